@@ -1,0 +1,22 @@
+#include "app/captions.h"
+
+#include "platform/paths.h"
+
+namespace captions {
+
+QString newDocument(int counter)
+{
+    return QStringLiteral("Nový") + QString::number(counter);
+}
+
+QString forPath(const QString &path)
+{
+    return paths::fileNamePart(path);
+}
+
+QString caretPosition(int column, int line)
+{
+    return QString::number(column) + QStringLiteral(" : ") + QString::number(line);
+}
+
+} // namespace captions

@@ -1,0 +1,179 @@
+// The document set: opening, closing and finding documents, inserting text,
+// showing the current document and keeping the status bar current.
+
+#include "app/captions.h"
+#include "app/tform1.h"
+
+#include "platform/editor.h"
+#include "platform/filedialogs.h"
+#include "platform/messages.h"
+#include "platform/tabstrip.h"
+#include "platform/textfile.h"
+
+int TForm1::tabIndex() const
+{
+    return TabControl1->tabIndex();
+}
+
+void TForm1::setTabIndex(int i)
+{
+    TabControl1->setTabIndex(i);
+}
+
+Editor *TForm1::currentEditor() const
+{
+    const int i = tabIndex();
+    return i >= 0 && i < Editors.size() ? Editors.at(i) : nullptr;
+}
+
+int TForm1::FindTab(const QString &path) const
+{
+    for (int i = 0; i < FilePaths.size(); ++i)
+        if (FilePaths.at(i) == path)
+            return i;
+    return -1;
+}
+
+bool TForm1::otevri(const QString &path)
+{
+    QString caption;
+    if (path.isEmpty()) {
+        ++NewCounter;
+        caption = captions::newDocument(NewCounter);
+    } else {
+        caption = captions::forPath(path);
+    }
+    const int previous = tabIndex();
+    auto *editor = new Editor(TabControl1);
+    TabControl1->addTab(caption, editor);
+    Editors.append(editor);
+    FilePaths.append(path);
+    setTabIndex(documentCount() - 1);
+    connectEditor(editor);
+
+    if (path.isEmpty())
+        return true;
+    QByteArray bytes;
+    QString error;
+    if (!textfile::readFile(path, bytes, error)) {
+        // A document whose file could not be read must not stay tied to that path.
+        removeDocument(documentCount() - 1);
+        setTabIndex(previous);
+        messages::reportSystemError(this, path + QStringLiteral("\r\n") + error);
+        return false;
+    }
+    const textfile::Decoded decoded = textfile::decode(bytes);
+    bytes.clear();
+    editor->loadRawText(decoded.rawText, decoded.format);
+    HistoryAdd(path);
+    return true;
+}
+
+void TForm1::connectEditor(Editor *editor)
+{
+    connect(editor, &Editor::changed, this, &TForm1::zmena);
+    connect(editor, &Editor::keyReleased, this, &TForm1::pohyb);
+    connect(editor, &Editor::keyTyped, this, &TForm1::klavesa);
+    connect(editor, &Editor::leftClicked, this, &TForm1::klik);
+}
+
+void TForm1::removeDocument(int k)
+{
+    Editor *editor = Editors.takeAt(k);
+    FilePaths.removeAt(k);
+    TabControl1->removeTab(k);
+    delete editor;
+}
+
+bool TForm1::zavrit()
+{
+    Editor *editor = currentEditor();
+    const int k = tabIndex();
+    if (editor->modified()) {
+        const QString caption = TabControl1->tabs().at(k);
+        switch (messages::confirmYesNoCancel(
+            this, QStringLiteral("Dokument ") + caption + QStringLiteral(" byl změněn, uložit?"))) {
+        case messages::Answer::Cancel:
+            return false;
+        case messages::Answer::Yes:
+            if (!FilePaths.at(k).isEmpty()) {
+                if (!ulozit(FilePaths.at(k)))
+                    return false;
+            } else {
+                SaveDialog1->setFileName(caption);
+                if (!SaveDialog1->execute())
+                    return false;
+                if (!ulozit(SaveDialog1->fileName()))
+                    return false;
+            }
+            break;
+        case messages::Answer::No:
+            if (Closing && !FilePaths.at(k).isEmpty())
+                appendToReopenList(FilePaths.at(k));
+            break;
+        }
+    } else if (Closing) {
+        appendToReopenList(FilePaths.at(k));
+    }
+    removeDocument(k);
+    setTabIndex(documentCount() - 1);
+    return true;
+}
+
+void TForm1::InsertText(const QString &text, int back)
+{
+    Editor *editor = currentEditor();
+    editor->setFocus();
+    editor->setSelStart(editor->selStart());
+    editor->ensureCursorVisible();
+    editor->replaceSelection(text);
+    editor->setSelStart(editor->selStart() - back);
+    editor->setModified(true);
+    setStatus(1, QStringLiteral("Změna"));
+}
+
+void TForm1::TabControl1Change()
+{
+    Editor *editor = currentEditor();
+    if (!editor) {
+        for (int i = 0; i < 3; ++i)
+            setStatus(i, QString());
+        return;
+    }
+    TabControl1->bringToFront(editor);
+    editor->setFocus();
+    setStatus(1, editor->modified() ? QStringLiteral("Změna") : QString());
+    const QString &path = FilePaths.at(tabIndex());
+    setStatus(2, path.isEmpty() ? QStringLiteral("(neuloženo)") : path);
+    showCaretPosition();
+}
+
+void TForm1::showCaretPosition()
+{
+    const QPoint p = currentEditor()->caretPos();
+    setStatus(0, captions::caretPosition(p.x(), p.y()));
+}
+
+void TForm1::pohyb()
+{
+    if (currentEditor())
+        showCaretPosition();
+}
+
+void TForm1::klik()
+{
+    if (currentEditor())
+        showCaretPosition();
+}
+
+void TForm1::klavesa(QChar key)
+{
+    klavesaPickList(key);
+    klavesaIndent(key);
+}
+
+void TForm1::zmena()
+{
+    setStatus(1, QStringLiteral("Změna"));
+    zmenaIndent();
+}

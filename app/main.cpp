@@ -1,0 +1,23 @@
+#include "app/tform1.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kalto"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Kalto"));
+
+    // The program speaks Czech: the standard buttons and file dialogs too.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Czech), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+
+    TForm1 form1(QApplication::applicationDirPath());
+    form1.show();
+    return app.exec();
+}

@@ -1,0 +1,316 @@
+#include "app/tform1.h"
+
+#include "platform/editor.h"
+#include "platform/filedialogs.h"
+#include "platform/menushortcuts.h"
+#include "platform/tabstrip.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+
+static QList<QPair<QString, QString>> documentFilters()
+{
+    return {
+        {QStringLiteral("Html soubory (*.htm, *.html)"), QStringLiteral("*.htm;*.html")},
+        {QStringLiteral("PHP soubory (*.php*)"), QStringLiteral("*.php*")},
+        {QStringLiteral("CSS soubory (*.css)"), QStringLiteral("*.css")},
+        {QStringLiteral("Textové soubory (*.txt)"), QStringLiteral("*.txt")},
+        {QStringLiteral("Šablony (*.sbl)"), QStringLiteral("*.sbl")},
+        {QStringLiteral("Všechny soubory (*.*)"), QStringLiteral("*")},
+    };
+}
+
+TForm1::TForm1(const QString &programDir, QWidget *parent)
+    : QMainWindow(parent), m_programDir(programDir)
+{
+    setWindowTitle(QStringLiteral("Kalto"));
+    setMinimumSize(450, 300);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    if (!QFontInfo(font).exactMatch())
+        font = QFont();
+    font.setPointSize(8);
+    setFont(font);
+
+    auto *central = new QWidget(this);
+    centralLayout = new QHBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
+    TabControl1 = new TabStrip(central);
+    centralLayout->addWidget(TabControl1, 1);
+    setCentralWidget(central);
+    connect(TabControl1, &TabStrip::changed, this, &TForm1::TabControl1Change);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    Timer1->setSingleShot(true);
+
+    OpenDialog1 = new FileDialog(FileDialog::Kind::Open, documentFilters(), this);
+    OpenDialog1->setWindowTitle(QStringLiteral("Otevřít"));
+    OpenDialog1->setFilterIndex(1);
+    SaveDialog1 = new FileDialog(FileDialog::Kind::Save, documentFilters(), this);
+    SaveDialog1->setWindowTitle(QStringLiteral("Uložit jako"));
+    SaveDialog1->setFilterIndex(1);
+
+    buildMenu();
+    buildStatusBar();
+    setupHtml();
+    setupAids();
+    setupSettings();
+    setupTools();
+
+    FormCreate();
+
+    createForm2();
+    createForm3();
+    createForm4();
+    createForm5();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildMenu()
+{
+    shortcuts = new MenuShortcuts(this);
+    QMenuBar *bar = menuBar();
+    auto item = [this](QMenu *top, QMenu *menu, const QString &caption,
+                       const QList<QKeySequence> &keys = {}) {
+        QAction *a = menu->addAction(caption);
+        if (!keys.isEmpty())
+            shortcuts->add(top, a, keys);
+        return a;
+    };
+    const auto ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier, alt = Qt::AltModifier;
+
+    Soubor1 = bar->addMenu(QStringLiteral("&Soubor"));
+    Nov1 = Soubor1->addMenu(QStringLiteral("&Nový"));
+    Przdn1 = item(Soubor1, Nov1, QStringLiteral("&Prázdný"), {QKeySequence(ctrl | Qt::Key_N)});
+    Otevt1 = item(Soubor1, Soubor1, QStringLiteral("&Otevřít"), {QKeySequence(ctrl | Qt::Key_O)});
+    Otevtposledn1 = Soubor1->addMenu(QStringLiteral("Otevřít &poslední"));
+    Otevtposledn1->menuAction()->setEnabled(false);
+    Uloit1 = item(Soubor1, Soubor1, QStringLiteral("&Uložit"), {QKeySequence(ctrl | Qt::Key_S)});
+    Uloitjako1 = item(Soubor1, Soubor1, QStringLiteral("Uložit &jako ..."));
+    Zavt1 = item(Soubor1, Soubor1, QStringLiteral("&Zavřít"), {QKeySequence(ctrl | Qt::Key_F4)});
+    Soubor1->addSeparator();
+    Uloitve1 = item(Soubor1, Soubor1, QStringLiteral("Uložit &vše"),
+                    {QKeySequence(shift | ctrl | Qt::Key_S)});
+    Zavtve1 = item(Soubor1, Soubor1, QStringLiteral("Zavřít vš&e"),
+                   {QKeySequence(shift | ctrl | Qt::Key_F4)});
+    Soubor1->addSeparator();
+    Konec1 = item(Soubor1, Soubor1, QStringLiteral("&Konec"), {QKeySequence(alt | Qt::Key_F4)});
+
+    pravy1 = bar->addMenu(QStringLiteral("Ú&pravy"));
+    Zpt1 = item(pravy1, pravy1, QStringLiteral("&Zpět"), {QKeySequence(ctrl | Qt::Key_Z)});
+    pravy1->addSeparator();
+    Koprovat1 = item(pravy1, pravy1, QStringLiteral("&Kopírovat"), {QKeySequence(ctrl | Qt::Key_C)});
+    Vyjmout1 = item(pravy1, pravy1, QStringLiteral("&Vyjmout"), {QKeySequence(ctrl | Qt::Key_X)});
+    Vloit1 = item(pravy1, pravy1, QStringLiteral("V&ložit"), {QKeySequence(ctrl | Qt::Key_V)});
+    pravy1->addSeparator();
+    Vybratve1 = item(pravy1, pravy1, QStringLiteral("Vybrat &vše"), {QKeySequence(ctrl | Qt::Key_A)});
+
+    Vloit2 = bar->addMenu(QStringLiteral("&Vložit"));
+    Datumaas1 = item(Vloit2, Vloit2, QStringLiteral("&Datum a Čas"),
+                     {QKeySequence(shift | ctrl | Qt::Key_D)});
+    Barvu1 = item(Vloit2, Vloit2, QStringLiteral("&Barvu"), {QKeySequence(shift | ctrl | Qt::Key_C)});
+    Enterbr1 = item(Vloit2, Vloit2, QStringLiteral("&Enter <br>"),
+                    {QKeySequence(shift | ctrl | Qt::Key_Return)});
+    Pevnoumezeru1 = item(Vloit2, Vloit2, QStringLiteral("&Pevnou mezeru"),
+                         {QKeySequence(shift | ctrl | Qt::Key_Space)});
+    HTMLtag1 = item(Vloit2, Vloit2, QStringLiteral("&HTML tag"), {QKeySequence(ctrl | Qt::Key_Space)});
+
+    Zobrazit1 = bar->addMenu(QStringLiteral("&Zobrazit"));
+    Dal1 = item(Zobrazit1, Zobrazit1, QStringLiteral("&Další"), {QKeySequence(alt | Qt::Key_Right)});
+    Pedchoz1 = item(Zobrazit1, Zobrazit1, QStringLiteral("&Předchozí"),
+                    {QKeySequence(alt | Qt::Key_Left)});
+    Zobrazit1->addSeparator();
+    Panelprojektu1 = item(Zobrazit1, Zobrazit1, QStringLiteral("&Levý panel"));
+    Panelprojektu1->setCheckable(true);
+
+    Nstroje1 = bar->addMenu(QStringLiteral("&Nástroje"));
+    InternetExplorer1 = item(Nstroje1, Nstroje1, QStringLiteral("&Otevřít ve výchozím prohlížeči"),
+                             {QKeySequence(Qt::Key_F9)});
+    Uloitjakoablonu1 = item(Nstroje1, Nstroje1, QStringLiteral("Uložit jako š&ablonu..."));
+    Nstroje1->addSeparator();
+    Monosti1 = item(Nstroje1, Nstroje1, QStringLiteral("&Možnosti"));
+
+    Npovda1 = bar->addMenu(QStringLiteral("N&ápověda"));
+    Oprogramu1 = item(Npovda1, Npovda1, QStringLiteral("&O programu"));
+
+    shortcuts->setEnableRules(Soubor1, [this] { Soubor1Click(); });
+    shortcuts->setEnableRules(pravy1, [this] { pravy1Click(); });
+    shortcuts->setEnableRules(Vloit2, [this] { Vloit2Click(); });
+    shortcuts->setEnableRules(Zobrazit1, [this] { Zobrazit1Click(); });
+    shortcuts->setEnableRules(Nstroje1, [this] { Nstroje1Click(); });
+
+    connect(Przdn1, &QAction::triggered, this, &TForm1::Przdn1Click);
+    connect(Otevt1, &QAction::triggered, this, &TForm1::Otevt1Click);
+    connect(Uloit1, &QAction::triggered, this, &TForm1::Uloit1Click);
+    connect(Uloitjako1, &QAction::triggered, this, &TForm1::Uloitjako1Click);
+    connect(Zavt1, &QAction::triggered, this, &TForm1::Zavt1Click);
+    connect(Uloitve1, &QAction::triggered, this, &TForm1::Uloitve1Click);
+    connect(Zavtve1, &QAction::triggered, this, &TForm1::Zavtve1Click);
+    connect(Konec1, &QAction::triggered, this, &TForm1::Konec1Click);
+    connect(Zpt1, &QAction::triggered, this, &TForm1::Zpt1Click);
+    connect(Koprovat1, &QAction::triggered, this, &TForm1::Koprovat1Click);
+    connect(Vyjmout1, &QAction::triggered, this, &TForm1::Vyjmout1Click);
+    connect(Vloit1, &QAction::triggered, this, &TForm1::Vloit1Click);
+    connect(Vybratve1, &QAction::triggered, this, &TForm1::Vybratve1Click);
+    connect(Dal1, &QAction::triggered, this, &TForm1::Dal1Click);
+    connect(Pedchoz1, &QAction::triggered, this, &TForm1::Pedchoz1Click);
+    connect(Oprogramu1, &QAction::triggered, this, &TForm1::Oprogramu1Click);
+}
+
+void TForm1::buildStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setSizeGripEnabled(true);
+    const int widths[3] = {60, 42, 0};
+    for (int i = 0; i < 3; ++i) {
+        auto *panel = new QLabel(bar);
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        if (widths[i] > 0) {
+            panel->setFixedWidth(widths[i]);
+            bar->addWidget(panel);
+        } else {
+            bar->addWidget(panel, 1);
+        }
+        m_statusPanels[i] = panel;
+    }
+}
+
+void TForm1::setStatus(int panel, const QString &text)
+{
+    m_statusPanels[panel]->setText(text);
+}
+
+// ---- Enable rules ---------------------------------------------------------
+
+void TForm1::Soubor1Click()
+{
+    const int n = documentCount();
+    Zavt1->setEnabled(n > 0);
+    Zavtve1->setEnabled(n > 0);
+    Uloitjako1->setEnabled(n > 0);
+    Uloitve1->setEnabled(n > 0);
+    Uloit1->setEnabled(n > 0 && currentEditor()->modified());
+    Otevtposledn1->menuAction()->setEnabled(!Otevtposledn1->actions().isEmpty());
+}
+
+void TForm1::pravy1Click()
+{
+    const int n = documentCount();
+    const bool selection = n > 0 && currentEditor()->textCursor().hasSelection();
+    Koprovat1->setEnabled(selection);
+    Vyjmout1->setEnabled(selection);
+    Vloit1->setEnabled(n > 0);
+    Vybratve1->setEnabled(n > 0);
+    Zpt1->setEnabled(n > 0 && currentEditor()->canUndo());
+}
+
+void TForm1::Vloit2Click()
+{
+    const bool any = documentCount() > 0;
+    for (QAction *a : {Datumaas1, Barvu1, Enterbr1, Pevnoumezeru1, HTMLtag1})
+        a->setEnabled(any);
+}
+
+void TForm1::Zobrazit1Click()
+{
+    Dal1->setEnabled(documentCount() > 1);
+    Pedchoz1->setEnabled(documentCount() > 1);
+}
+
+void TForm1::Nstroje1Click()
+{
+    InternetExplorer1->setEnabled(documentCount() > 0);
+    Uloitjakoablonu1->setEnabled(documentCount() > 0);
+}
+
+// ---- Editing --------------------------------------------------------------
+
+void TForm1::Zpt1Click()
+{
+    if (Editor *e = currentEditor())
+        e->undoOnce();
+}
+
+void TForm1::Koprovat1Click()
+{
+    currentEditor()->copy();
+}
+
+void TForm1::Vyjmout1Click()
+{
+    currentEditor()->cut();
+}
+
+void TForm1::Vloit1Click()
+{
+    currentEditor()->paste();
+}
+
+void TForm1::Vybratve1Click()
+{
+    currentEditor()->selectAll();
+}
+
+void TForm1::Dal1Click()
+{
+    const int n = documentCount();
+    setTabIndex(tabIndex() < n - 1 ? tabIndex() + 1 : 0);
+    TabControl1Change();
+}
+
+void TForm1::Pedchoz1Click()
+{
+    const int n = documentCount();
+    setTabIndex(tabIndex() > 0 ? tabIndex() - 1 : n - 1);
+    TabControl1Change();
+}
+
+void TForm1::Konec1Click()
+{
+    close();
+}
+
+// ---- Start, activation, closing --------------------------------------------
+
+void TForm1::FormCreate()
+{
+    openElementDatabase();
+    buildColorPicker();
+    buildTemplateMenu();
+    LoadSettings();
+    restoreLeftPanel();
+    reopenDocuments();
+    readSmartEnter();
+}
+
+void TForm1::FormActivate()
+{
+    TabControl1Change();
+    applyFileMask();
+}
+
+bool TForm1::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QMainWindow::event(event);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}

@@ -1,0 +1,173 @@
+#pragma once
+// The main window: menus, the document set (tabs, editors, file paths), the
+// status bar and the commands that work on documents.
+//
+// Handlers keep the names the program's documentation gives them. Each
+// subsystem defines its own handlers in its own folder (html/, aids/,
+// settings/, tools/); this header is the one declaration of the window.
+
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+class Editor;
+class FileDialog;
+class MenuShortcuts;
+class QAction;
+class QHBoxLayout;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QTimer;
+class TabStrip;
+class TForm2;
+class TForm3;
+class TForm4;
+class TForm5;
+
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // programDir is the folder beside the program: the element database,
+    // the templates and the settings file live there. Building the window runs
+    // FormCreate and then creates the other windows of the program.
+    explicit TForm1(const QString &programDir, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    const QString &programDir() const { return m_programDir; }
+
+    // ---- Document set -------------------------------------------------
+    TabStrip *TabControl1 = nullptr;
+    QList<Editor *> Editors;
+    QStringList FilePaths;
+    int NewCounter = 0;
+    bool Closing = false;
+    bool CloseCancelled = false;
+
+    int tabIndex() const;
+    void setTabIndex(int i);
+    int documentCount() const { return int(Editors.size()); }
+    // The current document's editor, or nullptr when none is open.
+    Editor *currentEditor() const;
+
+    // Opens path (empty: a new blank document) in a new tab at the end and makes
+    // it current. When the file cannot be read the error is reported, the new
+    // tab is removed again and false is returned.
+    bool otevri(const QString &path);
+    bool zavrit();
+    int FindTab(const QString &path) const;
+    void InsertText(const QString &text, int back);
+    void TabControl1Change();
+    bool ulozit(const QString &path);
+
+    // ---- Status bar ---------------------------------------------------
+    QLabel *statusPanel(int i) const { return m_statusPanels[i]; }
+    void setStatus(int panel, const QString &text);
+
+    // ---- Menu ---------------------------------------------------------
+    QMenu *Soubor1, *Nov1, *Otevtposledn1, *pravy1, *Vloit2, *Zobrazit1, *Nstroje1, *Npovda1;
+    QAction *Przdn1, *Otevt1, *Uloit1, *Uloitjako1, *Zavt1, *Uloitve1, *Zavtve1, *Konec1;
+    QAction *Zpt1, *Koprovat1, *Vyjmout1, *Vloit1, *Vybratve1;
+    QAction *Datumaas1, *Barvu1, *Enterbr1, *Pevnoumezeru1, *HTMLtag1;
+    QAction *Dal1, *Pedchoz1, *Panelprojektu1;
+    QAction *InternetExplorer1, *Uloitjakoablonu1, *Monosti1;
+    QAction *Oprogramu1;
+    MenuShortcuts *shortcuts = nullptr;
+
+    // Enable rules of the top-level menus.
+    void Soubor1Click();
+    void pravy1Click();
+    void Vloit2Click();
+    void Zobrazit1Click();
+    void Nstroje1Click();
+
+    // Editing, next and previous, end.
+    void Zpt1Click();
+    void Koprovat1Click();
+    void Vyjmout1Click();
+    void Vloit1Click();
+    void Vybratve1Click();
+    void Dal1Click();
+    void Pedchoz1Click();
+    void Konec1Click();
+
+    // File commands.
+    FileDialog *OpenDialog1 = nullptr;
+    FileDialog *SaveDialog1 = nullptr;
+    void Przdn1Click();
+    void Otevt1Click();
+    void Uloit1Click();
+    void Uloitjako1Click();
+    void Zavt1Click();
+    void Uloitve1Click();
+    void Zavtve1Click();
+    void FormCloseQuery(bool &canClose);
+
+    // Editor events (they work on the current document).
+    void klavesa(QChar key);
+    void zmena();
+    void pohyb();
+    void klik();
+
+    void FormCreate();
+    void FormActivate();
+
+    // Layout: [left panel][tab strip][pick list] above the status bar.
+    QHBoxLayout *centralLayout = nullptr;
+
+    // ---- Other windows ------------------------------------------------
+    TForm2 *Form2 = nullptr;
+    TForm3 *Form3 = nullptr;
+    TForm4 *Form4 = nullptr;
+    TForm5 *Form5 = nullptr;
+
+    // ---- HTML element assistance (html/) ------------------------------
+    void setupHtml();
+    void createForm2();
+    void openElementDatabase();
+    void klavesaPickList(QChar key);
+    QTimer *Timer1 = nullptr;
+
+    // ---- Editing aids (aids/) -----------------------------------------
+    void setupAids();
+    void createForm4();
+    void buildColorPicker();
+    void klavesaIndent(QChar key);
+    void zmenaIndent();
+
+    // ---- Settings and navigation (settings/) --------------------------
+    void setupSettings();
+    void createForm5();
+    void LoadSettings();
+    void restoreLeftPanel();
+    void reopenDocuments();
+    void readSmartEnter();
+    void HistoryAdd(const QString &path);
+    void appendToReopenList(const QString &path);
+    void resetReopenList();
+    void refreshFileList();
+    void applyFileMask();
+    void FormClose();
+
+    // ---- Templates and tools (tools/) ---------------------------------
+    void setupTools();
+    void createForm3();
+    void buildTemplateMenu();
+    void Oprogramu1Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void buildMenu();
+    void buildStatusBar();
+    void connectEditor(Editor *editor);
+    void removeDocument(int k);
+    void showCaretPosition();
+
+    QString m_programDir;
+    QLabel *m_statusPanels[3] = {};
+};
