@@ -1,10 +1,9 @@
-// Main-window handlers of the editing aids: the colour picker, smart Enter and
-// Backspace, the quick inserts and the date and time dialog.
+// Main-window handlers of the editing aids: the colour picker, the quick
+// inserts and the date and time dialog.
 
 #include "app/tform1.h"
 
 void TForm1::setupAids() {}
 void TForm1::createForm4() {}
 void TForm1::buildColorPicker() {}
-void TForm1::klavesaIndent(QChar) {}
-void TForm1::zmenaIndent() {}
+void TForm1::openColorPickerForField(int) {}

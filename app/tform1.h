@@ -129,11 +129,18 @@ public:
     void openElementDatabase();
     void klavesaPickList(QChar key);
     QTimer *Timer1 = nullptr;
+    // Writes text into the element dialog's field named by a field code
+    // (div 10000: 0 edit box, 1 combo box; mod 10000: 1-based index) and gives
+    // that field the focus; false when the code names no field.
+    bool setElementDialogField(int fieldCode, const QString &text);
 
     // ---- Editing aids (aids/) -----------------------------------------
     void setupAids();
     void createForm4();
     void buildColorPicker();
+    // The element dialog's colour wizard: shows the colour picker so that the
+    // picked colour goes into the dialog's field named by fieldCode.
+    void openColorPickerForField(int fieldCode);
     void klavesaIndent(QChar key);
     void zmenaIndent();
 

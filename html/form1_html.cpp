@@ -7,3 +7,4 @@ void TForm1::setupHtml() {}
 void TForm1::createForm2() {}
 void TForm1::openElementDatabase() {}
 void TForm1::klavesaPickList(QChar) {}
+bool TForm1::setElementDialogField(int, const QString &) { return false; }
