@@ -176,6 +176,13 @@ void Editor::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // The Tab key moves the focus and is not typed (indentation is made of spaces).
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        event->accept();
+        return;
+    }
     const QString typed = event->text();
     if (!typed.isEmpty())
         Q_EMIT keyTyped(typed.at(0));
