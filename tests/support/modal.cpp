@@ -1,5 +1,6 @@
 #include "tests/support/modal.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,6 +26,11 @@ ModalAnswers::ModalAnswers() : d(new Private)
         if (w == d->lastAnswered)
             return; // still closing from the previous answer
         d->lastAnswered = w;
+        // A dialog that is shown again later (they are reused) is a new question.
+        if (auto *dialog = qobject_cast<QDialog *>(w))
+            QObject::connect(
+                dialog, &QDialog::finished, dialog, [this] { d->lastAnswered = nullptr; },
+                Qt::SingleShotConnection);
         auto handler = d->queue.front();
         d->queue.pop_front();
         handler(w);

@@ -1,0 +1,467 @@
+// The main window driven as a user drives it: real menus, shortcuts, message
+// boxes and file dialogs, real files in a temporary folder.
+
+#include "app/tform1.h"
+#include "platform/editor.h"
+#include "platform/tabstrip.h"
+#include "tests/support/modal.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Counts the key presses (other than modifier keys) that reach a widget.
+class KeyCounter : public QObject
+{
+public:
+    int presses = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key != Qt::Key_Control && key != Qt::Key_Shift && key != Qt::Key_Alt)
+            ++presses;
+        return false;
+    }
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        programDir.reset(new QTemporaryDir);
+        workDir.reset(new QTemporaryDir);
+        form = new TForm1(programDir->path());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+    }
+    void cleanup()
+    {
+        // Close without prompts: forget the changes first.
+        for (Editor *e : form->Editors)
+            e->setModified(false);
+        delete form;
+        form = nullptr;
+    }
+
+    void newDocumentsAreNumberedOnce()
+    {
+        form->Przdn1Click();
+        form->Przdn1Click();
+        QCOMPARE(form->TabControl1->tabs(), QStringList({"Nový1", "Nový2"}));
+        form->Zavt1Click();
+        form->Zavt1Click();
+        QCOMPARE(form->documentCount(), 0);
+        form->Przdn1Click();
+        QCOMPARE(form->TabControl1->tabs(), QStringList({"Nový3"}));
+        QCOMPARE(form->statusPanel(2)->text(), QStringLiteral("(neuloženo)"));
+        QCOMPARE(form->statusPanel(0)->text(), QStringLiteral("0 : 0"));
+    }
+
+    void closingMakesTheLastTabCurrent()
+    {
+        for (int i = 0; i < 3; ++i)
+            form->Przdn1Click();
+        form->setTabIndex(0);
+        form->TabControl1Change();
+        form->Zavt1Click();
+        QCOMPARE(form->tabIndex(), 1);
+        QCOMPARE(form->TabControl1->tabs().at(form->tabIndex()), QStringLiteral("Nový3"));
+        QCOMPARE(form->TabControl1->pageInFront(), form->currentEditor());
+    }
+
+    void closingTheOnlyDocumentEmptiesTheStatusBar()
+    {
+        form->Przdn1Click();
+        QTest::keyClicks(form->currentEditor(), QStringLiteral("x"));
+        QCOMPARE(form->statusPanel(1)->text(), QStringLiteral("Změna"));
+        ModalAnswers answers;
+        answers.thenMessage(QMessageBox::No);
+        form->Zavt1Click();
+        QCOMPARE(answers.texts(), QStringList({"Dokument Nový1 byl změněn, uložit?"}));
+        QCOMPARE(form->documentCount(), 0);
+        QCOMPARE(form->tabIndex(), -1);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(form->statusPanel(i)->text(), QString());
+    }
+
+    void openShowsTheFileAndFindsItAgain()
+    {
+        const QString path = workDir->filePath(QStringLiteral("index.htm"));
+        writeBytes(path, "<p>\nb\n");
+        ModalAnswers answers;
+        answers.thenFile(path);
+        form->Otevt1Click();
+        QVERIFY(answers.done());
+        QCOMPARE(form->documentCount(), 1);
+        QCOMPARE(form->TabControl1->tabs().first(), QStringLiteral("index.htm"));
+        QCOMPARE(form->FilePaths.first(), path);
+        QCOMPARE(form->currentEditor()->line(1), QStringLiteral("b"));
+        QVERIFY2(form->statusPanel(1)->text().isEmpty(), "a loaded file is not modified");
+        QCOMPARE(form->statusPanel(2)->text(), path);
+        QCOMPARE(form->statusPanel(0)->text(), QStringLiteral("0 : 0"));
+
+        form->Przdn1Click();
+        answers.thenFile(path);
+        answers.thenMessage(QMessageBox::Ok);
+        form->Otevt1Click();
+        QCOMPARE(answers.texts(), QStringList({"Soubor je již otevřen"}));
+        QCOMPARE(form->documentCount(), 2);
+        QCOMPARE(form->tabIndex(), 0);
+        QCOMPARE(form->TabControl1->pageInFront(), form->Editors.at(0));
+    }
+
+    void findTabComparesExactly()
+    {
+        const QString lower = workDir->filePath(QStringLiteral("a.htm"));
+        const QString upper = workDir->filePath(QStringLiteral("A.htm"));
+        writeBytes(lower, "a");
+        writeBytes(upper, "A");
+        QVERIFY(form->otevri(lower));
+        QVERIFY(form->otevri(upper));
+        QCOMPARE(form->FindTab(lower), 0);
+        QCOMPARE(form->FindTab(upper), 1);
+        QCOMPARE(form->FindTab(workDir->path() + QStringLiteral("/./a.htm")), -1);
+    }
+
+    void unreadableFileLeavesNoTab()
+    {
+        ModalAnswers answers;
+        answers.thenMessage(QMessageBox::Ok);
+        form->Przdn1Click();
+        QVERIFY(!form->otevri(workDir->path())); // a folder
+        QCOMPARE(answers.texts().size(), 1);
+        QVERIFY(answers.texts().first().startsWith(workDir->path()));
+        QCOMPARE(form->documentCount(), 1);
+        QCOMPARE(form->FilePaths, QStringList({QString()}));
+        QCOMPARE(form->tabIndex(), 0);
+    }
+
+    void saveAsRenamesAndRefusesAnOpenPath()
+    {
+        form->Przdn1Click();
+        QTest::keyClicks(form->currentEditor(), QStringLiteral("abc"));
+        QTest::keyClick(form->currentEditor(), Qt::Key_Return);
+        const QString path = workDir->filePath(QStringLiteral("new.htm"));
+        ModalAnswers answers;
+        answers.thenFile(path);
+        form->Uloitjako1Click();
+        QVERIFY(answers.done());
+        QCOMPARE(form->TabControl1->tabs().first(), QStringLiteral("new.htm"));
+        QCOMPARE(form->FilePaths.first(), path);
+        QCOMPARE(readBytes(path), QByteArray("abc\n"));
+        QVERIFY(!form->currentEditor()->modified());
+        QCOMPARE(form->statusPanel(1)->text(), QString());
+
+        QTest::keyClicks(form->currentEditor(), QStringLiteral("X"));
+        answers.thenFile(path);
+        answers.thenMessage(QMessageBox::Yes); // replace the existing file?
+        answers.thenMessage(QMessageBox::Ok);
+        form->Uloitjako1Click();
+        QCOMPARE(answers.texts().last(), path + QStringLiteral("\nsoubor je již otevřen v tomto programu"));
+        QCOMPARE(readBytes(path), QByteArray("abc\n"));
+        QVERIFY(form->currentEditor()->modified());
+    }
+
+    void saveKeepsTheLineBreakStyle_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("LF stays LF") << QByteArray("a\nb\n") << QByteArray("Xa\nb\n");
+        QTest::newRow("CR LF stays CR LF") << QByteArray("a\r\nb") << QByteArray("Xa\r\nb");
+        QTest::newRow("mixed becomes CR LF") << QByteArray("a\nb\r\nc") << QByteArray("Xa\r\nb\r\nc");
+    }
+    void saveKeepsTheLineBreakStyle()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        const QString path = workDir->filePath(QStringLiteral("style.txt"));
+        writeBytes(path, before);
+        QVERIFY(form->otevri(path));
+        form->TabControl1Change();
+        QTest::keyClicks(form->currentEditor(), QStringLiteral("X"));
+        QTest::keyClick(form->currentEditor(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(readBytes(path), after);
+        QVERIFY(!form->currentEditor()->modified());
+    }
+
+    void failedSaveKeepsTheDocument()
+    {
+        form->Przdn1Click();
+        QTest::keyClicks(form->currentEditor(), QStringLiteral("text"));
+        ModalAnswers answers;
+        answers.thenMessage(QMessageBox::Ok);
+        QVERIFY(!form->ulozit(workDir->filePath(QStringLiteral("missing/folder/a.htm"))));
+        QCOMPARE(answers.texts().size(), 1);
+        QVERIFY(answers.texts().first().startsWith(QStringLiteral("Nepodařilo se uložit")));
+        QCOMPARE(form->FilePaths.first(), QString());
+        QCOMPARE(form->TabControl1->tabs().first(), QStringLiteral("Nový1"));
+        QVERIFY(form->currentEditor()->modified());
+        QCOMPARE(form->statusPanel(1)->text(), QStringLiteral("Změna"));
+    }
+
+    void saveAllWritesEveryFileAndAsksForTheNewOne()
+    {
+        const QString a = workDir->filePath(QStringLiteral("a.txt"));
+        const QString b = workDir->filePath(QStringLiteral("b.txt"));
+        writeBytes(a, "a");
+        writeBytes(b, "b");
+        QVERIFY(form->otevri(a));
+        QTest::keyClick(form->currentEditor(), Qt::Key_1);
+        QVERIFY(form->otevri(b));
+        form->Przdn1Click();
+        writeBytes(b, "changed on disk");
+        form->setTabIndex(1);
+        form->TabControl1Change();
+        ModalAnswers answers;
+        QString proposed;
+        answers.then([&](QWidget *w) {
+            proposed = qobject_cast<QFileDialog *>(w)->selectedFiles().value(0);
+            QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+        });
+        form->Uloitve1Click();
+        QVERIFY(answers.done());
+        QCOMPARE(readBytes(a), QByteArray("1a"));
+        QCOMPARE(readBytes(b), QByteArray("b"));
+        QVERIFY(proposed.endsWith(QStringLiteral("Nový1")));
+        QCOMPARE(form->tabIndex(), 1);
+    }
+
+    void closeSequence_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QByteArray>("onDisk");
+        QTest::newRow("yes saves") << int(QMessageBox::Yes) << true << QByteArray("Xb");
+        QTest::newRow("no discards") << int(QMessageBox::No) << true << QByteArray("b");
+        QTest::newRow("cancel stays open") << int(QMessageBox::Cancel) << false << QByteArray("b");
+    }
+    void closeSequence()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QFETCH(QByteArray, onDisk);
+        const QString b = workDir->filePath(QStringLiteral("b.htm"));
+        writeBytes(b, "b");
+        form->Przdn1Click(); // first tab, closed first without a question
+        form->Przdn1Click();
+        QVERIFY(form->otevri(b)); // last tab, modified
+        form->TabControl1Change();
+        QTest::keyClicks(form->currentEditor(), QStringLiteral("X"));
+        ModalAnswers answers;
+        answers.thenMessage(QMessageBox::StandardButton(answer));
+        QVERIFY(!form->close() == !closes);
+        QCOMPARE(answers.texts(), QStringList({"Dokument b.htm byl změněn, uložit?"}));
+        QCOMPARE(readBytes(b), onDisk);
+        QVERIFY(!form->Closing);
+        if (!closes) {
+            QVERIFY(form->isVisible());
+            QCOMPARE(form->TabControl1->tabs(), QStringList({"Nový2", "b.htm"}));
+        }
+    }
+
+    void closeWithANewDocumentAndACancelledSaveDialog()
+    {
+        form->Przdn1Click();
+        QTest::keyClicks(form->currentEditor(), QStringLiteral("x"));
+        ModalAnswers answers;
+        answers.thenMessage(QMessageBox::Yes);
+        answers.thenCancelFile();
+        QVERIFY(!form->close());
+        QVERIFY(answers.done());
+        QCOMPARE(form->documentCount(), 1);
+    }
+
+    void nextAndPreviousWrapAround()
+    {
+        for (int i = 0; i < 3; ++i)
+            form->Przdn1Click();
+        QCOMPARE(form->tabIndex(), 2);
+        QTest::keyClick(form->currentEditor(), Qt::Key_Right, Qt::AltModifier);
+        QCOMPARE(form->tabIndex(), 0);
+        QCOMPARE(form->TabControl1->pageInFront(), form->Editors.at(0));
+        QTest::keyClick(form->currentEditor(), Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(form->tabIndex(), 2);
+        form->Zavt1Click();
+        form->Zavt1Click();
+        QTest::keyClick(form->currentEditor(), Qt::Key_Right, Qt::AltModifier);
+        QCOMPARE(form->tabIndex(), 0);
+        form->Zobrazit1Click();
+        QVERIFY(!form->Dal1->isEnabled());
+        QVERIFY(!form->Pedchoz1->isEnabled());
+    }
+
+    void shortcutsWithoutADocumentDoNothing_data()
+    {
+        QTest::addColumn<QKeySequence>("key");
+        QTest::newRow("Ctrl+F4") << QKeySequence(Qt::ControlModifier | Qt::Key_F4);
+        QTest::newRow("Ctrl+S") << QKeySequence(Qt::ControlModifier | Qt::Key_S);
+        QTest::newRow("Ctrl+V") << QKeySequence(Qt::ControlModifier | Qt::Key_V);
+        QTest::newRow("Ctrl+Space") << QKeySequence(Qt::ControlModifier | Qt::Key_Space);
+        QTest::newRow("F9") << QKeySequence(Qt::Key_F9);
+        QTest::newRow("Shift+Ctrl+S") << QKeySequence(Qt::ShiftModifier | Qt::ControlModifier | Qt::Key_S);
+    }
+    void shortcutsWithoutADocumentDoNothing()
+    {
+        QFETCH(QKeySequence, key);
+        ModalAnswers answers;
+        answers.thenMessage(QMessageBox::Ok); // must never be used
+        QTest::keySequence(form, key);
+        QTest::qWait(20);
+        QCOMPARE(answers.texts(), QStringList());
+        QCOMPARE(form->documentCount(), 0);
+    }
+
+    void disabledShortcutKeysDoNotReachTheEditor()
+    {
+        form->Przdn1Click();
+        Editor *editor = form->currentEditor();
+        QTest::keyClicks(editor, QStringLiteral("abc"));
+        KeyCounter counter;
+        editor->installEventFilter(&counter);
+        QApplication::clipboard()->setText(QStringLiteral("CLIP"));
+        QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(counter.presses, 0);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("CLIP"));
+
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(counter.presses, 0);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("abc"));
+        QCOMPARE(editor->text(), QString());
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor->text(), QStringLiteral("abcabc"));
+        QCOMPARE(counter.presses, 0);
+    }
+
+    void saveShortcutNeedsChanges()
+    {
+        const QString path = workDir->filePath(QStringLiteral("s.txt"));
+        writeBytes(path, "s");
+        QVERIFY(form->otevri(path));
+        form->TabControl1Change();
+        writeBytes(path, "changed on disk");
+        QTest::keyClick(form->currentEditor(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(readBytes(path), QByteArray("changed on disk"));
+        form->Soubor1Click();
+        QVERIFY(!form->Uloit1->isEnabled());
+    }
+
+    void insertTextGoesBeforeTheSelectionAndCannotBeUndone()
+    {
+        form->Przdn1Click();
+        Editor *editor = form->currentEditor();
+        QTest::keyClicks(editor, QStringLiteral("Hello"));
+        editor->setModified(false);
+        editor->selectAll();
+        form->InsertText(QStringLiteral("<b></b>"), 4);
+        QCOMPARE(editor->text(), QStringLiteral("<b></b>Hello"));
+        QCOMPARE(editor->selStart(), 3);
+        QCOMPARE(editor->selLength(), 0);
+        QVERIFY(editor->modified());
+        QCOMPARE(form->statusPanel(1)->text(), QStringLiteral("Změna"));
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor->text(), QStringLiteral("<b></b>Hello"));
+    }
+
+    void undoGoesThroughTheMenu()
+    {
+        form->Przdn1Click();
+        Editor *editor = form->currentEditor();
+        QTest::keyClicks(editor, QStringLiteral("abc"));
+        form->pravy1Click();
+        QVERIFY(form->Zpt1->isEnabled());
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor->text(), QString());
+        QCOMPARE(form->statusPanel(1)->text(), QStringLiteral("Změna"));
+    }
+
+    void caretPositionFollowsKeysAndClicks()
+    {
+        form->Przdn1Click();
+        Editor *editor = form->currentEditor();
+        QTest::keyClicks(editor, QStringLiteral("ab"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClicks(editor, QStringLiteral("c"));
+        QCOMPARE(form->statusPanel(0)->text(), QStringLiteral("1 : 1"));
+        QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(form->statusPanel(0)->text(), QStringLiteral("0 : 0"));
+        editor->moveCursor(QTextCursor::End);
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->cursorRect().center());
+        QCOMPARE(form->statusPanel(0)->text(), QStringLiteral("1 : 1"));
+    }
+
+    void menuCaptionsAndShortcuts_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QKeySequence>("key");
+        auto row = [](const char *name, const char *caption, QKeySequence key) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(caption) << key;
+        };
+        row("Przdn1", "Prázdný", QKeySequence(QStringLiteral("Ctrl+N")));
+        row("Otevt1", "Otevřít", QKeySequence(QStringLiteral("Ctrl+O")));
+        row("Uloitjako1", "Uložit jako ...", QKeySequence());
+        row("Zavtve1", "Zavřít vše", QKeySequence(QStringLiteral("Shift+Ctrl+F4")));
+        row("Konec1", "Konec", QKeySequence(QStringLiteral("Alt+F4")));
+        row("Vybratve1", "Vybrat vše", QKeySequence(QStringLiteral("Ctrl+A")));
+        row("Datumaas1", "Datum a Čas", QKeySequence(QStringLiteral("Shift+Ctrl+D")));
+        row("Enterbr1", "Enter <br>", QKeySequence(QStringLiteral("Shift+Ctrl+Return")));
+        row("Pevnoumezeru1", "Pevnou mezeru", QKeySequence(QStringLiteral("Shift+Ctrl+Space")));
+        row("HTMLtag1", "HTML tag", QKeySequence(QStringLiteral("Ctrl+Space")));
+        row("InternetExplorer1", "Otevřít ve výchozím prohlížeči", QKeySequence(QStringLiteral("F9")));
+        row("Uloitjakoablonu1", "Uložit jako šablonu...", QKeySequence());
+        row("Oprogramu1", "O programu", QKeySequence());
+    }
+    void menuCaptionsAndShortcuts()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, caption);
+        QFETCH(QKeySequence, key);
+        const QMap<QString, QAction *> items = {
+            {"Przdn1", form->Przdn1}, {"Otevt1", form->Otevt1}, {"Uloitjako1", form->Uloitjako1},
+            {"Zavtve1", form->Zavtve1}, {"Konec1", form->Konec1}, {"Vybratve1", form->Vybratve1},
+            {"Datumaas1", form->Datumaas1}, {"Enterbr1", form->Enterbr1},
+            {"Pevnoumezeru1", form->Pevnoumezeru1}, {"HTMLtag1", form->HTMLtag1},
+            {"InternetExplorer1", form->InternetExplorer1},
+            {"Uloitjakoablonu1", form->Uloitjakoablonu1}, {"Oprogramu1", form->Oprogramu1}};
+        QAction *a = items.value(item);
+        QVERIFY(a);
+        QCOMPARE(a->text().remove(QLatin1Char('&')), caption);
+        QCOMPARE(a->shortcut(), key);
+    }
+
+private:
+    QScopedPointer<QTemporaryDir> programDir, workDir;
+    TForm1 *form = nullptr;
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
