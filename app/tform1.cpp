@@ -8,7 +8,9 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -29,6 +31,9 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Kalto"));
     setMinimumSize(450, 300);
+    // Where no window manager places the window, take a useful share of the screen.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        resize(screen->availableSize() * 3 / 4);
     QFont font(QStringLiteral("MS Sans Serif"));
     if (!QFontInfo(font).exactMatch())
         font = QFont();
@@ -167,13 +172,16 @@ void TForm1::buildStatusBar()
 {
     QStatusBar *bar = statusBar();
     bar->setSizeGripEnabled(true);
+    // 60 and 42 pixels, widened where the font would clip the panels' texts.
+    const QString widest[2] = {QStringLiteral("999 : 9999"), QStringLiteral("Změna")};
     const int widths[3] = {60, 42, 0};
     for (int i = 0; i < 3; ++i) {
         auto *panel = new QLabel(bar);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
         if (widths[i] > 0) {
-            panel->setFixedWidth(widths[i]);
+            const int needed = panel->fontMetrics().horizontalAdvance(widest[i]) + 10;
+            panel->setFixedWidth(qMax(widths[i], needed));
             bar->addWidget(panel);
         } else {
             bar->addWidget(panel, 1);

@@ -12,6 +12,7 @@ FileDialog::FileDialog(Kind kind, const QList<QPair<QString, QString>> &filters,
     setOption(QFileDialog::DontUseNativeDialog);
     setOption(QFileDialog::HideNameFilterDetails);
     setSizeGripEnabled(true);
+    resize(760, 480); // room for the side bar and the date column
     for (const auto &f : filters) {
         QString masks = f.second;
         masks.replace(QLatin1Char(';'), QLatin1Char(' '));
