@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+class ColorSwatch;
+class ColorWindow;
 class Editor;
 class FileDialog;
 class MenuShortcuts;
@@ -141,6 +143,21 @@ public:
     // The element dialog's colour wizard: shows the colour picker so that the
     // picked colour goes into the dialog's field named by fieldCode.
     void openColorPickerForField(int fieldCode);
+    // The colour picker: true sends the picked colour to the current editor,
+    // false to the element dialog's field whose code is ColorTarget.
+    bool ColorToEditor = false;
+    int ColorTarget = 0;
+    ColorWindow *ColorPicker = nullptr;
+    QLabel *ColorPreview = nullptr;
+    void Barvu1Click();
+    void barva_move(ColorSwatch *Sender);
+    void barva();
+    void color_exit();
+    // Quick inserts: each replaces the current selection.
+    void Enterbr1Click();
+    void Pevnoumezeru1Click();
+    void Datumaas1Click();
+    void replaceSelectionInCurrent(const QString &text);
     void klavesaIndent(QChar key);
     void zmenaIndent();
 
