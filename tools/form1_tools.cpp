@@ -8,12 +8,12 @@
 #include "platform/messages.h"
 #include "platform/tabstrip.h"
 #include "platform/textfile.h"
+#include "tools/opener.h"
 #include "tools/preview.h"
 #include "tools/templates.h"
 #include "tools/tform3.h"
 
 #include <QAction>
-#include "tools/opener.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>

@@ -1,13 +1,13 @@
 #include "tools/tform3.h"
 
 #include "tools/opener.h"
+
 #include <QFontInfo>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScreen>
 #include <QTextEdit>
 #include <QUrl>
 #include <QWindow>

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void saveAsTemplateDeclinedOrCancelled_data();
     void saveAsTemplateDeclinedOrCancelled();
     void saveAsTemplateIntoUserFolder();
+    void saveAsTemplateWriteFails();
     void previewSavedDocument_data();
     void previewSavedDocument();
     void previewNeverSavedDocument();
@@ -332,6 +333,27 @@ void TestToolsWindow::saveAsTemplateIntoUserFolder()
     QCOMPARE(driver.remaining(), 0);
     QCOMPARE(readFile(m_userTemplates + QStringLiteral("/mine.sbl")), QByteArray("<p>||</p>"));
     QVERIFY(!QFileInfo::exists(m_program->path() + QStringLiteral("/sablony")));
+}
+
+void TestToolsWindow::saveAsTemplateWriteFails()
+{
+    // "sub" is a file, so nothing can be written below it.
+    writeFile(m_program->path() + QStringLiteral("/sablony/sub"), "");
+    makeForm();
+    Editor *e = newDocument(QStringLiteral("<p></p>"));
+    e->setModified(false);
+    e->setSelStart(3);
+    const QString current = QDir::currentPath();
+    ModalDriver driver({ModalDriver::press(QMessageBox::Yes), ModalDriver::fileDialog(QStringLiteral("sub/x.sbl")),
+                        ModalDriver::press(QMessageBox::Ok)});
+    m_form->Uloitjakoablonu1Click();
+    QCOMPARE(driver.remaining(), 0);
+    QCOMPARE(driver.unexpected(), 0);
+    QVERIFY2(driver.texts().at(2).startsWith(QStringLiteral("Nepodařilo se uložit\n")), qPrintable(driver.texts().at(2)));
+    QCOMPARE(e->text(), QStringLiteral("<p></p>"));
+    QCOMPARE(e->selStart(), 3);
+    QVERIFY(!e->modified());
+    QCOMPARE(QDir::currentPath(), current);
 }
 
 void TestToolsWindow::previewSavedDocument_data()
