@@ -180,6 +180,15 @@ public:
     void createForm3();
     void buildTemplateMenu();
     void Oprogramu1Click();
+    // Click of a template item of "Soubor" > "Nový": a new unsaved document
+    // from the item's file, the caret where its marker stood.
+    void sablona(QAction *item);
+    void Uloitjakoablonu1Click();
+    void InternetExplorer1Click();
+    // The templates beside the program, and those of the user's own data
+    // folder (used where the program's folder cannot be written).
+    QString templatesDir() const;
+    QString userTemplatesDir() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -3,7 +3,183 @@
 
 #include "app/tform1.h"
 
-void TForm1::setupTools() {}
-void TForm1::createForm3() {}
-void TForm1::buildTemplateMenu() {}
-void TForm1::Oprogramu1Click() {}
+#include "platform/editor.h"
+#include "platform/filedialogs.h"
+#include "platform/messages.h"
+#include "platform/tabstrip.h"
+#include "platform/textfile.h"
+#include "tools/opener.h"
+#include "tools/preview.h"
+#include "tools/templates.h"
+#include "tools/tform3.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QUrl>
+
+void TForm1::setupTools()
+{
+    connect(InternetExplorer1, &QAction::triggered, this, &TForm1::InternetExplorer1Click);
+    connect(Uloitjakoablonu1, &QAction::triggered, this, &TForm1::Uloitjakoablonu1Click);
+}
+
+void TForm1::createForm3()
+{
+    Form3 = new TForm3();
+    connect(Form3, &TForm3::closed, this, [this] { setEnabled(true); });
+    // Not a Qt child (a disabled main window would disable it too), so it goes with us.
+    connect(this, &QObject::destroyed, [form = Form3] { delete form; });
+}
+
+QString TForm1::templatesDir() const
+{
+    return programDir() + QStringLiteral("/sablony");
+}
+
+QString TForm1::userTemplatesDir() const
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return data.isEmpty() ? QString() : data + QStringLiteral("/sablony");
+}
+
+// ---- Templates --------------------------------------------------------------
+
+void TForm1::buildTemplateMenu()
+{
+    QList<templates::Entry> entries = templates::list(templatesDir());
+    const QString user = userTemplatesDir();
+    if (!user.isEmpty() && QFileInfo(user).canonicalFilePath() != QFileInfo(templatesDir()).canonicalFilePath())
+        entries += templates::list(user);
+    if (entries.isEmpty())
+        return;
+    Nov1->addSeparator();
+    for (const templates::Entry &entry : entries) {
+        QAction *item = Nov1->addAction(templates::menuCaption(entry.name));
+        // The item opens the file it was built from, whatever its caption holds.
+        item->setData(entry.path);
+        connect(item, &QAction::triggered, this, [this, item] { sablona(item); });
+    }
+}
+
+void TForm1::sablona(QAction *item)
+{
+    otevri(QString());
+    TabControl1Change();
+    const QString path = item->data().toString();
+    QByteArray bytes;
+    QString error;
+    if (!textfile::readFile(path, bytes, error)) {
+        messages::reportSystemError(this, path + QStringLiteral("\r\n") + error);
+        return;
+    }
+    textfile::Decoded decoded = textfile::decode(bytes);
+    bytes.clear();
+    const int caret = templates::takeMarker(decoded.rawText);
+    Editor *editor = currentEditor();
+    // Loading is a change of the text: the status bar shows "Změna".
+    editor->loadRawText(decoded.rawText, decoded.format);
+    if (caret < 0)
+        return;
+    editor->setSelStart(editor->offsetOfPosition(caret));
+    editor->ensureCursorVisible();
+    editor->setModified(false);
+    setStatus(1, QString());
+    showCaretPosition();
+}
+
+void TForm1::Uloitjakoablonu1Click()
+{
+    if (!messages::confirmYesNo(
+            this, QStringLiteral("Kurzor se musí nacházet na pozici, kde se\r\nmá objevit po "
+                                 "vytvoření souboru ze šablony.\r\n\r                Pokračovat?")))
+        return;
+    Editor *editor = currentEditor();
+    const bool wasModified = editor->modified();
+
+    QString error;
+    const QString folder = templates::saveFolder(templatesDir(), userTemplatesDir(), error);
+    const QString savedCurrent = QDir::currentPath();
+    const QString savedDialogFolder = SaveDialog1->directory().absolutePath();
+    struct Restore
+    {
+        const QString &current, &dialogFolder;
+        FileDialog *dialog;
+        ~Restore()
+        {
+            QDir::setCurrent(current);
+            dialog->setDirectory(dialogFolder);
+        }
+    } restore{savedCurrent, savedDialogFolder, SaveDialog1};
+
+    if (folder.isEmpty() || !QDir::setCurrent(folder)) {
+        messages::reportSystemError(
+            this, error.isEmpty() ? folder + QStringLiteral("\r\nSložku nelze otevřít.") : error);
+        return;
+    }
+    SaveDialog1->setFilterIndex(5);
+    SaveDialog1->setFileName(QString());
+    SaveDialog1->setDirectory(folder);
+    SaveDialog1->selectFile(QString());
+    if (!SaveDialog1->execute())
+        return;
+
+    // The file gets the marker at the caret (the start of a selection); the
+    // document itself never holds it, so its text, undo and modified state stay.
+    const int caret = editor->textCursor().selectionStart();
+    const QString text = templates::withMarker(editor->rawText(), caret);
+    QByteArray bytes;
+    QString problem;
+    if (!textfile::encode(text, editor->fileFormat(), bytes, problem)
+        || !textfile::saveFile(SaveDialog1->fileName(), bytes, problem)) {
+        messages::error(this, QStringLiteral("Nepodařilo se uložit\r\n") + problem);
+        return;
+    }
+    editor->setSelStart(editor->offsetOfPosition(caret));
+    if (!wasModified) {
+        editor->setModified(false);
+        setStatus(1, QString());
+    }
+    messages::information(this, QStringLiteral("Aby se šablona objevila v nabídce Soubor/Nový...,"
+                                               "\r\nmusíte program ukončit a spustit znovu."));
+}
+
+// ---- Preview ------------------------------------------------------------------
+
+void TForm1::InternetExplorer1Click()
+{
+    Editor *editor = currentEditor();
+    if (!editor)
+        return;
+    const QString path = FilePaths.at(tabIndex());
+    if (!path.isEmpty()) {
+        if (editor->modified()
+            && messages::confirmYesNo(this, QStringLiteral("Nejsou uloženy změny\r\nUložit?")))
+            Uloit1Click();
+        // What opens is the file as it is on disk.
+        opener::open(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        return;
+    }
+    QByteArray bytes;
+    QString problem;
+    if (!textfile::encode(editor->rawText(), editor->fileFormat(), bytes, problem)) {
+        messages::error(this, problem);
+        return;
+    }
+    QString written;
+    if (!preview::write(preview::tempFolder(), bytes, written, problem)) {
+        messages::reportSystemError(this, problem);
+        return;
+    }
+    opener::open(QUrl::fromLocalFile(written));
+}
+
+// ---- About box ------------------------------------------------------------------
+
+void TForm1::Oprogramu1Click()
+{
+    setEnabled(false);
+    Form3->showOver(this);
+}

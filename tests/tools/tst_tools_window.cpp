@@ -1,0 +1,525 @@
+#include "app/tform1.h"
+#include "modaldriver.h"
+#include "platform/editor.h"
+#include "platform/tabstrip.h"
+#include "tools/tform3.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include <memory>
+#include <unistd.h>
+
+class TestToolsWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void newSubmenuListsTemplatesOfBothFolders();
+    void newSubmenuWithoutTemplates();
+    void openingTemplate_data();
+    void openingTemplate();
+    void itemOpensTheFileItWasBuiltFrom();
+    void templateDeletedAfterStart();
+    void saveAsTemplate_data();
+    void saveAsTemplate();
+    void saveAsTemplateDeclinedOrCancelled_data();
+    void saveAsTemplateDeclinedOrCancelled();
+    void saveAsTemplateIntoUserFolder();
+    void saveAsTemplateWriteFails();
+    void previewSavedDocument_data();
+    void previewSavedDocument();
+    void previewNeverSavedDocument();
+    void aboutBoxDisablesMainWindowOnly_data();
+    void aboutBoxDisablesMainWindowOnly();
+    void aboutBoxLinks();
+    void aboutBoxTextsFit();
+
+private:
+    TForm1 *makeForm();
+    Editor *newDocument(const QString &text);
+    void writeFile(const QString &path, const QByteArray &bytes);
+    QByteArray readFile(const QString &path);
+    QStringList waitForOpened(int count);
+    QAction *templateItem(const QString &caption);
+
+    QTemporaryDir m_root;
+    QString m_record, m_temp, m_userTemplates;
+    std::unique_ptr<QTemporaryDir> m_program;
+    std::unique_ptr<TForm1> m_form;
+};
+
+void TestToolsWindow::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    // The hand-over to the associated program is observed through our own
+    // xdg-open, first on the PATH, that records what it was asked to open.
+    const QString bin = m_root.path() + QStringLiteral("/bin");
+    QVERIFY(QDir().mkpath(bin));
+    m_record = m_root.path() + QStringLiteral("/opened.txt");
+    writeFile(bin + QStringLiteral("/xdg-open"),
+              "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$KALTO_TEST_RECORD\"\n");
+    QFile::setPermissions(bin + QStringLiteral("/xdg-open"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("KALTO_TEST_RECORD", m_record.toUtf8());
+    qputenv("PATH", bin.toUtf8() + ':' + qgetenv("PATH"));
+    qputenv("XDG_DATA_HOME", (m_root.path() + QStringLiteral("/data")).toUtf8());
+    m_temp = m_root.path() + QStringLiteral("/temp");
+    QVERIFY(QDir().mkpath(m_temp));
+    qputenv("TEMP", m_temp.toUtf8());
+    m_userTemplates = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                      + QStringLiteral("/sablony");
+    QVERIFY(m_userTemplates.startsWith(m_root.path()));
+}
+
+void TestToolsWindow::init()
+{
+    m_program = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir(m_program->path()).mkdir(QStringLiteral("sablony")));
+    QDir(m_userTemplates).removeRecursively();
+    QFile::remove(m_record);
+}
+
+void TestToolsWindow::cleanup()
+{
+    m_form.reset();
+    m_program.reset();
+}
+
+TForm1 *TestToolsWindow::makeForm()
+{
+    m_form = std::make_unique<TForm1>(m_program->path());
+    m_form->show();
+    return m_form.get();
+}
+
+Editor *TestToolsWindow::newDocument(const QString &text)
+{
+    m_form->otevri(QString());
+    m_form->TabControl1Change();
+    Editor *e = m_form->currentEditor();
+    e->replaceSelection(text);
+    return e;
+}
+
+void TestToolsWindow::writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    f.write(bytes);
+}
+
+QByteArray TestToolsWindow::readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList TestToolsWindow::waitForOpened(int count)
+{
+    QStringList lines;
+    (void)QTest::qWaitFor([&] {
+        lines = QString::fromUtf8(readFile(m_record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return lines.size() >= count;
+    }, 5000);
+    return lines;
+}
+
+QAction *TestToolsWindow::templateItem(const QString &caption)
+{
+    for (QAction *a : m_form->Nov1->actions())
+        if (a->text() == caption)
+            return a;
+    return nullptr;
+}
+
+static QStringList captions(QMenu *menu)
+{
+    QStringList list;
+    for (QAction *a : menu->actions())
+        list << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return list;
+}
+
+void TestToolsWindow::newSubmenuListsTemplatesOfBothFolders()
+{
+    const QString dir = m_program->path() + QStringLiteral("/sablony/");
+    for (const char *name : {"b.sbl", "a.sbl", "x.y.sbl", "R&D.sbl", "notes.txt"})
+        writeFile(dir + QString::fromUtf8(name), "x");
+    QVERIFY(QDir().mkpath(m_userTemplates));
+    writeFile(m_userTemplates + QStringLiteral("/mine.sbl"), "x");
+    makeForm();
+    QCOMPARE(captions(m_form->Nov1), QString::fromUtf8("&Prázdný,-,a,b,R&&D,x.y,mine").split(QLatin1Char(',')));
+    // Saving a template later does not change the list.
+    writeFile(dir + QStringLiteral("c.sbl"), "x");
+    QCOMPARE(m_form->Nov1->actions().size(), 7);
+}
+
+void TestToolsWindow::newSubmenuWithoutTemplates()
+{
+    QDir(m_program->path() + QStringLiteral("/sablony")).removeRecursively();
+    makeForm();
+    QCOMPARE(captions(m_form->Nov1), QStringList({QStringLiteral("&Prázdný")}));
+}
+
+void TestToolsWindow::openingTemplate_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("panel1");
+    QTest::newRow("between tags on the second line")
+        << QByteArray("<html>\n<b>||</b>") << QStringLiteral("<html>\r\n<b></b>") << 11 << QString();
+    QTest::newRow("two markers: the second stays")
+        << QByteArray("<a>||</a>\r\n||") << QStringLiteral("<a></a>\r\n||") << 3 << QString();
+    QTest::newRow("no marker") << QByteArray("<p></p>\n") << QStringLiteral("<p></p>\r\n") << 0
+                               << QStringLiteral("Změna");
+}
+
+void TestToolsWindow::openingTemplate()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(QString, panel1);
+    writeFile(m_program->path() + QStringLiteral("/sablony/t.sbl"), content);
+    makeForm();
+    newDocument(QStringLiteral("other"));
+    templateItem(QStringLiteral("t"))->trigger();
+
+    QCOMPARE(m_form->documentCount(), 2);
+    QCOMPARE(m_form->tabIndex(), 1);
+    QCOMPARE(m_form->TabControl1->tabs().at(1), QStringLiteral("Nový2"));
+    QVERIFY(m_form->FilePaths.at(1).isEmpty());
+    Editor *e = m_form->currentEditor();
+    QCOMPARE(e->text(), text);
+    QCOMPARE(e->selStart(), caret);
+    QCOMPARE(e->selLength(), 0);
+    QVERIFY(!e->modified());
+    QCOMPARE(m_form->statusPanel(1)->text(), panel1);
+    QCOMPARE(m_form->statusPanel(2)->text(), QStringLiteral("(neuloženo)"));
+    // Closing it asks nothing.
+    ModalDriver driver({});
+    QVERIFY(m_form->zavrit());
+    QCOMPARE(driver.unexpected(), 0);
+}
+
+void TestToolsWindow::itemOpensTheFileItWasBuiltFrom()
+{
+    const QString dir = m_program->path() + QStringLiteral("/sablony/");
+    writeFile(dir + QStringLiteral("R&D.sbl"), "ampersand");
+    writeFile(dir + QStringLiteral("RD.sbl"), "without");
+    writeFile(dir + QStringLiteral("x.y.sbl"), "dotted");
+    writeFile(dir + QStringLiteral("x.sbl"), "plain");
+    makeForm();
+    templateItem(QStringLiteral("R&&D"))->trigger();
+    QCOMPARE(m_form->currentEditor()->text(), QStringLiteral("ampersand"));
+    templateItem(QStringLiteral("x.y"))->trigger();
+    QCOMPARE(m_form->currentEditor()->text(), QStringLiteral("dotted"));
+}
+
+void TestToolsWindow::templateDeletedAfterStart()
+{
+    const QString path = m_program->path() + QStringLiteral("/sablony/gone.sbl");
+    writeFile(path, "x");
+    makeForm();
+    QVERIFY(QFile::remove(path));
+    ModalDriver driver({ModalDriver::press(QMessageBox::Ok)});
+    templateItem(QStringLiteral("gone"))->trigger();
+    QCOMPARE(driver.remaining(), 0);
+    QVERIFY(driver.texts().first().contains(path));
+    // The blank document stays.
+    QCOMPARE(m_form->documentCount(), 1);
+    QCOMPARE(m_form->currentEditor()->text(), QString());
+}
+
+void TestToolsWindow::saveAsTemplate_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<int>("selStart");
+    QTest::addColumn<int>("selLength");
+    QTest::addColumn<QByteArray>("file");
+    // "<html>" CR LF "<p>ab</p>": offset 12 stands between a and b.
+    QTest::newRow("caret mid-line, not modified") << false << 12 << 0 << QByteArray("<html>\n<p>a||b</p>");
+    QTest::newRow("caret mid-line, modified") << true << 12 << 0 << QByteArray("<html>\n<p>a||b</p>");
+    QTest::newRow("selection: at its start") << false << 11 << 2 << QByteArray("<html>\n<p>||ab</p>");
+    QTest::newRow("at the end of the first line") << false << 6 << 0 << QByteArray("<html>||\n<p>ab</p>");
+}
+
+void TestToolsWindow::saveAsTemplate()
+{
+    QFETCH(bool, modified);
+    QFETCH(int, selStart);
+    QFETCH(int, selLength);
+    QFETCH(QByteArray, file);
+    makeForm();
+    Editor *e = newDocument(QStringLiteral("<html>\r\n<p>ab</p>"));
+    e->setModified(modified);
+    m_form->TabControl1Change();
+    e->setSelStart(selStart);
+    e->setSelLength(selLength);
+    const QString current = QDir::currentPath();
+
+    ModalDriver driver({ModalDriver::press(QMessageBox::Yes), ModalDriver::fileDialog(QStringLiteral("new.sbl")),
+                        ModalDriver::press(QMessageBox::Ok)});
+    m_form->Uloitjakoablonu1Click();
+    QCOMPARE(driver.remaining(), 0);
+    QCOMPARE(driver.unexpected(), 0);
+    QCOMPARE(driver.texts().at(1), QStringLiteral("FileDialog"));
+    QCOMPARE(driver.texts().at(2),
+             QStringLiteral("Aby se šablona objevila v nabídce Soubor/Nový...,\nmusíte program ukončit "
+                            "a spustit znovu."));
+
+    QCOMPARE(readFile(m_program->path() + QStringLiteral("/sablony/new.sbl")), file);
+    QCOMPARE(e->text(), QStringLiteral("<html>\r\n<p>ab</p>"));
+    QCOMPARE(e->selStart(), selStart);
+    QCOMPARE(e->selLength(), 0);
+    QCOMPARE(e->modified(), modified);
+    QCOMPARE(m_form->statusPanel(1)->text(), modified ? QStringLiteral("Změna") : QString());
+    QCOMPARE(QDir::currentPath(), current);
+    QVERIFY(m_form->FilePaths.at(0).isEmpty());
+    QCOMPARE(m_form->TabControl1->tabs().at(0), QStringLiteral("Nový1"));
+}
+
+void TestToolsWindow::saveAsTemplateDeclinedOrCancelled_data()
+{
+    QTest::addColumn<bool>("inDialog");
+    QTest::newRow("No in the confirmation") << false;
+    QTest::newRow("dialog cancelled") << true;
+}
+
+void TestToolsWindow::saveAsTemplateDeclinedOrCancelled()
+{
+    QFETCH(bool, inDialog);
+    makeForm();
+    Editor *e = newDocument(QStringLiteral("<p>ab</p>"));
+    e->setSelStart(4);
+    const QString current = QDir::currentPath();
+    QList<ModalDriver::Step> steps{ModalDriver::press(inDialog ? QMessageBox::Yes : QMessageBox::No)};
+    if (inDialog)
+        steps << ModalDriver::fileDialog(QStringLiteral("x.sbl"), false);
+    ModalDriver driver(steps);
+    m_form->Uloitjakoablonu1Click();
+    QCOMPARE(driver.remaining(), 0);
+    QCOMPARE(driver.unexpected(), 0);
+    QVERIFY(driver.texts().first().startsWith(QStringLiteral("Kurzor se musí nacházet na pozici, kde se\n")));
+    QVERIFY(QDir(m_program->path() + QStringLiteral("/sablony")).isEmpty());
+    QCOMPARE(e->text(), QStringLiteral("<p>ab</p>"));
+    QCOMPARE(e->selStart(), 4);
+    QVERIFY(e->modified());
+    QCOMPARE(QDir::currentPath(), current);
+}
+
+void TestToolsWindow::saveAsTemplateIntoUserFolder()
+{
+    // No templates folder beside the program: the user's own one is made and used.
+    QDir(m_program->path() + QStringLiteral("/sablony")).removeRecursively();
+    makeForm();
+    newDocument(QStringLiteral("<p></p>"))->setSelStart(3);
+    ModalDriver driver({ModalDriver::press(QMessageBox::Yes), ModalDriver::fileDialog(QStringLiteral("mine.sbl")),
+                        ModalDriver::press(QMessageBox::Ok)});
+    m_form->Uloitjakoablonu1Click();
+    QCOMPARE(driver.remaining(), 0);
+    QCOMPARE(readFile(m_userTemplates + QStringLiteral("/mine.sbl")), QByteArray("<p>||</p>"));
+    QVERIFY(!QFileInfo::exists(m_program->path() + QStringLiteral("/sablony")));
+}
+
+void TestToolsWindow::saveAsTemplateWriteFails()
+{
+    // "sub" is a file, so nothing can be written below it.
+    writeFile(m_program->path() + QStringLiteral("/sablony/sub"), "");
+    makeForm();
+    Editor *e = newDocument(QStringLiteral("<p></p>"));
+    e->setModified(false);
+    e->setSelStart(3);
+    const QString current = QDir::currentPath();
+    ModalDriver driver({ModalDriver::press(QMessageBox::Yes), ModalDriver::fileDialog(QStringLiteral("sub/x.sbl")),
+                        ModalDriver::press(QMessageBox::Ok)});
+    m_form->Uloitjakoablonu1Click();
+    QCOMPARE(driver.remaining(), 0);
+    QCOMPARE(driver.unexpected(), 0);
+    QVERIFY2(driver.texts().at(2).startsWith(QStringLiteral("Nepodařilo se uložit\n")), qPrintable(driver.texts().at(2)));
+    QCOMPARE(e->text(), QStringLiteral("<p></p>"));
+    QCOMPARE(e->selStart(), 3);
+    QVERIFY(!e->modified());
+    QCOMPARE(QDir::currentPath(), current);
+}
+
+void TestToolsWindow::previewSavedDocument_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<bool>("answerYes");
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::newRow("no pending changes") << false << false << QByteArray("old");
+    QTest::newRow("pending, Yes saves first") << true << true << QByteArray("oldnew");
+    QTest::newRow("pending, No opens as saved") << true << false << QByteArray("old");
+}
+
+void TestToolsWindow::previewSavedDocument()
+{
+    QFETCH(bool, modified);
+    QFETCH(bool, answerYes);
+    QFETCH(QByteArray, onDisk);
+    const QString path = m_program->path() + QStringLiteral("/page.css");
+    writeFile(path, "old");
+    makeForm();
+    QVERIFY(m_form->otevri(path));
+    m_form->TabControl1Change();
+    Editor *e = m_form->currentEditor();
+    if (modified) {
+        e->setSelStart(3);
+        e->replaceSelection(QStringLiteral("new"));
+    }
+    QList<ModalDriver::Step> steps;
+    if (modified)
+        steps << ModalDriver::press(answerYes ? QMessageBox::Yes : QMessageBox::No);
+    ModalDriver driver(steps);
+    m_form->InternetExplorer1->trigger();
+    QCOMPARE(driver.remaining(), 0);
+    QCOMPARE(driver.unexpected(), 0);
+    if (modified)
+        QCOMPARE(driver.texts().first(), QStringLiteral("Nejsou uloženy změny\nUložit?"));
+    QCOMPARE(waitForOpened(1), QStringList{QUrl::fromLocalFile(path).toString()});
+    QCOMPARE(readFile(path), onDisk);
+    QCOMPARE(e->modified(), modified && !answerYes);
+    QCOMPARE(m_form->FilePaths.at(0), path);
+}
+
+void TestToolsWindow::previewNeverSavedDocument()
+{
+    makeForm();
+    Editor *e = newDocument(QStringLiteral("<p>náhled</p>\r\n"));
+    const QString preview = m_temp + QStringLiteral("/kalto-") + QString::number(geteuid())
+                            + QStringLiteral("/kaltotmp.htm");
+    ModalDriver driver({});
+    m_form->InternetExplorer1->trigger();
+    QCOMPARE(waitForOpened(1), QStringList{QUrl::fromLocalFile(preview).toString()});
+    QCOMPARE(readFile(preview), QString::fromUtf8("<p>náhled</p>\n").toUtf8());
+    QVERIFY(m_form->FilePaths.at(0).isEmpty());
+    QCOMPARE(m_form->TabControl1->tabs().at(0), QStringLiteral("Nový1"));
+    QVERIFY(e->modified());
+
+    // A second preview overwrites the file; the flag stays as it was.
+    e->replaceSelection(QStringLiteral("<hr>"));
+    e->setModified(false);
+    m_form->InternetExplorer1->trigger();
+    QCOMPARE(waitForOpened(2).size(), 2);
+    QCOMPARE(readFile(preview), QString::fromUtf8("<p>náhled</p>\n<hr>").toUtf8());
+    QVERIFY(!e->modified());
+    QCOMPARE(driver.unexpected(), 0);
+}
+
+void TestToolsWindow::aboutBoxDisablesMainWindowOnly_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("OK clicked") << 0;
+    QTest::newRow("Enter") << 1;
+    QTest::newRow("Esc") << 2;
+    QTest::newRow("close box") << 3;
+}
+
+void TestToolsWindow::aboutBoxDisablesMainWindowOnly()
+{
+    QFETCH(int, how);
+    makeForm();
+    TForm3 *about = m_form->Form3;
+    QVERIFY(about && !about->parent());
+    QVERIFY(!about->isVisible());
+    m_form->Oprogramu1->trigger();
+    QVERIFY(about->isVisible());
+    QVERIFY(!m_form->isEnabled());
+    QVERIFY(about->isEnabled());
+    QCOMPARE(about->windowTitle(), QStringLiteral("O programu"));
+    // 322 x 157, grown in proportion where the font is wider than the one it was drawn for.
+    QVERIFY(about->width() >= 322);
+    QVERIFY(qAbs(about->width() * 157 - about->height() * 322) <= 322);
+    // Centred over the main window.
+    QVERIFY((about->frameGeometry().center() - m_form->frameGeometry().center()).manhattanLength() < 4);
+
+    switch (how) {
+    case 0:
+        QTest::mouseClick(about->Button1, Qt::LeftButton);
+        break;
+    case 1:
+        QTest::keyClick(about, Qt::Key_Return);
+        break;
+    case 2:
+        QTest::keyClick(about, Qt::Key_Escape);
+        break;
+    default:
+        about->close();
+        break;
+    }
+    QVERIFY(!about->isVisible());
+    QVERIFY(m_form->isEnabled());
+}
+
+void TestToolsWindow::aboutBoxLinks()
+{
+    makeForm();
+    TForm3 *about = m_form->Form3;
+    m_form->Oprogramu1->trigger();
+    auto move = [](QWidget *w) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    auto blue = [](QLabel *l) {
+        return l->palette().color(QPalette::WindowText) == QColor(0, 0, 255) && l->font().underline();
+    };
+    const QColor text = about->palette().color(QPalette::WindowText);
+    auto plain = [&](QLabel *l) {
+        return l->palette().color(QPalette::WindowText) == text && !l->font().underline();
+    };
+    QVERIFY(plain(about->Label3) && plain(about->Label7));
+    move(about->Label3);
+    QVERIFY(blue(about->Label3) && plain(about->Label7));
+    move(about->Label7);
+    QVERIFY(blue(about->Label7) && plain(about->Label3));
+    move(about->Label2);
+    QVERIFY(blue(about->Label7));
+    move(about);
+    QVERIFY(plain(about->Label3) && plain(about->Label7));
+    QCOMPARE(about->Label3->cursor().shape(), Qt::PointingHandCursor);
+
+    QTest::mouseClick(about->Label3, Qt::LeftButton);
+    QTest::mouseClick(about->Label7, Qt::LeftButton);
+    QCOMPARE(waitForOpened(2), QStringList({QStringLiteral("mailto:") + TForm3::mailAddress(),
+                                            TForm3::webUrl().toString()}));
+}
+
+void TestToolsWindow::aboutBoxTextsFit()
+{
+    makeForm();
+    TForm3 *about = m_form->Form3;
+    m_form->Oprogramu1->trigger();
+    const QList<QLabel *> labels = about->findChildren<QLabel *>();
+    QVERIFY(labels.size() == 7);
+    for (QLabel *l : labels) {
+        QVERIFY2(about->rect().contains(l->geometry()), qPrintable(l->text()));
+        QVERIFY2(l->width() >= l->sizeHint().width() && l->height() >= l->sizeHint().height(),
+                 qPrintable(l->text()));
+    }
+    QVERIFY(about->Label7->geometry().right() < about->Label3->geometry().left());
+    QTextEdit *memo = about->Memo1;
+    QVERIFY(memo->document()->size().height() <= memo->viewport()->height());
+    QVERIFY(memo->document()->idealWidth() <= memo->viewport()->width());
+    QCOMPARE(memo->toPlainText(), QStringLiteral("textový editor rozšířený o funkce \npro HTML"));
+    QCOMPARE(about->Label6->text(), QStringLiteral("Kalto"));
+    QCOMPARE(about->Label1->text(), QStringLiteral("ver 3.03 alpha"));
+    QCOMPARE(about->Label5->text(), QStringLiteral("FREEWARE"));
+}
+
+QTEST_MAIN(TestToolsWindow)
+#include "tst_tools_window.moc"
