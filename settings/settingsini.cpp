@@ -63,11 +63,14 @@ QString SettingsIni::locate(const QString &programDir)
 {
     const QString beside = QDir(programDir).filePath(fileName);
     const QFileInfo besideInfo(beside);
-    if (folderWritable(programDir) && (!besideInfo.exists() || besideInfo.isWritable()))
+    if (folderWritable(programDir) && (!besideInfo.exists() || (besideInfo.isFile() && besideInfo.isWritable())))
         return beside;
     const QString configDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (!configDir.isEmpty() && QDir().mkpath(configDir) && folderWritable(configDir))
-        return QDir(configDir).filePath(fileName);
+    const QString inConfig = QDir(configDir).filePath(fileName);
+    const QFileInfo configInfo(inConfig);
+    if (!configDir.isEmpty() && QDir().mkpath(configDir) && folderWritable(configDir)
+        && (!configInfo.exists() || (configInfo.isFile() && configInfo.isWritable())))
+        return inConfig;
     return beside;
 }
 

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -192,6 +193,36 @@ private Q_SLOTS:
         QCOMPARE(f.FileListBox1->mask(), QStringLiteral("*.*"));
         QVERIFY(f.close());
         QCOMPARE(ini().readInteger(QStringLiteral("autofiles"), QStringLiteral("count"), 0), 1);
+    }
+
+    void settingsThatCannotBeSavedAreReportedOnce()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        // A folder where each settings file would go: nothing can be written.
+        QVERIFY(QDir().mkpath(config + QStringLiteral("/kalto.ini")));
+        QVERIFY(QDir(dir()).mkdir(QStringLiteral("kalto.ini")));
+        int boxes = 0;
+        QString text;
+        QTimer answer;
+        answer.setInterval(10);
+        connect(&answer, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                ++boxes;
+                text = box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        answer.start();
+        {
+            TForm1 f(dir());
+            f.otevri(QString());
+            QVERIFY(f.close());
+        }
+        answer.stop();
+        QDir(config + QStringLiteral("/kalto.ini")).removeRecursively();
+        QCOMPARE(boxes, 1);
+        QVERIFY(text.startsWith(QStringLiteral("Nastavení nelze uložit")));
     }
 
     void optionsDialogOkAndStorno()
