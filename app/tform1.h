@@ -22,6 +22,12 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QTimer;
+class DirectoryListBox;
+class DriveComboBox;
+class FileListBox;
+class FilterComboBox;
+class SettingsIni;
+class SplitterBar;
 class TabStrip;
 class TForm2;
 class TForm3;
@@ -160,6 +166,10 @@ public:
     void replaceSelectionInCurrent(const QString &text);
     void klavesaIndent(QChar key);
     void zmenaIndent();
+    // The run-time copy of the smart Enter option, and an Enter whose
+    // indentation copy waits for the next change of the text.
+    bool SmartEnter = false;
+    bool IndentPending = false;
 
     // ---- Settings and navigation (settings/) --------------------------
     void setupSettings();
@@ -174,6 +184,35 @@ public:
     void refreshFileList();
     void applyFileMask();
     void FormClose();
+
+    // The settings file; exists from LoadSettings to the end of FormClose.
+    SettingsIni *settingsIni = nullptr;
+    void Monosti1Click();
+
+    // Recent files: full paths, the most recent first, and one menu item each.
+    QStringList HistoryList;
+    QList<QAction *> HistoryItems;
+    void Otevtposledn1Click();
+    void history_open(QAction *sender);
+
+    // The left file panel.
+    QWidget *Panel1 = nullptr, *Panel2 = nullptr, *Panel3 = nullptr;
+    SplitterBar *Splitter1 = nullptr, *Splitter2 = nullptr;
+    DriveComboBox *DriveComboBox1 = nullptr;
+    DirectoryListBox *DirectoryListBox1 = nullptr;
+    FileListBox *FileListBox1 = nullptr;
+    FilterComboBox *FilterComboBox1 = nullptr;
+    void Panelprojektu1Click();
+    void Splitter1CanResize(int newSize, bool &accept);
+    void Panel1Resize();
+    void Panel2Resize();
+    void Panel3Resize();
+    void FileListBox1DblClick();
+    void rebuildHistoryItems();
+    void buildLeftPanel();
+    // Says once per run that the settings cannot be saved, when ok is false.
+    void checkSettingsWrite(bool ok);
+    bool settingsFailureShown = false;
 
     // ---- Templates and tools (tools/) ---------------------------------
     void setupTools();

@@ -3,15 +3,382 @@
 
 #include "app/tform1.h"
 
-void TForm1::setupSettings() {}
-void TForm1::createForm5() {}
-void TForm1::LoadSettings() {}
-void TForm1::restoreLeftPanel() {}
-void TForm1::reopenDocuments() {}
-void TForm1::readSmartEnter() {}
-void TForm1::HistoryAdd(const QString &) {}
-void TForm1::appendToReopenList(const QString &) {}
-void TForm1::resetReopenList() {}
-void TForm1::refreshFileList() {}
-void TForm1::applyFileMask() {}
-void TForm1::FormClose() {}
+#include "platform/inivalue.h"
+#include "platform/messages.h"
+#include "platform/tabstrip.h"
+#include "settings/filemask.h"
+#include "settings/history.h"
+#include "settings/leftpanel.h"
+#include "settings/settingsini.h"
+#include "settings/splitterbar.h"
+#include "settings/tform5.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QMap>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include <climits>
+
+namespace {
+
+const QString mainSection = QStringLiteral("main");
+const QString autofilesSection = QStringLiteral("autofiles");
+const QString historySection = QStringLiteral("history");
+const QString countKey = QStringLiteral("count");
+const QString fileMissing = QStringLiteral("Soubor neexistuje, je možné že byl smazán");
+
+QString fileKey(qint64 k)
+{
+    return QStringLiteral("file") + QString::number(k);
+}
+
+// A section's keys (lower case, as keys do not depend on case) with their values.
+QHash<QString, QString> keyTable(const QList<QPair<QString, QString>> &section)
+{
+    QHash<QString, QString> table;
+    for (const auto &entry : section)
+        table.insert(entry.first.toLower(), entry.second);
+    return table;
+}
+
+// The number k of a key "file<k>" (decimal, no leading zeros), or -1.
+qint64 fileKeyNumber(const QString &lowerKey)
+{
+    if (!lowerKey.startsWith(QLatin1String("file")))
+        return -1;
+    const QString digits = lowerKey.mid(4);
+    if (digits.isEmpty() || digits.size() > 18 || (digits.size() > 1 && digits.at(0) == QLatin1Char('0')))
+        return -1;
+    for (const QChar c : digits)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+    return digits.toLongLong();
+}
+
+} // namespace
+
+void TForm1::setupSettings()
+{
+    buildLeftPanel();
+    // A checkable action has toggled itself before triggered arrives; the
+    // handler does the toggling.
+    connect(Panelprojektu1, &QAction::triggered, this, [this] {
+        Panelprojektu1->setChecked(!Panelprojektu1->isChecked());
+        Panelprojektu1Click();
+    });
+    connect(Monosti1, &QAction::triggered, this, &TForm1::Monosti1Click);
+    connect(Otevtposledn1, &QMenu::aboutToShow, this, &TForm1::Otevtposledn1Click);
+}
+
+void TForm1::createForm5()
+{
+    Form5 = new TForm5();
+    TForm5 *form = Form5;
+    connect(this, &QObject::destroyed, form, [form] { delete form; });
+}
+
+void TForm1::checkSettingsWrite(bool ok)
+{
+    if (ok || settingsFailureShown || !settingsIni)
+        return;
+    settingsFailureShown = true;
+    messages::error(this, QStringLiteral("Nastavení nelze uložit do souboru ") + settingsIni->path()
+                              + QStringLiteral("\r\n") + settingsIni->errorText()
+                              + QStringLiteral("\r\nProgram pracuje dál, ale nastavení se do příštího "
+                                               "spuštění nezachová."));
+}
+
+// ---- Settings file -------------------------------------------------------------
+
+void TForm1::LoadSettings()
+{
+    settingsIni = new SettingsIni(SettingsIni::locate(m_programDir), this);
+    HistoryList.clear();
+
+    // One look at the file: a corrupt count cannot make the loop read on and on,
+    // as it stops at the first entry that is missing.
+    const QHash<QString, QString> keys = keyTable(settingsIni->readSection(historySection));
+    const int n = inivalue::readInteger(keys.value(countKey), 0);
+    bool stopped = false;
+    for (qint64 k = 1; k <= n; ++k) {
+        const QString v = keys.value(fileKey(k));
+        if (v.isEmpty()) {
+            stopped = true;
+            break;
+        }
+        HistoryList.append(v);
+    }
+    rebuildHistoryItems();
+    if (n > 0 && !stopped)
+        Otevtposledn1->menuAction()->setEnabled(true);
+}
+
+void TForm1::restoreLeftPanel()
+{
+    if (!settingsIni->readBool(mainSection, QStringLiteral("panel"), false))
+        return;
+    if (settingsIni->readBool(mainSection, QStringLiteral("shpanel"), false))
+        Panelprojektu1Click();
+    const int filter = settingsIni->readInteger(mainSection, QStringLiteral("filter"), 0);
+    FilterComboBox1->setCurrentIndex(filter >= 0 && filter < FilterComboBox1->count() ? filter : -1);
+    const int size = settingsIni->readInteger(mainSection, QStringLiteral("panelsize"), 169);
+    if (size >= 0 && size <= frameGeometry().width() / 3)
+        Panel1->setFixedWidth(size);
+}
+
+void TForm1::reopenDocuments()
+{
+    if (!settingsIni->readBool(mainSection, QStringLiteral("autoopen"), false))
+        return;
+    // Only the entries really recorded below the count are opened, in the order
+    // of their numbers, whatever the count claims.
+    const QList<QPair<QString, QString>> section = settingsIni->readSection(autofilesSection);
+    const QHash<QString, QString> keys = keyTable(section);
+    const int n = inivalue::readInteger(keys.value(countKey), 0);
+    QMap<qint64, QString> entries;
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+        const qint64 k = fileKeyNumber(it.key());
+        if (k >= 0 && k < n)
+            entries.insert(k, it.value());
+    }
+    QStringList missing;
+    for (const QString &path : std::as_const(entries)) {
+        if (!path.isEmpty() && !QFileInfo(path).isFile()) {
+            missing.append(path);
+            continue;
+        }
+        otevri(path);
+    }
+    if (documentCount() > 0)
+        setTabIndex(0);
+    if (!missing.isEmpty())
+        messages::error(this, fileMissing + QStringLiteral(":\r\n") + missing.join(QStringLiteral("\r\n")));
+}
+
+void TForm1::readSmartEnter()
+{
+    SmartEnter = settingsIni->readBool(mainSection, QStringLiteral("enterjump"), false);
+}
+
+void TForm1::Monosti1Click()
+{
+    Form5->CheckBox1->setChecked(settingsIni->readBool(mainSection, QStringLiteral("panel"), false));
+    Form5->CheckBox2->setChecked(settingsIni->readBool(mainSection, QStringLiteral("autoopen"), false));
+    Form5->enterjmp->setChecked(settingsIni->readBool(mainSection, QStringLiteral("enterjump"), false));
+    if (!Form5->execute(this))
+        return;
+    checkSettingsWrite(settingsIni->writeBool(mainSection, QStringLiteral("panel"), Form5->CheckBox1->isChecked()));
+    checkSettingsWrite(settingsIni->writeBool(mainSection, QStringLiteral("autoopen"), Form5->CheckBox2->isChecked()));
+    checkSettingsWrite(settingsIni->writeBool(mainSection, QStringLiteral("enterjump"), Form5->enterjmp->isChecked()));
+    SmartEnter = Form5->enterjmp->isChecked();
+}
+
+void TForm1::FormClose()
+{
+    if (!settingsIni)
+        return;
+    checkSettingsWrite(settingsIni->eraseSection(historySection));
+    for (int i = 0; i < HistoryList.size(); ++i)
+        checkSettingsWrite(settingsIni->writeString(historySection, fileKey(i + 1), HistoryList.at(i)));
+    checkSettingsWrite(settingsIni->writeInteger(historySection, countKey, int(HistoryList.size())));
+
+    if (settingsIni->readBool(mainSection, QStringLiteral("panel"), false)) {
+        checkSettingsWrite(settingsIni->writeBool(mainSection, QStringLiteral("shpanel"), Panelprojektu1->isChecked()));
+        checkSettingsWrite(settingsIni->writeInteger(mainSection, QStringLiteral("panelsize"), Panel1->width()));
+        checkSettingsWrite(settingsIni->writeInteger(mainSection, QStringLiteral("filter"), FilterComboBox1->currentIndex()));
+    }
+    delete settingsIni;
+    settingsIni = nullptr;
+}
+
+void TForm1::resetReopenList()
+{
+    if (!settingsIni)
+        return;
+    checkSettingsWrite(settingsIni->eraseSection(autofilesSection));
+    checkSettingsWrite(settingsIni->writeInteger(autofilesSection, countKey, 0));
+}
+
+void TForm1::appendToReopenList(const QString &path)
+{
+    if (!settingsIni)
+        return;
+    const int c = qBound(0, settingsIni->readInteger(autofilesSection, countKey, 0), INT_MAX - 1);
+    checkSettingsWrite(settingsIni->writeString(autofilesSection, fileKey(c), path));
+    checkSettingsWrite(settingsIni->writeInteger(autofilesSection, countKey, c + 1));
+}
+
+// ---- Recent files ----------------------------------------------------------------
+
+void TForm1::HistoryAdd(const QString &path)
+{
+    history::add(HistoryList, path);
+    rebuildHistoryItems();
+}
+
+void TForm1::rebuildHistoryItems()
+{
+    // An item may be the one whose click is being handled: it goes once that is over.
+    while (!HistoryItems.isEmpty()) {
+        QAction *item = HistoryItems.takeLast();
+        Otevtposledn1->removeAction(item);
+        item->deleteLater();
+    }
+    for (int i = 0; i < HistoryList.size(); ++i) {
+        auto *item = new QAction(history::menuCaption(HistoryList.at(i)), Otevtposledn1);
+        item->setData(i);
+        connect(item, &QAction::triggered, this, [this, item] { history_open(item); });
+        Otevtposledn1->addAction(item);
+        HistoryItems.append(item);
+    }
+}
+
+void TForm1::Otevtposledn1Click()
+{
+    QString base = QDir::currentPath();
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    for (int i = 0; i < HistoryItems.size() && i < HistoryList.size(); ++i) {
+        HistoryItems.at(i)->setText(history::relativeCaption(base, HistoryList.at(i)));
+        HistoryItems.at(i)->setEnabled(FindTab(HistoryList.at(i)) == -1);
+    }
+}
+
+void TForm1::history_open(QAction *sender)
+{
+    const int i = sender->data().toInt();
+    if (i < 0 || i >= HistoryList.size())
+        return;
+    const QString path = HistoryList.at(i);
+    if (!QFileInfo(path).isFile()) {
+        messages::error(this, fileMissing);
+        refreshFileList();
+        return;
+    }
+    const int t = FindTab(path);
+    if (t >= 0) {
+        messages::information(this, QStringLiteral("Soubor je již otevřen"));
+        setTabIndex(t);
+    } else {
+        otevri(path);
+    }
+    TabControl1Change();
+}
+
+// ---- Left panel ------------------------------------------------------------------
+
+void TForm1::buildLeftPanel()
+{
+    QWidget *central = centralLayout->parentWidget();
+    Panel1 = new QWidget(central);
+    Panel1->setFixedWidth(159);
+    auto *column = new QVBoxLayout(Panel1);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    Panel2 = new QWidget(Panel1);
+    DriveComboBox1 = new DriveComboBox(Panel2);
+    Panel2->setFixedHeight(qMax(26, 4 + DriveComboBox1->sizeHint().height() + 3));
+    DirectoryListBox1 = new DirectoryListBox(Panel1);
+    DirectoryListBox1->setFixedHeight(153);
+    Splitter2 = new SplitterBar(Qt::Horizontal, DirectoryListBox1, Panel1);
+    Splitter2->setMinSize(30);
+    Splitter2->setAutoSnap(true);
+    FileListBox1 = new FileListBox(Panel1);
+    Panel3 = new QWidget(Panel1);
+    FilterComboBox1 = new FilterComboBox(Panel3);
+    Panel3->setFixedHeight(qMax(26, 3 + FilterComboBox1->sizeHint().height() + 2));
+    // The file list keeps at least the splitter's minimum.
+    Splitter2->maxSize = [this] {
+        return Panel1->height() - Panel2->height() - Panel3->height() - Splitter2->height() - 30;
+    };
+
+    column->addWidget(Panel2);
+    column->addWidget(DirectoryListBox1);
+    column->addWidget(Splitter2);
+    column->addWidget(FileListBox1, 1);
+    column->addWidget(Panel3);
+
+    DriveComboBox1->setDirList(DirectoryListBox1);
+    DirectoryListBox1->setFileList(FileListBox1);
+    FileListBox1->setDirectory(DirectoryListBox1->directory());
+    FilterComboBox1->setFileList(FileListBox1);
+    connect(FileListBox1, &FileListBox::dblClick, this, &TForm1::FileListBox1DblClick);
+
+    Splitter1 = new SplitterBar(Qt::Vertical, Panel1, central);
+    Splitter1->setMinSize(50);
+    Splitter1->canResize = [this](int newSize, bool &accept) { Splitter1CanResize(newSize, accept); };
+    centralLayout->insertWidget(0, Panel1);
+    centralLayout->insertWidget(1, Splitter1);
+    Panel1->hide();
+    Splitter1->hide();
+
+    new ResizeWatcher(Panel1, [this] { Panel1Resize(); });
+    new ResizeWatcher(Panel2, [this] { Panel2Resize(); });
+    new ResizeWatcher(Panel3, [this] { Panel3Resize(); });
+    Panel1Resize();
+}
+
+void TForm1::Panelprojektu1Click()
+{
+    const bool v = !Panelprojektu1->isChecked();
+    Panelprojektu1->setChecked(v);
+    Splitter1->setVisible(v);
+    Panel1->setVisible(v);
+}
+
+void TForm1::Splitter1CanResize(int newSize, bool &accept)
+{
+    accept = newSize <= frameGeometry().width() / 3;
+}
+
+void TForm1::Panel1Resize()
+{
+    Panel2Resize();
+    Panel3Resize();
+}
+
+void TForm1::Panel2Resize()
+{
+    DriveComboBox1->setGeometry(0, 4, Panel1->width(), qMax(19, DriveComboBox1->sizeHint().height()));
+}
+
+void TForm1::Panel3Resize()
+{
+    FilterComboBox1->setGeometry(0, 3, Panel1->width(), qMax(21, FilterComboBox1->sizeHint().height()));
+}
+
+void TForm1::applyFileMask()
+{
+    if (FilterComboBox1->currentIndex() < 0)
+        FilterComboBox1->setCurrentIndex(FilterComboBox1->count() - 1);
+    FileListBox1->setMask(FilterComboBox1->mask());
+}
+
+void TForm1::refreshFileList()
+{
+    FileListBox1->reread();
+}
+
+void TForm1::FileListBox1DblClick()
+{
+    const QString path = FileListBox1->fileName();
+    if (!QFileInfo(path).isFile()) {
+        messages::error(this, fileMissing);
+        FileListBox1->reread();
+        return;
+    }
+    const int t = FindTab(path);
+    if (t >= 0) {
+        messages::information(this, QStringLiteral("Soubor je již otevřen"));
+        setTabIndex(t);
+    } else {
+        otevri(path);
+    }
+    TabControl1Change();
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The left panel's file list: the filter entries, mask matching and the listing
+// of a folder.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace filemask {
+
+struct Filter
+{
+    QString description;
+    QString mask;
+};
+
+// The filter box's entries; main/filter stores an index into this list.
+const QList<Filter> &filters();
+
+// True when name matches one of the mask's patterns (separated by ";"), "*"
+// and "?" being wildcards, letter case not counting; "*.*" matches every name,
+// also one without a dot.
+bool matches(const QString &name, const QString &mask);
+
+// The names of the files in folder that match mask, sorted by name without
+// regard to case; folders, hidden files and special files (devices, sockets,
+// pipes, broken links) are left out.
+QStringList listFiles(const QString &folder, const QString &mask);
+
+} // namespace filemask

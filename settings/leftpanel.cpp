@@ -1,0 +1,260 @@
+#include "settings/leftpanel.h"
+
+#include "settings/filemask.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QStorageInfo>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int folderRole = Qt::UserRole;
+constexpr int levelRole = Qt::UserRole + 1;
+
+// Rows of a fixed height, indented by their level (the folder list's tree look).
+class RowDelegate : public QStyledItemDelegate
+{
+public:
+    RowDelegate(int rowHeight, int indent, QObject *parent)
+        : QStyledItemDelegate(parent), m_rowHeight(rowHeight), m_indent(indent)
+    {
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setHeight(qMax(m_rowHeight, option.fontMetrics.height()));
+        s.rwidth() += m_indent * index.data(levelRole).toInt();
+        return s;
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem o = option;
+        o.rect.adjust(m_indent * index.data(levelRole).toInt(), 0, 0, 0);
+        QStyledItemDelegate::paint(painter, o, index);
+    }
+
+private:
+    int m_rowHeight;
+    int m_indent;
+};
+
+QString cleanFolder(const QString &folder)
+{
+    return QDir::cleanPath(QDir(folder).absolutePath());
+}
+
+} // namespace
+
+// ---- File list ---------------------------------------------------------------
+
+FileListBox::FileListBox(QWidget *parent) : QListWidget(parent)
+{
+    setItemDelegate(new RowDelegate(13, 0, this));
+    setUniformItemSizes(true);
+    m_directory = cleanFolder(QDir::currentPath());
+}
+
+void FileListBox::setDirectory(const QString &folder)
+{
+    m_directory = cleanFolder(folder);
+    reread();
+}
+
+void FileListBox::setMask(const QString &mask)
+{
+    if (mask == m_mask)
+        return;
+    m_mask = mask;
+    reread();
+}
+
+void FileListBox::reread()
+{
+    const QString selected = currentItem() && currentItem()->isSelected() ? currentItem()->text() : QString();
+    clear();
+    QDir::setCurrent(m_directory);
+    for (const QString &name : filemask::listFiles(m_directory, m_mask)) {
+        auto *item = new QListWidgetItem(name, this);
+        if (name == selected)
+            setCurrentItem(item);
+    }
+}
+
+QString FileListBox::fileName() const
+{
+    const QListWidgetItem *item = currentItem();
+    if (!item || !item->isSelected())
+        return QString();
+    return QDir(m_directory).filePath(item->text());
+}
+
+void FileListBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QListWidget::mouseDoubleClickEvent(event);
+    Q_EMIT dblClick();
+}
+
+// ---- Folder list -------------------------------------------------------------
+
+DirectoryListBox::DirectoryListBox(QWidget *parent) : QListWidget(parent)
+{
+    setItemDelegate(new RowDelegate(16, 8, this));
+    connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryListBox::openItem);
+    setDirectory(QDir::currentPath());
+}
+
+void DirectoryListBox::setDirectory(const QString &folder)
+{
+    QString dir = cleanFolder(folder);
+    while (!QFileInfo(dir).isDir()) {
+        const QString up = cleanFolder(dir + QStringLiteral("/.."));
+        if (up == dir)
+            break;
+        dir = up;
+    }
+    m_directory = dir;
+
+    clear();
+    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    // The chain from the root down to the current folder.
+    QStringList chain;
+    for (QDir d(dir);; ) {
+        chain.prepend(d.absolutePath());
+        if (!d.cdUp())
+            break;
+    }
+    int level = 0;
+    QListWidgetItem *current = nullptr;
+    for (const QString &path : chain) {
+        const QString name = QDir(path).isRoot() ? QDir::toNativeSeparators(path) : QFileInfo(path).fileName();
+        auto *item = new QListWidgetItem(openIcon, name, this);
+        item->setData(folderRole, path);
+        item->setData(levelRole, level++);
+        current = item;
+    }
+    QStringList children =
+        QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QString &name : children) {
+        auto *item = new QListWidgetItem(closedIcon, name, this);
+        item->setData(folderRole, QDir(dir).filePath(name));
+        item->setData(levelRole, level);
+    }
+    setCurrentItem(current);
+
+    if (m_fileList)
+        m_fileList->setDirectory(dir);
+    Q_EMIT directoryChanged(dir);
+}
+
+void DirectoryListBox::openItem(QListWidgetItem *item)
+{
+    if (item)
+        setDirectory(item->data(folderRole).toString());
+}
+
+void DirectoryListBox::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        openItem(currentItem());
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+// ---- Drive box ---------------------------------------------------------------
+
+DriveComboBox::DriveComboBox(QWidget *parent) : QComboBox(parent)
+{
+    QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();
+    std::sort(volumes.begin(), volumes.end(),
+              [](const QStorageInfo &a, const QStorageInfo &b) { return a.rootPath() < b.rootPath(); });
+    for (const QStorageInfo &v : volumes) {
+        if (!v.isValid() || !v.isReady())
+            continue;
+        QString text = QDir::toNativeSeparators(v.rootPath());
+        if (!v.name().isEmpty())
+            text += QStringLiteral(" [") + v.name() + QLatin1Char(']');
+        addItem(text, cleanFolder(v.rootPath()));
+    }
+    connect(this, &QComboBox::activated, this, &DriveComboBox::chosen);
+}
+
+void DriveComboBox::setDirList(DirectoryListBox *list)
+{
+    m_dirList = list;
+    connect(list, &DirectoryListBox::directoryChanged, this, &DriveComboBox::followDirectory);
+    followDirectory(list->directory());
+}
+
+static bool isInside(const QString &folder, const QString &root)
+{
+    if (folder == root)
+        return true;
+    return folder.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+}
+
+void DriveComboBox::followDirectory(const QString &folder)
+{
+    int best = -1;
+    qsizetype bestLength = -1;
+    for (int i = 0; i < count(); ++i) {
+        const QString root = itemData(i).toString();
+        if (isInside(folder, root) && root.size() > bestLength) {
+            best = i;
+            bestLength = root.size();
+        }
+    }
+    if (best >= 0) {
+        m_lastFolder.insert(itemData(best).toString(), folder);
+        setCurrentIndex(best);
+    }
+}
+
+void DriveComboBox::chosen(int index)
+{
+    if (!m_dirList || index < 0)
+        return;
+    const QString root = itemData(index).toString();
+    m_dirList->setDirectory(m_lastFolder.value(root, root));
+}
+
+// ---- Filter box --------------------------------------------------------------
+
+FilterComboBox::FilterComboBox(QWidget *parent) : QComboBox(parent)
+{
+    for (const filemask::Filter &f : filemask::filters())
+        addItem(f.description);
+    setCurrentIndex(0);
+    connect(this, &QComboBox::activated, this, [this](int i) {
+        if (m_fileList && i >= 0)
+            m_fileList->setMask(filemask::filters().at(i).mask);
+    });
+}
+
+QString FilterComboBox::mask() const
+{
+    const int i = currentIndex();
+    return i >= 0 && i < filemask::filters().size() ? filemask::filters().at(i).mask : QString();
+}
+
+// ---- Resize watcher ----------------------------------------------------------
+
+ResizeWatcher::ResizeWatcher(QWidget *watched, std::function<void()> onResize)
+    : QObject(watched), m_onResize(std::move(onResize))
+{
+    watched->installEventFilter(this);
+}
+
+bool ResizeWatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize)
+        m_onResize();
+    return QObject::eventFilter(watched, event);
+}

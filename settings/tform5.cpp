@@ -1,0 +1,75 @@
+#include "settings/tform5.h"
+
+#include <QCheckBox>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QPushButton>
+
+// Places w at x,y with the given size, wider when its caption needs it.
+static void place(QWidget *w, int x, int y, int width, int height)
+{
+    w->setGeometry(x, y, qMax(width, w->sizeHint().width()), qMax(height, w->sizeHint().height()));
+}
+
+TForm5::TForm5()
+{
+    setWindowTitle(QStringLiteral("Nastavení"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
+    setModal(true);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    if (!QFontInfo(font).exactMatch())
+        font = QFont();
+    font.setPointSize(8);
+    setFont(font);
+
+    // In tab order.
+    GroupBox1 = new QGroupBox(QStringLiteral("Po spuštění ... "), this);
+    CheckBox1 = new QCheckBox(QStringLiteral("&Uložit stav levého panelu"), GroupBox1);
+    CheckBox2 = new QCheckBox(QStringLiteral("&Otevřít soubory otevřené při posledním zavření"), GroupBox1);
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button2 = new QPushButton(QStringLiteral("Storno"), this);
+    GroupBox2 = new QGroupBox(QStringLiteral("Při psaní"), this);
+    enterjmp = new QCheckBox(QStringLiteral("&Inteligentní Enter a Backspace (idea by Brosk)"), GroupBox2);
+
+    GroupBox1->setGeometry(8, 64, 281, 73);
+    place(CheckBox1, 16, 24, 153, 17);
+    place(CheckBox2, 16, 48, 249, 17);
+    Button1->setGeometry(169, 144, 54, 25);
+    Button2->setGeometry(230, 144, 57, 25);
+    GroupBox2->setGeometry(8, 8, 281, 49);
+    place(enterjmp, 16, 22, 257, 17);
+    // A caption wider than its box would be cut off: the dialog grows instead.
+    int right = 295;
+    for (QCheckBox *box : {CheckBox1, CheckBox2, enterjmp})
+        right = qMax(right, box->geometry().right() + 8 + 8 + 8);
+    if (right > 295) {
+        GroupBox1->resize(right - 16, GroupBox1->height());
+        GroupBox2->resize(right - 16, GroupBox2->height());
+        Button1->move(Button1->x() + right - 295, Button1->y());
+        Button2->move(Button2->x() + right - 295, Button2->y());
+    }
+    setFixedSize(right, 177);
+
+    setTabOrder(CheckBox1, CheckBox2);
+    setTabOrder(CheckBox2, Button1);
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, enterjmp);
+
+    Button1->setDefault(true);
+    Button1->setAutoDefault(true);
+    Button2->setAutoDefault(false);
+    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TForm5::execute(QWidget *owner)
+{
+    if (!m_placed && owner) {
+        const QRect frame = owner->frameGeometry();
+        move(frame.center() - QPoint(width() / 2, height() / 2));
+        m_placed = true;
+    }
+    CheckBox1->setFocus();
+    return exec() == QDialog::Accepted;
+}

@@ -1,0 +1,499 @@
+#include "app/tform1.h"
+
+#include "platform/editor.h"
+#include "platform/tabstrip.h"
+#include "settings/leftpanel.h"
+#include "settings/settingsini.h"
+#include "settings/splitterbar.h"
+#include "settings/tform5.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Waits for the next modal window and hands it to act, which presses its button.
+void whenModal(std::function<void(QWidget *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        }
+    });
+    timer->start();
+}
+
+// Answers the next message box with OK, keeping its text.
+void okMessage(QString *text)
+{
+    whenModal([text](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY(box);
+        if (text)
+            *text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+}
+
+} // namespace
+
+class TestForm1Settings : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_startDir;
+
+    QString dir() const { return m_dir->path(); }
+    QString iniPath() const { return m_dir->filePath(QStringLiteral("kalto.ini")); }
+    QString makeFile(const QString &name, const QByteArray &bytes = "x")
+    {
+        const QString path = m_dir->filePath(name);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+        return path;
+    }
+    void writeIni(const QByteArray &bytes) { makeFile(QStringLiteral("kalto.ini"), bytes); }
+    SettingsIni ini() const { return SettingsIni(iniPath()); }
+
+    static QStringList paths(TForm1 &f) { return f.FilePaths; }
+    static QStringList historyCaptions(TForm1 &f)
+    {
+        QStringList c;
+        for (QAction *a : f.Otevtposledn1->actions())
+            c << a->text();
+        return c;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { m_startDir = QDir::currentPath(); }
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QDir::setCurrent(m_startDir);
+    }
+    void cleanup() { QDir::setCurrent(m_startDir); }
+
+    void firstStartWithoutSettingsFile()
+    {
+        {
+            TForm1 f(dir());
+            QVERIFY(f.Panel1->isHidden());
+            QVERIFY(f.Splitter1->isHidden());
+            QVERIFY(!f.Panelprojektu1->isChecked());
+            QCOMPARE(f.FilterComboBox1->currentIndex(), 0);
+            QCOMPARE(f.documentCount(), 0);
+            QVERIFY(!f.SmartEnter);
+            f.Soubor1Click();
+            QVERIFY(!f.Otevtposledn1->menuAction()->isEnabled());
+            QVERIFY(!QFile::exists(iniPath()));
+            QVERIFY(f.close());
+        }
+        QVERIFY(QFile::exists(iniPath()));
+        QCOMPARE(ini().readInteger(QStringLiteral("autofiles"), QStringLiteral("count"), -1), 0);
+        QCOMPARE(ini().readInteger(QStringLiteral("history"), QStringLiteral("count"), -1), 0);
+        QVERIFY(ini().readSection(QStringLiteral("main")).isEmpty());
+    }
+
+    void closeRecordsInCloseOrderAndRestartReopens()
+    {
+        writeIni("[main]\nautoopen=1\npanel=1\n");
+        const QString a = makeFile(QStringLiteral("a.htm")), b = makeFile(QStringLiteral("b.htm")),
+                      c = makeFile(QStringLiteral("c.htm")), d = makeFile(QStringLiteral("d.htm"));
+        {
+            TForm1 f(dir());
+            for (const QString &p : {a, b, c, d})
+                QVERIFY(f.otevri(p));
+            f.otevri(QString()); // a blank document, never saved and not modified
+            f.Panelprojektu1->trigger();
+            f.FilterComboBox1->setCurrentIndex(2);
+            QVERIFY(f.close());
+        }
+        // The close sequence closes the first tab, then the others from the last backwards.
+        const QString blank;
+        QCOMPARE(ini().readInteger(QStringLiteral("autofiles"), QStringLiteral("count"), 0), 5);
+        const QStringList recorded = {a, blank, d, c, b};
+        for (int k = 0; k < 5; ++k)
+            QCOMPARE(ini().readString(QStringLiteral("autofiles"), QStringLiteral("file%1").arg(k)),
+                     recorded.at(k));
+        QCOMPARE(ini().readInteger(QStringLiteral("history"), QStringLiteral("count"), 0), 4);
+        QCOMPARE(ini().readString(QStringLiteral("history"), QStringLiteral("file1")), d);
+
+        TForm1 g(dir());
+        QCOMPARE(paths(g), recorded);
+        QCOMPARE(g.TabControl1->tabs().at(1), QStringLiteral("Nový1"));
+        QCOMPARE(g.tabIndex(), 0);
+        // Recent files came back, most recent first (reopening put them at the head again).
+        QCOMPARE(g.HistoryList.first(), b);
+        QCOMPARE(g.HistoryList.size(), 4);
+        // The panel came back shown, with its filter.
+        QVERIFY(g.Panelprojektu1->isChecked());
+        QVERIFY(!g.Panel1->isHidden());
+        QCOMPARE(g.FilterComboBox1->currentIndex(), 2);
+        g.FormActivate();
+        QCOMPARE(g.FileListBox1->mask(), QStringLiteral("*.txt"));
+    }
+
+    void missingRecordedFileReportedOnce()
+    {
+        const QString a = makeFile(QStringLiteral("a.htm"));
+        const QString gone = m_dir->filePath(QStringLiteral("gone.htm"));
+        const QString gone2 = m_dir->filePath(QStringLiteral("gone2.htm"));
+        writeIni("[main]\nautoopen=1\n[autofiles]\nfile0=" + gone.toUtf8() + "\nfile1=" + a.toUtf8()
+                 + "\nfile2=" + gone2.toUtf8() + "\ncount=3\n");
+        QString text;
+        int boxes = 0;
+        whenModal([&](QWidget *w) {
+            ++boxes;
+            text = qobject_cast<QMessageBox *>(w)->text();
+            qobject_cast<QMessageBox *>(w)->button(QMessageBox::Ok)->click();
+        });
+        TForm1 f(dir());
+        QCOMPARE(paths(f), QStringList{a});
+        QCOMPARE(boxes, 1);
+        QVERIFY(text.contains(gone));
+        QVERIFY(text.contains(gone2));
+    }
+
+    void corruptSettingsFile()
+    {
+        const QString a = makeFile(QStringLiteral("a.htm"));
+        QByteArray junk("\x00\x07\xff garbage\n[main]\nautoopen=1\npanel=1\nshpanel=yes\nfilter=9\npanelsize=abc\n", 73);
+        junk += "[autofiles]\ncount=2000000000\nfile1=" + a.toUtf8() + "\nfile01=/x\n";
+        junk += "[history]\ncount=2000000000\nfile1=" + a.toUtf8() + "\n" + QByteArray(3000, '\0');
+        writeIni(junk);
+        QElapsedTimer t;
+        t.start();
+        TForm1 f(dir());
+        QVERIFY(t.elapsed() < 5000);
+        QCOMPARE(paths(f), QStringList{a});
+        QCOMPARE(f.FilterComboBox1->currentIndex(), -1);
+        // "abc" is no number: the default 169 applies.
+        QCOMPARE(f.Panel1->width(), 169);
+        QVERIFY(f.Panel1->isHidden());
+        f.FormActivate();
+        QCOMPARE(f.FilterComboBox1->currentIndex(), 5);
+        QCOMPARE(f.FileListBox1->mask(), QStringLiteral("*.*"));
+        QVERIFY(f.close());
+        QCOMPARE(ini().readInteger(QStringLiteral("autofiles"), QStringLiteral("count"), 0), 1);
+    }
+
+    void settingsThatCannotBeSavedAreReportedOnce()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        // A folder where each settings file would go: nothing can be written.
+        QVERIFY(QDir().mkpath(config + QStringLiteral("/kalto.ini")));
+        QVERIFY(QDir(dir()).mkdir(QStringLiteral("kalto.ini")));
+        int boxes = 0;
+        QString text;
+        QTimer answer;
+        answer.setInterval(10);
+        connect(&answer, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                ++boxes;
+                text = box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        answer.start();
+        {
+            TForm1 f(dir());
+            f.otevri(QString());
+            QVERIFY(f.close());
+        }
+        answer.stop();
+        QDir(config + QStringLiteral("/kalto.ini")).removeRecursively();
+        QCOMPARE(boxes, 1);
+        QVERIFY(text.startsWith(QStringLiteral("Nastavení nelze uložit")));
+    }
+
+    void optionsDialogOkAndStorno()
+    {
+        TForm1 f(dir());
+        // Storno: nothing written.
+        whenModal([&](QWidget *w) {
+            QCOMPARE(w, static_cast<QWidget *>(f.Form5));
+            QVERIFY(w->isEnabled());
+            f.Form5->enterjmp->click();
+            f.Form5->Button2->click();
+        });
+        f.Monosti1Click();
+        QVERIFY(!QFile::exists(iniPath()));
+        QVERIFY(!f.SmartEnter);
+        // Esc: nothing written either.
+        whenModal([&](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
+        f.Monosti1Click();
+        QVERIFY(!QFile::exists(iniPath()));
+        // OK after ticking smart Enter and the panel option.
+        whenModal([&](QWidget *) {
+            QVERIFY(!f.Form5->enterjmp->isChecked());
+            f.Form5->enterjmp->click();
+            f.Form5->CheckBox1->click();
+            f.Form5->Button1->click();
+        });
+        f.Monosti1Click();
+        QVERIFY(f.SmartEnter);
+        QCOMPARE(ini().readBool(QStringLiteral("main"), QStringLiteral("enterjump"), false), true);
+        QCOMPARE(ini().readBool(QStringLiteral("main"), QStringLiteral("panel"), false), true);
+        QCOMPARE(ini().readBool(QStringLiteral("main"), QStringLiteral("autoopen"), true), false);
+        // Reopened, the boxes come from the file; Enter means OK.
+        whenModal([&](QWidget *w) {
+            QVERIFY(f.Form5->enterjmp->isChecked());
+            QVERIFY(f.Form5->CheckBox1->isChecked());
+            QVERIFY(!f.Form5->CheckBox2->isChecked());
+            f.Form5->enterjmp->click();
+            QTest::keyClick(w, Qt::Key_Return);
+        });
+        f.Monosti1Click();
+        QVERIFY(!f.SmartEnter);
+        // One dialog window, without a parent, reused.
+        QVERIFY(!f.Form5->parentWidget());
+    }
+
+    void recentFilesAfterElevenOpens()
+    {
+        TForm1 f(dir());
+        QStringList files;
+        for (int i = 0; i < 11; ++i) {
+            files << makeFile(QStringLiteral("f%1&.htm").arg(i));
+            QVERIFY(f.otevri(files.last()));
+        }
+        QCOMPARE(f.HistoryList.size(), 10);
+        QCOMPARE(f.HistoryList.first(), files.at(10));
+        QVERIFY(!f.HistoryList.contains(files.at(0)));
+        QDir::setCurrent(dir());
+        f.Otevtposledn1Click();
+        const QStringList captions = historyCaptions(f);
+        QCOMPARE(captions.size(), 10);
+        QCOMPARE(captions.first(), QStringLiteral("f10&&.htm"));
+        QCOMPARE(captions.last(), QStringLiteral("f1&&.htm"));
+        for (QAction *a : f.Otevtposledn1->actions())
+            QVERIFY(!a->isEnabled());
+        // Closing a tab enables its entry at the next opening of the submenu.
+        f.setTabIndex(f.FindTab(files.at(5)));
+        QVERIFY(f.zavrit());
+        f.Otevtposledn1Click();
+        QVERIFY(f.Otevtposledn1->actions().at(5)->isEnabled());
+        // Choosing it reopens the file and puts it at the head.
+        f.Otevtposledn1->actions().at(5)->trigger();
+        QCOMPARE(f.FindTab(files.at(5)), f.documentCount() - 1);
+        QCOMPARE(f.HistoryList.first(), files.at(5));
+        QCOMPARE(f.HistoryList.size(), 10);
+        // An entry whose file has gone: reported, the list unchanged.
+        QFile::remove(files.at(10));
+        QString text;
+        okMessage(&text);
+        f.Otevtposledn1->actions().at(1)->trigger();
+        QCOMPARE(text, QStringLiteral("Soubor neexistuje, je možné že byl smazán"));
+        QCOMPARE(f.HistoryList.at(1), files.at(10));
+    }
+
+    void historyLoadStopsAtAMissingEntry()
+    {
+        writeIni("[history]\ncount=3\nfile1=/a.htm\nfile3=/c.htm\n");
+        TForm1 f(dir());
+        QCOMPARE(f.HistoryList, QStringList{QStringLiteral("/a.htm")});
+        QVERIFY(!f.Otevtposledn1->menuAction()->isEnabled());
+        f.Soubor1Click();
+        QVERIFY(f.Otevtposledn1->menuAction()->isEnabled());
+    }
+
+    void panelWidthLimits()
+    {
+        TForm1 f(dir());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.resize(620 - (f.frameGeometry().width() - f.width()), 400);
+        QCOMPARE(f.frameGeometry().width(), 620);
+        f.Panelprojektu1->trigger();
+        QVERIFY(f.Panel1->isVisible());
+        f.Splitter1->propose(206);
+        QCOMPARE(f.Panel1->width(), 206);
+        f.Splitter1->propose(207);
+        QCOMPARE(f.Panel1->width(), 206);
+        f.Splitter1->propose(10);
+        QCOMPARE(f.Panel1->width(), 50);
+        // A real drag from the bar.
+        const QPoint bar(1, f.Splitter1->height() / 2);
+        QTest::mousePress(f.Splitter1, Qt::LeftButton, {}, bar);
+        QMouseEvent move(QEvent::MouseMove, QPointF(bar + QPoint(100, 0)),
+                         f.Splitter1->mapToGlobal(QPointF(bar + QPoint(100, 0))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.Splitter1, &move);
+        QTest::mouseRelease(f.Splitter1, Qt::LeftButton, {}, bar + QPoint(100, 0));
+        QCOMPARE(f.Panel1->width(), 150);
+        QTRY_COMPARE(f.DriveComboBox1->width(), 150);
+        QCOMPARE(f.FilterComboBox1->width(), 150);
+        // Hiding and showing keeps the width.
+        f.Panelprojektu1->trigger();
+        QVERIFY(!f.Panelprojektu1->isChecked());
+        QVERIFY(f.Panel1->isHidden());
+        f.Panelprojektu1->trigger();
+        QCOMPARE(f.Panel1->width(), 150);
+        // The folder list's splitter snaps shut at 30 pixels or less.
+        f.Splitter2->propose(30);
+        QCOMPARE(f.DirectoryListBox1->height(), 0);
+        f.Splitter2->propose(31);
+        QCOMPARE(f.DirectoryListBox1->height(), 31);
+    }
+
+    void storedPanelWidthIsCheckedAtStart_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("width");
+        QTest::newRow("third of the width") << 213 << 213;
+        QTest::newRow("wider") << 214 << 159;
+        QTest::newRow("default") << -1 << 169;
+    }
+    void storedPanelWidthIsCheckedAtStart()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, width);
+        QByteArray text = "[main]\npanel=1\n";
+        if (stored >= 0)
+            text += "panelsize=" + QByteArray::number(stored) + "\n";
+        writeIni(text);
+        TForm1 f(dir());
+        // Not yet shown, the window has Qt's initial width of 640.
+        QCOMPARE(f.frameGeometry().width(), 640);
+        QCOMPARE(f.Panel1->width(), width);
+    }
+
+    void fileListDoubleClick()
+    {
+        makeFile(QStringLiteral("b.htm"));
+        makeFile(QStringLiteral("A.html"));
+        makeFile(QStringLiteral("c.txt"));
+        makeFile(QStringLiteral(".hidden.htm"));
+        QDir(dir()).mkdir(QStringLiteral("sub.htm"));
+        TForm1 f(dir());
+        f.resize(640, 480);
+        f.show();
+        f.Panelprojektu1->trigger();
+        f.DirectoryListBox1->setDirectory(dir());
+        QCOMPARE(QDir(QDir::currentPath()).canonicalPath(), QDir(dir()).canonicalPath());
+        QStringList names;
+        for (int i = 0; i < f.FileListBox1->count(); ++i)
+            names << f.FileListBox1->item(i)->text();
+        QCOMPARE(names, (QStringList{QStringLiteral("A.html"), QStringLiteral("b.htm")}));
+
+        // No file selected: reported, nothing opened.
+        QString text;
+        okMessage(&text);
+        QTest::mouseDClick(f.FileListBox1->viewport(), Qt::LeftButton, {},
+                           QPoint(5, f.FileListBox1->viewport()->height() - 3));
+        QCOMPARE(text, QStringLiteral("Soubor neexistuje, je možné že byl smazán"));
+        QCOMPARE(f.documentCount(), 0);
+
+        const QRect row = f.FileListBox1->visualItemRect(f.FileListBox1->item(1));
+        QTest::mouseClick(f.FileListBox1->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(f.FileListBox1->fileName(), QDir(f.FileListBox1->directory()).filePath(QStringLiteral("b.htm")));
+        QTest::mouseDClick(f.FileListBox1->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(f.documentCount(), 1);
+        QCOMPARE(f.HistoryList.first(), f.FileListBox1->fileName());
+        // Again: already open, no second tab.
+        text.clear();
+        okMessage(&text);
+        QTest::mouseDClick(f.FileListBox1->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(text, QStringLiteral("Soubor je již otevřen"));
+        QCOMPARE(f.documentCount(), 1);
+
+        // The user's filter choice applies at once; an activation leaves it.
+        f.FilterComboBox1->setCurrentIndex(2);
+        Q_EMIT f.FilterComboBox1->activated(2);
+        QCOMPARE(f.FileListBox1->count(), 1);
+        f.FormActivate();
+        QCOMPARE(f.FileListBox1->mask(), QStringLiteral("*.txt"));
+        // After the panel has moved here, recent files show by bare name.
+        f.Otevtposledn1Click();
+        QCOMPARE(f.Otevtposledn1->actions().first()->text(), QStringLiteral("b.htm"));
+    }
+
+    void smartEnterAndBackspace_data()
+    {
+        QTest::addColumn<bool>("smart");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("caretColumn");
+        const int enter = Qt::Key_Return, bs = Qt::Key_Backspace;
+        QTest::newRow("off: plain enter") << false << "    abc" << 7 << enter << "    abc\r\n" << 0;
+        QTest::newRow("off: plain backspace") << false << "    abc" << 4 << bs << "   abc" << 3;
+        QTest::newRow("enter keeps four spaces") << true << "    abc" << 7 << enter << "    abc\r\n    " << 4;
+        QTest::newRow("enter after tab indent") << true << "\tabc" << 4 << enter << "\tabc\r\n" << 0;
+        QTest::newRow("enter on spaces only") << true << "   " << 3 << enter << "   \r\n   " << 3;
+        QTest::newRow("enter inside indent") << true << "    abc" << 2 << enter << "  \r\n    abc" << 2;
+        QTest::newRow("backspace column 4") << true << "    abc" << 4 << bs << "abc" << 0;
+        QTest::newRow("backspace column 2") << true << "    abc" << 2 << bs << "  abc" << 0;
+        QTest::newRow("backspace after letter") << true << "    abc" << 5 << bs << "    bc" << 4;
+        QTest::newRow("backspace end of spaces") << true << "   " << 3 << bs << "" << 0;
+        QTest::newRow("backspace column 1") << true << " x" << 1 << bs << "x" << 0;
+    }
+    void smartEnterAndBackspace()
+    {
+        QFETCH(bool, smart);
+        QFETCH(QString, text);
+        QFETCH(int, column);
+        QFETCH(int, key);
+        QFETCH(QString, expected);
+        QFETCH(int, caretColumn);
+        TForm1 f(dir());
+        f.SmartEnter = smart;
+        f.otevri(QString());
+        f.show();
+        Editor *e = f.currentEditor();
+        e->replaceSelection(QStringLiteral("top\r\n") + text);
+        e->setSelStart(5 + column);
+        QTest::keyClick(e, Qt::Key(key));
+        QCOMPARE(e->text(), QStringLiteral("top\r\n") + expected);
+        QCOMPARE(e->caretPos().x(), caretColumn);
+        QVERIFY(!f.IndentPending);
+    }
+
+    void backspaceJoinsLinesAtColumnZero()
+    {
+        TForm1 f(dir());
+        f.SmartEnter = true;
+        f.otevri(QString());
+        Editor *e = f.currentEditor();
+        e->replaceSelection(QStringLiteral("ab\r\n  cd"));
+        e->setSelStart(4);
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QCOMPARE(e->text(), QStringLiteral("ab  cd"));
+    }
+
+    void backspaceWithSelectionIsPlain()
+    {
+        TForm1 f(dir());
+        f.SmartEnter = true;
+        f.otevri(QString());
+        Editor *e = f.currentEditor();
+        e->replaceSelection(QStringLiteral("      x"));
+        e->setSelStart(2);
+        e->setSelLength(2);
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QCOMPARE(e->text(), QStringLiteral("    x"));
+    }
+};
+
+QTEST_MAIN(TestForm1Settings)
+#include "tst_form1_settings.moc"
