@@ -8,6 +8,12 @@
 
 namespace {
 
+// A caption shows a file name as it is: an "&" is no access key.
+QString buttonText(QString caption)
+{
+    return caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 // Lays its items out left to right and wraps them into new rows.
 class FlowLayout : public QLayout
 {
@@ -87,7 +93,7 @@ TabStrip::TabStrip(QWidget *parent) : QWidget(parent)
 void TabStrip::addTab(const QString &caption, QWidget *page)
 {
     auto *button = new QToolButton(m_tabRow);
-    button->setText(caption);
+    button->setText(buttonText(caption));
     button->setCheckable(true);
     button->setAutoRaise(true); // lights up under the mouse
     button->setFocusPolicy(Qt::NoFocus); // the Tab key does not stop on the strip
@@ -122,7 +128,7 @@ void TabStrip::setCaption(int i, const QString &caption)
     if (i < 0 || i >= count())
         return;
     m_captions[i] = caption;
-    m_buttons[i]->setText(caption);
+    m_buttons[i]->setText(buttonText(caption));
 }
 
 void TabStrip::setTabIndex(int i)

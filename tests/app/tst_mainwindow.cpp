@@ -6,6 +6,7 @@
 #include "platform/tabstrip.h"
 #include "tests/support/modal.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -148,6 +149,15 @@ private Q_SLOTS:
         QCOMPARE(form->FindTab(lower), 0);
         QCOMPARE(form->FindTab(upper), 1);
         QCOMPARE(form->FindTab(workDir->path() + QStringLiteral("/./a.htm")), -1);
+    }
+
+    void ampersandInAFileNameShowsAsItIs()
+    {
+        const QString path = workDir->filePath(QStringLiteral("b&c.htm"));
+        writeBytes(path, "x");
+        QVERIFY(form->otevri(path));
+        QCOMPARE(form->TabControl1->tabs().first(), QStringLiteral("b&c.htm"));
+        QCOMPARE(form->TabControl1->tabButton(0)->text(), QStringLiteral("b&&c.htm"));
     }
 
     void unreadableFileLeavesNoTab()

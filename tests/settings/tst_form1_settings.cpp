@@ -359,8 +359,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("stored");
         QTest::addColumn<int>("width");
-        QTest::newRow("third of the width") << 213 << 213;
-        QTest::newRow("wider") << 214 << 159;
+        QTest::newRow("third of the width") << 200 << 200;
+        QTest::newRow("wider") << 201 << 159;
         QTest::newRow("default") << -1 << 169;
     }
     void storedPanelWidthIsCheckedAtStart()
@@ -372,8 +372,8 @@ private Q_SLOTS:
             text += "panelsize=" + QByteArray::number(stored) + "\n";
         writeIni(text);
         TForm1 f(dir());
-        // Not yet shown, the window has Qt's initial width of 640.
-        QCOMPARE(f.frameGeometry().width(), 640);
+        // Not yet shown, the window takes three quarters of the offscreen screen's 800 pixels.
+        QCOMPARE(f.frameGeometry().width(), 600);
         QCOMPARE(f.Panel1->width(), width);
     }
 
