@@ -1,4 +1,5 @@
 #include "html/elementdatabase.h"
+#include "html/elementdef.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void nameListBuffer();
     void databasePath();
     void randomInputNeverBreaks();
+    void shippedDatabase();
 
 private:
     void write(const QByteArray &bytes);
@@ -223,6 +225,26 @@ void TestElementDatabase::randomInputNeverBreaks()
         ++rounds;
     }
     QVERIFY(rounds > 10);
+}
+
+void TestElementDatabase::shippedDatabase()
+{
+    const ElementDatabase db(QString::fromUtf8(KALTO_DATABASE));
+    const QStringList sections = db.readSections();
+    QCOMPARE(sections.size(), 113);
+    for (const char *v : {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"})
+        QVERIFY2(!db.readBool(u(v), u("endtag"), true), v);
+    QVERIFY(db.readBool(u("p"), u("endtag"), false));
+    const QStringList types = elementdef::splitProposals(
+        elementdef::parse(db.readString(u("input"), u("type"), u("00"))).payload);
+    QCOMPARE(types.size(), 22);
+    QVERIFY(types.contains(u("datetime-local")) && types.contains(u("color")));
+    QCOMPARE(elementdef::parse(db.readString(u("img"), u("src"), u("00"))).wizard, elementdef::Wizard::Picture);
+    QCOMPARE(elementdef::parse(db.readString(u("a"), u("href"), u("00"))).wizard, elementdef::Wizard::File);
+    QCOMPARE(elementdef::parse(db.readString(u("body"), u("bgcolor"), u("00"))).wizard, elementdef::Wizard::Colour);
+    QCOMPARE(elementdef::parse(db.readString(u("input"), u("required"), u("00"))).type, elementdef::FieldType::Check);
+    for (const QString &s : sections)
+        QVERIFY2(!db.readString(s, u("description"), QString()).isEmpty(), qPrintable(s));
 }
 
 QTEST_APPLESS_MAIN(TestElementDatabase)
