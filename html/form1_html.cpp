@@ -77,10 +77,13 @@ void TForm1::setupHtml()
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, &TForm1::ListBox1DblClick);
     // The list hides when the focus moves elsewhere in this window; the
     // element dialog or another program taking the activation leaves it up.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (ListBox1->isVisible() && now && now != ListBox1 && now->window() == this)
-            ListBox1Exit();
-    });
+    // Bound to the list, not to this window: focus moves while the window is
+    // being destroyed, when its TForm1 part is already gone.
+    connect(qApp, &QApplication::focusChanged, ListBox1,
+            [list = ListBox1, self = static_cast<QWidget *>(this)](QWidget *, QWidget *now) {
+                if (list->isVisible() && now && now != list && now->window() == self)
+                    list->hide(); // ListBox1Exit
+            });
 }
 
 void TForm1::createForm2()

@@ -201,7 +201,8 @@ void TestElementDatabase::randomInputNeverBreaks()
     // Random bytes mixed with INI punctuation, for a bounded time: every read
     // returns, nothing crashes, and listed names are never empty.
     QRandomGenerator rng(20240531);
-    const QByteArray alphabet("[]=;#\r\n \t|abcXEC01\xe8\xc3\xa9\x00\xff", 26);
+    static const char symbols[] = "[]=;#\r\n \t|abcXEC01\xe8\xc3\xa9\x00\xff";
+    const QByteArray alphabet(symbols, sizeof symbols - 1);
     QElapsedTimer clock;
     clock.start();
     int rounds = 0;
