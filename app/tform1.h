@@ -14,6 +14,7 @@
 class ColorSwatch;
 class ColorWindow;
 class Editor;
+class ElementDatabase;
 class FileDialog;
 class MenuShortcuts;
 class QAction;
@@ -137,6 +138,21 @@ public:
     void openElementDatabase();
     void klavesaPickList(QChar key);
     QTimer *Timer1 = nullptr;
+    // The element database, read afresh at every use.
+    ElementDatabase *SyntaxIni = nullptr;
+    // The tag pick list at the right edge and its mode: 0 opened by a typed
+    // "<" (the rest of the tag is completed), 1 opened from the menu (the
+    // whole tag is inserted around the selection).
+    QListWidget *ListBox1 = nullptr;
+    int ListBox1Tag = 0;
+    void Timer1Timer();
+    void HTMLtag1Click();
+    // Handles Enter, Esc and Space; false leaves the key to the list.
+    bool ListBox1KeyPress(QChar key);
+    void ListBox1DblClick();
+    void ListBox1Exit();
+    // Fills and shows the pick list in a mode, with the focus and the first name selected.
+    void showPickList(int mode);
     // Writes text into the element dialog's field named by a field code
     // (div 10000: 0 edit box, 1 combo box; mod 10000: 1-based index) and gives
     // that field the focus; false when the code names no field.

@@ -1,0 +1,372 @@
+#include "html/tform2.h"
+
+#include "app/tform1.h"
+#include "html/elementdatabase.h"
+#include "html/elementdef.h"
+#include "platform/editor.h"
+#include "platform/filedialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QWindow>
+
+using elementdef::FieldType;
+using elementdef::Wizard;
+
+namespace {
+
+constexpr int editKind = 0;
+constexpr int comboKind = 1;
+
+QFont dialogFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    if (!QFontInfo(font).exactMatch())
+        font = QFont();
+    font.setPointSize(8);
+    return font;
+}
+
+// A right-aligned label keeps its right edge; when the caption is wider than
+// the given width it grows to the left, and only past the left edge of its
+// parent is it elided (the full text then stays in the tooltip).
+void placeRightAligned(QLabel *label, const QString &text, int left, int top, int width)
+{
+    const QFontMetrics fm(label->font());
+    const int right = left + width;
+    const int needed = fm.horizontalAdvance(text) + 2;
+    const int w = qMin(qMax(width, needed), right);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (needed > w) {
+        label->setText(fm.elidedText(text, Qt::ElideMiddle, w - 2));
+        label->setToolTip(text);
+    } else {
+        label->setText(text);
+    }
+    label->setGeometry(right - w, top, w, fm.height());
+}
+
+} // namespace
+
+TForm2::TForm2(TForm1 *form1) : QDialog(nullptr), m_form1(form1)
+{
+    setWindowTitle(QStringLiteral("Vložit element (úprava parametrů)"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    setFont(dialogFont());
+    setFixedSize(322, 281);
+
+    Label1 = new QLabel(this);
+    placeRightAligned(Label1, QStringLiteral("Element:"), 24, 4, 41);
+    Label2 = new QLabel(this);
+    QFont bold = font();
+    bold.setBold(true);
+    Label2->setFont(bold);
+    Label2->setGeometry(72, 4, 246, QFontMetrics(bold).height());
+    Label4 = new QLabel(this);
+    placeRightAligned(Label4, QStringLiteral("Popis:"), 24, 24, 41);
+    Label3 = new QLabel(this);
+    Label3->setGeometry(72, 24, 246, fontMetrics().height());
+
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setGeometry(4, 48, 316, 193);
+    ScrollBox1->setFocusPolicy(Qt::NoFocus);
+    ScrollBox1->setWidgetResizable(false);
+    rowsPanel = new QWidget;
+    rowsPanel->resize(290, 10);
+    ScrollBox1->setWidget(rowsPanel);
+
+    Button1 = new QPushButton(QStringLiteral("Vložit"), this);
+    Button1->setGeometry(8, 248, 75, 25);
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("Storno"), this);
+    Button2->setGeometry(88, 248, 75, 25);
+    Button2->setAutoDefault(false);
+
+    ListBox1 = new QListWidget(this);
+    ListBox1->setGeometry(186, 257, 88, 18);
+    ListBox1->setFocusPolicy(Qt::NoFocus);
+    ListBox1->hide();
+
+    OpenDialog1 = new FileDialog(
+        FileDialog::Kind::Open,
+        {{QStringLiteral("Všechny soubory"), QStringLiteral("*")},
+         {QStringLiteral("Obrázky"),
+          QStringLiteral("*.jpg;*.jpeg;*.gif;*.png;*.webp;*.svg;*.avif")}},
+        this);
+    OpenDialog1->setKeepCurrentFolder(true);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+}
+
+TForm2::~TForm2() = default;
+
+void TForm2::otevriseznam(const QString &name)
+{
+    const ElementDatabase &db = *m_form1->SyntaxIni;
+    FirstControl = nullptr;
+    Label2->setText(name);
+    ListBox1->clear();
+    Label3->setText(db.readString(name, QStringLiteral("description"), QString()));
+
+    QStringList names = db.readSection(name);
+    for (const QString &special : {QStringLiteral("description"), QStringLiteral("endtag")}) {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (names.at(i).compare(special, Qt::CaseInsensitive) == 0) {
+                names.removeAt(i);
+                break;
+            }
+        }
+    }
+    ListBox1->addItems(names);
+
+    HasEndTag = db.readBool(name, QStringLiteral("endtag"), false);
+    if (HasEndTag) {
+        EndTagCheck = new QCheckBox(QStringLiteral("Vložit endtag"), rowsPanel);
+        EndTagCheck->setGeometry(100, 5, 97, 17);
+        EndTagCheck->setChecked(true);
+        EndTagCheck->show();
+    }
+
+    const int labelTop = HasEndTag ? 32 : 6;
+    const int fieldTop = HasEndTag ? 30 : 4;
+    const int checkTop = HasEndTag ? 30 : 5;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        auto *label = new QLabel(rowsPanel);
+        placeRightAligned(label, names.at(i) + QStringLiteral(" ="), 10, labelTop + 22 * int(i), 95);
+        label->show();
+        ParamLabels.append(label);
+    }
+
+    ParamEdits.clear();
+    ParamCombos.clear();
+    ParamChecks.clear();
+    WizardButtons.clear();
+    m_tabChain.clear();
+    int bottom = HasEndTag ? 22 : 0;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString v = db.readString(name, names.at(i), QStringLiteral("00"));
+        const elementdef::Attribute a = elementdef::parse(v);
+        const int row = 22 * int(i);
+        QWidget *field = nullptr;
+        int code = 0;
+        switch (a.type) {
+        case FieldType::Combo: {
+            auto *combo = new QComboBox(rowsPanel);
+            combo->setEditable(true);
+            // What the user types is what goes in: no completion, no insertion.
+            combo->setCompleter(nullptr);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            combo->setMaxVisibleItems(8);
+            combo->addItems(elementdef::splitProposals(a.payload));
+            combo->setCurrentIndex(-1);
+            combo->setEditText(QString());
+            combo->setGeometry(115, fieldTop + row, 150, 21);
+            ParamCombos.append(combo);
+            code = 10000 + int(ParamCombos.size());
+            field = combo;
+            break;
+        }
+        case FieldType::Edit: {
+            auto *edit = new QLineEdit(a.payload, rowsPanel);
+            edit->setGeometry(115, fieldTop + row, 150, 21);
+            edit->setCursorPosition(0);
+            ParamEdits.append(edit);
+            code = int(ParamEdits.size());
+            field = edit;
+            break;
+        }
+        case FieldType::Check: {
+            auto *check = new QCheckBox(QStringLiteral("Vložit?"), rowsPanel);
+            check->setGeometry(115, checkTop + row, 97, 17);
+            check->setChecked(a.checked);
+            ParamChecks.append(check);
+            field = check;
+            break;
+        }
+        case FieldType::None:
+            break;
+        }
+        bottom = qMax(bottom, labelTop + row + fontMetrics().height());
+        if (!field)
+            continue;
+        field->show();
+        m_tabChain.append(field);
+        bottom = qMax(bottom, field->geometry().bottom() + 1);
+        if (i == 0)
+            FirstControl = field;
+        if (a.wizard != Wizard::None)
+            m_tabChain.append(addWizardButton(field, code, a.wizard));
+    }
+    rowsPanel->resize(290, bottom + 4);
+}
+
+QPushButton *TForm2::addWizardButton(QWidget *field, int fieldCode, elementdef::Wizard wizard)
+{
+    auto *button = new QPushButton(QStringLiteral("..."), rowsPanel);
+    button->setGeometry(field->x() + field->width() + 3, field->y(), 20, 21);
+    button->setAutoDefault(false);
+    button->setProperty("fieldCode", fieldCode);
+    if (wizard == Wizard::Colour)
+        connect(button, &QPushButton::clicked, this, [this, fieldCode] { wiz_barva(fieldCode); });
+    else if (wizard == Wizard::Picture)
+        connect(button, &QPushButton::clicked, this, [this, fieldCode] { wiz_picture(fieldCode); });
+    else
+        connect(button, &QPushButton::clicked, this, [this, fieldCode] { wiz_file(fieldCode); });
+    button->show();
+    WizardButtons.append(button);
+    return button;
+}
+
+void TForm2::setVisible(bool visible)
+{
+    if (visible && !m_placed) {
+        m_placed = true;
+        const QRect main = m_form1->frameGeometry();
+        move(main.center() - QPoint(width() / 2, height() / 2));
+    }
+    if (visible && m_form1->windowHandle()) {
+        // Kept above the main window by the window system, without a Qt parent.
+        if (!windowHandle())
+            create();
+        windowHandle()->setTransientParent(m_form1->windowHandle());
+    }
+    QDialog::setVisible(visible);
+}
+
+void TForm2::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TForm2::FormShow()
+{
+    m_form1->setEnabled(false);
+    QList<QWidget *> chain = m_tabChain;
+    if (HasEndTag)
+        chain.append(EndTagCheck);
+    chain.append(Button1);
+    chain.append(Button2);
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain.at(i - 1), chain.at(i));
+    if (FirstControl)
+        FirstControl->setFocus(Qt::TabFocusReason);
+}
+
+void TForm2::Button1Click()
+{
+    const ElementDatabase &db = *m_form1->SyntaxIni;
+    const QString name = Label2->text();
+    QList<elementdef::FilledAttribute> attributes;
+    for (int i = 0; i < ListBox1->count(); ++i) {
+        const QString a = ListBox1->item(i)->text();
+        attributes.append({a, elementdef::fieldType(db.readString(name, a, QStringLiteral("00")))});
+    }
+    elementdef::Fields fields;
+    for (QLineEdit *e : ParamEdits)
+        fields.edits.append(e->text());
+    for (QComboBox *c : ParamCombos)
+        fields.combos.append(c->currentText());
+    for (QCheckBox *c : ParamChecks)
+        fields.checks.append(c->isChecked());
+    const auto built =
+        elementdef::build(name, attributes, fields, HasEndTag && EndTagCheck->isChecked());
+    ElementText = built.text;
+    CaretBack = built.caretBack;
+    accept();
+}
+
+void TForm2::Button2Click()
+{
+    reject();
+}
+
+void TForm2::done(int result)
+{
+    QDialog::done(result);
+    FormClose();
+}
+
+void TForm2::FormClose()
+{
+    m_form1->setEnabled(true);
+    for (QWidget *w : std::as_const(m_tabChain))
+        delete w;
+    qDeleteAll(ParamLabels);
+    if (HasEndTag)
+        delete EndTagCheck;
+    EndTagCheck = nullptr;
+    FirstControl = nullptr;
+    HasEndTag = false;
+    ParamLabels.clear();
+    ParamEdits.clear();
+    ParamCombos.clear();
+    ParamChecks.clear();
+    WizardButtons.clear();
+    m_tabChain.clear();
+    ListBox1->clear();
+    rowsPanel->resize(290, 10);
+    if (Editor *editor = m_form1->currentEditor())
+        editor->setFocus();
+}
+
+QWidget *TForm2::fieldOfCode(int fieldCode) const
+{
+    if (fieldCode < 0)
+        return nullptr;
+    const int index = fieldCode % 10000 - 1;
+    switch (fieldCode / 10000) {
+    case editKind:
+        return index >= 0 && index < ParamEdits.size() ? ParamEdits.at(index) : nullptr;
+    case comboKind:
+        return index >= 0 && index < ParamCombos.size() ? ParamCombos.at(index) : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+bool TForm2::setField(int fieldCode, const QString &text)
+{
+    QWidget *field = fieldOfCode(fieldCode);
+    if (!field)
+        return false;
+    if (auto *edit = qobject_cast<QLineEdit *>(field))
+        edit->setText(text);
+    else if (auto *combo = qobject_cast<QComboBox *>(field))
+        combo->setEditText(text);
+    field->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void TForm2::wiz_barva(int fieldCode)
+{
+    m_form1->openColorPickerForField(fieldCode);
+}
+
+void TForm2::wiz_picture(int fieldCode)
+{
+    runFileWizard(fieldCode, 2);
+}
+
+void TForm2::wiz_file(int fieldCode)
+{
+    runFileWizard(fieldCode, 1);
+}
+
+void TForm2::runFileWizard(int fieldCode, int filterIndex)
+{
+    OpenDialog1->setFilterIndex(filterIndex);
+    if (!OpenDialog1->execute())
+        return;
+    const int k = m_form1->tabIndex();
+    const QString document = k >= 0 && k < m_form1->FilePaths.size() ? m_form1->FilePaths.at(k) : QString();
+    setField(fieldCode, elementdef::wizardPath(document, OpenDialog1->fileName()));
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The element dialog: one row per attribute of an element of the element
+// database (label, field, "..." wizard button), an end tag check box, and
+// "Vložit" building the element's text. The rows exist from otevriseznam to
+// the closing of the dialog.
+//
+// The dialog has no Qt parent: the main window is disabled while it is up,
+// and a disabled window would disable its child windows too.
+
+#include "html/elementdef.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+class FileDialog;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QScrollArea;
+class TForm1;
+
+class TForm2 : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TForm2(TForm1 *form1);
+    ~TForm2() override;
+
+    // Fills the dialog for the element name from the database.
+    void otevriseznam(const QString &name);
+
+    // Replaces the text of the field named by a field code and focuses it;
+    // false when the code names no field.
+    bool setField(int fieldCode, const QString &text);
+
+    QLabel *Label1, *Label2, *Label3, *Label4;
+    QScrollArea *ScrollBox1;
+    QWidget *rowsPanel; // the scroll box's content
+    QPushButton *Button1, *Button2;
+    QListWidget *ListBox1;
+    FileDialog *OpenDialog1;
+
+    QList<QLabel *> ParamLabels;
+    QList<QLineEdit *> ParamEdits;
+    QList<QComboBox *> ParamCombos;
+    QList<QCheckBox *> ParamChecks;
+    QList<QPushButton *> WizardButtons;
+    QCheckBox *EndTagCheck = nullptr;
+    bool HasEndTag = false;
+    QWidget *FirstControl = nullptr;
+
+    QString ElementText;
+    int CaretBack = 0;
+
+    void FormShow();
+    void Button1Click();
+    void Button2Click();
+    void FormClose();
+    void wiz_barva(int fieldCode);
+    void wiz_picture(int fieldCode);
+    void wiz_file(int fieldCode);
+
+    void setVisible(bool visible) override;
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *fieldOfCode(int fieldCode) const;
+    QPushButton *addWizardButton(QWidget *field, int fieldCode, elementdef::Wizard wizard);
+    void runFileWizard(int fieldCode, int filterIndex);
+
+    TForm1 *m_form1;
+    // The fields and their buttons in creation order: the tab order of the rows.
+    QList<QWidget *> m_tabChain;
+    bool m_placed = false;
+};

@@ -1,0 +1,383 @@
+#include "app/tform1.h"
+#include "html/tform2.h"
+#include "platform/editor.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+static QString u(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+// Waits for the next modal window to come up and hands it to answer.
+static void whenModal(std::function<void(QWidget *)> answer)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [answer, poll] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            answer(modal);
+            return;
+        }
+        QTimer::singleShot(20, *poll);
+    };
+    QTimer::singleShot(20, *poll);
+}
+
+class TestPickList : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void delayShowsListWithFirstNameSelected();
+    void anotherCharacterCancelsTheDelay();
+    void enterTypedMode_data();
+    void enterTypedMode();
+    void enterMenuModeWrapsSelection_data();
+    void enterMenuModeWrapsSelection();
+    void escInsertsNothing();
+    void spaceOpensDialogAndInserts();
+    void dialogMenuModeWithoutEndTag();
+    void dialogTakesInputWhileMainWindowDisabled();
+    void dialogLayoutAndStorno();
+    void fieldCodes();
+    void emptyDatabaseInsertsNothing();
+    void noDocumentLeft();
+    void delayDuringModalDialogShowsNothing();
+
+private:
+    void typeLessThanAndWait();
+    QListWidget *list() { return m_form->ListBox1; }
+    Editor *editor() { return m_form->currentEditor(); }
+    void selectName(const QString &name);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TForm1> m_form;
+};
+
+void TestPickList::init()
+{
+    QFile f(m_dir.filePath(u("syntaxe.snx")));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[font]\r\ndescription=P\xc3\xadsmo\r\nendtag=1\r\ncolor=CC\r\nsize=C01|2|3|4|5|6|7\r\n"
+            "face=E0Courier New CE\r\n\r\n[hr]\r\ndescription=Vodorovn\xc3\xa1 \xc4\x8d\xc3\xa1ra\r\nendtag=0\r\n"
+            "width=E0\r\nnoshade=X01\r\n[b]\r\nendtag=1\r\n[Br]\r\n[img]\r\nnote=00\r\nsrc=EP\r\n");
+    f.close();
+    m_form = std::make_unique<TForm1>(m_dir.path());
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(m_form->otevri(QString()));
+    QVERIFY(editor());
+    editor()->setFocus();
+}
+
+void TestPickList::cleanup()
+{
+    if (m_form)
+        for (Editor *e : m_form->Editors)
+            e->setModified(false);
+    m_form.reset();
+}
+
+void TestPickList::typeLessThanAndWait()
+{
+    QTest::keyClicks(editor(), u("<"));
+    QVERIFY(!list()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(list()->isVisible(), 3000);
+}
+
+void TestPickList::selectName(const QString &name)
+{
+    const auto found = list()->findItems(name, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    list()->setCurrentItem(found.first());
+}
+
+void TestPickList::delayShowsListWithFirstNameSelected()
+{
+    QElapsedTimer clock;
+    clock.start();
+    typeLessThanAndWait();
+    QVERIFY(clock.elapsed() >= 950);
+    QCOMPARE(list()->width(), 91);
+    QVERIFY(list()->hasFocus());
+    QCOMPARE(m_form->ListBox1Tag, 0);
+    QStringList names;
+    for (int i = 0; i < list()->count(); ++i)
+        names << list()->item(i)->text();
+    QCOMPARE(names, QStringList({u("b"), u("Br"), u("font"), u("hr"), u("img")}));
+    QCOMPARE(list()->currentItem()->text(), u("b"));
+    QVERIFY(list()->currentItem()->isSelected());
+}
+
+void TestPickList::anotherCharacterCancelsTheDelay()
+{
+    QTest::keyClicks(editor(), u("<a"));
+    QTest::qWait(1400);
+    QVERIFY(!list()->isVisible());
+    QVERIFY(!m_form->Timer1->isActive());
+}
+
+void TestPickList::enterTypedMode_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::newRow("end tag: caret between") << u("b") << u("<b></b>") << 3;
+    QTest::newRow("no end tag, name's own case") << u("Br") << u("<Br>") << 4;
+}
+
+void TestPickList::enterTypedMode()
+{
+    QFETCH(QString, name);
+    typeLessThanAndWait();
+    selectName(name);
+    QTest::keyClick(list(), Qt::Key_Return);
+    QTEST(editor()->text(), "text");
+    QTEST(editor()->selStart(), "caret");
+    QVERIFY(!list()->isVisible());
+    QVERIFY(editor()->hasFocus());
+    QVERIFY(editor()->modified());
+    QCOMPARE(m_form->statusPanel(1)->text(), u("Změna"));
+    // A program insertion is not undone by Undo.
+    m_form->Zpt1Click();
+    QTEST(editor()->text(), "text");
+}
+
+void TestPickList::enterMenuModeWrapsSelection_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::newRow("end tag wraps") << u("b") << u("x<b>Hello</b>y") << 9;
+    QTest::newRow("no end tag: caret after the text") << u("Br") << u("x<Br>Helloy") << 10;
+}
+
+void TestPickList::enterMenuModeWrapsSelection()
+{
+    QFETCH(QString, name);
+    QTest::keyClicks(editor(), u("xHelloy"));
+    editor()->setSelStart(1);
+    editor()->setSelLength(5);
+    QTest::keyClick(editor(), Qt::Key_Space, Qt::ControlModifier);
+    QVERIFY(list()->isVisible());
+    QCOMPARE(m_form->ListBox1Tag, 1);
+    selectName(name);
+    QTest::keyClick(list(), Qt::Key_Return);
+    QTEST(editor()->text(), "text");
+    QTEST(editor()->selStart(), "caret");
+}
+
+void TestPickList::escInsertsNothing()
+{
+    typeLessThanAndWait();
+    QTest::keyClick(list(), Qt::Key_Escape);
+    QCOMPARE(editor()->text(), u("<"));
+    QVERIFY(!list()->isVisible());
+    QVERIFY(editor()->hasFocus());
+}
+
+void TestPickList::spaceOpensDialogAndInserts()
+{
+    typeLessThanAndWait();
+    selectName(u("font"));
+    bool answered = false;
+    whenModal([&](QWidget *modal) {
+        TForm2 *d = m_form->Form2;
+        QCOMPARE(modal, d);
+        QCOMPARE(d->Label2->text(), u("font"));
+        QCOMPARE(d->Label3->text(), u("Písmo"));
+        QVERIFY(d->EndTagCheck && d->EndTagCheck->isChecked());
+        QCOMPARE(d->ParamCombos.size(), 2);
+        QCOMPARE(d->ParamEdits.size(), 1);
+        QCOMPARE(d->ParamEdits.at(0)->text(), u("Courier New CE"));
+        QCOMPARE(d->WizardButtons.size(), 1);
+        QCOMPARE(d->WizardButtons.at(0)->property("fieldCode").toInt(), 10001);
+        QCOMPARE(d->ParamCombos.at(1)->count(), 7);
+        QCOMPARE(d->ParamCombos.at(1)->currentText(), QString());
+        QVERIFY(d->FirstControl == d->ParamCombos.at(0));
+        QVERIFY(d->ParamCombos.at(0)->hasFocus());
+        QTest::keyClicks(d->ParamCombos.at(1), u("3"));
+        QTest::mouseClick(d->Button1, Qt::LeftButton);
+        answered = true;
+    });
+    QTest::keyClick(list(), Qt::Key_Space);
+    QVERIFY(answered);
+    QCOMPARE(editor()->text(), u("<font size=\"3\" face=\"Courier New CE\"></font>"));
+    QCOMPARE(editor()->selStart(), int(editor()->text().size()) - 7);
+    QVERIFY(!list()->isVisible());
+    QVERIFY(m_form->isEnabled());
+    // The rows went with the dialog.
+    QVERIFY(m_form->Form2->ParamCombos.isEmpty());
+    QVERIFY(!m_form->Form2->EndTagCheck);
+    QCOMPARE(m_form->Form2->rowsPanel->findChildren<QWidget *>().size(), 0);
+}
+
+void TestPickList::dialogMenuModeWithoutEndTag()
+{
+    QTest::keyClicks(editor(), u("Hello"));
+    editor()->setSelStart(0);
+    editor()->setSelLength(5);
+    m_form->HTMLtag1Click();
+    selectName(u("hr"));
+    whenModal([&](QWidget *) {
+        TForm2 *d = m_form->Form2;
+        QVERIFY(!d->EndTagCheck);
+        QVERIFY(d->ParamChecks.at(0)->isChecked());
+        QTest::keyClicks(d->ParamEdits.at(0), u("100"));
+        QTest::keyClick(d->ParamEdits.at(0), Qt::Key_Return); // the default button
+    });
+    QTRY_VERIFY(list()->viewport()->rect().contains(list()->visualItemRect(list()->currentItem())));
+    // Through the window, so the list sees the press before the double click.
+    const QPoint at = list()->viewport()->mapTo(m_form.get(), list()->visualItemRect(list()->currentItem()).center());
+    QTest::mouseDClick(m_form->windowHandle(), Qt::LeftButton, {}, at);
+    QCOMPARE(editor()->text(), u("<hr width=\"100\" noshade>Hello"));
+    QCOMPARE(editor()->selStart(), 24);
+}
+
+void TestPickList::dialogTakesInputWhileMainWindowDisabled()
+{
+    typeLessThanAndWait();
+    selectName(u("hr"));
+    bool mainEnabled = true, typed = false;
+    whenModal([&](QWidget *) {
+        TForm2 *d = m_form->Form2;
+        mainEnabled = m_form->isEnabled();
+        QVERIFY(d->isEnabled());
+        QVERIFY(!d->parentWidget());
+        QTest::keyClicks(d->ParamEdits.at(0), u("50"));
+        typed = d->ParamEdits.at(0)->text() == u("50");
+        QTest::keyClick(d->ParamChecks.at(0), Qt::Key_Space); // untick noshade
+        QTest::mouseClick(d->Button1, Qt::LeftButton);
+    });
+    QTest::keyClick(list(), Qt::Key_Space);
+    QVERIFY(!mainEnabled);
+    QVERIFY(typed);
+    QCOMPARE(editor()->text(), u("<hr width=\"50\">"));
+}
+
+void TestPickList::dialogLayoutAndStorno()
+{
+    typeLessThanAndWait();
+    selectName(u("img"));
+    QList<QRect> geometry;
+    bool firstHasNoField = false;
+    whenModal([&](QWidget *) {
+        TForm2 *d = m_form->Form2;
+        QCOMPARE(d->size(), QSize(322, 281));
+        QCOMPARE(d->ScrollBox1->geometry(), QRect(4, 48, 316, 193));
+        QCOMPARE(d->ParamLabels.size(), 2);
+        QCOMPARE(d->ParamLabels.at(0)->text(), u("note ="));
+        firstHasNoField = d->FirstControl == nullptr && d->ParamEdits.size() == 1;
+        geometry << d->ParamLabels.at(1)->geometry() << d->ParamEdits.at(0)->geometry()
+                 << d->WizardButtons.at(0)->geometry();
+        QTest::mouseClick(d->Button2, Qt::LeftButton);
+    });
+    QTest::keyClick(list(), Qt::Key_Space);
+    QVERIFY(firstHasNoField);
+    QCOMPARE(geometry.at(0).top(), 6 + 22);
+    QCOMPARE(geometry.at(0).right() + 1, 105);
+    QCOMPARE(geometry.at(1), QRect(115, 4 + 22, 150, 21));
+    QCOMPARE(geometry.at(2), QRect(268, 4 + 22, 20, 21));
+    QCOMPARE(editor()->text(), u("<"));
+    QVERIFY(!list()->isVisible());
+    QVERIFY(m_form->isEnabled());
+
+    // With an end tag the rows start lower; Esc cancels too.
+    m_form->HTMLtag1Click();
+    selectName(u("font"));
+    whenModal([&](QWidget *) {
+        TForm2 *d = m_form->Form2;
+        geometry = {d->EndTagCheck->geometry(), d->ParamLabels.at(0)->geometry(),
+                    d->ParamCombos.at(0)->geometry()};
+        QTest::keyClick(d->ParamCombos.at(0), Qt::Key_Escape);
+    });
+    QTest::keyClick(list(), Qt::Key_Space);
+    QCOMPARE(geometry.at(0), QRect(100, 5, 97, 17));
+    QCOMPARE(geometry.at(1).top(), 32);
+    QCOMPARE(geometry.at(2), QRect(115, 30, 150, 21));
+    QCOMPARE(editor()->text(), u("<"));
+}
+
+void TestPickList::fieldCodes()
+{
+    m_form->HTMLtag1Click();
+    selectName(u("font"));
+    bool results[4] = {};
+    whenModal([&](QWidget *) {
+        TForm2 *d = m_form->Form2;
+        results[0] = m_form->setElementDialogField(10001, u("#FF0000")) &&
+                     d->ParamCombos.at(0)->currentText() == u("#FF0000") && d->ParamCombos.at(0)->hasFocus();
+        results[1] = m_form->setElementDialogField(1, u("Arial")) && d->ParamEdits.at(0)->text() == u("Arial") &&
+                     d->ParamEdits.at(0)->hasFocus();
+        results[2] = !m_form->setElementDialogField(20001, u("x")) && !m_form->setElementDialogField(2, u("x")) &&
+                     !m_form->setElementDialogField(10003, u("x")) && !m_form->setElementDialogField(0, u("x"));
+        QTest::mouseClick(d->Button1, Qt::LeftButton);
+    });
+    QTest::keyClick(list(), Qt::Key_Space);
+    QVERIFY(results[0]);
+    QVERIFY(results[1]);
+    QVERIFY(results[2]);
+    QCOMPARE(editor()->text(), u("<font color=\"#FF0000\" face=\"Arial\"></font>"));
+}
+
+void TestPickList::emptyDatabaseInsertsNothing()
+{
+    QFile::remove(m_dir.filePath(u("syntaxe.snx")));
+    m_form->HTMLtag1Click();
+    QCOMPARE(list()->count(), 0);
+    QTest::keyClick(list(), Qt::Key_Return);
+    QTest::keyClick(list(), Qt::Key_Space);
+    QCOMPARE(editor()->text(), QString());
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestPickList::noDocumentLeft()
+{
+    m_form->HTMLtag1Click();
+    QVERIFY(list()->isVisible());
+    QVERIFY(m_form->zavrit());
+    for (int key : {int(Qt::Key_Return), int(Qt::Key_Space), int(Qt::Key_Escape)}) {
+        m_form->ListBox1->show();
+        QTest::keyClick(list(), Qt::Key(key));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+    QCOMPARE(m_form->documentCount(), 0);
+    // A delay still running when the last document closed shows nothing.
+    m_form->Timer1->start(10);
+    QTest::qWait(100);
+    QVERIFY(!list()->isVisible());
+}
+
+void TestPickList::delayDuringModalDialogShowsNothing()
+{
+    QTest::keyClicks(editor(), u("<"));
+    bool shownDuringModal = true;
+    whenModal([&](QWidget *) {
+        QTest::qWait(1300);
+        shownDuringModal = m_form->ListBox1->isVisible();
+        QTest::mouseClick(m_form->Form2->Button2, Qt::LeftButton);
+    });
+    m_form->Form2->otevriseznam(u("b"));
+    m_form->Form2->exec();
+    QVERIFY(!shownDuringModal);
+    QVERIFY(!m_form->Timer1->isActive());
+}
+
+QTEST_MAIN(TestPickList)
+#include "tst_picklist.moc"
