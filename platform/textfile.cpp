@@ -46,14 +46,14 @@ constexpr std::array<char16_t, 128> kWin1250High = {
 };
 
 // Character -> byte + 1 for Windows-1250; 0 = the code page has no such character.
-const std::array<quint8, 0x10000> &win1250Reverse()
+const std::array<quint16, 0x10000> &win1250Reverse()
 {
     static const auto table = [] {
-        auto *t = new std::array<quint8, 0x10000>{};
+        auto *t = new std::array<quint16, 0x10000>{};
         for (int b = 0; b < 0x80; ++b)
-            (*t)[b] = quint8(b + 1);
+            (*t)[b] = quint16(b + 1);
         for (int b = 0x80; b < 0x100; ++b)
-            (*t)[kWin1250High[b - 0x80]] = quint8(b + 1);
+            (*t)[kWin1250High[b - 0x80]] = quint16(b + 1);
         return t;
     }();
     return *table;
@@ -174,7 +174,7 @@ Utf8Outcome decodeUtf8(const QByteArray &bytes, const QString &standIns, QString
     return Utf8Outcome::Done;
 }
 
-// Three private-use characters that the (valid UTF-8) text does not contain.
+// Three private-use characters that the text, read as UTF-8, does not contain.
 QString freeStandIns(const QByteArray &bytes)
 {
     constexpr char32_t first = 0xE000, last = 0xF8FF;
@@ -183,8 +183,10 @@ QString freeStandIns(const QByteArray &bytes)
     const uchar *const end = p + bytes.size();
     while (p < end) {
         char32_t cp = *p;
+        // The bytes after the first special character are not checked yet: an
+        // invalid one is skipped here and sends the decode to Windows-1250 later.
         const int n = cp < 0x80 ? 1 : utf8Sequence(p, end, cp);
-        p += n;
+        p += n == 0 ? 1 : n;
         if (cp >= first && cp <= last)
             used[cp - first] = true;
     }
@@ -321,7 +323,7 @@ qsizetype encodeWin1250(const QString &text, const Format &format, QByteArray &o
                 *o++ = b;
             continue;
         }
-        const quint8 b = reverse[c < 0x80 ? c : original(c, format.standIns)];
+        const quint16 b = reverse[c < 0x80 ? c : original(c, format.standIns)];
         if (b == 0)
             return s - begin;
         *o++ = char(b - 1);
