@@ -14,6 +14,9 @@
 #include <QFile>
 
 #include <array>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,6 +97,60 @@ inline const uchar *takeBreak(const uchar *p, const uchar *end, BreakKinds &kind
     return p + 1;
 }
 
+// Copies the next 16 bytes widened to UTF-16 and returns how many of them, from
+// the first on, are plain ASCII (no CR or LF): those are done; the characters
+// written after them are overwritten by the caller. Needs 16 bytes of input and
+// room for 16 characters, which the output always has: it never outgrows the input.
+inline int asciiRun16(const uchar *p, char16_t *o)
+{
+#ifdef __SSE2__
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
+    const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    const int special = _mm_movemask_epi8(v) | _mm_movemask_epi8(breaks);
+    return special == 0 ? 16 : __builtin_ctz(unsigned(special));
+#else
+    int n = 0;
+    while (n < 16 && p[n] < 0x80 && p[n] != '\r' && p[n] != '\n') {
+        o[n] = p[n];
+        ++n;
+    }
+    return n;
+#endif
+}
+
+// The same for Windows-1250, where only breaks stop a run: bytes 0x80..0xFF in
+// it are looked up in place.
+inline int win1250Run16(const uchar *p, char16_t *o)
+{
+#ifdef __SSE2__
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
+    const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    const unsigned breakMask = unsigned(_mm_movemask_epi8(breaks));
+    const int run = breakMask == 0 ? 16 : __builtin_ctz(breakMask);
+    for (unsigned high = unsigned(_mm_movemask_epi8(v)) & ((1u << run) - 1); high != 0;
+         high &= high - 1) {
+        const int i = __builtin_ctz(high);
+        o[i] = kWin1250High[p[i] - 0x80];
+    }
+    return run;
+#else
+    int n = 0;
+    while (n < 16 && p[n] != '\r' && p[n] != '\n') {
+        o[n] = p[n] < 0x80 ? char16_t(p[n]) : kWin1250High[p[n] - 0x80];
+        ++n;
+    }
+    return n;
+#endif
+}
+
 inline bool isCont(uchar b) { return (b & 0xC0) == 0x80; }
 
 // Length of the valid UTF-8 sequence starting at p and its code point, or 0 when
@@ -142,6 +199,13 @@ Utf8Outcome decodeUtf8(const QByteArray &bytes, const QString &standIns, QString
     const uchar *p = reinterpret_cast<const uchar *>(bytes.constData());
     const uchar *const end = p + bytes.size();
     while (p < end) {
+        if (end - p >= 16) {
+            const int run = asciiRun16(p, o);
+            p += run;
+            o += run;
+            if (run == 16)
+                continue;
+        }
         const uchar b = *p;
         if (b < 0x80) {
             if (b == '\n' || b == '\r') {
@@ -206,6 +270,13 @@ void decodeWin1250(const QByteArray &bytes, QString &out, BreakKinds &kinds)
     const uchar *p = reinterpret_cast<const uchar *>(bytes.constData());
     const uchar *const end = p + bytes.size();
     while (p < end) {
+        if (end - p >= 16) {
+            const int run = win1250Run16(p, o);
+            p += run;
+            o += run;
+            if (run == 16)
+                continue;
+        }
         const uchar b = *p;
         if (b == '\n' || b == '\r') {
             p = takeBreak(p, end, kinds);
