@@ -1,0 +1,137 @@
+// LD_PRELOAD library for the save tests: makes chosen calls fail once.
+// KALTO_FAULT="write:2:ENOSPC,rename:1:EXDEV" fails the 2nd write and the 1st
+// rename; "write:1:short" makes the 1st write write half. write, fdatasync and
+// close count only calls on regular files, so the loader and stdio do not shift
+// the numbers.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum Call { Write, Fdatasync, Close, Rename, CallCount };
+const char *const kNames[CallCount] = {"write", "fdatasync", "close", "rename"};
+constexpr int kShort = -1;
+
+struct Fault
+{
+    Call call;
+    int nth;
+    int error; // kShort for a short write
+};
+
+Fault g_faults[8];
+int g_faultCount = -1;
+int g_calls[CallCount];
+
+int errorNamed(const char *name)
+{
+    if (std::strcmp(name, "short") == 0)
+        return kShort;
+    if (std::strcmp(name, "ENOSPC") == 0)
+        return ENOSPC;
+    if (std::strcmp(name, "EXDEV") == 0)
+        return EXDEV;
+    return EIO;
+}
+
+void parseFaults()
+{
+    g_faultCount = 0;
+    const char *spec = std::getenv("KALTO_FAULT");
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, "%s", spec ? spec : "");
+    for (char *item = std::strtok(buffer, ","); item && g_faultCount < 8; item = std::strtok(nullptr, ",")) {
+        char name[32], error[32];
+        int nth = 0;
+        if (std::sscanf(item, "%31[a-z]:%d:%31[A-Za-z]", name, &nth, error) != 3)
+            continue;
+        for (int c = 0; c < CallCount; ++c) {
+            if (std::strcmp(name, kNames[c]) == 0)
+                g_faults[g_faultCount++] = Fault{Call(c), nth, errorNamed(error)};
+        }
+    }
+}
+
+// Counts this call; returns the fault planned for it, or 0.
+int faultFor(Call call)
+{
+    if (g_faultCount < 0)
+        parseFaults();
+    const int nth = ++g_calls[call];
+    for (int i = 0; i < g_faultCount; ++i) {
+        if (g_faults[i].call == call && g_faults[i].nth == nth)
+            return g_faults[i].error;
+    }
+    return 0;
+}
+
+bool isRegularFile(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+template<typename F>
+F next(const char *name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+extern "C" {
+
+ssize_t write(int fd, const void *data, size_t size)
+{
+    static const auto real = next<ssize_t (*)(int, const void *, size_t)>("write");
+    const int fault = isRegularFile(fd) ? faultFor(Write) : 0;
+    if (fault == kShort && size > 1)
+        return real(fd, data, size / 2);
+    if (fault > 0) {
+        errno = fault;
+        return -1;
+    }
+    return real(fd, data, size);
+}
+
+int fdatasync(int fd)
+{
+    static const auto real = next<int (*)(int)>("fdatasync");
+    const int fault = isRegularFile(fd) ? faultFor(Fdatasync) : 0;
+    if (fault > 0) {
+        errno = fault;
+        return -1;
+    }
+    return real(fd);
+}
+
+int close(int fd)
+{
+    static const auto real = next<int (*)(int)>("close");
+    const int fault = isRegularFile(fd) ? faultFor(Close) : 0;
+    const int result = real(fd); // the descriptor is gone either way, as with a real EIO
+    if (fault > 0) {
+        errno = fault;
+        return -1;
+    }
+    return result;
+}
+
+int rename(const char *from, const char *to)
+{
+    static const auto real = next<int (*)(const char *, const char *)>("rename");
+    const int fault = faultFor(Rename);
+    if (fault > 0) {
+        errno = fault;
+        return -1;
+    }
+    return real(from, to);
+}
+
+} // extern "C"
