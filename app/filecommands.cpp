@@ -43,9 +43,12 @@ void TForm1::Przdn1Click()
 
 void TForm1::Otevt1Click()
 {
-    if (!OpenDialog1->execute())
-        return;
-    const QString path = OpenDialog1->fileName();
+    if (OpenDialog1->execute())
+        openFile(OpenDialog1->fileName());
+}
+
+void TForm1::openFile(const QString &path)
+{
     if (!QFileInfo(path).isFile()) {
         messages::error(this, QStringLiteral("Soubor neexistuje, je možné že byl smazán"));
         refreshFileList();

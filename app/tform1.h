@@ -113,6 +113,10 @@ public:
     void Uloitve1Click();
     void Zavtve1Click();
     void FormCloseQuery(bool &canClose);
+    // Opens an existing file as "Otevřít" does after its dialog: a missing file
+    // is reported (and the file panel re-read), an open one is made current.
+    // Also the flow of a recent file and of the file panel's double click.
+    void openFile(const QString &path);
 
     // Editor events (they work on the current document).
     void klavesa(QChar key);

@@ -254,20 +254,7 @@ void TForm1::history_open(QAction *sender)
     const int i = sender->data().toInt();
     if (i < 0 || i >= HistoryList.size())
         return;
-    const QString path = HistoryList.at(i);
-    if (!QFileInfo(path).isFile()) {
-        messages::error(this, fileMissing);
-        refreshFileList();
-        return;
-    }
-    const int t = FindTab(path);
-    if (t >= 0) {
-        messages::information(this, QStringLiteral("Soubor je již otevřen"));
-        setTabIndex(t);
-    } else {
-        otevri(path);
-    }
-    TabControl1Change();
+    openFile(HistoryList.at(i));
 }
 
 // ---- Left panel ------------------------------------------------------------------
@@ -367,18 +354,5 @@ void TForm1::refreshFileList()
 
 void TForm1::FileListBox1DblClick()
 {
-    const QString path = FileListBox1->fileName();
-    if (!QFileInfo(path).isFile()) {
-        messages::error(this, fileMissing);
-        FileListBox1->reread();
-        return;
-    }
-    const int t = FindTab(path);
-    if (t >= 0) {
-        messages::information(this, QStringLiteral("Soubor je již otevřen"));
-        setTabIndex(t);
-    } else {
-        otevri(path);
-    }
-    TabControl1Change();
+    openFile(FileListBox1->fileName());
 }
