@@ -47,7 +47,7 @@ void TForm1::Otevt1Click()
         openFile(OpenDialog1->fileName());
 }
 
-void TForm1::openFile(const QString &path)
+void TForm1::openFile(QString path)
 {
     if (!QFileInfo(path).isFile()) {
         messages::error(this, QStringLiteral("Soubor neexistuje, je možné že byl smazán"));

@@ -116,7 +116,9 @@ public:
     // Opens an existing file as "Otevřít" does after its dialog: a missing file
     // is reported (and the file panel re-read), an open one is made current.
     // Also the flow of a recent file and of the file panel's double click.
-    void openFile(const QString &path);
+    // Takes its own copy: opening changes the recent-files list a caller may
+    // have taken the path from.
+    void openFile(QString path);
 
     // Editor events (they work on the current document).
     void klavesa(QChar key);
