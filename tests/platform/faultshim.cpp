@@ -43,9 +43,9 @@ int errorNamed(const char *name)
 void parseFaults()
 {
     g_faultCount = 0;
-    const char *spec = std::getenv("KALTO_FAULT");
+    const char *setting = std::getenv("KALTO_FAULT");
     char buffer[256];
-    std::snprintf(buffer, sizeof buffer, "%s", spec ? spec : "");
+    std::snprintf(buffer, sizeof buffer, "%s", setting ? setting : "");
     for (char *item = std::strtok(buffer, ","); item && g_faultCount < 8; item = std::strtok(nullptr, ",")) {
         char name[32], error[32];
         int nth = 0;
