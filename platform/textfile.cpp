@@ -19,6 +19,7 @@
 #endif
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -60,6 +61,24 @@ const std::array<quint16, 0x10000> &win1250Reverse()
         return t;
     }();
     return *table;
+}
+
+// A big decoded text is written into fresh memory; mapping it in large pages
+// saves most of the page faults, which otherwise cost a quarter of the decode.
+void preferLargePages(void *data, qsizetype size)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr quintptr huge = 2u << 20;
+    if (size < qsizetype(4 * huge))
+        return;
+    const quintptr begin = (quintptr(data) + huge - 1) & ~(huge - 1);
+    const quintptr end = (quintptr(data) + quintptr(size)) & ~(huge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
 }
 
 constexpr char16_t kParagraph = 0x2029;
@@ -194,6 +213,7 @@ Utf8Outcome decodeUtf8(const QByteArray &bytes, const QString &standIns, QString
                        BreakKinds &kinds)
 {
     out.resize(bytes.size());
+    preferLargePages(out.data(), out.size() * qsizetype(sizeof(char16_t)));
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     char16_t *const start = o;
     const uchar *p = reinterpret_cast<const uchar *>(bytes.constData());
@@ -265,6 +285,7 @@ QString freeStandIns(const QByteArray &bytes)
 void decodeWin1250(const QByteArray &bytes, QString &out, BreakKinds &kinds)
 {
     out.resize(bytes.size());
+    preferLargePages(out.data(), out.size() * qsizetype(sizeof(char16_t)));
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     char16_t *const start = o;
     const uchar *p = reinterpret_cast<const uchar *>(bytes.constData());
