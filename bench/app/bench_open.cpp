@@ -1,7 +1,9 @@
 // Opening a big document into a new tab, against QPlainTextEdit::setPlainText
 // alone for the same text, and typing at its end.
 //
-//   bench_open [lines]      (default 1,000,000 lines, about 60 MB)
+//   bench_open [lines] [--no-baseline]   (default 1,000,000 lines, 60 MB)
+// --no-baseline skips setPlainText alone, so that the peak memory printed is
+// the open's own.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "app/tform1.h"
@@ -43,6 +45,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int lines = argc > 1 ? atoi(argv[1]) : 1000000;
+    const bool baseline = !(argc > 2 && QByteArray(argv[2]) == "--no-baseline");
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.htm"));
@@ -63,7 +66,7 @@ int main(int argc, char *argv[])
 
     QElapsedTimer t;
     double plainMs = 0;
-    {
+    if (baseline) {
         QByteArray bytes;
         QString err;
         textfile::readFile(path, bytes, err);
@@ -75,7 +78,8 @@ int main(int argc, char *argv[])
         edit.setPlainText(raw);
         plainMs = double(t.nsecsElapsed()) / 1e6;
     }
-    std::printf("QPlainTextEdit::setPlainText alone: %.0f ms\n", plainMs);
+    if (baseline)
+        std::printf("QPlainTextEdit::setPlainText alone: %.0f ms\n", plainMs);
 
     QTemporaryDir programDir;
     TForm1 form(programDir.path());
@@ -85,8 +89,10 @@ int main(int argc, char *argv[])
     form.otevri(path);
     form.TabControl1Change();
     const double openMs = double(t.nsecsElapsed()) / 1e6;
-    std::printf("open into a new tab (read, decode, load, status bar): %.0f ms = %.2f x setPlainText\n",
-                openMs, openMs / plainMs);
+    std::printf("open into a new tab (read, decode, load, status bar): %.0f ms", openMs);
+    if (baseline)
+        std::printf(" = %.2f x setPlainText", openMs / plainMs);
+    std::printf("\n");
 
     Editor *editor = form.currentEditor();
     editor->moveCursor(QTextCursor::End);
