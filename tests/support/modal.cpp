@@ -71,10 +71,20 @@ void ModalAnswers::Private::poll()
         closeWindow(w);
         return;
     }
-    const auto handler = std::move(queue.front());
-    queue.pop_front();
     QPointer<QWidget> given(w);
     busy = true;
+    // Keys and focus reach a window only once it is active, as for a user;
+    // one that never gets active is answered all the same. (For a modal
+    // dialog QTest::qWaitForWindowActive() returns while the main window is
+    // still QApplication's active window.)
+    (void)QTest::qWaitFor([&given] { return !given || given->isActiveWindow(); }, 5000);
+    if (!given || !given->isVisible()) {
+        // The program closed it meanwhile: nothing to answer.
+        busy = false;
+        return;
+    }
+    const auto handler = std::move(queue.front());
+    queue.pop_front();
     handler(w);
     busy = false;
     if (QTest::currentTestFailed() && given && given->isVisible())

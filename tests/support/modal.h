@@ -5,7 +5,8 @@
 // Contract:
 // - While the object lives it polls QApplication::activeModalWidget(). Each
 //   visible modal window it has not met yet is "met" once: it is recorded in
-//   texts() and handed to the next queued handler, in queue order.
+//   texts() and, once it is the active window (so focus and keys work as for a
+//   user), handed to the next queued handler, in queue order.
 // - A modal window met with nothing queued is closed (rejected) and counted in
 //   unexpected(), so a test cannot hang on a question nobody expected.
 // - A dialog shown again after it finished (dialogs are reused) is met anew;
