@@ -111,7 +111,7 @@ void ModalAnswers::thenMessage(QMessageBox::StandardButton button)
         auto *box = qobject_cast<QMessageBox *>(w);
         QVERIFY2(box, wrongWindow("a message box", w).constData());
         QAbstractButton *b = box->button(button);
-        QVERIFY2(b, qPrintable(QStringLiteral("the message box has not the button to press: ") + box->text()));
+        QVERIFY2(b, qPrintable(QStringLiteral("the message box lacks the button to press: ") + box->text()));
         b->click();
     });
 }
