@@ -6,6 +6,7 @@
 #include "aids/tform4.h"
 #include "app/tform1.h"
 #include "platform/editor.h"
+#include "tests/support/modal.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,27 +16,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <functional>
 #include <memory>
 
 namespace {
-
-// Waits for a modal window to come up, then runs act on it.
-void whenModal(std::function<void(QWidget *)> act)
-{
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act, poll] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            act(modal);
-            // A failed check must not leave the test waiting on the window.
-            if (QTest::currentTestFailed())
-                modal->close();
-        } else
-            QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(10, *poll);
-}
 
 // Pointer moves and clicks go through the picker's own window, as the window
 // system would send them.
@@ -196,7 +179,8 @@ void TestAidsWindows::pickerWorksAboveAModalDialog()
     QDialog dialog;
     m_form->setEnabled(false);
     bool clicked = false;
-    whenModal([&](QWidget *modal) {
+    ModalAnswers answers;
+    answers.then([&](QWidget *modal) {
         QCOMPARE(modal, &dialog);
         m_form->openColorPickerForField(10002);
         QVERIFY(QTest::qWaitForWindowExposed(m_form->ColorPicker));
@@ -262,7 +246,8 @@ void TestAidsWindows::dateDialog()
     TForm4 *f = m_form->Form4;
     f->clock = [] { return fixedMoment; };
     QString shownFormat, shownSample;
-    whenModal([&](QWidget *modal) {
+    ModalAnswers answers;
+    answers.then([&](QWidget *modal) {
         QCOMPARE(modal, f);
         shownFormat = f->ComboBox1->currentText();
         shownSample = f->Label1->text();
@@ -303,7 +288,8 @@ void TestAidsWindows::dateDialogKeepsFormatButStartsWithDefaultSample()
     f->clock = [&now] { return now; };
 
     // First use: choose "hh:nn P"; the clock runs on before "Vložit".
-    whenModal([&](QWidget *) {
+    ModalAnswers answers;
+    answers.then([&](QWidget *) {
         f->ComboBox1->setCurrentIndex(1);
         QCOMPARE(f->Label1->text(), QStringLiteral("14:05 P"));
         now = now.addSecs(25 * 60);
@@ -315,7 +301,7 @@ void TestAidsWindows::dateDialogKeepsFormatButStartsWithDefaultSample()
     // Second use: the chosen format stays, the sample is in the default one;
     // a typed format is applied at every keystroke.
     QStringList samples;
-    whenModal([&](QWidget *) {
+    answers.then([&](QWidget *) {
         QCOMPARE(f->ComboBox1->currentText(), QStringLiteral("hh:nn P"));
         samples << f->Label1->text();
         f->ComboBox1->lineEdit()->selectAll();

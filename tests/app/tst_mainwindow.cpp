@@ -132,7 +132,7 @@ private Q_SLOTS:
         answers.thenFile(path);
         answers.thenMessage(QMessageBox::Ok);
         form->Otevt1Click();
-        QCOMPARE(answers.texts(), QStringList({"Soubor je již otevřen"}));
+        QCOMPARE(answers.texts(), QStringList({"FileDialog", "FileDialog", "Soubor je již otevřen"}));
         QCOMPARE(form->documentCount(), 2);
         QCOMPARE(form->tabIndex(), 0);
         QCOMPARE(form->TabControl1->pageInFront(), form->Editors.at(0));

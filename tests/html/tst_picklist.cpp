@@ -1,6 +1,7 @@
 #include "app/tform1.h"
 #include "html/tform2.h"
 #include "platform/editor.h"
+#include "tests/support/modal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,26 +17,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
 
 static QString u(const char *s)
 {
     return QString::fromUtf8(s);
-}
-
-// Waits for the next modal window to come up and hands it to answer.
-static void whenModal(std::function<void(QWidget *)> answer)
-{
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [answer, poll] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            answer(modal);
-            return;
-        }
-        QTimer::singleShot(20, *poll);
-    };
-    QTimer::singleShot(20, *poll);
 }
 
 class TestPickList : public QObject
@@ -197,7 +183,8 @@ void TestPickList::spaceOpensDialogAndInserts()
     typeLessThanAndWait();
     selectName(u("font"));
     bool answered = false;
-    whenModal([&](QWidget *modal) {
+    ModalAnswers answers;
+    answers.then([&](QWidget *modal) {
         TForm2 *d = m_form->Form2;
         QCOMPARE(modal, d);
         QCOMPARE(d->Label2->text(), u("font"));
@@ -235,7 +222,8 @@ void TestPickList::dialogMenuModeWithoutEndTag()
     editor()->setSelLength(5);
     m_form->HTMLtag1Click();
     selectName(u("hr"));
-    whenModal([&](QWidget *) {
+    ModalAnswers answers;
+    answers.then([&](QWidget *) {
         TForm2 *d = m_form->Form2;
         QVERIFY(!d->EndTagCheck);
         QVERIFY(d->ParamChecks.at(0)->isChecked());
@@ -255,7 +243,8 @@ void TestPickList::dialogTakesInputWhileMainWindowDisabled()
     typeLessThanAndWait();
     selectName(u("hr"));
     bool mainEnabled = true, typed = false;
-    whenModal([&](QWidget *) {
+    ModalAnswers answers;
+    answers.then([&](QWidget *) {
         TForm2 *d = m_form->Form2;
         mainEnabled = m_form->isEnabled();
         QVERIFY(d->isEnabled());
@@ -277,7 +266,8 @@ void TestPickList::dialogLayoutAndStorno()
     selectName(u("img"));
     QList<QRect> geometry;
     bool firstHasNoField = false;
-    whenModal([&](QWidget *) {
+    ModalAnswers answers;
+    answers.then([&](QWidget *) {
         TForm2 *d = m_form->Form2;
         QCOMPARE(d->size(), QSize(322, 281));
         QCOMPARE(d->ScrollBox1->geometry(), QRect(4, 48, 316, 193));
@@ -301,7 +291,7 @@ void TestPickList::dialogLayoutAndStorno()
     // With an end tag the rows start lower; Esc cancels too.
     m_form->HTMLtag1Click();
     selectName(u("font"));
-    whenModal([&](QWidget *) {
+    answers.then([&](QWidget *) {
         TForm2 *d = m_form->Form2;
         geometry = {d->EndTagCheck->geometry(), d->ParamLabels.at(0)->geometry(),
                     d->ParamCombos.at(0)->geometry()};
@@ -319,7 +309,8 @@ void TestPickList::fieldCodes()
     m_form->HTMLtag1Click();
     selectName(u("font"));
     bool results[4] = {};
-    whenModal([&](QWidget *) {
+    ModalAnswers answers;
+    answers.then([&](QWidget *) {
         TForm2 *d = m_form->Form2;
         results[0] = m_form->setElementDialogField(10001, u("#FF0000")) &&
                      d->ParamCombos.at(0)->currentText() == u("#FF0000") && d->ParamCombos.at(0)->hasFocus();
@@ -368,7 +359,8 @@ void TestPickList::delayDuringModalDialogShowsNothing()
 {
     QTest::keyClicks(editor(), u("<"));
     bool shownDuringModal = true;
-    whenModal([&](QWidget *) {
+    ModalAnswers answers;
+    answers.then([&](QWidget *) {
         QTest::qWait(1300);
         shownDuringModal = m_form->ListBox1->isVisible();
         QTest::mouseClick(m_form->Form2->Button2, Qt::LeftButton);

@@ -6,6 +6,7 @@
 #include "settings/settingsini.h"
 #include "settings/splitterbar.h"
 #include "settings/tform5.h"
+#include "tests/support/modal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,41 +19,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
-#include <functional>
 #include <memory>
-
-namespace {
-
-// Waits for the next modal window and hands it to act, which presses its button.
-void whenModal(std::function<void(QWidget *)> act)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-        }
-    });
-    timer->start();
-}
-
-// Answers the next message box with OK, keeping its text.
-void okMessage(QString *text)
-{
-    whenModal([text](QWidget *w) {
-        auto *box = qobject_cast<QMessageBox *>(w);
-        QVERIFY(box);
-        if (text)
-            *text = box->text();
-        box->button(QMessageBox::Ok)->click();
-    });
-}
-
-} // namespace
 
 class TestForm1Settings : public QObject
 {
@@ -158,18 +126,13 @@ private Q_SLOTS:
         const QString gone2 = m_dir->filePath(QStringLiteral("gone2.htm"));
         writeIni("[main]\nautoopen=1\n[autofiles]\nfile0=" + gone.toUtf8() + "\nfile1=" + a.toUtf8()
                  + "\nfile2=" + gone2.toUtf8() + "\ncount=3\n");
-        QString text;
-        int boxes = 0;
-        whenModal([&](QWidget *w) {
-            ++boxes;
-            text = qobject_cast<QMessageBox *>(w)->text();
-            qobject_cast<QMessageBox *>(w)->button(QMessageBox::Ok)->click();
-        });
+        ModalAnswers answers;
+        answers.thenMessage(QMessageBox::Ok);
         TForm1 f(dir());
         QCOMPARE(paths(f), QStringList{a});
-        QCOMPARE(boxes, 1);
-        QVERIFY(text.contains(gone));
-        QVERIFY(text.contains(gone2));
+        QCOMPARE(answers.texts().size(), 1);
+        QVERIFY(answers.texts().first().contains(gone));
+        QVERIFY(answers.texts().first().contains(gone2));
     }
 
     void corruptSettingsFile()
@@ -202,34 +165,28 @@ private Q_SLOTS:
         // A folder where each settings file would go: nothing can be written.
         QVERIFY(QDir().mkpath(config + QStringLiteral("/kalto.ini")));
         QVERIFY(QDir(dir()).mkdir(QStringLiteral("kalto.ini")));
-        int boxes = 0;
-        QString text;
-        QTimer answer;
-        answer.setInterval(10);
-        connect(&answer, &QTimer::timeout, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                ++boxes;
-                text = box->text();
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-        answer.start();
+        QStringList texts;
         {
-            TForm1 f(dir());
-            f.otevri(QString());
-            QVERIFY(f.close());
+            ModalAnswers answers;
+            answers.thenMessage(QMessageBox::Ok);
+            {
+                TForm1 f(dir());
+                f.otevri(QString());
+                QVERIFY(f.close());
+            }
+            texts = answers.texts();
         }
-        answer.stop();
         QDir(config + QStringLiteral("/kalto.ini")).removeRecursively();
-        QCOMPARE(boxes, 1);
-        QVERIFY(text.startsWith(QStringLiteral("Nastavení nelze uložit")));
+        QCOMPARE(texts.size(), 1);
+        QVERIFY(texts.first().startsWith(QStringLiteral("Nastavení nelze uložit")));
     }
 
     void optionsDialogOkAndStorno()
     {
         TForm1 f(dir());
+        ModalAnswers answers;
         // Storno: nothing written.
-        whenModal([&](QWidget *w) {
+        answers.then([&](QWidget *w) {
             QCOMPARE(w, static_cast<QWidget *>(f.Form5));
             QVERIFY(w->isEnabled());
             f.Form5->enterjmp->click();
@@ -239,11 +196,11 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(iniPath()));
         QVERIFY(!f.SmartEnter);
         // Esc: nothing written either.
-        whenModal([&](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
+        answers.then([&](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
         f.Monosti1Click();
         QVERIFY(!QFile::exists(iniPath()));
         // OK after ticking smart Enter and the panel option.
-        whenModal([&](QWidget *) {
+        answers.then([&](QWidget *) {
             QVERIFY(!f.Form5->enterjmp->isChecked());
             f.Form5->enterjmp->click();
             f.Form5->CheckBox1->click();
@@ -255,7 +212,7 @@ private Q_SLOTS:
         QCOMPARE(ini().readBool(QStringLiteral("main"), QStringLiteral("panel"), false), true);
         QCOMPARE(ini().readBool(QStringLiteral("main"), QStringLiteral("autoopen"), true), false);
         // Reopened, the boxes come from the file; Enter means OK.
-        whenModal([&](QWidget *w) {
+        answers.then([&](QWidget *w) {
             QVERIFY(f.Form5->enterjmp->isChecked());
             QVERIFY(f.Form5->CheckBox1->isChecked());
             QVERIFY(!f.Form5->CheckBox2->isChecked());
@@ -299,10 +256,10 @@ private Q_SLOTS:
         QCOMPARE(f.HistoryList.size(), 10);
         // An entry whose file has gone: reported, the list unchanged.
         QFile::remove(files.at(10));
-        QString text;
-        okMessage(&text);
+        ModalAnswers answers;
+        answers.thenMessage(QMessageBox::Ok);
         f.Otevtposledn1->actions().at(1)->trigger();
-        QCOMPARE(text, QStringLiteral("Soubor neexistuje, je možné že byl smazán"));
+        QCOMPARE(answers.texts(), QStringList{QStringLiteral("Soubor neexistuje, je možné že byl smazán")});
         QCOMPARE(f.HistoryList.at(1), files.at(10));
     }
 
@@ -396,11 +353,11 @@ private Q_SLOTS:
         QCOMPARE(names, (QStringList{QStringLiteral("A.html"), QStringLiteral("b.htm")}));
 
         // No file selected: reported, nothing opened.
-        QString text;
-        okMessage(&text);
+        ModalAnswers answers;
+        answers.thenMessage(QMessageBox::Ok);
         QTest::mouseDClick(f.FileListBox1->viewport(), Qt::LeftButton, {},
                            QPoint(5, f.FileListBox1->viewport()->height() - 3));
-        QCOMPARE(text, QStringLiteral("Soubor neexistuje, je možné že byl smazán"));
+        QCOMPARE(answers.texts(), QStringList{QStringLiteral("Soubor neexistuje, je možné že byl smazán")});
         QCOMPARE(f.documentCount(), 0);
 
         const QRect row = f.FileListBox1->visualItemRect(f.FileListBox1->item(1));
@@ -410,10 +367,10 @@ private Q_SLOTS:
         QCOMPARE(f.documentCount(), 1);
         QCOMPARE(f.HistoryList.first(), f.FileListBox1->fileName());
         // Again: already open, no second tab.
-        text.clear();
-        okMessage(&text);
+        answers.thenMessage(QMessageBox::Ok);
         QTest::mouseDClick(f.FileListBox1->viewport(), Qt::LeftButton, {}, row.center());
-        QCOMPARE(text, QStringLiteral("Soubor je již otevřen"));
+        QCOMPARE(answers.texts(), (QStringList{QStringLiteral("Soubor neexistuje, je možné že byl smazán"),
+                                               QStringLiteral("Soubor je již otevřen")}));
         QCOMPARE(f.documentCount(), 1);
 
         // The user's filter choice applies at once; an activation leaves it.

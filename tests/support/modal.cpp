@@ -2,46 +2,103 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <deque>
+
+namespace {
+
+void closeWindow(QWidget *w)
+{
+    // A message box without an Escape button ignores close(); reject() always ends exec().
+    if (auto *dialog = qobject_cast<QDialog *>(w))
+        dialog->reject();
+    else
+        w->close();
+}
+
+QByteArray className(QWidget *w)
+{
+    return QByteArray(w->metaObject()->className());
+}
+
+QByteArray wrongWindow(const char *expected, QWidget *w)
+{
+    return QByteArray("expected ") + expected + ", got " + className(w);
+}
+
+} // namespace
 
 struct ModalAnswers::Private
 {
     std::deque<std::function<void(QWidget *)>> queue;
-    QPointer<QWidget> lastAnswered;
+    QPointer<QWidget> lastMet;
     QTimer timer;
+    QStringList texts;
+    int unexpected = 0;
+    bool busy = false;
+
+    void poll();
 };
 
-ModalAnswers::ModalAnswers() : d(new Private)
+void ModalAnswers::Private::poll()
+{
+    if (busy)
+        return;
+    QWidget *w = QApplication::activeModalWidget();
+    if (!w || !w->isVisible() || w == lastMet)
+        return;
+    lastMet = w;
+    if (auto *dialog = qobject_cast<QDialog *>(w)) {
+        QPointer<QDialog> met(dialog);
+        QObject::connect(
+            dialog, &QDialog::finished, &timer,
+            [this, met] {
+                if (lastMet == met)
+                    lastMet = nullptr;
+            },
+            Qt::SingleShotConnection);
+    }
+    auto *box = qobject_cast<QMessageBox *>(w);
+    texts.append(box ? box->text() : QString::fromLatin1(className(w)));
+    if (queue.empty()) {
+        ++unexpected;
+        closeWindow(w);
+        return;
+    }
+    QPointer<QWidget> given(w);
+    busy = true;
+    // Keys and focus reach a window only once it is active, as for a user;
+    // one that never gets active is answered all the same. (For a modal
+    // dialog QTest::qWaitForWindowActive() returns while the main window is
+    // still QApplication's active window.)
+    (void)QTest::qWaitFor([&given] { return !given || given->isActiveWindow(); }, 5000);
+    if (!given || !given->isVisible()) {
+        // The program closed it meanwhile: nothing to answer.
+        busy = false;
+        return;
+    }
+    const auto handler = std::move(queue.front());
+    queue.pop_front();
+    handler(w);
+    busy = false;
+    if (QTest::currentTestFailed() && given && given->isVisible())
+        closeWindow(given);
+}
+
+ModalAnswers::ModalAnswers() : d(std::make_unique<Private>())
 {
     d->timer.setInterval(5);
-    QObject::connect(&d->timer, &QTimer::timeout, [this] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible() || d->queue.empty())
-            return;
-        if (w == d->lastAnswered)
-            return; // still closing from the previous answer
-        d->lastAnswered = w;
-        // A dialog that is shown again later (they are reused) is a new question.
-        if (auto *dialog = qobject_cast<QDialog *>(w))
-            QObject::connect(
-                dialog, &QDialog::finished, dialog, [this] { d->lastAnswered = nullptr; },
-                Qt::SingleShotConnection);
-        auto handler = d->queue.front();
-        d->queue.pop_front();
-        handler(w);
-    });
+    QObject::connect(&d->timer, &QTimer::timeout, [this] { d->poll(); });
     d->timer.start();
 }
 
-ModalAnswers::~ModalAnswers()
-{
-    delete d;
-}
+ModalAnswers::~ModalAnswers() = default;
 
 void ModalAnswers::then(std::function<void(QWidget *)> handler)
 {
@@ -50,42 +107,54 @@ void ModalAnswers::then(std::function<void(QWidget *)> handler)
 
 void ModalAnswers::thenMessage(QMessageBox::StandardButton button)
 {
-    then([this, button](QWidget *w) {
+    then([button](QWidget *w) {
         auto *box = qobject_cast<QMessageBox *>(w);
-        if (!box) {
-            m_texts.append(QStringLiteral("<not a message box: %1>").arg(QLatin1String(w->metaObject()->className())));
-            w->close();
-            return;
-        }
-        m_texts.append(box->text());
-        if (QAbstractButton *b = box->button(button))
-            b->click();
-        else
-            box->reject();
+        QVERIFY2(box, wrongWindow("a message box", w).constData());
+        QAbstractButton *b = box->button(button);
+        QVERIFY2(b, qPrintable(QStringLiteral("the message box lacks the button to press: ") + box->text()));
+        b->click();
     });
 }
 
 void ModalAnswers::thenFile(const QString &path)
 {
-    then([this, path](QWidget *w) {
+    then([path](QWidget *w) {
         auto *dialog = qobject_cast<QFileDialog *>(w);
-        if (!dialog) {
-            m_texts.append(QStringLiteral("<not a file dialog>"));
-            w->close();
-            return;
-        }
-        const QFileInfo fi(path);
-        dialog->setDirectory(fi.absolutePath());
-        dialog->selectFile(fi.fileName());
-        if (auto *edit = dialog->findChild<QLineEdit *>())
-            edit->setText(fi.fileName());
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        QVERIFY2(dialog, wrongWindow("a file dialog", w).constData());
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QVERIFY2(edit && buttons, "not Qt's own file dialog");
+        edit->setText(path);
+        QAbstractButton *accept = nullptr;
+        for (QAbstractButton *b : buttons->buttons())
+            if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                accept = b;
+        QVERIFY2(accept && accept->isEnabled(), qPrintable(QStringLiteral("the file dialog refuses ") + path));
+        // Queued: accepting may ask in a window of its own (replace the file?),
+        // which is met after this handler, so the queue can answer it.
+        QMetaObject::invokeMethod(accept, "click", Qt::QueuedConnection);
     });
 }
 
 void ModalAnswers::thenCancelFile()
 {
-    then([](QWidget *w) { QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection); });
+    then([](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        QVERIFY2(dialog, wrongWindow("a file dialog", w).constData());
+        auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QVERIFY2(buttons && buttons->button(QDialogButtonBox::Cancel), "not Qt's own file dialog");
+        buttons->button(QDialogButtonBox::Cancel)->click();
+    });
+}
+
+const QStringList &ModalAnswers::texts() const
+{
+    return d->texts;
+}
+
+int ModalAnswers::unexpected() const
+{
+    return d->unexpected;
 }
 
 bool ModalAnswers::done() const

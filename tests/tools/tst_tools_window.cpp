@@ -1,7 +1,7 @@
 #include "app/tform1.h"
-#include "modaldriver.h"
 #include "platform/editor.h"
 #include "platform/tabstrip.h"
+#include "tests/support/modal.h"
 #include "tools/tform3.h"
 
 #include <QAction>
@@ -210,9 +210,9 @@ void TestToolsWindow::openingTemplate()
     QCOMPARE(m_form->statusPanel(1)->text(), panel1);
     QCOMPARE(m_form->statusPanel(2)->text(), QStringLiteral("(neuloženo)"));
     // Closing it asks nothing.
-    ModalDriver driver({});
+    ModalAnswers answers;
     QVERIFY(m_form->zavrit());
-    QCOMPARE(driver.unexpected(), 0);
+    QCOMPARE(answers.unexpected(), 0);
 }
 
 void TestToolsWindow::itemOpensTheFileItWasBuiltFrom()
@@ -235,10 +235,11 @@ void TestToolsWindow::templateDeletedAfterStart()
     writeFile(path, "x");
     makeForm();
     QVERIFY(QFile::remove(path));
-    ModalDriver driver({ModalDriver::press(QMessageBox::Ok)});
+    ModalAnswers answers;
+    answers.thenMessage(QMessageBox::Ok);
     templateItem(QStringLiteral("gone"))->trigger();
-    QCOMPARE(driver.remaining(), 0);
-    QVERIFY(driver.texts().first().contains(path));
+    QVERIFY(answers.done());
+    QVERIFY(answers.texts().first().contains(path));
     // The blank document stays.
     QCOMPARE(m_form->documentCount(), 1);
     QCOMPARE(m_form->currentEditor()->text(), QString());
@@ -271,13 +272,15 @@ void TestToolsWindow::saveAsTemplate()
     e->setSelLength(selLength);
     const QString current = QDir::currentPath();
 
-    ModalDriver driver({ModalDriver::press(QMessageBox::Yes), ModalDriver::fileDialog(QStringLiteral("new.sbl")),
-                        ModalDriver::press(QMessageBox::Ok)});
+    ModalAnswers answers;
+    answers.thenMessage(QMessageBox::Yes);
+    answers.thenFile(QStringLiteral("new.sbl"));
+    answers.thenMessage(QMessageBox::Ok);
     m_form->Uloitjakoablonu1Click();
-    QCOMPARE(driver.remaining(), 0);
-    QCOMPARE(driver.unexpected(), 0);
-    QCOMPARE(driver.texts().at(1), QStringLiteral("FileDialog"));
-    QCOMPARE(driver.texts().at(2),
+    QVERIFY(answers.done());
+    QCOMPARE(answers.unexpected(), 0);
+    QCOMPARE(answers.texts().at(1), QStringLiteral("FileDialog"));
+    QCOMPARE(answers.texts().at(2),
              QStringLiteral("Aby se šablona objevila v nabídce Soubor/Nový...,\nmusíte program ukončit "
                             "a spustit znovu."));
 
@@ -306,14 +309,14 @@ void TestToolsWindow::saveAsTemplateDeclinedOrCancelled()
     Editor *e = newDocument(QStringLiteral("<p>ab</p>"));
     e->setSelStart(4);
     const QString current = QDir::currentPath();
-    QList<ModalDriver::Step> steps{ModalDriver::press(inDialog ? QMessageBox::Yes : QMessageBox::No)};
+    ModalAnswers answers;
+    answers.thenMessage(inDialog ? QMessageBox::Yes : QMessageBox::No);
     if (inDialog)
-        steps << ModalDriver::fileDialog(QStringLiteral("x.sbl"), false);
-    ModalDriver driver(steps);
+        answers.thenCancelFile();
     m_form->Uloitjakoablonu1Click();
-    QCOMPARE(driver.remaining(), 0);
-    QCOMPARE(driver.unexpected(), 0);
-    QVERIFY(driver.texts().first().startsWith(QStringLiteral("Kurzor se musí nacházet na pozici, kde se\n")));
+    QVERIFY(answers.done());
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY(answers.texts().first().startsWith(QStringLiteral("Kurzor se musí nacházet na pozici, kde se\n")));
     QVERIFY(QDir(m_program->path() + QStringLiteral("/sablony")).isEmpty());
     QCOMPARE(e->text(), QStringLiteral("<p>ab</p>"));
     QCOMPARE(e->selStart(), 4);
@@ -327,10 +330,12 @@ void TestToolsWindow::saveAsTemplateIntoUserFolder()
     QDir(m_program->path() + QStringLiteral("/sablony")).removeRecursively();
     makeForm();
     newDocument(QStringLiteral("<p></p>"))->setSelStart(3);
-    ModalDriver driver({ModalDriver::press(QMessageBox::Yes), ModalDriver::fileDialog(QStringLiteral("mine.sbl")),
-                        ModalDriver::press(QMessageBox::Ok)});
+    ModalAnswers answers;
+    answers.thenMessage(QMessageBox::Yes);
+    answers.thenFile(QStringLiteral("mine.sbl"));
+    answers.thenMessage(QMessageBox::Ok);
     m_form->Uloitjakoablonu1Click();
-    QCOMPARE(driver.remaining(), 0);
+    QVERIFY(answers.done());
     QCOMPARE(readFile(m_userTemplates + QStringLiteral("/mine.sbl")), QByteArray("<p>||</p>"));
     QVERIFY(!QFileInfo::exists(m_program->path() + QStringLiteral("/sablony")));
 }
@@ -344,12 +349,14 @@ void TestToolsWindow::saveAsTemplateWriteFails()
     e->setModified(false);
     e->setSelStart(3);
     const QString current = QDir::currentPath();
-    ModalDriver driver({ModalDriver::press(QMessageBox::Yes), ModalDriver::fileDialog(QStringLiteral("sub/x.sbl")),
-                        ModalDriver::press(QMessageBox::Ok)});
+    ModalAnswers answers;
+    answers.thenMessage(QMessageBox::Yes);
+    answers.thenFile(QStringLiteral("sub/x.sbl"));
+    answers.thenMessage(QMessageBox::Ok);
     m_form->Uloitjakoablonu1Click();
-    QCOMPARE(driver.remaining(), 0);
-    QCOMPARE(driver.unexpected(), 0);
-    QVERIFY2(driver.texts().at(2).startsWith(QStringLiteral("Nepodařilo se uložit\n")), qPrintable(driver.texts().at(2)));
+    QVERIFY(answers.done());
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY2(answers.texts().at(2).startsWith(QStringLiteral("Nepodařilo se uložit\n")), qPrintable(answers.texts().at(2)));
     QCOMPARE(e->text(), QStringLiteral("<p></p>"));
     QCOMPARE(e->selStart(), 3);
     QVERIFY(!e->modified());
@@ -381,15 +388,14 @@ void TestToolsWindow::previewSavedDocument()
         e->setSelStart(3);
         e->replaceSelection(QStringLiteral("new"));
     }
-    QList<ModalDriver::Step> steps;
+    ModalAnswers answers;
     if (modified)
-        steps << ModalDriver::press(answerYes ? QMessageBox::Yes : QMessageBox::No);
-    ModalDriver driver(steps);
+        answers.thenMessage(answerYes ? QMessageBox::Yes : QMessageBox::No);
     m_form->InternetExplorer1->trigger();
-    QCOMPARE(driver.remaining(), 0);
-    QCOMPARE(driver.unexpected(), 0);
+    QVERIFY(answers.done());
+    QCOMPARE(answers.unexpected(), 0);
     if (modified)
-        QCOMPARE(driver.texts().first(), QStringLiteral("Nejsou uloženy změny\nUložit?"));
+        QCOMPARE(answers.texts().first(), QStringLiteral("Nejsou uloženy změny\nUložit?"));
     QCOMPARE(waitForOpened(1), QStringList{QUrl::fromLocalFile(path).toString()});
     QCOMPARE(readFile(path), onDisk);
     QCOMPARE(e->modified(), modified && !answerYes);
@@ -402,7 +408,7 @@ void TestToolsWindow::previewNeverSavedDocument()
     Editor *e = newDocument(QStringLiteral("<p>náhled</p>\r\n"));
     const QString preview = m_temp + QStringLiteral("/kalto-") + QString::number(geteuid())
                             + QStringLiteral("/kaltotmp.htm");
-    ModalDriver driver({});
+    ModalAnswers answers;
     m_form->InternetExplorer1->trigger();
     QCOMPARE(waitForOpened(1), QStringList{QUrl::fromLocalFile(preview).toString()});
     QCOMPARE(readFile(preview), QString::fromUtf8("<p>náhled</p>\n").toUtf8());
@@ -417,7 +423,7 @@ void TestToolsWindow::previewNeverSavedDocument()
     QCOMPARE(waitForOpened(2).size(), 2);
     QCOMPARE(readFile(preview), QString::fromUtf8("<p>náhled</p>\n<hr>").toUtf8());
     QVERIFY(!e->modified());
-    QCOMPARE(driver.unexpected(), 0);
+    QCOMPARE(answers.unexpected(), 0);
 }
 
 void TestToolsWindow::aboutBoxDisablesMainWindowOnly_data()
