@@ -12,6 +12,8 @@
 
 #include "platform/textfile.h"
 
+#include "platform/posixio.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -91,25 +93,8 @@ Failure writeAll(int fd, const char *data, qsizetype size)
 
 Failure readAll(int fd, QByteArray &data)
 {
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return failed(errno);
-    data.resize(qMax<qint64>(st.st_size, 0) + 1);
-    qsizetype got = 0;
-    for (;;) {
-        if (got == data.size())
-            data.resize(data.size() * 2);
-        const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return failed(errno);
-        if (n == 0)
-            break;
-        got += n;
-    }
-    data.resize(got);
-    return ok();
+    const int error = detail::readAll(fd, data);
+    return error != 0 ? failed(error) : ok();
 }
 
 // Writes, syncs and closes fd; fd is closed whatever happens.

@@ -11,6 +11,8 @@
 
 #include "platform/textfile.h"
 
+#include "platform/posixio.h"
+
 #include <QFile>
 
 #include <array>
@@ -474,6 +476,29 @@ bool encode(const QString &rawText, const Format &format, QByteArray &bytes, QSt
     return true;
 }
 
+int detail::readAll(int fd, QByteArray &data)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    data.resize(qMax<qint64>(st.st_size, 0) + 1);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == data.size())
+            data.resize(data.size() * 2);
+        const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    data.resize(got);
+    return 0;
+}
+
 bool readFile(const QString &path, QByteArray &bytes, QString &errorText)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -487,26 +512,8 @@ bool readFile(const QString &path, QByteArray &bytes, QString &errorText)
     else if (S_ISDIR(st.st_mode))
         error = EISDIR;
     QByteArray data;
-    if (error == 0) {
-        // The size is a hint only: a file may change while it is read.
-        data.resize(qMax<qint64>(st.st_size, 0) + 1);
-        qsizetype got = 0;
-        for (;;) {
-            if (got == data.size())
-                data.resize(data.size() * 2);
-            const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                error = errno;
-                break;
-            }
-            if (n == 0)
-                break;
-            got += n;
-        }
-        data.resize(got);
-    }
+    if (error == 0)
+        error = detail::readAll(fd, data);
     if (fd >= 0)
         ::close(fd);
     if (error != 0) {
