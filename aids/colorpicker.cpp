@@ -1,7 +1,7 @@
 #include "aids/colorpicker.h"
 
 #include "aids/colortext.h"
-#include "aids/toolwindows.h"
+#include "platform/toolwindows.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -6,7 +6,7 @@
 #include "aids/colorpicker.h"
 #include "aids/colortext.h"
 #include "aids/tform4.h"
-#include "aids/toolwindows.h"
+#include "platform/toolwindows.h"
 #include "platform/editor.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "aids/tform4.h"
 
 #include "aids/datetimeformat.h"
-#include "aids/toolwindows.h"
+#include "platform/toolwindows.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -4,6 +4,7 @@
 #include "platform/filedialogs.h"
 #include "platform/menushortcuts.h"
 #include "platform/tabstrip.h"
+#include "platform/toolwindows.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -34,11 +35,7 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
     // Where no window manager places the window, take a useful share of the screen.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         resize(screen->availableSize() * 3 / 4);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    if (!QFontInfo(font).exactMatch())
-        font = QFont();
-    font.setPointSize(8);
-    setFont(font);
+    setFont(toolwindows::uiFont(8));
 
     auto *central = new QWidget(this);
     centralLayout = new QHBoxLayout(central);

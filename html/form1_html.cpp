@@ -5,6 +5,7 @@
 #include "html/elementdatabase.h"
 #include "html/tform2.h"
 #include "platform/editor.h"
+#include "platform/toolwindows.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -90,7 +91,7 @@ void TForm1::createForm2()
 {
     Form2 = new TForm2(this);
     // The dialog has no Qt parent (see TForm2), so it goes with this window.
-    connect(this, &QObject::destroyed, [form2 = Form2] { delete form2; });
+    new toolwindows::WindowKeeper(this, Form2);
 }
 
 void TForm1::openElementDatabase()

@@ -5,10 +5,10 @@
 #include "html/elementdef.h"
 #include "platform/editor.h"
 #include "platform/filedialogs.h"
+#include "platform/toolwindows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,15 +23,6 @@ namespace {
 
 constexpr int editKind = 0;
 constexpr int comboKind = 1;
-
-QFont dialogFont()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    if (!QFontInfo(font).exactMatch())
-        font = QFont();
-    font.setPointSize(8);
-    return font;
-}
 
 // A right-aligned label keeps its right edge; when the caption is wider than
 // the given width it grows to the left, and only past the left edge of its
@@ -59,7 +50,7 @@ TForm2::TForm2(TForm1 *form1) : QDialog(nullptr), m_form1(form1)
     setWindowTitle(QStringLiteral("Vložit element (úprava parametrů)"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-    setFont(dialogFont());
+    setFont(toolwindows::uiFont(8));
     setFixedSize(322, 281);
 
     Label1 = new QLabel(this);
@@ -229,8 +220,7 @@ void TForm2::setVisible(bool visible)
 {
     if (visible && !m_placed) {
         m_placed = true;
-        const QRect main = m_form1->frameGeometry();
-        move(main.center() - QPoint(width() / 2, height() / 2));
+        toolwindows::centreOver(this, m_form1);
     }
     if (visible && m_form1->windowHandle()) {
         // Kept above the main window by the window system, without a Qt parent.

@@ -6,6 +6,7 @@
 #include "platform/inivalue.h"
 #include "platform/messages.h"
 #include "platform/tabstrip.h"
+#include "platform/toolwindows.h"
 #include "settings/filemask.h"
 #include "settings/history.h"
 #include "settings/leftpanel.h"
@@ -78,8 +79,7 @@ void TForm1::setupSettings()
 void TForm1::createForm5()
 {
     Form5 = new TForm5();
-    TForm5 *form = Form5;
-    connect(this, &QObject::destroyed, form, [form] { delete form; });
+    new toolwindows::WindowKeeper(this, Form5);
 }
 
 void TForm1::checkSettingsWrite(bool ok)

@@ -1,7 +1,8 @@
 #include "settings/tform5.h"
 
+#include "platform/toolwindows.h"
+
 #include <QCheckBox>
-#include <QFontInfo>
 #include <QGroupBox>
 #include <QPushButton>
 
@@ -17,11 +18,7 @@ TForm5::TForm5()
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
     setModal(true);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    if (!QFontInfo(font).exactMatch())
-        font = QFont();
-    font.setPointSize(8);
-    setFont(font);
+    setFont(toolwindows::uiFont(8));
 
     // In tab order.
     GroupBox1 = new QGroupBox(QStringLiteral("Po spuštění ... "), this);
@@ -66,8 +63,7 @@ TForm5::TForm5()
 bool TForm5::execute(QWidget *owner)
 {
     if (!m_placed && owner) {
-        const QRect frame = owner->frameGeometry();
-        move(frame.center() - QPoint(width() / 2, height() / 2));
+        toolwindows::centreOver(this, owner);
         m_placed = true;
     }
     CheckBox1->setFocus();

@@ -8,6 +8,7 @@
 #include "platform/messages.h"
 #include "platform/tabstrip.h"
 #include "platform/textfile.h"
+#include "platform/toolwindows.h"
 #include "tools/opener.h"
 #include "tools/preview.h"
 #include "tools/templates.h"
@@ -31,7 +32,7 @@ void TForm1::createForm3()
     Form3 = new TForm3();
     connect(Form3, &TForm3::closed, this, [this] { setEnabled(true); });
     // Not a Qt child (a disabled main window would disable it too), so it goes with us.
-    connect(this, &QObject::destroyed, [form = Form3] { delete form; });
+    new toolwindows::WindowKeeper(this, Form3);
 }
 
 QString TForm1::templatesDir() const

@@ -1,8 +1,8 @@
 #include "tools/tform3.h"
 
+#include "platform/toolwindows.h"
 #include "tools/opener.h"
 
-#include <QFontInfo>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -118,19 +118,10 @@ static QPixmap aboutPicture(double scale)
     return pixmap;
 }
 
-static QFont dialogFont()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    if (!QFontInfo(font).exactMatch())
-        font = QFont();
-    font.setPointSize(8);
-    return font;
-}
-
 TForm3::TForm3() : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
     setWindowTitle(QStringLiteral("O programu"));
-    setFont(dialogFont());
+    setFont(toolwindows::uiFont(8));
     setSizeGripEnabled(false);
     setMouseTracking(true);
     // Closing the main window ends the program even while the box is up.
@@ -261,8 +252,7 @@ void TForm3::showOver(QWidget *centreOn)
         winId();
         if (QWindow *main = centreOn->window()->windowHandle())
             windowHandle()->setTransientParent(main);
-        const QRect over = centreOn->window()->frameGeometry();
-        move(over.center() - QPoint(width() / 2, height() / 2));
+        toolwindows::centreOver(this, centreOn->window());
         m_placed = true;
     }
     show();

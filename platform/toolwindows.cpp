@@ -1,4 +1,4 @@
-#include "aids/toolwindows.h"
+#include "platform/toolwindows.h"
 
 #include <QFontInfo>
 #include <QScreen>

@@ -1,7 +1,8 @@
 #pragma once
-// Helpers for the editing aids' own windows. They are top-level windows with
-// no Qt parent: the main window is disabled while the element dialog is up,
-// and a disabled parent would disable them too.
+// Helpers for the program's own windows besides the main window. Dialogs and
+// tool windows are top-level windows with no Qt parent: the main window is
+// disabled while the element dialog or the About box is up, and a disabled
+// parent would disable them too.
 
 #include <QFont>
 #include <QObject>
