@@ -47,8 +47,8 @@ void ColorSwatch::mouseReleaseEvent(QMouseEvent *event)
 }
 
 ColorWindow::ColorWindow(QWidget *owner)
-    : QWidget(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                           | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+    : QWidget(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       m_owner(owner)
 {
     setWindowTitle(QStringLiteral("Vložit barvu"));

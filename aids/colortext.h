@@ -23,7 +23,10 @@ struct Rgb
     int red = 0;
     int green = 0;
     int blue = 0;
-    bool operator==(const Rgb &o) const { return red == o.red && green == o.green && blue == o.blue; }
+    bool operator==(const Rgb &o) const
+    {
+        return red == o.red && green == o.green && blue == o.blue;
+    }
 };
 
 // Swatch n (1 to 216): every component steps through 0, 51, ..., 255, red

@@ -83,15 +83,20 @@ QString FormatDateTime(const QString &format, const QDateTime &moment, const QLo
     const QDate date = moment.date();
     const QTime time = moment.time();
     if (format.isEmpty())
-        return locale.toString(date, QLocale::ShortFormat) + QLatin1Char(' ')
-            + locale.toString(time, longTimeFormat(locale));
+        return locale.toString(date, QLocale::ShortFormat) + QLatin1Char(' ') +
+               locale.toString(time, longTimeFormat(locale));
 
     bool hasDayOfMonth = false;
-    scan(format, [](const QString &, bool) {},
-         [&](const Run &r) { hasDayOfMonth = hasDayOfMonth || (r.letter == u'd' && r.length <= 2); });
+    scan(
+        format, [](const QString &, bool) {},
+        [&](const Run &r) {
+            hasDayOfMonth = hasDayOfMonth || (r.letter == u'd' && r.length <= 2);
+        });
 
-    const QString timeSep = separatorIn(locale.timeFormat(QLocale::ShortFormat), QStringLiteral(":"));
-    const QString dateSep = separatorIn(locale.dateFormat(QLocale::ShortFormat), QStringLiteral("/"));
+    const QString timeSep =
+        separatorIn(locale.timeFormat(QLocale::ShortFormat), QStringLiteral(":"));
+    const QString dateSep =
+        separatorIn(locale.dateFormat(QLocale::ShortFormat), QStringLiteral("/"));
     auto monthName = [&](QLocale::FormatType type) {
         return hasDayOfMonth ? locale.monthName(date.month(), type)
                              : locale.standaloneMonthName(date.month(), type);

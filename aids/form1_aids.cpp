@@ -6,8 +6,8 @@
 #include "aids/colorpicker.h"
 #include "aids/colortext.h"
 #include "aids/tform4.h"
-#include "platform/toolwindows.h"
 #include "platform/editor.h"
+#include "platform/toolwindows.h"
 
 #include <QAction>
 #include <QLabel>
@@ -33,7 +33,8 @@ void TForm1::buildColorPicker()
     ColorPicker = new ColorWindow(this);
     new toolwindows::WindowKeeper(this, ColorPicker);
     for (int n = 1; n <= colortext::swatchCount; ++n) {
-        auto *swatch = new ColorSwatch(n, colortext::colorValue(colortext::swatchColor(n)), ColorPicker);
+        auto *swatch =
+            new ColorSwatch(n, colortext::colorValue(colortext::swatchColor(n)), ColorPicker);
         swatch->setGeometry(QRect(colortext::swatchPosition(n),
                                   QSize(colortext::swatchSize, colortext::swatchSize)));
         connect(swatch, &ColorSwatch::hovered, this, &TForm1::barva_move);

@@ -18,7 +18,8 @@ void TForm1::klavesaIndent(QChar key)
         return;
     const QPoint caret = editor->caretPos();
     indentation::Range range;
-    if (!indentation::smartBackspaceRange(editor->line(caret.y()), caret.x(), editor->selStart(), range))
+    if (!indentation::smartBackspaceRange(editor->line(caret.y()), caret.x(), editor->selStart(),
+                                          range))
         return;
     // One space is left for the key's own deletion.
     if (range.length == 0)

@@ -10,8 +10,8 @@
 #include <QPushButton>
 
 TForm4::TForm4(QWidget *owner)
-    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                           | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       clock([] { return QDateTime::currentDateTime(); }), m_owner(owner)
 {
     setWindowTitle(QStringLiteral("Vložit datum a čas"));
@@ -40,7 +40,8 @@ TForm4::TForm4(QWidget *owner)
     // The layout is designed for "MS Sans Serif"; a wider font spreads it out
     // sideways as much as the widest caption needs, so no caption is cut off
     // or covered by a button.
-    const struct {
+    const struct
+    {
         QWidget *widget;
         QRect designed;
         bool caption;
@@ -58,7 +59,8 @@ TForm4::TForm4(QWidget *owner)
     int bottom = 125;
     for (const auto &item : layout) {
         const QRect &r = item.designed;
-        const int height = item.caption ? qMax(r.height(), item.widget->sizeHint().height()) : r.height();
+        const int height =
+            item.caption ? qMax(r.height(), item.widget->sizeHint().height()) : r.height();
         item.widget->setGeometry(x(r.left()), r.top(), x(r.width()), height);
         bottom = qMax(bottom, r.top() + height + 2);
     }

@@ -91,8 +91,8 @@ bool TForm1::zavrit()
     const int k = tabIndex();
     if (editor->modified()) {
         const QString caption = TabControl1->tabs().at(k);
-        switch (messages::confirmYesNoCancel(
-            this, QStringLiteral("Dokument ") + caption + QStringLiteral(" byl změněn, uložit?"))) {
+        switch (messages::confirmYesNoCancel(this, QStringLiteral("Dokument ") + caption +
+                                                       QStringLiteral(" byl změněn, uložit?"))) {
         case messages::Answer::Cancel:
             return false;
         case messages::Answer::Yes:

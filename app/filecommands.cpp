@@ -20,8 +20,8 @@ bool TForm1::ulozit(const QString &path)
     Editor *editor = currentEditor();
     QByteArray bytes;
     QString problem;
-    if (!textfile::encode(editor->rawText(), editor->fileFormat(), bytes, problem)
-        || !textfile::saveFile(path, bytes, problem)) {
+    if (!textfile::encode(editor->rawText(), editor->fileFormat(), bytes, problem) ||
+        !textfile::saveFile(path, bytes, problem)) {
         messages::error(this, QString::fromUtf8(saveFailed) + QStringLiteral("\r\n") + problem);
         return false;
     }

@@ -7,9 +7,9 @@
 #include "platform/toolwindows.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -107,24 +107,29 @@ void TForm1::buildMenu()
     pravy1 = bar->addMenu(QStringLiteral("Ú&pravy"));
     Zpt1 = item(pravy1, pravy1, QStringLiteral("&Zpět"), {QKeySequence(ctrl | Qt::Key_Z)});
     pravy1->addSeparator();
-    Koprovat1 = item(pravy1, pravy1, QStringLiteral("&Kopírovat"), {QKeySequence(ctrl | Qt::Key_C)});
+    Koprovat1 =
+        item(pravy1, pravy1, QStringLiteral("&Kopírovat"), {QKeySequence(ctrl | Qt::Key_C)});
     Vyjmout1 = item(pravy1, pravy1, QStringLiteral("&Vyjmout"), {QKeySequence(ctrl | Qt::Key_X)});
     Vloit1 = item(pravy1, pravy1, QStringLiteral("V&ložit"), {QKeySequence(ctrl | Qt::Key_V)});
     pravy1->addSeparator();
-    Vybratve1 = item(pravy1, pravy1, QStringLiteral("Vybrat &vše"), {QKeySequence(ctrl | Qt::Key_A)});
+    Vybratve1 =
+        item(pravy1, pravy1, QStringLiteral("Vybrat &vše"), {QKeySequence(ctrl | Qt::Key_A)});
 
     Vloit2 = bar->addMenu(QStringLiteral("&Vložit"));
     Datumaas1 = item(Vloit2, Vloit2, QStringLiteral("&Datum a Čas"),
                      {QKeySequence(shift | ctrl | Qt::Key_D)});
-    Barvu1 = item(Vloit2, Vloit2, QStringLiteral("&Barvu"), {QKeySequence(shift | ctrl | Qt::Key_C)});
+    Barvu1 =
+        item(Vloit2, Vloit2, QStringLiteral("&Barvu"), {QKeySequence(shift | ctrl | Qt::Key_C)});
     Enterbr1 = item(Vloit2, Vloit2, QStringLiteral("&Enter <br>"),
                     {QKeySequence(shift | ctrl | Qt::Key_Return)});
     Pevnoumezeru1 = item(Vloit2, Vloit2, QStringLiteral("&Pevnou mezeru"),
                          {QKeySequence(shift | ctrl | Qt::Key_Space)});
-    HTMLtag1 = item(Vloit2, Vloit2, QStringLiteral("&HTML tag"), {QKeySequence(ctrl | Qt::Key_Space)});
+    HTMLtag1 =
+        item(Vloit2, Vloit2, QStringLiteral("&HTML tag"), {QKeySequence(ctrl | Qt::Key_Space)});
 
     Zobrazit1 = bar->addMenu(QStringLiteral("&Zobrazit"));
-    Dal1 = item(Zobrazit1, Zobrazit1, QStringLiteral("&Další"), {QKeySequence(alt | Qt::Key_Right)});
+    Dal1 =
+        item(Zobrazit1, Zobrazit1, QStringLiteral("&Další"), {QKeySequence(alt | Qt::Key_Right)});
     Pedchoz1 = item(Zobrazit1, Zobrazit1, QStringLiteral("&Předchozí"),
                     {QKeySequence(alt | Qt::Key_Left)});
     Zobrazit1->addSeparator();

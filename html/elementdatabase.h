@@ -32,7 +32,8 @@ public:
     // Every key name of section, in file order; empty when there is no such section.
     QStringList readSection(const QString &section) const;
     // The value of key, cut to 2047 characters, or defaultValue when not found.
-    QString readString(const QString &section, const QString &key, const QString &defaultValue) const;
+    QString readString(const QString &section, const QString &key,
+                       const QString &defaultValue) const;
     // The value read as an integer (decimal, "$" or "0x" hex); true when not 0.
     bool readBool(const QString &section, const QString &key, bool defaultValue) const;
 

@@ -79,7 +79,8 @@ ElementText build(const QString &name, const QList<FilledAttribute> &attributes,
     qsizetype edit = 0, combo = 0, check = 0;
     auto appendValue = [&](const QString &attribute, const QString &value) {
         if (!value.isEmpty())
-            result.text += QLatin1Char(' ') + attribute + QStringLiteral("=\"") + value + QLatin1Char('"');
+            result.text +=
+                QLatin1Char(' ') + attribute + QStringLiteral("=\"") + value + QLatin1Char('"');
     };
     for (const FilledAttribute &a : attributes) {
         switch (a.type) {

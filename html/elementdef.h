@@ -45,9 +45,9 @@ struct FilledAttribute
 
 struct Fields
 {
-    QStringList edits;   // texts of the edit boxes, in field order
-    QStringList combos;  // texts of the combo boxes
-    QList<bool> checks;  // ticks of the check boxes
+    QStringList edits;  // texts of the edit boxes, in field order
+    QStringList combos; // texts of the combo boxes
+    QList<bool> checks; // ticks of the check boxes
 };
 
 struct ElementText

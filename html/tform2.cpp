@@ -85,12 +85,11 @@ TForm2::TForm2(TForm1 *form1) : QDialog(nullptr), m_form1(form1)
     ListBox1->setFocusPolicy(Qt::NoFocus);
     ListBox1->hide();
 
-    OpenDialog1 = new FileDialog(
-        FileDialog::Kind::Open,
-        {{QStringLiteral("Všechny soubory"), QStringLiteral("*")},
-         {QStringLiteral("Obrázky"),
-          QStringLiteral("*.jpg;*.jpeg;*.gif;*.png;*.webp;*.svg;*.avif")}},
-        this);
+    OpenDialog1 = new FileDialog(FileDialog::Kind::Open,
+                                 {{QStringLiteral("Všechny soubory"), QStringLiteral("*")},
+                                  {QStringLiteral("Obrázky"),
+                                   QStringLiteral("*.jpg;*.jpeg;*.gif;*.png;*.webp;*.svg;*.avif")}},
+                                 this);
     OpenDialog1->setKeepCurrentFolder(true);
 
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
@@ -131,7 +130,8 @@ void TForm2::otevriseznam(const QString &name)
     const int checkTop = HasEndTag ? 30 : 5;
     for (qsizetype i = 0; i < names.size(); ++i) {
         auto *label = new QLabel(rowsPanel);
-        placeRightAligned(label, names.at(i) + QStringLiteral(" ="), 10, labelTop + 22 * int(i), 95);
+        placeRightAligned(label, names.at(i) + QStringLiteral(" ="), 10, labelTop + 22 * int(i),
+                          95);
         label->show();
         ParamLabels.append(label);
     }
@@ -357,6 +357,7 @@ void TForm2::runFileWizard(int fieldCode, int filterIndex)
     if (!OpenDialog1->execute())
         return;
     const int k = m_form1->tabIndex();
-    const QString document = k >= 0 && k < m_form1->FilePaths.size() ? m_form1->FilePaths.at(k) : QString();
+    const QString document =
+        k >= 0 && k < m_form1->FilePaths.size() ? m_form1->FilePaths.at(k) : QString();
     setField(fieldCode, elementdef::wizardPath(document, OpenDialog1->fileName()));
 }

@@ -177,9 +177,10 @@ void Editor::keyPressEvent(QKeyEvent *event)
         return;
     }
     // The Tab key moves the focus and is not typed (indentation is made of spaces).
-    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
-        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        focusNextPrevChild(event->key() == Qt::Key_Tab &&
+                           !(event->modifiers() & Qt::ShiftModifier));
         event->accept();
         return;
     }
@@ -207,7 +208,8 @@ void Editor::contextMenuEvent(QContextMenuEvent *event)
     // Undo goes through the menu's one level only.
     QMenu *menu = createStandardContextMenu(event->pos());
     for (QAction *a : menu->actions())
-        if (a->objectName() == QLatin1String("edit-undo") || a->objectName() == QLatin1String("edit-redo"))
+        if (a->objectName() == QLatin1String("edit-undo") ||
+            a->objectName() == QLatin1String("edit-redo"))
             a->setVisible(false);
     menu->exec(event->globalPos());
     delete menu;

@@ -74,7 +74,8 @@ void FileDialog::accept()
             const QFileInfo fi(files.first());
             // A read-only file is refused here rather than failing at the save.
             if (fi.exists() && fi.isFile() && !fi.isWritable()) {
-                messages::error(this, fi.filePath() + QStringLiteral("\r\nSoubor je určen jen pro čtení."));
+                messages::error(this, fi.filePath() +
+                                          QStringLiteral("\r\nSoubor je určen jen pro čtení."));
                 return;
             }
         }

@@ -17,8 +17,8 @@ int readInteger(const QString &text, int defaultValue)
     if (i < n && text.at(i) == QLatin1Char('$')) {
         base = 16;
         ++i;
-    } else if (i + 1 < n && text.at(i) == QLatin1Char('0')
-               && (text.at(i + 1) == QLatin1Char('x') || text.at(i + 1) == QLatin1Char('X'))) {
+    } else if (i + 1 < n && text.at(i) == QLatin1Char('0') &&
+               (text.at(i + 1) == QLatin1Char('x') || text.at(i + 1) == QLatin1Char('X'))) {
         base = 16;
         i += 2;
     }
@@ -29,10 +29,10 @@ int readInteger(const QString &text, int defaultValue)
     for (; i < n; ++i) {
         const int d = text.at(i).isDigit() && text.at(i).unicode() < 128
                           ? text.at(i).unicode() - '0'
-                          : (base == 16 && text.at(i).toLower() >= QLatin1Char('a')
-                             && text.at(i).toLower() <= QLatin1Char('f'))
-                                ? text.at(i).toLower().unicode() - 'a' + 10
-                                : -1;
+                      : (base == 16 && text.at(i).toLower() >= QLatin1Char('a') &&
+                         text.at(i).toLower() <= QLatin1Char('f'))
+                          ? text.at(i).toLower().unicode() - 'a' + 10
+                          : -1;
         if (d < 0)
             return defaultValue;
         value = value * quint64(base) + quint64(d);

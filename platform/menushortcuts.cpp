@@ -63,8 +63,8 @@ static QKeySequence sequenceOf(const QKeyEvent *ke)
     int key = ke->key();
     if (key == Qt::Key_Enter)
         key = Qt::Key_Return; // the keypad's Enter counts as Enter
-    const Qt::KeyboardModifiers mods =
-        ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const Qt::KeyboardModifiers mods = ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                          Qt::AltModifier | Qt::MetaModifier);
     return QKeySequence(QKeyCombination(mods, Qt::Key(key)));
 }
 

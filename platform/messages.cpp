@@ -32,7 +32,8 @@ static QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon,
 
 void error(QWidget *parent, const QString &text)
 {
-    show(parent, QMessageBox::Critical, QStringLiteral("Chyba"), text, QMessageBox::Ok, QMessageBox::Ok);
+    show(parent, QMessageBox::Critical, QStringLiteral("Chyba"), text, QMessageBox::Ok,
+         QMessageBox::Ok);
 }
 
 void information(QWidget *parent, const QString &text)

@@ -76,7 +76,8 @@ static QStringList folderNames(const QString &folder, Rules rules)
 
 QString relativePath(const QString &baseFolder, const QString &file, Rules rules)
 {
-    const Qt::CaseSensitivity cs = rules == Rules::Windows ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const Qt::CaseSensitivity cs =
+        rules == Rules::Windows ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const QString baseDrive = drivePart(baseFolder, rules);
     const QString fileDrive = drivePart(file, rules);
     if (baseDrive.compare(fileDrive, cs) != 0)
@@ -85,8 +86,8 @@ QString relativePath(const QString &baseFolder, const QString &file, Rules rules
     const QString fileFolder = folderPart(file, rules).mid(fileDrive.size());
     const QStringList own = folderNames(fileFolder, rules);
     qsizetype common = 0;
-    while (common < base.size() && common < own.size()
-           && base.at(common).compare(own.at(common), cs) == 0)
+    while (common < base.size() && common < own.size() &&
+           base.at(common).compare(own.at(common), cs) == 0)
         ++common;
     const QString sep = rules == Rules::Windows ? QStringLiteral("\\") : QStringLiteral("/");
     QString result;

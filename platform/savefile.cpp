@@ -38,8 +38,14 @@ struct Failure
     explicit operator bool() const { return error != 0; }
 };
 
-Failure failed(int error) { return Failure{error}; }
-Failure ok() { return Failure{}; }
+Failure failed(int error)
+{
+    return Failure{error};
+}
+Failure ok()
+{
+    return Failure{};
+}
 
 QByteArray folderOf(const QByteArray &path)
 {
@@ -49,7 +55,10 @@ QByteArray folderOf(const QByteArray &path)
     return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
-QByteArray baseNameOf(const QByteArray &path) { return path.mid(path.lastIndexOf('/') + 1); }
+QByteArray baseNameOf(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
 
 // Follows symbolic links (relative ones from their own folder, chains) to the
 // file that gets the bytes; that file need not exist yet (a dangling link).
@@ -86,7 +95,7 @@ Failure writeAll(int fd, const char *data, qsizetype size)
             return failed(errno);
         if (n == 0)
             return failed(EIO); // the kernel accepted nothing and said no more
-        done += n; // a short write: the next call writes the rest or says why not
+        done += n;              // a short write: the next call writes the rest or says why not
     }
     return ok();
 }
@@ -147,8 +156,8 @@ Failure replaceByRename(const QByteArray &target, const struct stat *old, const 
         f = failed(errno);
     // The group is kept where we may (we belong to it); else the file gets ours, as a
     // new file would. An owner we are not is handled in place, never here.
-    if (!f && old && old->st_gid != ::getegid())
-        [[maybe_unused]] const int kept = ::fchown(fd, uid_t(-1), old->st_gid);
+    if (!f && old && old->st_gid != ::getegid()) [[maybe_unused]]
+        const int kept = ::fchown(fd, uid_t(-1), old->st_gid);
     if (!f)
         f = writeSyncClose(fd, bytes);
     else

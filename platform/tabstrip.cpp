@@ -95,7 +95,7 @@ void TabStrip::addTab(const QString &caption, QWidget *page)
     auto *button = new QToolButton(m_tabRow);
     button->setText(buttonText(caption));
     button->setCheckable(true);
-    button->setAutoRaise(true); // lights up under the mouse
+    button->setAutoRaise(true);          // lights up under the mouse
     button->setFocusPolicy(Qt::NoFocus); // the Tab key does not stop on the strip
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     connect(button, &QToolButton::clicked, this, [this, button] {

@@ -172,7 +172,10 @@ inline int win1250Run16(const uchar *p, char16_t *o)
 #endif
 }
 
-inline bool isCont(uchar b) { return (b & 0xC0) == 0x80; }
+inline bool isCont(uchar b)
+{
+    return (b & 0xC0) == 0x80;
+}
 
 // Length of the valid UTF-8 sequence starting at p and its code point, or 0 when
 // the bytes there are not valid UTF-8 (cut short, overlong, surrogate, > U+10FFFF).
@@ -199,8 +202,8 @@ inline int utf8Sequence(const uchar *p, const uchar *end, char32_t &cp)
             return 0;
         if ((b == 0xF0 && p[1] < 0x90) || (b == 0xF4 && p[1] > 0x8F))
             return 0; // overlong, or beyond U+10FFFF
-        cp = char32_t(b & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6
-             | (p[3] & 0x3F);
+        cp = char32_t(b & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 |
+             (p[3] & 0x3F);
         return 4;
     }
     return 0; // a continuation byte, C0, C1 or F5..FF
@@ -322,9 +325,12 @@ void trim(QString &s, qsizetype reserved)
 QByteArray breakBytes(LineBreak style)
 {
     switch (style) {
-    case LineBreak::Lf: return QByteArrayLiteral("\n");
-    case LineBreak::CrLf: return QByteArrayLiteral("\r\n");
-    case LineBreak::Cr: return QByteArrayLiteral("\r");
+    case LineBreak::Lf:
+        return QByteArrayLiteral("\n");
+    case LineBreak::CrLf:
+        return QByteArrayLiteral("\r\n");
+    case LineBreak::Cr:
+        return QByteArrayLiteral("\r");
     }
     return QByteArrayLiteral("\n");
 }
@@ -343,8 +349,8 @@ QString unencodableProblem(char32_t cp, qsizetype line, Encoding encoding)
                                  "náhradní dvojice), nelze ho uložit.")
             .arg(hexCode(cp), where);
     }
-    const QString name = encoding == Encoding::Utf8 ? QStringLiteral("UTF-8")
-                                                    : QStringLiteral("Windows-1250");
+    const QString name =
+        encoding == Encoding::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("Windows-1250");
     return QString::fromUtf8("Znak „%1“ (%2) na řádku %3 nelze uložit v kódování %4.")
         .arg(QString::fromUcs4(&cp, 1), hexCode(cp), where, name);
 }
@@ -465,8 +471,8 @@ bool encode(const QString &rawText, const Format &format, QByteArray &bytes, QSt
                                                             : encodeWin1250(rawText, format, out);
     if (bad >= 0) {
         char32_t cp = rawText.at(bad).unicode();
-        if (QChar::isHighSurrogate(cp) && bad + 1 < rawText.size()
-            && rawText.at(bad + 1).isLowSurrogate())
+        if (QChar::isHighSurrogate(cp) && bad + 1 < rawText.size() &&
+            rawText.at(bad + 1).isLowSurrogate())
             cp = QChar::surrogateToUcs4(rawText.at(bad), rawText.at(bad + 1));
         const qsizetype line = QStringView(rawText).left(bad).count(QChar(kParagraph)) + 1;
         problem = unencodableProblem(cp, line, format.encoding);

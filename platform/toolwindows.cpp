@@ -21,8 +21,10 @@ void centreOver(QWidget *window, const QWidget *owner)
     QPoint topLeft = owner->frameGeometry().center() - QPoint(size.width() / 2, size.height() / 2);
     if (const QScreen *screen = owner->screen()) {
         const QRect room = screen->availableGeometry();
-        topLeft.setX(qBound(room.left(), topLeft.x(), qMax(room.left(), room.right() - size.width())));
-        topLeft.setY(qBound(room.top(), topLeft.y(), qMax(room.top(), room.bottom() - size.height())));
+        topLeft.setX(
+            qBound(room.left(), topLeft.x(), qMax(room.left(), room.right() - size.width())));
+        topLeft.setY(
+            qBound(room.top(), topLeft.y(), qMax(room.top(), room.bottom() - size.height())));
     }
     window->move(topLeft);
 }

@@ -8,6 +8,9 @@ scripts/install-deps.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
+echo "== Format =="
+scripts/check-format.sh
+
 run_suite() {
   local dir=$1; shift
   rm -rf "$dir"

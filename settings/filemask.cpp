@@ -29,9 +29,8 @@ static QList<QRegularExpression> patterns(const QString &mask)
             continue;
         if (pattern == QLatin1String("*.*"))
             pattern = QStringLiteral("*");
-        result.append(QRegularExpression(
-            QRegularExpression::wildcardToRegularExpression(pattern),
-            QRegularExpression::CaseInsensitiveOption));
+        result.append(QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern),
+                                         QRegularExpression::CaseInsensitiveOption));
     }
     return result;
 }

@@ -53,7 +53,8 @@ qint64 fileKeyNumber(const QString &lowerKey)
     if (!lowerKey.startsWith(QLatin1String("file")))
         return -1;
     const QString digits = lowerKey.mid(4);
-    if (digits.isEmpty() || digits.size() > 18 || (digits.size() > 1 && digits.at(0) == QLatin1Char('0')))
+    if (digits.isEmpty() || digits.size() > 18 ||
+        (digits.size() > 1 && digits.at(0) == QLatin1Char('0')))
         return -1;
     for (const QChar c : digits)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
@@ -87,10 +88,11 @@ void TForm1::checkSettingsWrite(bool ok)
     if (ok || settingsFailureShown || !settingsIni)
         return;
     settingsFailureShown = true;
-    messages::error(this, QStringLiteral("Nastavení nelze uložit do souboru ") + settingsIni->path()
-                              + QStringLiteral("\r\n") + settingsIni->errorText()
-                              + QStringLiteral("\r\nProgram pracuje dál, ale nastavení se do příštího "
-                                               "spuštění nezachová."));
+    messages::error(this,
+                    QStringLiteral("Nastavení nelze uložit do souboru ") + settingsIni->path() +
+                        QStringLiteral("\r\n") + settingsIni->errorText() +
+                        QStringLiteral("\r\nProgram pracuje dál, ale nastavení se do příštího "
+                                       "spuštění nezachová."));
 }
 
 // ---- Settings file -------------------------------------------------------------
@@ -125,7 +127,8 @@ void TForm1::restoreLeftPanel()
     if (settingsIni->readBool(mainSection, QStringLiteral("shpanel"), false))
         Panelprojektu1Click();
     const int filter = settingsIni->readInteger(mainSection, QStringLiteral("filter"), 0);
-    FilterComboBox1->setCurrentIndex(filter >= 0 && filter < FilterComboBox1->count() ? filter : -1);
+    FilterComboBox1->setCurrentIndex(filter >= 0 && filter < FilterComboBox1->count() ? filter
+                                                                                      : -1);
     const int size = settingsIni->readInteger(mainSection, QStringLiteral("panelsize"), 169);
     if (size >= 0 && size <= frameGeometry().width() / 3)
         Panel1->setFixedWidth(size);
@@ -157,7 +160,8 @@ void TForm1::reopenDocuments()
     if (documentCount() > 0)
         setTabIndex(0);
     if (!missing.isEmpty())
-        messages::error(this, fileMissing + QStringLiteral(":\r\n") + missing.join(QStringLiteral("\r\n")));
+        messages::error(this, fileMissing + QStringLiteral(":\r\n") +
+                                  missing.join(QStringLiteral("\r\n")));
 }
 
 void TForm1::readSmartEnter()
@@ -167,14 +171,20 @@ void TForm1::readSmartEnter()
 
 void TForm1::Monosti1Click()
 {
-    Form5->CheckBox1->setChecked(settingsIni->readBool(mainSection, QStringLiteral("panel"), false));
-    Form5->CheckBox2->setChecked(settingsIni->readBool(mainSection, QStringLiteral("autoopen"), false));
-    Form5->enterjmp->setChecked(settingsIni->readBool(mainSection, QStringLiteral("enterjump"), false));
+    Form5->CheckBox1->setChecked(
+        settingsIni->readBool(mainSection, QStringLiteral("panel"), false));
+    Form5->CheckBox2->setChecked(
+        settingsIni->readBool(mainSection, QStringLiteral("autoopen"), false));
+    Form5->enterjmp->setChecked(
+        settingsIni->readBool(mainSection, QStringLiteral("enterjump"), false));
     if (!Form5->execute(this))
         return;
-    checkSettingsWrite(settingsIni->writeBool(mainSection, QStringLiteral("panel"), Form5->CheckBox1->isChecked()));
-    checkSettingsWrite(settingsIni->writeBool(mainSection, QStringLiteral("autoopen"), Form5->CheckBox2->isChecked()));
-    checkSettingsWrite(settingsIni->writeBool(mainSection, QStringLiteral("enterjump"), Form5->enterjmp->isChecked()));
+    checkSettingsWrite(settingsIni->writeBool(mainSection, QStringLiteral("panel"),
+                                              Form5->CheckBox1->isChecked()));
+    checkSettingsWrite(settingsIni->writeBool(mainSection, QStringLiteral("autoopen"),
+                                              Form5->CheckBox2->isChecked()));
+    checkSettingsWrite(settingsIni->writeBool(mainSection, QStringLiteral("enterjump"),
+                                              Form5->enterjmp->isChecked()));
     SmartEnter = Form5->enterjmp->isChecked();
 }
 
@@ -184,13 +194,18 @@ void TForm1::FormClose()
         return;
     checkSettingsWrite(settingsIni->eraseSection(historySection));
     for (int i = 0; i < HistoryList.size(); ++i)
-        checkSettingsWrite(settingsIni->writeString(historySection, fileKey(i + 1), HistoryList.at(i)));
-    checkSettingsWrite(settingsIni->writeInteger(historySection, countKey, int(HistoryList.size())));
+        checkSettingsWrite(
+            settingsIni->writeString(historySection, fileKey(i + 1), HistoryList.at(i)));
+    checkSettingsWrite(
+        settingsIni->writeInteger(historySection, countKey, int(HistoryList.size())));
 
     if (settingsIni->readBool(mainSection, QStringLiteral("panel"), false)) {
-        checkSettingsWrite(settingsIni->writeBool(mainSection, QStringLiteral("shpanel"), Panelprojektu1->isChecked()));
-        checkSettingsWrite(settingsIni->writeInteger(mainSection, QStringLiteral("panelsize"), Panel1->width()));
-        checkSettingsWrite(settingsIni->writeInteger(mainSection, QStringLiteral("filter"), FilterComboBox1->currentIndex()));
+        checkSettingsWrite(settingsIni->writeBool(mainSection, QStringLiteral("shpanel"),
+                                                  Panelprojektu1->isChecked()));
+        checkSettingsWrite(
+            settingsIni->writeInteger(mainSection, QStringLiteral("panelsize"), Panel1->width()));
+        checkSettingsWrite(settingsIni->writeInteger(mainSection, QStringLiteral("filter"),
+                                                     FilterComboBox1->currentIndex()));
     }
     delete settingsIni;
     settingsIni = nullptr;
@@ -299,7 +314,9 @@ void TForm1::buildLeftPanel()
 
     Splitter1 = new SplitterBar(Qt::Vertical, Panel1, central);
     Splitter1->setMinSize(50);
-    Splitter1->canResize = [this](int newSize, bool &accept) { Splitter1CanResize(newSize, accept); };
+    Splitter1->canResize = [this](int newSize, bool &accept) {
+        Splitter1CanResize(newSize, accept);
+    };
     centralLayout->insertWidget(0, Panel1);
     centralLayout->insertWidget(1, Splitter1);
     Panel1->hide();
@@ -332,12 +349,14 @@ void TForm1::Panel1Resize()
 
 void TForm1::Panel2Resize()
 {
-    DriveComboBox1->setGeometry(0, 4, Panel1->width(), qMax(19, DriveComboBox1->sizeHint().height()));
+    DriveComboBox1->setGeometry(0, 4, Panel1->width(),
+                                qMax(19, DriveComboBox1->sizeHint().height()));
 }
 
 void TForm1::Panel3Resize()
 {
-    FilterComboBox1->setGeometry(0, 3, Panel1->width(), qMax(21, FilterComboBox1->sizeHint().height()));
+    FilterComboBox1->setGeometry(0, 3, Panel1->width(),
+                                 qMax(21, FilterComboBox1->sizeHint().height()));
 }
 
 void TForm1::applyFileMask()

@@ -76,7 +76,8 @@ void FileListBox::setMask(const QString &mask)
 
 void FileListBox::reread()
 {
-    const QString selected = currentItem() && currentItem()->isSelected() ? currentItem()->text() : QString();
+    const QString selected =
+        currentItem() && currentItem()->isSelected() ? currentItem()->text() : QString();
     clear();
     QDir::setCurrent(m_directory);
     for (const QString &name : filemask::listFiles(m_directory, m_mask)) {
@@ -125,7 +126,7 @@ void DirectoryListBox::setDirectory(const QString &folder)
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
     // The chain from the root down to the current folder.
     QStringList chain;
-    for (QDir d(dir);; ) {
+    for (QDir d(dir);;) {
         chain.prepend(d.absolutePath());
         if (!d.cdUp())
             break;
@@ -133,7 +134,8 @@ void DirectoryListBox::setDirectory(const QString &folder)
     int level = 0;
     QListWidgetItem *current = nullptr;
     for (const QString &path : chain) {
-        const QString name = QDir(path).isRoot() ? QDir::toNativeSeparators(path) : QFileInfo(path).fileName();
+        const QString name =
+            QDir(path).isRoot() ? QDir::toNativeSeparators(path) : QFileInfo(path).fileName();
         auto *item = new QListWidgetItem(openIcon, name, this);
         item->setData(folderRole, path);
         item->setData(levelRole, level++);
@@ -173,8 +175,9 @@ void DirectoryListBox::keyPressEvent(QKeyEvent *event)
 DriveComboBox::DriveComboBox(QWidget *parent) : QComboBox(parent)
 {
     QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();
-    std::sort(volumes.begin(), volumes.end(),
-              [](const QStorageInfo &a, const QStorageInfo &b) { return a.rootPath() < b.rootPath(); });
+    std::sort(volumes.begin(), volumes.end(), [](const QStorageInfo &a, const QStorageInfo &b) {
+        return a.rootPath() < b.rootPath();
+    });
     for (const QStorageInfo &v : volumes) {
         if (!v.isValid() || !v.isReady())
             continue;

@@ -63,13 +63,14 @@ QString SettingsIni::locate(const QString &programDir)
 {
     const QString beside = QDir(programDir).filePath(fileName);
     const QFileInfo besideInfo(beside);
-    if (folderWritable(programDir) && (!besideInfo.exists() || (besideInfo.isFile() && besideInfo.isWritable())))
+    if (folderWritable(programDir) &&
+        (!besideInfo.exists() || (besideInfo.isFile() && besideInfo.isWritable())))
         return beside;
     const QString configDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     const QString inConfig = QDir(configDir).filePath(fileName);
     const QFileInfo configInfo(inConfig);
-    if (!configDir.isEmpty() && QDir().mkpath(configDir) && folderWritable(configDir)
-        && (!configInfo.exists() || (configInfo.isFile() && configInfo.isWritable())))
+    if (!configDir.isEmpty() && QDir().mkpath(configDir) && folderWritable(configDir) &&
+        (!configInfo.exists() || (configInfo.isFile() && configInfo.isWritable())))
         return inConfig;
     return beside;
 }
@@ -80,7 +81,8 @@ QString SettingsIni::readString(const QString &section, const QString &key,
     Loaded loaded;
     if (!load(m_path, loaded))
         return defaultValue;
-    const char *value = loaded.ini.GetValue(utf8(section).constData(), utf8(key).constData(), nullptr);
+    const char *value =
+        loaded.ini.GetValue(utf8(section).constData(), utf8(key).constData(), nullptr);
     return value ? QString::fromUtf8(value) : defaultValue;
 }
 
@@ -114,7 +116,7 @@ QList<QPair<QString, QString>> SettingsIni::readSection(const QString &section) 
     return result;
 }
 
-template<typename Change> bool SettingsIni::change(Change &&apply)
+template <typename Change> bool SettingsIni::change(Change &&apply)
 {
     Loaded loaded;
     if (!load(m_path, loaded))

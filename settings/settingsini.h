@@ -45,7 +45,7 @@ public:
     const QString &errorText() const { return m_errorText; }
 
 private:
-    template<typename Change> bool change(Change &&apply);
+    template <typename Change> bool change(Change &&apply);
 
     QString m_path;
     QString m_errorText;

@@ -15,19 +15,21 @@ static void place(QWidget *w, int x, int y, int width, int height)
 TForm5::TForm5()
 {
     setWindowTitle(QStringLiteral("Nastavení"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setModal(true);
     setFont(toolwindows::uiFont(8));
 
     // In tab order.
     GroupBox1 = new QGroupBox(QStringLiteral("Po spuštění ... "), this);
     CheckBox1 = new QCheckBox(QStringLiteral("&Uložit stav levého panelu"), GroupBox1);
-    CheckBox2 = new QCheckBox(QStringLiteral("&Otevřít soubory otevřené při posledním zavření"), GroupBox1);
+    CheckBox2 =
+        new QCheckBox(QStringLiteral("&Otevřít soubory otevřené při posledním zavření"), GroupBox1);
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button2 = new QPushButton(QStringLiteral("Storno"), this);
     GroupBox2 = new QGroupBox(QStringLiteral("Při psaní"), this);
-    enterjmp = new QCheckBox(QStringLiteral("&Inteligentní Enter a Backspace (idea by Brosk)"), GroupBox2);
+    enterjmp =
+        new QCheckBox(QStringLiteral("&Inteligentní Enter a Backspace (idea by Brosk)"), GroupBox2);
 
     GroupBox1->setGeometry(8, 64, 281, 73);
     place(CheckBox1, 16, 24, 153, 17);

@@ -52,7 +52,8 @@ void TForm1::buildTemplateMenu()
 {
     QList<templates::Entry> entries = templates::list(templatesDir());
     const QString user = userTemplatesDir();
-    if (!user.isEmpty() && QFileInfo(user).canonicalFilePath() != QFileInfo(templatesDir()).canonicalFilePath())
+    if (!user.isEmpty() &&
+        QFileInfo(user).canonicalFilePath() != QFileInfo(templatesDir()).canonicalFilePath())
         entries += templates::list(user);
     if (entries.isEmpty())
         return;
@@ -133,8 +134,8 @@ void TForm1::Uloitjakoablonu1Click()
     const QString text = templates::withMarker(editor->rawText(), caret);
     QByteArray bytes;
     QString problem;
-    if (!textfile::encode(text, editor->fileFormat(), bytes, problem)
-        || !textfile::saveFile(SaveDialog1->fileName(), bytes, problem)) {
+    if (!textfile::encode(text, editor->fileFormat(), bytes, problem) ||
+        !textfile::saveFile(SaveDialog1->fileName(), bytes, problem)) {
         messages::error(this, QStringLiteral("Nepodařilo se uložit\r\n") + problem);
         return;
     }
@@ -156,8 +157,8 @@ void TForm1::InternetExplorer1Click()
         return;
     const QString path = FilePaths.at(tabIndex());
     if (!path.isEmpty()) {
-        if (editor->modified()
-            && messages::confirmYesNo(this, QStringLiteral("Nejsou uloženy změny\r\nUložit?")))
+        if (editor->modified() &&
+            messages::confirmYesNo(this, QStringLiteral("Nejsou uloženy změny\r\nUložit?")))
             Uloit1Click();
         // What opens is the file as it is on disk.
         opener::open(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));

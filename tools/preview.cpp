@@ -45,15 +45,15 @@ bool write(const QString &tempRoot, const QByteArray &bytes, QString &path, QStr
     if (::lstat(folderName.constData(), &st) != 0)
         return fail(errorText, folder, errno);
     if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 0077) != 0) {
-        errorText = folder
-                    + QStringLiteral("\r\nSložka pro náhled není vaše soukromá složka, "
-                                     "náhled do ní nebude zapsán.");
+        errorText = folder + QStringLiteral("\r\nSložka pro náhled není vaše soukromá složka, "
+                                            "náhled do ní nebude zapsán.");
         return false;
     }
 
     const QString target = folder + QLatin1Char('/') + QLatin1String(fileName);
     const QByteArray targetName = QFile::encodeName(target);
-    const int fd = ::open(targetName.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(targetName.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return fail(errorText, target, errno);
     auto closeFailing = [&](int error) {

@@ -73,7 +73,8 @@ QString saveFolder(const QString &programFolder, const QString &userFolder, QStr
         return QString();
     }
     if (!QDir().mkpath(userFolder) || !QFileInfo(userFolder).isWritable()) {
-        errorText = userFolder + QStringLiteral("\r\nSložku šablon nelze vytvořit ani do ní zapisovat.");
+        errorText =
+            userFolder + QStringLiteral("\r\nSložku šablon nelze vytvořit ani do ní zapisovat.");
         return QString();
     }
     return userFolder;

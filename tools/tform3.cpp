@@ -46,8 +46,8 @@ void LinkLabel::mousePressEvent(QMouseEvent *event)
 
 void LinkLabel::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool click = m_pressed && event->button() == Qt::LeftButton
-                       && rect().contains(event->position().toPoint());
+    const bool click = m_pressed && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
     m_pressed = false;
     event->accept();
     if (click)
@@ -87,7 +87,7 @@ static QPixmap aboutPicture(double scale)
         QColor colour;
     };
     const QColor tag(0x1f, 0x4e, 0xb4), attr(0xb4, 0x3c, 0x1f), text(0x88, 0x88, 0x88);
-    const Bar bars[] = {{0, 30, tag}, {6, 22, tag}, {12, 40, text}, {12, 18, attr},
+    const Bar bars[] = {{0, 30, tag}, {6, 22, tag},  {12, 40, text}, {12, 18, attr},
                         {6, 24, tag}, {6, 50, text}, {0, 34, tag}};
     p.setPen(Qt::NoPen);
     int y = 30;
@@ -223,8 +223,9 @@ void TForm3::layOut()
     Image1->setPixmap(aboutPicture(scale));
     Image1->setGeometry(px(16), px(8), px(136), px(92));
     Memo1->setGeometry(px(158), px(46), px(163), px(28));
-    for (QLabel *l : {static_cast<QLabel *>(Label6), static_cast<QLabel *>(Label1), static_cast<QLabel *>(Label5),
-                      static_cast<QLabel *>(Label2), static_cast<QLabel *>(Label7), static_cast<QLabel *>(Label3)}) {
+    for (QLabel *l : {static_cast<QLabel *>(Label6), static_cast<QLabel *>(Label1),
+                      static_cast<QLabel *>(Label5), static_cast<QLabel *>(Label2),
+                      static_cast<QLabel *>(Label7), static_cast<QLabel *>(Label3)}) {
         l->move(px(l->x()), px(l->y()));
         l->adjustSize();
     }

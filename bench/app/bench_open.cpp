@@ -53,8 +53,8 @@ int main(int argc, char *argv[])
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))
             return 1;
-        const QByteArray line = QStringLiteral(
-            "<p>Příliš žluťoučký kůň úpěl ďábelské ód</p>\n").toUtf8();
+        const QByteArray line =
+            QStringLiteral("<p>Příliš žluťoučký kůň úpěl ďábelské ód</p>\n").toUtf8();
         QByteArray chunk;
         for (int i = 0; i < 1000; ++i)
             chunk += line;

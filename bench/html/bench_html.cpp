@@ -59,15 +59,22 @@ int main(int argc, char *argv[])
         f.open(QIODevice::Append);
         f.write("\n");
     };
-    const double fillChanged = bestOf(20, [&] { touch(); form.HTMLtag1Click(); });
+    const double fillChanged = bestOf(20, [&] {
+        touch();
+        form.HTMLtag1Click();
+    });
     const double dialogChanged = bestOf(20, [&] {
         touch();
         form.Form2->otevriseznam(widest);
         form.Form2->FormClose();
     });
     ElementDatabase raw(db);
-    const double oneParse = bestOf(20, [&] { touch(); raw.readSections(); });
-    std::printf("fill the pick list:            %.3f ms (file changed just before: %.3f ms)\n", fill, fillChanged);
+    const double oneParse = bestOf(20, [&] {
+        touch();
+        raw.readSections();
+    });
+    std::printf("fill the pick list:            %.3f ms (file changed just before: %.3f ms)\n",
+                fill, fillChanged);
     std::printf("fill the dialog for <%s>:   %.3f ms (file changed just before: %.3f ms)\n",
                 qPrintable(widest), dialog, dialogChanged);
     std::printf("one read that parses the file: %.3f ms\n", oneParse);

@@ -21,9 +21,11 @@ constexpr int kRuns = 5;
 QString czechText()
 {
     static const char *const words[] = {
-        "příliš", "žluťoučký", "kůň", "úpěl", "ďábelské", "ódy", "<p>", "</p>", "stránka",
-        "<a href=\"index.html\">", "odkaz</a>", "čeština", "řádek", "dokument", "Ústí",
-        "nad", "Labem", "<b>tučně</b>", "a", "v", "se", "na", "že", "je", "editor"};
+        "příliš",    "žluťoučký", "kůň",          "úpěl",     "ďábelské",
+        "ódy",       "<p>",       "</p>",         "stránka",  "<a href=\"index.html\">",
+        "odkaz</a>", "čeština",   "řádek",        "dokument", "Ústí",
+        "nad",       "Labem",     "<b>tučně</b>", "a",        "v",
+        "se",        "na",        "že",           "je",       "editor"};
     const int count = int(std::size(words));
     QString text;
     text.reserve(62 * kLines);
@@ -61,7 +63,8 @@ void line(const char *what, qsizetype bytes, double seconds)
     std::printf("  %-34s %8.1f ms %9.0f MB/s\n", what, seconds * 1e3, bytes / 1e6 / seconds);
 }
 
-bool measure(const QString &path, const char *name, const QString &text, textfile::Encoding encoding)
+bool measure(const QString &path, const char *name, const QString &text,
+             textfile::Encoding encoding)
 {
     textfile::Format format;
     format.encoding = encoding;
@@ -118,8 +121,8 @@ int main(int argc, char **argv)
     const QString text = czechText();
     std::printf("best of %d runs, MB = 10^6 bytes\n\n", kRuns);
     const bool ok = measure(folder + QStringLiteral("/bench-utf8.html"), "UTF-8", text,
-                            textfile::Encoding::Utf8)
-                    && measure(folder + QStringLiteral("/bench-1250.html"), "Windows-1250", text,
-                               textfile::Encoding::Windows1250);
+                            textfile::Encoding::Utf8) &&
+                    measure(folder + QStringLiteral("/bench-1250.html"), "Windows-1250", text,
+                            textfile::Encoding::Windows1250);
     return ok ? 0 : 1;
 }

@@ -11,8 +11,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,7 +29,8 @@ void pointAt(ColorSwatch *s)
 
 void clickOn(ColorSwatch *s)
 {
-    QTest::mouseClick(s->window()->windowHandle(), Qt::LeftButton, {}, s->mapTo(s->window(), QPoint(6, 6)));
+    QTest::mouseClick(s->window()->windowHandle(), Qt::LeftButton, {},
+                      s->mapTo(s->window(), QPoint(6, 6)));
 }
 
 ColorSwatch *swatch(TForm1 &form, int n)
@@ -135,7 +136,8 @@ void TestAidsWindows::pickerInsertsHoveredColour()
     const QString text = expected.mid(1, 7);
     QCOMPARE(m_form->ColorPreview->text(), text);
     const colortext::Rgb rgb = colortext::swatchColor(n);
-    QCOMPARE(m_form->ColorPreview->palette().color(QPalette::Window), QColor(rgb.red, rgb.green, rgb.blue));
+    QCOMPARE(m_form->ColorPreview->palette().color(QPalette::Window),
+             QColor(rgb.red, rgb.green, rgb.blue));
     QCOMPARE(m_form->ColorPreview->palette().color(QPalette::WindowText),
              blackText ? QColor(Qt::black) : QColor(Qt::white));
 
@@ -169,7 +171,8 @@ void TestAidsWindows::pickerClosesOnDeactivationWithoutInserting()
     m_form->Barvu1Click();
     QVERIFY(picker->isVisible());
     QCOMPARE(picker->pos(), place);
-    QCOMPARE(m_form->ColorPreview->text(), colortext::previewText(colortext::colorValue(colortext::swatchColor(50))));
+    QCOMPARE(m_form->ColorPreview->text(),
+             colortext::previewText(colortext::colorValue(colortext::swatchColor(50))));
 }
 
 void TestAidsWindows::pickerWorksAboveAModalDialog()

@@ -34,7 +34,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QFile db(dir.filePath(QStringLiteral("syntaxe.snx")));
         QVERIFY(db.open(QIODevice::WriteOnly));
-        db.write("[font]\ndescription=P\xc3\xadsmo\nendtag=1\ncolor=CC\nsize=C01|2|3\nface=ECCourier\n");
+        db.write(
+            "[font]\ndescription=P\xc3\xadsmo\nendtag=1\ncolor=CC\nsize=C01|2|3\nface=ECCourier\n");
         db.close();
         TForm1 form(dir.path());
         form.show();

@@ -33,7 +33,8 @@ void TestColorText::swatch_data()
     QTest::newRow("108 end of the upper block") << 108 << 102 << 255 << 255 << QPoint(257, 77);
     QTest::newRow("109 start of the lower block") << 109 << 153 << 0 << 0 << QPoint(2, 92);
     QTest::newRow("110 lower block, second row") << 110 << 153 << 0 << 51 << QPoint(2, 107);
-    QTest::newRow("180 red 204, green 255, blue 255") << 180 << 204 << 255 << 255 << QPoint(167, 167);
+    QTest::newRow("180 red 204, green 255, blue 255")
+        << 180 << 204 << 255 << 255 << QPoint(167, 167);
     QTest::newRow("216 white, bottom right") << 216 << 255 << 255 << 255 << QPoint(257, 167);
 }
 

@@ -12,8 +12,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("first new") << captions::newDocument(1) << QStringLiteral("Nový1");
         QTest::newRow("twelfth new") << captions::newDocument(12) << QStringLiteral("Nový12");
-        QTest::newRow("file") << captions::forPath(QStringLiteral("/home/u/web/index.htm")) << "index.htm";
-        QTest::newRow("hidden file") << captions::forPath(QStringLiteral("/u/.htaccess")) << ".htaccess";
+        QTest::newRow("file") << captions::forPath(QStringLiteral("/home/u/web/index.htm"))
+                              << "index.htm";
+        QTest::newRow("hidden file")
+            << captions::forPath(QStringLiteral("/u/.htaccess")) << ".htaccess";
         QTest::newRow("caret at start") << captions::caretPosition(0, 0) << "0 : 0";
         QTest::newRow("caret") << captions::caretPosition(12, 3405) << "12 : 3405";
     }

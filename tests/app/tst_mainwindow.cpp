@@ -132,7 +132,8 @@ private Q_SLOTS:
         answers.thenFile(path);
         answers.thenMessage(QMessageBox::Ok);
         form->Otevt1Click();
-        QCOMPARE(answers.texts(), QStringList({"FileDialog", "FileDialog", "Soubor je již otevřen"}));
+        QCOMPARE(answers.texts(),
+                 QStringList({"FileDialog", "FileDialog", "Soubor je již otevřen"}));
         QCOMPARE(form->documentCount(), 2);
         QCOMPARE(form->tabIndex(), 0);
         QCOMPARE(form->TabControl1->pageInFront(), form->Editors.at(0));
@@ -194,7 +195,8 @@ private Q_SLOTS:
         answers.thenMessage(QMessageBox::Yes); // replace the existing file?
         answers.thenMessage(QMessageBox::Ok);
         form->Uloitjako1Click();
-        QCOMPARE(answers.texts().last(), path + QStringLiteral("\nsoubor je již otevřen v tomto programu"));
+        QCOMPARE(answers.texts().last(),
+                 path + QStringLiteral("\nsoubor je již otevřen v tomto programu"));
         QCOMPARE(readBytes(path), QByteArray("abc\n"));
         QVERIFY(form->currentEditor()->modified());
     }
@@ -205,7 +207,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("after");
         QTest::newRow("LF stays LF") << QByteArray("a\nb\n") << QByteArray("Xa\nb\n");
         QTest::newRow("CR LF stays CR LF") << QByteArray("a\r\nb") << QByteArray("Xa\r\nb");
-        QTest::newRow("mixed becomes CR LF") << QByteArray("a\nb\r\nc") << QByteArray("Xa\r\nb\r\nc");
+        QTest::newRow("mixed becomes CR LF")
+            << QByteArray("a\nb\r\nc") << QByteArray("Xa\r\nb\r\nc");
     }
     void saveKeepsTheLineBreakStyle()
     {
@@ -335,7 +338,8 @@ private Q_SLOTS:
         QTest::newRow("Ctrl+V") << QKeySequence(Qt::ControlModifier | Qt::Key_V);
         QTest::newRow("Ctrl+Space") << QKeySequence(Qt::ControlModifier | Qt::Key_Space);
         QTest::newRow("F9") << QKeySequence(Qt::Key_F9);
-        QTest::newRow("Shift+Ctrl+S") << QKeySequence(Qt::ShiftModifier | Qt::ControlModifier | Qt::Key_S);
+        QTest::newRow("Shift+Ctrl+S")
+            << QKeySequence(Qt::ShiftModifier | Qt::ControlModifier | Qt::Key_S);
     }
     void shortcutsWithoutADocumentDoNothing()
     {
@@ -446,7 +450,8 @@ private Q_SLOTS:
         row("Enterbr1", "Enter <br>", QKeySequence(QStringLiteral("Shift+Ctrl+Return")));
         row("Pevnoumezeru1", "Pevnou mezeru", QKeySequence(QStringLiteral("Shift+Ctrl+Space")));
         row("HTMLtag1", "HTML tag", QKeySequence(QStringLiteral("Ctrl+Space")));
-        row("InternetExplorer1", "Otevřít ve výchozím prohlížeči", QKeySequence(QStringLiteral("F9")));
+        row("InternetExplorer1", "Otevřít ve výchozím prohlížeči",
+            QKeySequence(QStringLiteral("F9")));
         row("Uloitjakoablonu1", "Uložit jako šablonu...", QKeySequence());
         row("Oprogramu1", "O programu", QKeySequence());
     }
@@ -455,13 +460,19 @@ private Q_SLOTS:
         QFETCH(QString, item);
         QFETCH(QString, caption);
         QFETCH(QKeySequence, key);
-        const QMap<QString, QAction *> items = {
-            {"Przdn1", form->Przdn1}, {"Otevt1", form->Otevt1}, {"Uloitjako1", form->Uloitjako1},
-            {"Zavtve1", form->Zavtve1}, {"Konec1", form->Konec1}, {"Vybratve1", form->Vybratve1},
-            {"Datumaas1", form->Datumaas1}, {"Enterbr1", form->Enterbr1},
-            {"Pevnoumezeru1", form->Pevnoumezeru1}, {"HTMLtag1", form->HTMLtag1},
-            {"InternetExplorer1", form->InternetExplorer1},
-            {"Uloitjakoablonu1", form->Uloitjakoablonu1}, {"Oprogramu1", form->Oprogramu1}};
+        const QMap<QString, QAction *> items = {{"Przdn1", form->Przdn1},
+                                                {"Otevt1", form->Otevt1},
+                                                {"Uloitjako1", form->Uloitjako1},
+                                                {"Zavtve1", form->Zavtve1},
+                                                {"Konec1", form->Konec1},
+                                                {"Vybratve1", form->Vybratve1},
+                                                {"Datumaas1", form->Datumaas1},
+                                                {"Enterbr1", form->Enterbr1},
+                                                {"Pevnoumezeru1", form->Pevnoumezeru1},
+                                                {"HTMLtag1", form->HTMLtag1},
+                                                {"InternetExplorer1", form->InternetExplorer1},
+                                                {"Uloitjakoablonu1", form->Uloitjakoablonu1},
+                                                {"Oprogramu1", form->Oprogramu1}};
         QAction *a = items.value(item);
         QVERIFY(a);
         QCOMPARE(a->text().remove(QLatin1Char('&')), caption);

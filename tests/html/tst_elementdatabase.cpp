@@ -49,7 +49,8 @@ void TestElementDatabase::write(const QByteArray &bytes)
 
 void TestElementDatabase::readsInFileOrder()
 {
-    write("; comment\r\n[font]\r\ndescription = P\xc3\xadsmo \r\nendtag=1\r\ncolor=CC\r\nsize=C01|2|3\r\n"
+    write("; comment\r\n[font]\r\ndescription = P\xc3\xadsmo "
+          "\r\nendtag=1\r\ncolor=CC\r\nsize=C01|2|3\r\n"
           "face=E0Courier New CE\r\n\r\n[Hr]\nwidth=E0\nnoshade=X01\n[a]\n");
     const ElementDatabase db(m_path);
     QCOMPARE(db.readSections(), QStringList({u("font"), u("Hr"), u("a")}));
@@ -175,7 +176,8 @@ void TestElementDatabase::nameListBuffer()
 {
     QCOMPARE(fitNameList({u("abc"), u("de")}, 16384), QStringList({u("abc"), u("de")}));
     // 10 characters: "abc\0" (4) + "de\0" (3) leaves 3, of which one ends the list.
-    QCOMPARE(fitNameList({u("abc"), u("de"), u("fghij")}, 10), QStringList({u("abc"), u("de"), u("f")}));
+    QCOMPARE(fitNameList({u("abc"), u("de"), u("fghij")}, 10),
+             QStringList({u("abc"), u("de"), u("f")}));
     QCOMPARE(fitNameList({u("abc"), u("defg"), u("x")}, 9), QStringList({u("abc"), u("def")}));
     QCOMPARE(fitNameList({u("abc"), u("de"), u("x")}, 8), QStringList({u("abc"), u("de")}));
 
@@ -210,7 +212,8 @@ void TestElementDatabase::randomInputNeverBreaks()
         QByteArray bytes(int(rng.bounded(1, 4000)), '\0');
         const bool binary = rng.bounded(4) == 0;
         for (char &c : bytes)
-            c = binary ? char(rng.bounded(256)) : alphabet.at(int(rng.bounded(int(alphabet.size()))));
+            c = binary ? char(rng.bounded(256))
+                       : alphabet.at(int(rng.bounded(int(alphabet.size()))));
         write(bytes);
         const ElementDatabase db(m_path);
         const QStringList sections = db.readSections();
@@ -233,17 +236,22 @@ void TestElementDatabase::shippedDatabase()
     const ElementDatabase db(QString::fromUtf8(KALTO_DATABASE));
     const QStringList sections = db.readSections();
     QCOMPARE(sections.size(), 113);
-    for (const char *v : {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"})
+    for (const char *v : {"area", "base", "br", "col", "embed", "hr", "img", "input", "link",
+                          "meta", "source", "track", "wbr"})
         QVERIFY2(!db.readBool(u(v), u("endtag"), true), v);
     QVERIFY(db.readBool(u("p"), u("endtag"), false));
     const QStringList types = elementdef::splitProposals(
         elementdef::parse(db.readString(u("input"), u("type"), u("00"))).payload);
     QCOMPARE(types.size(), 22);
     QVERIFY(types.contains(u("datetime-local")) && types.contains(u("color")));
-    QCOMPARE(elementdef::parse(db.readString(u("img"), u("src"), u("00"))).wizard, elementdef::Wizard::Picture);
-    QCOMPARE(elementdef::parse(db.readString(u("a"), u("href"), u("00"))).wizard, elementdef::Wizard::File);
-    QCOMPARE(elementdef::parse(db.readString(u("body"), u("bgcolor"), u("00"))).wizard, elementdef::Wizard::Colour);
-    QCOMPARE(elementdef::parse(db.readString(u("input"), u("required"), u("00"))).type, elementdef::FieldType::Check);
+    QCOMPARE(elementdef::parse(db.readString(u("img"), u("src"), u("00"))).wizard,
+             elementdef::Wizard::Picture);
+    QCOMPARE(elementdef::parse(db.readString(u("a"), u("href"), u("00"))).wizard,
+             elementdef::Wizard::File);
+    QCOMPARE(elementdef::parse(db.readString(u("body"), u("bgcolor"), u("00"))).wizard,
+             elementdef::Wizard::Colour);
+    QCOMPARE(elementdef::parse(db.readString(u("input"), u("required"), u("00"))).type,
+             elementdef::FieldType::Check);
     for (const QString &s : sections)
         QVERIFY2(!db.readString(s, u("description"), QString()).isEmpty(), qPrintable(s));
 }

@@ -41,8 +41,10 @@ void TestElementDef::parseDefinition_data()
     QTest::addColumn<Wizard>("wizard");
     QTest::addColumn<QString>("payload");
     QTest::addColumn<bool>("checked");
-    auto row = [](const char *name, const char *def, FieldType t, Wizard w, const char *payload, bool checked = false) {
-        QTest::newRow(name) << QString::fromUtf8(def) << t << w << QString::fromUtf8(payload) << checked;
+    auto row = [](const char *name, const char *def, FieldType t, Wizard w, const char *payload,
+                  bool checked = false) {
+        QTest::newRow(name) << QString::fromUtf8(def) << t << w << QString::fromUtf8(payload)
+                            << checked;
     };
     row("one lower-case letter: plain edit", "e", FieldType::Edit, Wizard::None, "");
     row("Ec: edit with colour button", "Ec", FieldType::Edit, Wizard::Colour, "");
@@ -59,7 +61,10 @@ void TestElementDef::parseDefinition_data()
     row("Z0abc: label only", "Z0abc", FieldType::None, Wizard::None, "abc");
     row("00 default: label only", "00", FieldType::None, Wizard::None, "");
     row("empty value: label only", "", FieldType::None, Wizard::None, "");
-    row("non-ASCII letter is not upper-cased", "\xc3\xa9" "0x", FieldType::None, Wizard::None, "x");
+    row("non-ASCII letter is not upper-cased",
+        "\xc3\xa9"
+        "0x",
+        FieldType::None, Wizard::None, "x");
 }
 
 void TestElementDef::parseDefinition()
@@ -104,25 +109,31 @@ void TestElementDef::elementText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("caretBack");
 
-    const QList<FilledAttribute> font{F("color", FieldType::Combo), F("size", FieldType::Combo), F("face", FieldType::Edit)};
+    const QList<FilledAttribute> font{F("color", FieldType::Combo), F("size", FieldType::Combo),
+                                      F("face", FieldType::Edit)};
     QTest::newRow("font: size picked, colour empty")
         << "font" << font << L({"Courier New CE"}) << L({"", "3"}) << QList<bool>{} << true
         << "font size=\"3\" face=\"Courier New CE\"></font>" << 7;
     QTest::newRow("hr: width typed, noshade ticked")
-        << "hr" << QList<FilledAttribute>{F("width", FieldType::Edit), F("noshade", FieldType::Check)}
-        << L({"100"}) << QStringList() << QList<bool>{true} << false << "hr width=\"100\" noshade>" << 0;
+        << "hr"
+        << QList<FilledAttribute>{F("width", FieldType::Edit), F("noshade", FieldType::Check)}
+        << L({"100"}) << QStringList() << QList<bool>{true} << false << "hr width=\"100\" noshade>"
+        << 0;
     QTest::newRow("everything empty, end tag unticked")
         << "font" << font << L({""}) << L({"", ""}) << QList<bool>{} << false << "font>" << 0;
     QTest::newRow("no attributes, end tag")
-        << "b" << QList<FilledAttribute>{} << QStringList() << QStringList() << QList<bool>{} << true << "b></b>" << 4;
+        << "b" << QList<FilledAttribute>{} << QStringList() << QStringList() << QList<bool>{}
+        << true << "b></b>" << 4;
     QTest::newRow("quote in a value goes in unchanged")
-        << "a" << QList<FilledAttribute>{F("title", FieldType::Edit)} << L({"say \"hi\""}) << QStringList()
-        << QList<bool>{} << false << "a title=\"say \"hi\"\">" << 0;
+        << "a" << QList<FilledAttribute>{F("title", FieldType::Edit)} << L({"say \"hi\""})
+        << QStringList() << QList<bool>{} << false << "a title=\"say \"hi\"\">" << 0;
     QTest::newRow("label-only attribute writes nothing")
-        << "x" << QList<FilledAttribute>{F("z", FieldType::None), F("w", FieldType::Edit)} << L({"1"})
-        << QStringList() << QList<bool>{} << false << "x w=\"1\">" << 0;
+        << "x" << QList<FilledAttribute>{F("z", FieldType::None), F("w", FieldType::Edit)}
+        << L({"1"}) << QStringList() << QList<bool>{} << false << "x w=\"1\">" << 0;
     QTest::newRow("more attributes than fields (database changed) adds nothing")
-        << "x" << QList<FilledAttribute>{F("a", FieldType::Edit), F("b", FieldType::Edit), F("c", FieldType::Check)}
+        << "x"
+        << QList<FilledAttribute>{F("a", FieldType::Edit), F("b", FieldType::Edit),
+                                  F("c", FieldType::Check)}
         << L({"1"}) << QStringList() << QList<bool>{} << false << "x a=\"1\">" << 0;
 }
 
@@ -146,15 +157,33 @@ void TestElementDef::wizardPaths_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("text");
     const int win = int(paths::Rules::Windows), posix = int(paths::Rules::Posix);
-    QTest::newRow("win: subfolder") << win << "C:\\web\\index.htm" << "C:\\web\\img\\logo.gif" << "img/logo.gif";
-    QTest::newRow("win: sibling folder") << win << "C:\\web\\index.htm" << "C:\\pics\\a.gif" << "../pics/a.gif";
-    QTest::newRow("win: case of folders ignored") << win << "C:\\web\\index.htm" << "C:\\WEB\\b.gif" << "b.gif";
-    QTest::newRow("win: other drive, slashes only") << win << "C:\\web\\index.htm" << "D:\\x\\a.gif" << "D:/x/a.gif";
-    QTest::newRow("win: unsaved document") << win << "" << "C:\\web\\img\\logo.gif" << "logo.gif";
-    QTest::newRow("posix: subfolder") << posix << "/home/u/web/index.htm" << "/home/u/web/img/logo.gif" << "img/logo.gif";
-    QTest::newRow("posix: up two") << posix << "/home/u/web/a/index.htm" << "/home/u/pics/a.gif" << "../../pics/a.gif";
-    QTest::newRow("posix: case counts") << posix << "/home/u/web/index.htm" << "/home/u/WEB/b.gif" << "../WEB/b.gif";
-    QTest::newRow("posix: unsaved document") << posix << "" << "/home/u/img/logo.gif" << "logo.gif";
+    QTest::newRow("win: subfolder") << win << "C:\\web\\index.htm"
+                                    << "C:\\web\\img\\logo.gif"
+                                    << "img/logo.gif";
+    QTest::newRow("win: sibling folder") << win << "C:\\web\\index.htm"
+                                         << "C:\\pics\\a.gif"
+                                         << "../pics/a.gif";
+    QTest::newRow("win: case of folders ignored") << win << "C:\\web\\index.htm"
+                                                  << "C:\\WEB\\b.gif"
+                                                  << "b.gif";
+    QTest::newRow("win: other drive, slashes only") << win << "C:\\web\\index.htm"
+                                                    << "D:\\x\\a.gif"
+                                                    << "D:/x/a.gif";
+    QTest::newRow("win: unsaved document") << win << ""
+                                           << "C:\\web\\img\\logo.gif"
+                                           << "logo.gif";
+    QTest::newRow("posix: subfolder") << posix << "/home/u/web/index.htm"
+                                      << "/home/u/web/img/logo.gif"
+                                      << "img/logo.gif";
+    QTest::newRow("posix: up two") << posix << "/home/u/web/a/index.htm"
+                                   << "/home/u/pics/a.gif"
+                                   << "../../pics/a.gif";
+    QTest::newRow("posix: case counts") << posix << "/home/u/web/index.htm"
+                                        << "/home/u/WEB/b.gif"
+                                        << "../WEB/b.gif";
+    QTest::newRow("posix: unsaved document") << posix << ""
+                                             << "/home/u/img/logo.gif"
+                                             << "logo.gif";
 }
 
 void TestElementDef::wizardPaths()

@@ -61,7 +61,8 @@ void TestPickList::init()
     QFile f(m_dir.filePath(u("syntaxe.snx")));
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write("[font]\r\ndescription=P\xc3\xadsmo\r\nendtag=1\r\ncolor=CC\r\nsize=C01|2|3|4|5|6|7\r\n"
-            "face=E0Courier New CE\r\n\r\n[hr]\r\ndescription=Vodorovn\xc3\xa1 \xc4\x8d\xc3\xa1ra\r\nendtag=0\r\n"
+            "face=E0Courier New CE\r\n\r\n[hr]\r\ndescription=Vodorovn\xc3\xa1 "
+            "\xc4\x8d\xc3\xa1ra\r\nendtag=0\r\n"
             "width=E0\r\nnoshade=X01\r\n[b]\r\nendtag=1\r\n[Br]\r\n[img]\r\nnote=00\r\nsrc=EP\r\n");
     f.close();
     m_form = std::make_unique<TForm1>(m_dir.path());
@@ -232,7 +233,8 @@ void TestPickList::dialogMenuModeWithoutEndTag()
     });
     QTRY_VERIFY(list()->viewport()->rect().contains(list()->visualItemRect(list()->currentItem())));
     // Through the window, so the list sees the press before the double click.
-    const QPoint at = list()->viewport()->mapTo(m_form.get(), list()->visualItemRect(list()->currentItem()).center());
+    const QPoint at = list()->viewport()->mapTo(
+        m_form.get(), list()->visualItemRect(list()->currentItem()).center());
     QTest::mouseDClick(m_form->windowHandle(), Qt::LeftButton, {}, at);
     QCOMPARE(editor()->text(), u("<hr width=\"100\" noshade>Hello"));
     QCOMPARE(editor()->selStart(), 24);
@@ -313,11 +315,14 @@ void TestPickList::fieldCodes()
     answers.then([&](QWidget *) {
         TForm2 *d = m_form->Form2;
         results[0] = m_form->setElementDialogField(10001, u("#FF0000")) &&
-                     d->ParamCombos.at(0)->currentText() == u("#FF0000") && d->ParamCombos.at(0)->hasFocus();
-        results[1] = m_form->setElementDialogField(1, u("Arial")) && d->ParamEdits.at(0)->text() == u("Arial") &&
-                     d->ParamEdits.at(0)->hasFocus();
-        results[2] = !m_form->setElementDialogField(20001, u("x")) && !m_form->setElementDialogField(2, u("x")) &&
-                     !m_form->setElementDialogField(10003, u("x")) && !m_form->setElementDialogField(0, u("x"));
+                     d->ParamCombos.at(0)->currentText() == u("#FF0000") &&
+                     d->ParamCombos.at(0)->hasFocus();
+        results[1] = m_form->setElementDialogField(1, u("Arial")) &&
+                     d->ParamEdits.at(0)->text() == u("Arial") && d->ParamEdits.at(0)->hasFocus();
+        results[2] = !m_form->setElementDialogField(20001, u("x")) &&
+                     !m_form->setElementDialogField(2, u("x")) &&
+                     !m_form->setElementDialogField(10003, u("x")) &&
+                     !m_form->setElementDialogField(0, u("x"));
         QTest::mouseClick(d->Button1, Qt::LeftButton);
     });
     QTest::keyClick(list(), Qt::Key_Space);

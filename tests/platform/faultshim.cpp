@@ -46,7 +46,8 @@ void parseFaults()
     const char *setting = std::getenv("KALTO_FAULT");
     char buffer[256];
     std::snprintf(buffer, sizeof buffer, "%s", setting ? setting : "");
-    for (char *item = std::strtok(buffer, ","); item && g_faultCount < 8; item = std::strtok(nullptr, ",")) {
+    for (char *item = std::strtok(buffer, ","); item && g_faultCount < 8;
+         item = std::strtok(nullptr, ",")) {
         char name[32], error[32];
         int nth = 0;
         if (std::sscanf(item, "%31[a-z]:%d:%31[A-Za-z]", name, &nth, error) != 3)
@@ -77,8 +78,7 @@ bool isRegularFile(int fd)
     return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-template<typename F>
-F next(const char *name)
+template <typename F> F next(const char *name)
 {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }

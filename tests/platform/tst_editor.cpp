@@ -83,7 +83,8 @@ private Q_SLOTS:
     void loadKeepsEveryCharacter()
     {
         // Characters a plain-text round trip through the widget would change.
-        const QString raw = QStringLiteral("a\u00a0b\u2028c") + QChar(0) + QStringLiteral("\u2029\ufeffd\ufdd2");
+        const QString raw =
+            QStringLiteral("a\u00a0b\u2028c") + QChar(0) + QStringLiteral("\u2029\ufeffd\ufdd2");
         editor->loadRawText(raw, textfile::Format());
         QCOMPARE(editor->rawText(), raw);
         QVERIFY(!editor->modified());

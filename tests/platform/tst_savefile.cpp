@@ -36,8 +36,8 @@ void writeContent(const QString &path, const QByteArray &bytes)
 
 QStringList entries(const QString &dir)
 {
-    QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                            | QDir::NoDotAndDotDot);
+    QStringList names =
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.sort();
     return names;
 }
@@ -49,7 +49,10 @@ struct stat lstatOf(const QString &path)
     return st;
 }
 
-QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 // A small tmpfs of our own, unmounted when the test ends.
 class Tmpfs
@@ -72,8 +75,10 @@ public:
         QFile filler(path() + QStringLiteral("/filler"));
         QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size()) { }
-        while (filler.write("f", 1) == 1) { }
+        while (filler.write(block) == block.size()) {
+        }
+        while (filler.write("f", 1) == 1) {
+        }
     }
     QString path() const { return m_dir.path(); }
     ~Tmpfs()
@@ -88,21 +93,24 @@ private:
     bool m_mounted = false;
 };
 
-#define SKIP_UNLESS_MOUNTED(fs, options)                                                          \
-    if (!(fs).mount(options))                                                                     \
+#define SKIP_UNLESS_MOUNTED(fs, options)                                                           \
+    if (!(fs).mount(options))                                                                      \
         QSKIP("needs root and the right to mount a tmpfs (CI runs as root)");
 
 // Runs the helper: save <path> <size> <tag> [extra] with the given environment.
-int runHelper(const QStringList &args, const QProcessEnvironment &env, const QString &shellPrefix = {})
+int runHelper(const QStringList &args, const QProcessEnvironment &env,
+              const QString &shellPrefix = {})
 {
     QProcess p;
     p.setProcessEnvironment(env);
     if (shellPrefix.isEmpty()) {
         p.start(QStringLiteral(SAVE_HELPER), args);
     } else {
-        p.start(QStringLiteral("sh"), QStringList{QStringLiteral("-c"),
-                                                 shellPrefix + QStringLiteral("; exec \"$0\" \"$@\""),
-                                                 QStringLiteral(SAVE_HELPER)} + args);
+        p.start(QStringLiteral("sh"),
+                QStringList{QStringLiteral("-c"),
+                            shellPrefix + QStringLiteral("; exec \"$0\" \"$@\""),
+                            QStringLiteral(SAVE_HELPER)} +
+                    args);
     }
     if (!p.waitForFinished(60000))
         return -100;
@@ -209,8 +217,9 @@ void TestSaveFile::fileSizeLimit()
     const QString path = dir.filePath(QStringLiteral("doc.html"));
     const QByteArray old = savedContent(kOldSize, 'o');
     writeContent(path, old);
-    const int rc = runHelper(saveArgs(path, 300000, 'n') << disposition,
-                             QProcessEnvironment::systemEnvironment(), QStringLiteral("ulimit -f 100"));
+    const int rc =
+        runHelper(saveArgs(path, 300000, 'n') << disposition,
+                  QProcessEnvironment::systemEnvironment(), QStringLiteral("ulimit -f 100"));
     QCOMPARE(rc, 1); // refused, not killed
     QCOMPARE(contentOf(path), old);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("doc.html")});
@@ -252,8 +261,9 @@ void TestSaveFile::readOnlyFileOfAnotherUser()
     writeContent(path, old);
     QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
-    const int rc = runHelper(saveArgs(path, 3000, 'n'), QProcessEnvironment::systemEnvironment(),
-                             QStringLiteral("exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" \"$@\"; :"));
+    const int rc = runHelper(
+        saveArgs(path, 3000, 'n'), QProcessEnvironment::systemEnvironment(),
+        QStringLiteral("exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" \"$@\"; :"));
     QCOMPARE(rc, 1);
     QCOMPARE(contentOf(path), old);
     QCOMPARE(lstatOf(path).st_mode & 07777, mode_t(0444));
@@ -277,8 +287,10 @@ void TestSaveFile::injectedFault_data()
     // In place: writes 1-3 make the backup, 4-6 rewrite the file.
     QTest::newRow("in place, backup write EIO") << QStringLiteral("write:2:EIO") << true << false;
     QTest::newRow("in place, rewrite EIO") << QStringLiteral("write:5:EIO") << true << false;
-    QTest::newRow("in place, backup fdatasync EIO") << QStringLiteral("fdatasync:1:EIO") << true << false;
-    QTest::newRow("in place, rewrite fdatasync EIO") << QStringLiteral("fdatasync:2:EIO") << true << false;
+    QTest::newRow("in place, backup fdatasync EIO")
+        << QStringLiteral("fdatasync:1:EIO") << true << false;
+    QTest::newRow("in place, rewrite fdatasync EIO")
+        << QStringLiteral("fdatasync:2:EIO") << true << false;
     QTest::newRow("in place, rewrite close EIO") << QStringLiteral("close:4:EIO") << true << false;
     QTest::newRow("in place, short write") << QStringLiteral("write:4:short") << true << true;
 }
@@ -295,13 +307,15 @@ void TestSaveFile::injectedFault()
     const QByteArray old = savedContent(size + 7, 'o');
     writeContent(path, old);
     if (hardLinked)
-        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) == 0);
+        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) ==
+                0);
     const QStringList before = entries(dir.path());
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FAULT_SHIM));
     env.insert(QStringLiteral("KALTO_FAULT"), fault);
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:verify_asan_link_order=0"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               QStringLiteral("detect_leaks=0:verify_asan_link_order=0"));
     QCOMPARE(runHelper(saveArgs(path, size, 'n'), env), saved ? 0 : 1);
 
     const QByteArray expected = saved ? savedContent(size, 'n') : old;
@@ -325,7 +339,8 @@ void TestSaveFile::restoreFailureKeepsBackup()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FAULT_SHIM));
     env.insert(QStringLiteral("KALTO_FAULT"), QStringLiteral("write:2:EIO,write:3:EIO"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:verify_asan_link_order=0"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               QStringLiteral("detect_leaks=0:verify_asan_link_order=0"));
     QCOMPARE(runHelper(saveArgs(path, 3000, 'n'), env), 1);
     const QStringList names = entries(dir.path());
     QCOMPARE(names.size(), 3);
@@ -353,7 +368,8 @@ void TestSaveFile::symlinkTargetGetsBytes()
     QVERIFY(S_ISLNK(lstatOf(second).st_mode));
     QCOMPARE(contentOf(target), QByteArray("new"));
     QCOMPARE(lstatOf(target).st_mode & 07777, mode_t(0640));
-    QCOMPARE(entries(dir.filePath(QStringLiteral("real/deep"))), QStringList{QStringLiteral("doc.html")});
+    QCOMPARE(entries(dir.filePath(QStringLiteral("real/deep"))),
+             QStringList{QStringLiteral("doc.html")});
     QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("first"), QStringLiteral("real")}));
 }
 
@@ -407,7 +423,8 @@ void TestSaveFile::modeKept()
 void TestSaveFile::hardLinkKept()
 {
     QTemporaryDir dir;
-    const QString a = dir.filePath(QStringLiteral("a.html")), b = dir.filePath(QStringLiteral("b.html"));
+    const QString a = dir.filePath(QStringLiteral("a.html")),
+                  b = dir.filePath(QStringLiteral("b.html"));
     writeContent(a, savedContent(kOldSize, 'o'));
     QVERIFY(::link(QFile::encodeName(a).constData(), QFile::encodeName(b).constData()) == 0);
     const ino_t inode = lstatOf(a).st_ino;
@@ -417,7 +434,8 @@ void TestSaveFile::hardLinkKept()
     QCOMPARE(contentOf(b), QByteArray("new text"));
     QCOMPARE(lstatOf(a).st_ino, inode);
     QCOMPARE(lstatOf(a).st_nlink, nlink_t(2));
-    QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("a.html"), QStringLiteral("b.html")}));
+    QCOMPARE(entries(dir.path()),
+             (QStringList{QStringLiteral("a.html"), QStringLiteral("b.html")}));
 }
 
 void TestSaveFile::ownerKept()
@@ -462,9 +480,12 @@ void TestSaveFile::readFileErrors()
     } else if (!QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) {
         // Root reads anything: ask as another user.
         QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
-        QCOMPARE(runHelper({QStringLiteral("read"), path}, QProcessEnvironment::systemEnvironment(),
-                           QStringLiteral("exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" \"$@\"; :")),
-                 1);
+        QCOMPARE(
+            runHelper(
+                {QStringLiteral("read"), path}, QProcessEnvironment::systemEnvironment(),
+                QStringLiteral(
+                    "exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" \"$@\"; :")),
+            1);
     }
 }
 

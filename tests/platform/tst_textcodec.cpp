@@ -30,7 +30,10 @@ QByteArray everyByte()
     return b;
 }
 
-QByteArray utf8(const char16_t *text) { return QString::fromUtf16(text).toUtf8(); }
+QByteArray utf8(const char16_t *text)
+{
+    return QString::fromUtf16(text).toUtf8();
+}
 
 // CR LF, lone CR and lone LF all become CR LF.
 QByteArray allCrLf(const QByteArray &in)
@@ -113,8 +116,7 @@ void TestTextCodec::roundTripIsExact_data()
     QTest::newRow("one byte ASCII") << QByteArray("x") << u;
     QTest::newRow("one byte 0xE8") << QByteArray("\xE8") << w;
     QTest::newRow("NUL alone") << QByteArray(1, '\0') << u;
-    QTest::newRow("NUL start middle end")
-        << QByteArray("\0ab\0cd\n\0", 8) << u;
+    QTest::newRow("NUL start middle end") << QByteArray("\0ab\0cd\n\0", 8) << u;
     QByteArray nul4k(4096, 'a');
     nul4k[0] = nul4k[2000] = nul4k[4095] = '\0';
     QTest::newRow("NUL in 4 KB") << nul4k << u;
@@ -122,17 +124,25 @@ void TestTextCodec::roundTripIsExact_data()
     for (int i = 1; i < nul1m.size(); i += 61)
         nul1m[i] = (i % 3) ? 'z' : '\n';
     QTest::newRow("NUL in 1 MB") << nul1m << u;
-    QTest::newRow("lone 0x80 start") << QByteArray("\x80" "abc") << w;
-    QTest::newRow("lone 0x80 middle") << QByteArray("ab\x80" "c\n") << w;
+    QTest::newRow("lone 0x80 start") << QByteArray("\x80"
+                                                   "abc")
+                                     << w;
+    QTest::newRow("lone 0x80 middle") << QByteArray("ab\x80"
+                                                    "c\n")
+                                      << w;
     QTest::newRow("lone 0x80 end") << QByteArray("abc\x80") << w;
     QTest::newRow("2-byte cut at end") << QByteArray("abc\xC5") << w;
     QTest::newRow("3-byte cut at end") << QByteArray("abc\xE2\x82") << w;
     QTest::newRow("4-byte cut at end") << QByteArray("abc\xF0\x9F\x98") << w;
     QTest::newRow("cut before a break") << QByteArray("a\xC5\r\nb") << w;
-    QTest::newRow("overlong C0 AF") << QByteArray("a\xC0\xAF" "b") << w;
+    QTest::newRow("overlong C0 AF") << QByteArray("a\xC0\xAF"
+                                                  "b")
+                                    << w;
     QTest::newRow("overlong E0 80 AF") << QByteArray("a\xE0\x80\xAF") << w;
     QTest::newRow("overlong F0 80 80 AF") << QByteArray("a\xF0\x80\x80\xAF") << w;
-    QTest::newRow("surrogate ED A0 80") << QByteArray("a\xED\xA0\x80" "b") << w;
+    QTest::newRow("surrogate ED A0 80") << QByteArray("a\xED\xA0\x80"
+                                                      "b")
+                                        << w;
     QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << w;
     for (int b = 0xF5; b <= 0xFF; ++b)
         QTest::addRow("byte %02X", b) << (QByteArray("text ") + char(b) + "\n") << w;
@@ -146,8 +156,7 @@ void TestTextCodec::roundTripIsExact_data()
     QTest::newRow("final LF") << QByteArray("a\nb\n") << u;
     QTest::newRow("final CR") << QByteArray("a\rb\r") << u;
     QTest::newRow("only breaks") << QByteArray("\n\n\n") << u;
-    QTest::newRow("U+00A0 U+2028 U+2029 U+FEFF")
-        << utf8(u"a\u00A0b\u2028c\u2029d\uFEFFe\nf") << u;
+    QTest::newRow("U+00A0 U+2028 U+2029 U+FEFF") << utf8(u"a\u00A0b\u2028c\u2029d\uFEFFe\nf") << u;
     QTest::newRow("U+2029 at start and end") << utf8(u"\u2029x\u2029") << u;
     QTest::newRow("U+FDD0 U+FDD1") << utf8(u"<\uFDD0>\n<\uFDD1>") << u;
     QTest::newRow("specials beside private-use characters")
@@ -180,19 +189,22 @@ void TestTextCodec::breakStyles_data()
     QTest::addColumn<QByteArray>("saved");
     QTest::addColumn<int>("lines");
 
-    QTest::newRow("LF stays LF") << QByteArray("a\nb\n") << LineBreak::Lf << QByteArray("a\nb\n") << 3;
-    QTest::newRow("CRLF stays CRLF") << QByteArray("a\r\nb") << LineBreak::CrLf << QByteArray("a\r\nb") << 2;
-    QTest::newRow("CR stays CR") << QByteArray("a\rb\rc") << LineBreak::Cr << QByteArray("a\rb\rc") << 3;
+    QTest::newRow("LF stays LF") << QByteArray("a\nb\n") << LineBreak::Lf << QByteArray("a\nb\n")
+                                 << 3;
+    QTest::newRow("CRLF stays CRLF")
+        << QByteArray("a\r\nb") << LineBreak::CrLf << QByteArray("a\r\nb") << 2;
+    QTest::newRow("CR stays CR") << QByteArray("a\rb\rc") << LineBreak::Cr << QByteArray("a\rb\rc")
+                                 << 3;
     QTest::newRow("LF and CRLF") << QByteArray("a\nb\r\nc") << LineBreak::CrLf
                                  << QByteArray("a\r\nb\r\nc") << 3;
     QTest::newRow("CR and LF") << QByteArray("a\rb\nc") << LineBreak::CrLf
                                << QByteArray("a\r\nb\r\nc") << 3;
     QTest::newRow("CR then CRLF") << QByteArray("a\r\r\nb") << LineBreak::CrLf
                                   << QByteArray("a\r\n\r\nb") << 3;
-    QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << LineBreak::CrLf
-                                         << QByteArray("a\r\n\r\nb") << 3;
-    QTest::newRow("mixed in Windows-1250") << QByteArray("\xE8\n\xE8\r") << LineBreak::CrLf
-                                           << QByteArray("\xE8\r\n\xE8\r\n") << 3;
+    QTest::newRow("LF CR is two breaks")
+        << QByteArray("a\n\rb") << LineBreak::CrLf << QByteArray("a\r\n\r\nb") << 3;
+    QTest::newRow("mixed in Windows-1250")
+        << QByteArray("\xE8\n\xE8\r") << LineBreak::CrLf << QByteArray("\xE8\r\n\xE8\r\n") << 3;
     QTest::newRow("no break") << QByteArray("abc") << textfile::platformLineBreak()
                               << QByteArray("abc") << 1;
 }
@@ -250,10 +262,9 @@ void TestTextCodec::unencodableCharacterReported_data()
     QTest::newRow("CJK in Windows-1250")
         << (QStringLiteral("a") + par + QStringLiteral("b") + par + QString::fromUtf16(u"x\u4E2Dy"))
         << Encoding::Windows1250 << QString::fromUtf16(u"\u4E2D") << QStringLiteral("U+4E2D") << 3;
-    QTest::newRow("emoji in Windows-1250") << QString::fromUtf16(u"\U0001F600")
-                                           << Encoding::Windows1250
-                                           << QString::fromUtf16(u"\U0001F600")
-                                           << QStringLiteral("U+1F600") << 1;
+    QTest::newRow("emoji in Windows-1250")
+        << QString::fromUtf16(u"\U0001F600") << Encoding::Windows1250
+        << QString::fromUtf16(u"\U0001F600") << QStringLiteral("U+1F600") << 1;
     QTest::newRow("lone high surrogate in UTF-8")
         << (par + QChar(0xD800) + QStringLiteral("a")) << Encoding::Utf8 << QString()
         << QStringLiteral("U+D800") << 2;
@@ -288,9 +299,10 @@ void TestTextCodec::randomBytesRoundTrip()
                              ? quint32(qEnvironmentVariableIntValue("KALTO_FUZZ_SEED"))
                              : QRandomGenerator::system()->generate();
     QRandomGenerator random(seed);
-    static const char interesting[] = "\r\n\x80\xBF\xC2\xDF\xE0\xE2\xED\xEF\xF0\xF4\xF5\xA9\x90\xB7";
-    const QByteArray pieces[] = {"\xE2\x80\xA9", "\xEF\xB7\x90", "\xEF\xB7\x91", "\xEF\xBB\xBF",
-                                 "\xC5\xBE", "\xF0\x9F\x98\x80", "\xEF\xA3\xBF"};
+    static const char interesting[] =
+        "\r\n\x80\xBF\xC2\xDF\xE0\xE2\xED\xEF\xF0\xF4\xF5\xA9\x90\xB7";
+    const QByteArray pieces[] = {"\xE2\x80\xA9", "\xEF\xB7\x90",     "\xEF\xB7\x91", "\xEF\xBB\xBF",
+                                 "\xC5\xBE",     "\xF0\x9F\x98\x80", "\xEF\xA3\xBF"};
     QDeadlineTimer deadline(3000);
     int runs = 0;
     while (!deadline.hasExpired() && runs < 2000000) {
@@ -311,10 +323,10 @@ void TestTextCodec::randomBytesRoundTrip()
         textfile::Decoded d;
         const QByteArray out = roundTrip(in, &d);
         if (out != expected || !fitsEditor(d.rawText)) {
-            QFAIL(qPrintable(QStringLiteral("seed %1, input %2, output %3")
-                                 .arg(seed)
-                                 .arg(QString::fromLatin1(in.toHex(' ')),
-                                      QString::fromLatin1(out.toHex(' ')))));
+            QFAIL(qPrintable(
+                QStringLiteral("seed %1, input %2, output %3")
+                    .arg(seed)
+                    .arg(QString::fromLatin1(in.toHex(' ')), QString::fromLatin1(out.toHex(' ')))));
         }
         ++runs;
     }

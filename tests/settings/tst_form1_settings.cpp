@@ -124,8 +124,8 @@ private Q_SLOTS:
         const QString a = makeFile(QStringLiteral("a.htm"));
         const QString gone = m_dir->filePath(QStringLiteral("gone.htm"));
         const QString gone2 = m_dir->filePath(QStringLiteral("gone2.htm"));
-        writeIni("[main]\nautoopen=1\n[autofiles]\nfile0=" + gone.toUtf8() + "\nfile1=" + a.toUtf8()
-                 + "\nfile2=" + gone2.toUtf8() + "\ncount=3\n");
+        writeIni("[main]\nautoopen=1\n[autofiles]\nfile0=" + gone.toUtf8() +
+                 "\nfile1=" + a.toUtf8() + "\nfile2=" + gone2.toUtf8() + "\ncount=3\n");
         ModalAnswers answers;
         answers.thenMessage(QMessageBox::Ok);
         TForm1 f(dir());
@@ -138,7 +138,10 @@ private Q_SLOTS:
     void corruptSettingsFile()
     {
         const QString a = makeFile(QStringLiteral("a.htm"));
-        QByteArray junk("\x00\x07\xff garbage\n[main]\nautoopen=1\npanel=1\nshpanel=yes\nfilter=9\npanelsize=abc\n", 73);
+        QByteArray junk(
+            "\x00\x07\xff "
+            "garbage\n[main]\nautoopen=1\npanel=1\nshpanel=yes\nfilter=9\npanelsize=abc\n",
+            73);
         junk += "[autofiles]\ncount=2000000000\nfile1=" + a.toUtf8() + "\nfile01=/x\n";
         junk += "[history]\ncount=2000000000\nfile1=" + a.toUtf8() + "\n" + QByteArray(3000, '\0');
         writeIni(junk);
@@ -259,7 +262,8 @@ private Q_SLOTS:
         ModalAnswers answers;
         answers.thenMessage(QMessageBox::Ok);
         f.Otevtposledn1->actions().at(1)->trigger();
-        QCOMPARE(answers.texts(), QStringList{QStringLiteral("Soubor neexistuje, je možné že byl smazán")});
+        QCOMPARE(answers.texts(),
+                 QStringList{QStringLiteral("Soubor neexistuje, je možné že byl smazán")});
         QCOMPARE(f.HistoryList.at(1), files.at(10));
     }
 
@@ -357,20 +361,23 @@ private Q_SLOTS:
         answers.thenMessage(QMessageBox::Ok);
         QTest::mouseDClick(f.FileListBox1->viewport(), Qt::LeftButton, {},
                            QPoint(5, f.FileListBox1->viewport()->height() - 3));
-        QCOMPARE(answers.texts(), QStringList{QStringLiteral("Soubor neexistuje, je možné že byl smazán")});
+        QCOMPARE(answers.texts(),
+                 QStringList{QStringLiteral("Soubor neexistuje, je možné že byl smazán")});
         QCOMPARE(f.documentCount(), 0);
 
         const QRect row = f.FileListBox1->visualItemRect(f.FileListBox1->item(1));
         QTest::mouseClick(f.FileListBox1->viewport(), Qt::LeftButton, {}, row.center());
-        QCOMPARE(f.FileListBox1->fileName(), QDir(f.FileListBox1->directory()).filePath(QStringLiteral("b.htm")));
+        QCOMPARE(f.FileListBox1->fileName(),
+                 QDir(f.FileListBox1->directory()).filePath(QStringLiteral("b.htm")));
         QTest::mouseDClick(f.FileListBox1->viewport(), Qt::LeftButton, {}, row.center());
         QCOMPARE(f.documentCount(), 1);
         QCOMPARE(f.HistoryList.first(), f.FileListBox1->fileName());
         // Again: already open, no second tab.
         answers.thenMessage(QMessageBox::Ok);
         QTest::mouseDClick(f.FileListBox1->viewport(), Qt::LeftButton, {}, row.center());
-        QCOMPARE(answers.texts(), (QStringList{QStringLiteral("Soubor neexistuje, je možné že byl smazán"),
-                                               QStringLiteral("Soubor je již otevřen")}));
+        QCOMPARE(answers.texts(),
+                 (QStringList{QStringLiteral("Soubor neexistuje, je možné že byl smazán"),
+                              QStringLiteral("Soubor je již otevřen")}));
         QCOMPARE(f.documentCount(), 1);
 
         // The user's filter choice applies at once; an activation leaves it.
@@ -395,10 +402,13 @@ private Q_SLOTS:
         const int enter = Qt::Key_Return, bs = Qt::Key_Backspace;
         QTest::newRow("off: plain enter") << false << "    abc" << 7 << enter << "    abc\r\n" << 0;
         QTest::newRow("off: plain backspace") << false << "    abc" << 4 << bs << "   abc" << 3;
-        QTest::newRow("enter keeps four spaces") << true << "    abc" << 7 << enter << "    abc\r\n    " << 4;
-        QTest::newRow("enter after tab indent") << true << "\tabc" << 4 << enter << "\tabc\r\n" << 0;
+        QTest::newRow("enter keeps four spaces")
+            << true << "    abc" << 7 << enter << "    abc\r\n    " << 4;
+        QTest::newRow("enter after tab indent") << true << "\tabc" << 4 << enter << "\tabc\r\n"
+                                                << 0;
         QTest::newRow("enter on spaces only") << true << "   " << 3 << enter << "   \r\n   " << 3;
-        QTest::newRow("enter inside indent") << true << "    abc" << 2 << enter << "  \r\n    abc" << 2;
+        QTest::newRow("enter inside indent")
+            << true << "    abc" << 2 << enter << "  \r\n    abc" << 2;
         QTest::newRow("backspace column 4") << true << "    abc" << 4 << bs << "abc" << 0;
         QTest::newRow("backspace column 2") << true << "    abc" << 2 << bs << "  abc" << 0;
         QTest::newRow("backspace after letter") << true << "    abc" << 5 << bs << "    bc" << 4;

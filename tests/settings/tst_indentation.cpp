@@ -35,7 +35,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("length");
         QTest::newRow("column 4 of four spaces") << "    abc" << 4 << 14 << true << 11 << 3;
         QTest::newRow("column 2") << "    abc" << 2 << 12 << true << 11 << 1;
-        QTest::newRow("column 1: nothing before the key") << "    abc" << 1 << 11 << true << 11 << 0;
+        QTest::newRow("column 1: nothing before the key")
+            << "    abc" << 1 << 11 << true << 11 << 0;
         QTest::newRow("after a letter") << "    abc" << 5 << 15 << false << 0 << 0;
         QTest::newRow("start of line") << "    abc" << 0 << 10 << false << 0 << 0;
         QTest::newRow("end of spaces-only line") << "   " << 3 << 3 << true << 1 << 2;

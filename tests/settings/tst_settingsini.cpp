@@ -58,7 +58,8 @@ private Q_SLOTS:
         QFETCH(int, expected);
         writeFile("[Main]\r\nPanelSize=" + value + "\r\n");
         SettingsIni ini(iniPath());
-        QCOMPARE(ini.readInteger(QStringLiteral("main"), QStringLiteral("panelsize"), 169), expected);
+        QCOMPARE(ini.readInteger(QStringLiteral("main"), QStringLiteral("panelsize"), 169),
+                 expected);
     }
 
     void boolValues_data()
@@ -87,8 +88,10 @@ private Q_SLOTS:
         QVERIFY(fileBytes().contains("count=0"));
         // Another store object over the same file sees the write: nothing is cached.
         SettingsIni other(iniPath());
-        QVERIFY(other.writeString(QStringLiteral("autofiles"), QStringLiteral("file0"), QStringLiteral("/a/č.htm")));
-        QCOMPARE(ini.readString(QStringLiteral("autofiles"), QStringLiteral("file0")), QStringLiteral("/a/č.htm"));
+        QVERIFY(other.writeString(QStringLiteral("autofiles"), QStringLiteral("file0"),
+                                  QStringLiteral("/a/č.htm")));
+        QCOMPARE(ini.readString(QStringLiteral("autofiles"), QStringLiteral("file0")),
+                 QStringLiteral("/a/č.htm"));
         QVERIFY(ini.writeBool(QStringLiteral("main"), QStringLiteral("panel"), true));
         QVERIFY(fileBytes().contains("panel=1"));
         QVERIFY(ini.eraseSection(QStringLiteral("autofiles")));
@@ -104,18 +107,21 @@ private Q_SLOTS:
         writeFile("[history]\r\nfile1=C:\\\xe8\x61s.htm\r\n"); // "čas" in Windows-1250
         SettingsIni ini(iniPath());
         QVERIFY(ini.writeInteger(QStringLiteral("history"), QStringLiteral("count"), 1));
-        QVERIFY(fileBytes().contains("file1=C:\\\xe8" "as.htm"));
+        QVERIFY(fileBytes().contains("file1=C:\\\xe8"
+                                     "as.htm"));
     }
 
     void corruptFileStillWorks()
     {
-        QByteArray junk("\x00\x01garbage line\n[main\n=x\n[history]\ncount=2000000000\nfile1=/a.htm\n", 64);
+        QByteArray junk(
+            "\x00\x01garbage line\n[main\n=x\n[history]\ncount=2000000000\nfile1=/a.htm\n", 64);
         junk += QByteArray(5000, '\0') + "\xff\xfe\n[main]\npanel=1\n";
         writeFile(junk);
         SettingsIni ini(iniPath());
         QElapsedTimer t;
         t.start();
-        QCOMPARE(ini.readInteger(QStringLiteral("history"), QStringLiteral("count"), 0), 2000000000);
+        QCOMPARE(ini.readInteger(QStringLiteral("history"), QStringLiteral("count"), 0),
+                 2000000000);
         QCOMPARE(ini.readSection(QStringLiteral("history")).size(), 2);
         QCOMPARE(ini.readBool(QStringLiteral("main"), QStringLiteral("panel"), false), true);
         QVERIFY(ini.writeInteger(QStringLiteral("autofiles"), QStringLiteral("count"), 0));
@@ -125,7 +131,8 @@ private Q_SLOTS:
 
     void locatePrefersTheProgramFolder()
     {
-        QCOMPARE(SettingsIni::locate(m_dir.path()), QDir(m_dir.path()).filePath(QStringLiteral("kalto.ini")));
+        QCOMPARE(SettingsIni::locate(m_dir.path()),
+                 QDir(m_dir.path()).filePath(QStringLiteral("kalto.ini")));
     }
 
     void locateFallsBackToTheUserConfigFolder()
@@ -137,7 +144,8 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
         const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-        QCOMPARE(SettingsIni::locate(notAFolder), QDir(config).filePath(QStringLiteral("kalto.ini")));
+        QCOMPARE(SettingsIni::locate(notAFolder),
+                 QDir(config).filePath(QStringLiteral("kalto.ini")));
         SettingsIni ini(SettingsIni::locate(notAFolder));
         QVERIFY(ini.writeBool(QStringLiteral("main"), QStringLiteral("panel"), true));
         QVERIFY(QFile::exists(QDir(config).filePath(QStringLiteral("kalto.ini"))));

@@ -111,7 +111,8 @@ void ModalAnswers::thenMessage(QMessageBox::StandardButton button)
         auto *box = qobject_cast<QMessageBox *>(w);
         QVERIFY2(box, wrongWindow("a message box", w).constData());
         QAbstractButton *b = box->button(button);
-        QVERIFY2(b, qPrintable(QStringLiteral("the message box lacks the button to press: ") + box->text()));
+        QVERIFY2(b, qPrintable(QStringLiteral("the message box lacks the button to press: ") +
+                               box->text()));
         b->click();
     });
 }
@@ -129,7 +130,8 @@ void ModalAnswers::thenFile(const QString &path)
         for (QAbstractButton *b : buttons->buttons())
             if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
                 accept = b;
-        QVERIFY2(accept && accept->isEnabled(), qPrintable(QStringLiteral("the file dialog refuses ") + path));
+        QVERIFY2(accept && accept->isEnabled(),
+                 qPrintable(QStringLiteral("the file dialog refuses ") + path));
         // Queued: accepting may ask in a window of its own (replace the file?),
         // which is met after this handler, so the queue can answer it.
         QMetaObject::invokeMethod(accept, "click", Qt::QueuedConnection);

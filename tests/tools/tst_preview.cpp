@@ -46,7 +46,8 @@ void TestPreview::writesIntoPrivateFolderAndOverwrites()
 {
     QTemporaryDir tmp;
     QString path, error;
-    QVERIFY2(preview::write(tmp.path(), "<p>first, longer text</p>", path, error), qPrintable(error));
+    QVERIFY2(preview::write(tmp.path(), "<p>first, longer text</p>", path, error),
+             qPrintable(error));
     QCOMPARE(path, preview::privateFolder(tmp.path()) + QStringLiteral("/kaltotmp.htm"));
     QCOMPARE(readAll(path), QByteArray("<p>first, longer text</p>"));
     struct stat st;
@@ -99,8 +100,8 @@ void TestPreview::refusesWhatAnotherUserPlanted_data()
 {
     QTest::addColumn<QString>("script");
     QTest::newRow("link at the folder name") << QStringLiteral("ln -s \"$VICTIMDIR\" \"$FOLDER\"");
-    QTest::newRow("folder with a link inside")
-        << QStringLiteral("mkdir -m 0777 \"$FOLDER\" && ln -s \"$VICTIMDIR/victim\" \"$FOLDER/kaltotmp.htm\"");
+    QTest::newRow("folder with a link inside") << QStringLiteral(
+        "mkdir -m 0777 \"$FOLDER\" && ln -s \"$VICTIMDIR/victim\" \"$FOLDER/kaltotmp.htm\"");
     QTest::newRow("folder with a file inside")
         << QStringLiteral("mkdir -m 0755 \"$FOLDER\" && echo foreign > \"$FOLDER/kaltotmp.htm\"");
 }
@@ -126,9 +127,10 @@ void TestPreview::refusesWhatAnotherUserPlanted()
     env.insert(QStringLiteral("FOLDER"), folder);
     env.insert(QStringLiteral("VICTIMDIR"), victimDir.path());
     other.setProcessEnvironment(env);
-    other.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                            QStringLiteral("--clear-groups"), QStringLiteral("sh"),
-                                            QStringLiteral("-c"), script});
+    other.start(QStringLiteral("setpriv"),
+                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                 QStringLiteral("--clear-groups"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 script});
     QVERIFY(other.waitForFinished());
     QVERIFY2(other.exitCode() == 0, other.readAllStandardError().constData());
 
@@ -136,8 +138,8 @@ void TestPreview::refusesWhatAnotherUserPlanted()
     QVERIFY(!preview::write(tmp.path(), "<p>mine</p>", path, error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(readAll(victim), QByteArray("keep me"));
-    QVERIFY(QDir(victimDir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
-            == QStringList{QStringLiteral("victim")});
+    QVERIFY(QDir(victimDir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries) ==
+            QStringList{QStringLiteral("victim")});
     const QString planted = folder + QStringLiteral("/kaltotmp.htm");
     if (QFileInfo(planted).isFile() && !QFileInfo(planted).isSymLink())
         QCOMPARE(readAll(planted), QByteArray("foreign\n"));

@@ -1,5 +1,5 @@
-#include "tools/templates.h"
 #include "platform/textfile.h"
+#include "tools/templates.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,13 +28,20 @@ void TestTemplates::nameFromFileName_data()
 {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("name");
-    QTest::newRow("plain") << "a.sbl" << "a";
-    QTest::newRow("x.y.sbl") << "x.y.sbl" << "x.y";
-    QTest::newRow("several dots") << "a.b.c.sbl" << "a.b.c";
-    QTest::newRow("no dot") << "readme" << "readme";
-    QTest::newRow("leading dot only") << ".sbl" << "";
-    QTest::newRow("upper-case extension") << "Page.SBL" << "Page";
-    QTest::newRow("ampersand") << "R&D.sbl" << "R&D";
+    QTest::newRow("plain") << "a.sbl"
+                           << "a";
+    QTest::newRow("x.y.sbl") << "x.y.sbl"
+                             << "x.y";
+    QTest::newRow("several dots") << "a.b.c.sbl"
+                                  << "a.b.c";
+    QTest::newRow("no dot") << "readme"
+                            << "readme";
+    QTest::newRow("leading dot only") << ".sbl"
+                                      << "";
+    QTest::newRow("upper-case extension") << "Page.SBL"
+                                          << "Page";
+    QTest::newRow("ampersand") << "R&D.sbl"
+                               << "R&D";
     QTest::newRow("Czech") << QString::fromUtf8("Stránka.sbl") << QString::fromUtf8("Stránka");
 }
 
@@ -64,10 +71,12 @@ void TestTemplates::takeMarker_data()
     QTest::newRow("three bars: the first two") << "a|||b" << 1 << "a|b";
     QTest::newRow("at the start") << "||<p>" << 0 << "<p>";
     QTest::newRow("at the end") << "<p>||" << 3 << "<p>";
-    QTest::newRow("before a line break") << QString(QStringLiteral("<b>||") + br + QStringLiteral("x"))
-                                         << 3 << QString(QStringLiteral("<b>") + br + QStringLiteral("x"));
-    QTest::newRow("after a line break") << QString(QStringLiteral("<b>") + br + QStringLiteral("||x"))
-                                        << 4 << QString(QStringLiteral("<b>") + br + QStringLiteral("x"));
+    QTest::newRow("before a line break")
+        << QString(QStringLiteral("<b>||") + br + QStringLiteral("x")) << 3
+        << QString(QStringLiteral("<b>") + br + QStringLiteral("x"));
+    QTest::newRow("after a line break")
+        << QString(QStringLiteral("<b>") + br + QStringLiteral("||x")) << 4
+        << QString(QStringLiteral("<b>") + br + QStringLiteral("x"));
     QTest::newRow("bars split by a line break")
         << QString(QStringLiteral("|") + br + QStringLiteral("|")) << -1
         << QString(QStringLiteral("|") + br + QStringLiteral("|"));
@@ -95,8 +104,9 @@ void TestTemplates::withMarker_data()
     QTest::newRow("middle") << "abc" << 1 << "a||bc";
     QTest::newRow("end") << "abc" << 3 << "abc||";
     QTest::newRow("past the end") << "abc" << 9 << "abc||";
-    QTest::newRow("at a line break") << QString(QStringLiteral("ab") + br + QStringLiteral("c")) << 2
-                                     << QString(QStringLiteral("ab||") + br + QStringLiteral("c"));
+    QTest::newRow("at a line break")
+        << QString(QStringLiteral("ab") + br + QStringLiteral("c")) << 2
+        << QString(QStringLiteral("ab||") + br + QStringLiteral("c"));
 }
 
 void TestTemplates::withMarker()
@@ -138,7 +148,8 @@ void TestTemplates::listsRegularTemplateFilesOnly()
         files << QFileInfo(e.path).fileName();
     }
     QCOMPARE(names, QString::fromUtf8("a,b,R&D,Upper,x.y").split(QLatin1Char(',')));
-    QCOMPARE(files, QString::fromUtf8("a.sbl,b.sbl,R&D.sbl,Upper.SBL,x.y.sbl").split(QLatin1Char(',')));
+    QCOMPARE(files,
+             QString::fromUtf8("a.sbl,b.sbl,R&D.sbl,Upper.SBL,x.y.sbl").split(QLatin1Char(',')));
     QVERIFY(templates::list(d + QStringLiteral("/missing")).isEmpty());
 }
 
@@ -167,7 +178,8 @@ void TestTemplates::saveFolderFallsBackToUserFolder()
 
 void TestTemplates::shippedTemplatesHoldOneMarker()
 {
-    const QList<templates::Entry> entries = templates::list(QStringLiteral(KALTO_SHIPPED_TEMPLATES));
+    const QList<templates::Entry> entries =
+        templates::list(QStringLiteral(KALTO_SHIPPED_TEMPLATES));
     QVERIFY(entries.size() >= 4);
     for (const auto &e : entries) {
         QByteArray bytes;

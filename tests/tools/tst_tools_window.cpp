@@ -78,8 +78,8 @@ void TestToolsWindow::initTestCase()
     m_temp = m_root.path() + QStringLiteral("/temp");
     QVERIFY(QDir().mkpath(m_temp));
     qputenv("TEMP", m_temp.toUtf8());
-    m_userTemplates = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                      + QStringLiteral("/sablony");
+    m_userTemplates = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                      QStringLiteral("/sablony");
     QVERIFY(m_userTemplates.startsWith(m_root.path()));
 }
 
@@ -129,10 +129,13 @@ QByteArray TestToolsWindow::readFile(const QString &path)
 QStringList TestToolsWindow::waitForOpened(int count)
 {
     QStringList lines;
-    (void)QTest::qWaitFor([&] {
-        lines = QString::fromUtf8(readFile(m_record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        return lines.size() >= count;
-    }, 5000);
+    (void)QTest::qWaitFor(
+        [&] {
+            lines =
+                QString::fromUtf8(readFile(m_record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            return lines.size() >= count;
+        },
+        5000);
     return lines;
 }
 
@@ -160,7 +163,8 @@ void TestToolsWindow::newSubmenuListsTemplatesOfBothFolders()
     QVERIFY(QDir().mkpath(m_userTemplates));
     writeFile(m_userTemplates + QStringLiteral("/mine.sbl"), "x");
     makeForm();
-    QCOMPARE(captions(m_form->Nov1), QString::fromUtf8("&Prázdný,-,a,b,R&&D,x.y,mine").split(QLatin1Char(',')));
+    QCOMPARE(captions(m_form->Nov1),
+             QString::fromUtf8("&Prázdný,-,a,b,R&&D,x.y,mine").split(QLatin1Char(',')));
     // Saving a template later does not change the list.
     writeFile(dir + QStringLiteral("c.sbl"), "x");
     QCOMPARE(m_form->Nov1->actions().size(), 7);
@@ -180,7 +184,8 @@ void TestToolsWindow::openingTemplate_data()
     QTest::addColumn<int>("caret");
     QTest::addColumn<QString>("panel1");
     QTest::newRow("between tags on the second line")
-        << QByteArray("<html>\n<b>||</b>") << QStringLiteral("<html>\r\n<b></b>") << 11 << QString();
+        << QByteArray("<html>\n<b>||</b>") << QStringLiteral("<html>\r\n<b></b>") << 11
+        << QString();
     QTest::newRow("two markers: the second stays")
         << QByteArray("<a>||</a>\r\n||") << QStringLiteral("<a></a>\r\n||") << 3 << QString();
     QTest::newRow("no marker") << QByteArray("<p></p>\n") << QStringLiteral("<p></p>\r\n") << 0
@@ -252,10 +257,14 @@ void TestToolsWindow::saveAsTemplate_data()
     QTest::addColumn<int>("selLength");
     QTest::addColumn<QByteArray>("file");
     // "<html>" CR LF "<p>ab</p>": offset 12 stands between a and b.
-    QTest::newRow("caret mid-line, not modified") << false << 12 << 0 << QByteArray("<html>\n<p>a||b</p>");
-    QTest::newRow("caret mid-line, modified") << true << 12 << 0 << QByteArray("<html>\n<p>a||b</p>");
-    QTest::newRow("selection: at its start") << false << 11 << 2 << QByteArray("<html>\n<p>||ab</p>");
-    QTest::newRow("at the end of the first line") << false << 6 << 0 << QByteArray("<html>||\n<p>ab</p>");
+    QTest::newRow("caret mid-line, not modified")
+        << false << 12 << 0 << QByteArray("<html>\n<p>a||b</p>");
+    QTest::newRow("caret mid-line, modified")
+        << true << 12 << 0 << QByteArray("<html>\n<p>a||b</p>");
+    QTest::newRow("selection: at its start")
+        << false << 11 << 2 << QByteArray("<html>\n<p>||ab</p>");
+    QTest::newRow("at the end of the first line")
+        << false << 6 << 0 << QByteArray("<html>||\n<p>ab</p>");
 }
 
 void TestToolsWindow::saveAsTemplate()
@@ -280,9 +289,10 @@ void TestToolsWindow::saveAsTemplate()
     QVERIFY(answers.done());
     QCOMPARE(answers.unexpected(), 0);
     QCOMPARE(answers.texts().at(1), QStringLiteral("FileDialog"));
-    QCOMPARE(answers.texts().at(2),
-             QStringLiteral("Aby se šablona objevila v nabídce Soubor/Nový...,\nmusíte program ukončit "
-                            "a spustit znovu."));
+    QCOMPARE(
+        answers.texts().at(2),
+        QStringLiteral("Aby se šablona objevila v nabídce Soubor/Nový...,\nmusíte program ukončit "
+                       "a spustit znovu."));
 
     QCOMPARE(readFile(m_program->path() + QStringLiteral("/sablony/new.sbl")), file);
     QCOMPARE(e->text(), QStringLiteral("<html>\r\n<p>ab</p>"));
@@ -316,7 +326,8 @@ void TestToolsWindow::saveAsTemplateDeclinedOrCancelled()
     m_form->Uloitjakoablonu1Click();
     QVERIFY(answers.done());
     QCOMPARE(answers.unexpected(), 0);
-    QVERIFY(answers.texts().first().startsWith(QStringLiteral("Kurzor se musí nacházet na pozici, kde se\n")));
+    QVERIFY(answers.texts().first().startsWith(
+        QStringLiteral("Kurzor se musí nacházet na pozici, kde se\n")));
     QVERIFY(QDir(m_program->path() + QStringLiteral("/sablony")).isEmpty());
     QCOMPARE(e->text(), QStringLiteral("<p>ab</p>"));
     QCOMPARE(e->selStart(), 4);
@@ -356,7 +367,8 @@ void TestToolsWindow::saveAsTemplateWriteFails()
     m_form->Uloitjakoablonu1Click();
     QVERIFY(answers.done());
     QCOMPARE(answers.unexpected(), 0);
-    QVERIFY2(answers.texts().at(2).startsWith(QStringLiteral("Nepodařilo se uložit\n")), qPrintable(answers.texts().at(2)));
+    QVERIFY2(answers.texts().at(2).startsWith(QStringLiteral("Nepodařilo se uložit\n")),
+             qPrintable(answers.texts().at(2)));
     QCOMPARE(e->text(), QStringLiteral("<p></p>"));
     QCOMPARE(e->selStart(), 3);
     QVERIFY(!e->modified());
@@ -406,8 +418,8 @@ void TestToolsWindow::previewNeverSavedDocument()
 {
     makeForm();
     Editor *e = newDocument(QStringLiteral("<p>náhled</p>\r\n"));
-    const QString preview = m_temp + QStringLiteral("/kalto-") + QString::number(geteuid())
-                            + QStringLiteral("/kaltotmp.htm");
+    const QString preview = m_temp + QStringLiteral("/kalto-") + QString::number(geteuid()) +
+                            QStringLiteral("/kaltotmp.htm");
     ModalAnswers answers;
     m_form->InternetExplorer1->trigger();
     QCOMPARE(waitForOpened(1), QStringList{QUrl::fromLocalFile(preview).toString()});
@@ -451,7 +463,8 @@ void TestToolsWindow::aboutBoxDisablesMainWindowOnly()
     QVERIFY(about->width() >= 322);
     QVERIFY(qAbs(about->width() * 157 - about->height() * 322) <= 322);
     // Centred over the main window.
-    QVERIFY((about->frameGeometry().center() - m_form->frameGeometry().center()).manhattanLength() < 4);
+    QVERIFY((about->frameGeometry().center() - m_form->frameGeometry().center()).manhattanLength() <
+            4);
 
     switch (how) {
     case 0:
@@ -482,7 +495,8 @@ void TestToolsWindow::aboutBoxLinks()
         QApplication::sendEvent(w, &e);
     };
     auto blue = [](QLabel *l) {
-        return l->palette().color(QPalette::WindowText) == QColor(0, 0, 255) && l->font().underline();
+        return l->palette().color(QPalette::WindowText) == QColor(0, 0, 255) &&
+               l->font().underline();
     };
     const QColor text = about->palette().color(QPalette::WindowText);
     auto plain = [&](QLabel *l) {
