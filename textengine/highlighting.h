@@ -1,0 +1,61 @@
+#pragma once
+// Colouring of a document's lines. A highlighter reads a line from the state
+// the line before left and gives its spans of style and the state at its end,
+// so a view colours only the lines it shows and an edit re-colours only until
+// the state stops changing.
+//
+// A long line may be handed over in pieces: a cut may fall anywhere except
+// between two word characters (letters, digits, '_', '$', '-'); the pieces,
+// each started from the state the one before returned, give the same spans
+// as the whole line.
+
+#include <QList>
+#include <QStringView>
+#include <QtGlobal>
+
+#include <memory>
+
+namespace textengine {
+
+enum class TextStyle : quint8 {
+    Normal,
+    Tag, // element names and the angle brackets
+    AttributeName,
+    AttributeValue,
+    Comment,
+    Entity, // &amp; &#x20;
+    Doctype,
+    Keyword, // JavaScript, PHP, CSS at-rules
+    String,
+    Number,
+    Variable,            // PHP $name
+    Property,            // CSS property names
+    Selector,            // CSS selectors
+    ProcessingDelimiter, // <?php <?= ?>
+    Error,               // what cannot stand there, e.g. a stray '<'
+};
+
+struct StyleSpan
+{
+    int start = 0; // in the piece handed over
+    int length = 0;
+    TextStyle style = TextStyle::Normal;
+};
+
+// Opaque to the view; 0 is the state at the start of a document.
+using HighlightState = quint64;
+
+class Highlighter
+{
+public:
+    virtual ~Highlighter() = default;
+    // Colours text (a line or a piece of one, without the break) from state;
+    // appends its spans in order, gaps being Normal, when spans is not null;
+    // returns the state after the text.
+    virtual HighlightState highlight(QStringView text, HighlightState state,
+                                     QList<StyleSpan> *spans) const = 0;
+    // The state after the line break that follows a line ending in state.
+    virtual HighlightState lineEnd(HighlightState state) const = 0;
+};
+
+} // namespace textengine

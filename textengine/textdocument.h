@@ -1,0 +1,108 @@
+#pragma once
+// The document model behind the editor: a piece table over the loaded text
+// and an append buffer, kept in a balanced tree whose nodes carry character
+// and line-break counts, so that every query and edit is O(log n) and nothing
+// copies the whole text.
+//
+// Offsets count characters (UTF-16 code units) from 0; a line break is held
+// as the two characters CR LF and counts two, whatever the file's break
+// style. Text handed in may use CR LF, LF or CR breaks: each becomes one
+// CR LF break. The model never holds a lone CR or LF, so an offset between a
+// break's CR and LF is no place in the text: a position there moves to the
+// break's start, the end of a range there moves to the break's end.
+
+#include <QObject>
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <memory>
+
+namespace textengine {
+
+// One edit, as the changed signal reports it. Lengths count characters as
+// offsets do; lines count from 0.
+struct TextChange
+{
+    qsizetype offset = 0;
+    qsizetype removedLength = 0;
+    qsizetype insertedLength = 0;
+    qsizetype firstLine = 0; // the line that holds offset
+    qsizetype removedBreaks = 0;
+    qsizetype insertedBreaks = 0;
+};
+
+// Called with consecutive pieces of a text in order, breaks as CR LF; returns
+// false to stop early.
+using ChunkFunction = std::function<bool(QStringView chunk)>;
+
+class TextDocument;
+
+// The text as it stood when the snapshot was taken. Cheap to take on the
+// window thread (no copy of the text) and safe to read on any thread while the
+// document goes on changing.
+class TextSnapshot
+{
+public:
+    TextSnapshot();
+    qsizetype length() const;
+    qsizetype lineCount() const;
+    void forEachChunk(qsizetype offset, qsizetype length, const ChunkFunction &f) const;
+    void forEachChunk(const ChunkFunction &f) const { forEachChunk(0, length(), f); }
+    QString toString() const;
+
+private:
+    friend class TextDocument;
+    struct Data;
+    std::shared_ptr<const Data> d;
+};
+
+class TextDocument : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TextDocument(QObject *parent = nullptr);
+    ~TextDocument() override;
+
+    // Replaces the whole text without copying it when it already uses CR LF
+    // breaks only (the form the file reader gives); builds the line index in
+    // one pass. Emits changed.
+    void setText(QString text);
+
+    qsizetype length() const;
+    // At least 1: an empty text is one empty line.
+    qsizetype lineCount() const;
+    qsizetype lineStart(qsizetype line) const;
+    // Without the break.
+    qsizetype lineLength(qsizetype line) const;
+    qsizetype lineOfOffset(qsizetype offset) const;
+    QChar charAt(qsizetype offset) const;
+    QString text(qsizetype offset, qsizetype length) const;
+    QString lineText(qsizetype line) const;
+    QString toString() const;
+    void forEachChunk(qsizetype offset, qsizetype length, const ChunkFunction &f) const;
+
+    // Edits; each emits changed once, after the text changed.
+    void insert(qsizetype offset, QStringView text);
+    void remove(qsizetype offset, qsizetype length);
+    void replace(qsizetype offset, qsizetype length, QStringView text);
+
+    // The first match of needle at or after from (backward: the last one that
+    // starts before from); -1 when there is none. Runs over the pieces without
+    // joining the text; a match may span pieces and breaks.
+    qsizetype find(QStringView needle, qsizetype from,
+                   Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
+    qsizetype findBackward(QStringView needle, qsizetype from,
+                           Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
+
+    TextSnapshot snapshot() const;
+
+Q_SIGNALS:
+    void changed(const textengine::TextChange &change);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace textengine
