@@ -34,7 +34,7 @@ int TForm1::FindTab(const QString &path) const
     return -1;
 }
 
-bool TForm1::otevri(const QString &path)
+bool TForm1::otevri(const QString &path, bool load)
 {
     QString caption;
     if (path.isEmpty()) {
@@ -51,7 +51,7 @@ bool TForm1::otevri(const QString &path)
     setTabIndex(documentCount() - 1);
     connectEditor(editor);
 
-    if (path.isEmpty())
+    if (path.isEmpty() || !load)
         return true;
     QByteArray bytes;
     QString error;

@@ -1,15 +1,59 @@
+#include "app/commandline.h"
 #include "app/tform1.h"
+#include "platform/singleinstance.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstdio>
+#include <memory>
+
+static void print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    // Answered before any window system is touched, and a start that only hands
+    // its files to the running program ends without one.
+    const commandline::Parsed command =
+        commandline::parse(commandline::arguments(argc, argv), QDir::currentPath());
+    switch (command.action) {
+    case commandline::Action::Help:
+        print(stdout, commandline::helpText());
+        return 0;
+    case commandline::Action::Version:
+        print(stdout, commandline::versionText());
+        return 0;
+    case commandline::Action::Error:
+        print(stderr, commandline::errorText(command.error));
+        return commandline::usageExitStatus;
+    case commandline::Action::Run:
+        break;
+    }
+    auto instance = std::make_unique<SingleInstance>(
+        command.newInstance ? QString() : SingleInstance::sessionRuntimeFolder(),
+        QStringLiteral(KALTO_APP_ID), SingleInstance::sessionDisplay());
+    const SingleInstance::Role role = instance->start(command.files);
+    if (!instance->problem().isEmpty())
+        print(stderr, QStringLiteral("kalto: ") + instance->problem() + QLatin1Char('\n'));
+    if (role == SingleInstance::Role::HandedOver)
+        return 0;
+    if (role == SingleInstance::Role::NoAnswer)
+        return 1;
+
+    // Qt sees no arguments of ours: a file named like one of its options stays a file.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Kalto"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kalto"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(KALTO_APP_ID));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/kalto/icon.svg")));
 
     // The program speaks Czech: the standard buttons and file dialogs too.
     QTranslator qtTranslator;
@@ -19,5 +63,12 @@ int main(int argc, char *argv[])
 
     TForm1 form1(QApplication::applicationDirPath());
     form1.show();
-    return app.exec();
+    QObject::connect(instance.get(), &SingleInstance::filesReceived, &form1,
+                     &TForm1::openHandedOver);
+    instance->serve();
+    form1.openFromOutside(command.files);
+    const int status = app.exec();
+    // Its notifiers belong to the application's event loop.
+    instance.reset();
+    return status;
 }

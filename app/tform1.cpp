@@ -2,6 +2,7 @@
 
 #include "platform/editor.h"
 #include "platform/filedialogs.h"
+#include "platform/filedrop.h"
 #include "platform/menushortcuts.h"
 #include "platform/tabstrip.h"
 #include "platform/toolwindows.h"
@@ -45,6 +46,7 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
     centralLayout->addWidget(TabControl1, 1);
     setCentralWidget(central);
     connect(TabControl1, &TabStrip::changed, this, &TForm1::TabControl1Change);
+    new FileDrop(this, [this](const QStringList &files) { openFromOutside(files); });
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);

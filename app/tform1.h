@@ -63,8 +63,9 @@ public:
 
     // Opens path (empty: a new blank document) in a new tab at the end and makes
     // it current. When the file cannot be read the error is reported, the new
-    // tab is removed again and false is returned.
-    bool otevri(const QString &path);
+    // tab is removed again and false is returned. With load false the document
+    // starts empty, tied to path: a file that is made at the first save.
+    bool otevri(const QString &path, bool load = true);
     bool zavrit();
     int FindTab(const QString &path) const;
     void InsertText(const QString &text, int back);
@@ -119,6 +120,15 @@ public:
     // Takes its own copy: opening changes the recent-files list a caller may
     // have taken the path from.
     void openFile(QString path);
+    // Files named from outside the program (its command line, a drop), each
+    // opened as "Otevřít" opens it (one already open is made current, with the
+    // message), the last one current; but a path that does not exist opens an
+    // empty document tied to it, and a folder gets the error of any file that
+    // cannot be read.
+    void openFromOutside(const QStringList &paths);
+    // Files another start of the program handed over: opened as above once no
+    // modal window is waiting for an answer; the window comes to the front.
+    void openHandedOver(const QStringList &paths);
 
     // Editor events (they work on the current document).
     void klavesa(QChar key);

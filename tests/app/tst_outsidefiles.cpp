@@ -1,0 +1,141 @@
+// Files from outside the program reaching the main window: after the start-up
+// steps, a path that does not exist yet, a hand-over while a question waits,
+// and files dropped on the window. The command line and the hand-over as real
+// processes are in tst_startup.cpp.
+
+#include "app/tform1.h"
+#include "platform/editor.h"
+#include "platform/tabstrip.h"
+#include "tests/support/modal.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestOutsideFiles : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        programDir.reset(new QTemporaryDir);
+        workDir.reset(new QTemporaryDir);
+        a = workDir->filePath("a.html");
+        b = workDir->filePath("b.css");
+        writeBytes(a, "<p>a</p>\n");
+        writeBytes(b, "p {}\n");
+    }
+    void cleanup()
+    {
+        if (form)
+            for (Editor *e : form->Editors)
+                e->setModified(false);
+        delete form;
+        form = nullptr;
+    }
+
+    void filesComeAfterTheReopenedOnes()
+    {
+        const QString reopened = workDir->filePath("last run.php");
+        writeBytes(reopened, "<?php\n");
+        writeBytes(programDir->filePath("kalto.ini"),
+                   "[main]\nautoopen=1\n[autofiles]\ncount=1\nfile0=" + reopened.toUtf8() + "\n");
+        makeForm();
+        form->openFromOutside({a, b});
+        QCOMPARE(form->FilePaths, QStringList({reopened, a, b}));
+        QCOMPARE(form->tabIndex(), 2);
+        QCOMPARE(form->TabControl1->pageInFront(), form->Editors.at(2));
+        QCOMPARE(form->currentEditor()->line(0), QStringLiteral("p {}"));
+    }
+
+    void aMissingFileIsMadeAtTheFirstSave()
+    {
+        makeForm();
+        const QString path = workDir->filePath("nový.html");
+        form->openFromOutside({path});
+        QCOMPARE(form->FilePaths, QStringList({path}));
+        QCOMPARE(form->TabControl1->tabs(), QStringList({"nový.html"}));
+        QCOMPARE(form->currentEditor()->text(), QString());
+        QVERIFY(!QFile::exists(path));
+
+        QTest::keyClicks(form->currentEditor(), "<p>");
+        QTest::keyClick(form->currentEditor(), Qt::Key_S, Qt::ControlModifier);
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("<p>"));
+        QCOMPARE(form->HistoryList.first(), path);
+
+        // Named again, it is the open document, not a second one.
+        ModalAnswers answers;
+        answers.thenMessage(QMessageBox::Ok);
+        form->openFromOutside({path});
+        QCOMPARE(answers.texts(), QStringList({"Soubor je již otevřen"}));
+        QCOMPARE(form->documentCount(), 1);
+    }
+
+    void aHandOverWaitsForTheQuestionOnScreen()
+    {
+        makeForm();
+        ModalAnswers answers;
+        answers.then([this](QWidget *dialog) {
+            form->openHandedOver({a});
+            QTest::qWait(500);
+            QVERIFY2(form->documentCount() == 0, "a document opened behind an open dialog");
+            qobject_cast<QFileDialog *>(dialog)->reject();
+        });
+        form->Otevt1Click();
+        QVERIFY(answers.done());
+        QTRY_COMPARE(form->FilePaths, QStringList({a}));
+        QCOMPARE(form->tabIndex(), 0);
+    }
+
+    void droppedFilesOpenAndTheEditorKeepsItsText()
+    {
+        makeForm();
+        form->Przdn1Click();
+        QTest::keyClicks(form->currentEditor(), "x");
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+        data.setText(a + "\n" + b);
+        QWidget *target = form->currentEditor()->viewport();
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        QTRY_COMPARE(form->FilePaths, QStringList({QString(), a, b}));
+        QCOMPARE(form->Editors.first()->text(), QStringLiteral("x"));
+        QCOMPARE(form->tabIndex(), 2);
+    }
+
+private:
+    void makeForm()
+    {
+        form = new TForm1(programDir->path());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+    }
+
+    QScopedPointer<QTemporaryDir> programDir, workDir;
+    QString a, b;
+    TForm1 *form = nullptr;
+};
+
+QTEST_MAIN(TestOutsideFiles)
+#include "tst_outsidefiles.moc"

@@ -1,0 +1,195 @@
+// The channel between starts of the program: its request format, what it
+// refuses to trust, and a hand-over between two channels in one process (the
+// sender on a thread of its own, as it blocks while the listener needs the
+// event loop). Real program processes are in tests/app/tst_startup.cpp.
+
+#include "platform/singleinstance.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const QString appId = QStringLiteral("org.example.kalto");
+
+SingleInstance::Role startOnThread(SingleInstance &instance, const QStringList &paths, int waitMs)
+{
+    SingleInstance::Role role = SingleInstance::Role::Alone;
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        role = instance.start(paths, waitMs);
+        done = true;
+    });
+    // The listener answers from this thread's event loop meanwhile.
+    while (!done)
+        QTest::qWait(5);
+    sender.join();
+    return role;
+}
+
+// Entries each followed by a NUL byte.
+QByteArray nulTerminated(const QList<QByteArray> &entries)
+{
+    QByteArray bytes;
+    for (const QByteArray &e : entries)
+        bytes += e + QByteArray(1, '\0');
+    return bytes;
+}
+
+} // namespace
+
+class TestSingleInstance : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        runtime.reset(new QTemporaryDir);
+        QVERIFY(runtime->isValid());
+        QVERIFY(QFile::setPermissions(runtime->path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    void requestFormat_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("no files") << nulTerminated({"kalto-open 1"}) << true << QStringList();
+        QTest::newRow("two files") << nulTerminated({"kalto-open 1", "/a b/č.html", "/c"}) << true
+                                   << QStringList{"/a b/č.html", "/c"};
+        QTest::newRow("relative and empty entries dropped")
+            << nulTerminated({"kalto-open 1", "x.html", "", "/y"}) << true << QStringList{"/y"};
+        QTest::newRow("cut short")
+            << nulTerminated({"kalto-open 1"}) + "/a" << false << QStringList();
+        QTest::newRow("other tag")
+            << nulTerminated({"kalto-open 2", "/a"}) << false << QStringList();
+        QTest::newRow("nothing") << QByteArray() << false << QStringList();
+    }
+    void requestFormat()
+    {
+        QFETCH(QByteArray, bytes);
+        QStringList paths{"left over"};
+        QTEST(SingleInstance::decodeRequest(bytes, paths), "complete");
+        QTEST(paths, "paths");
+    }
+    void requestRoundTrip()
+    {
+        const QStringList paths{"/tmp/a\nb.html", "/tmp/Šablona.sbl", "/"};
+        QStringList back;
+        QVERIFY(SingleInstance::decodeRequest(SingleInstance::encodeRequest(paths), back));
+        QCOMPARE(back, paths);
+    }
+
+    void handOverReachesTheListener()
+    {
+        SingleInstance first(runtime->path(), appId, ":5");
+        QCOMPARE(first.start({}), SingleInstance::Role::Listening);
+        QCOMPARE(first.problem(), QString());
+        first.serve();
+        QSignalSpy received(&first, &SingleInstance::filesReceived);
+
+        const QStringList paths{"/w/a.html", "/w/b.css"};
+        SingleInstance second(runtime->path(), appId, ":5");
+        QCOMPARE(startOnThread(second, paths, 3000), SingleInstance::Role::HandedOver);
+        QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(received.first().first().toStringList(), paths);
+
+        // Another display has a channel of its own.
+        SingleInstance elsewhere(runtime->path(), appId, ":6");
+        QCOMPARE(elsewhere.start({}), SingleInstance::Role::Listening);
+    }
+
+    void theListenerRemovesItsSocket()
+    {
+        QString socket;
+        {
+            SingleInstance first(runtime->path(), appId, ":5");
+            QCOMPARE(first.start({}), SingleInstance::Role::Listening);
+            socket = first.socketPath();
+            struct stat st;
+            QCOMPARE(::lstat(QFile::encodeName(socket).constData(), &st), 0);
+            QVERIFY(S_ISSOCK(st.st_mode));
+            QCOMPARE(st.st_mode & 0777, mode_t(0600));
+        }
+        QVERIFY(!QFile::exists(socket));
+        // The lock went with it: the next start listens.
+        SingleInstance next(runtime->path(), appId, ":5");
+        QCOMPARE(next.start({}), SingleInstance::Role::Listening);
+    }
+
+    void untrustedFolders_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("open to the group") << 0750 << false;
+        QTest::newRow("open to everyone") << 0777 << false;
+        QTest::newRow("a link to a private folder") << 0700 << true;
+    }
+    void untrustedFolders()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, link);
+        const QString folder = runtime->filePath("run");
+        QVERIFY(QDir().mkdir(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
+        QString given = folder;
+        if (link) {
+            given = runtime->filePath("link");
+            QVERIFY(QFile::link(folder, given));
+        }
+        SingleInstance instance(given, appId, ":5");
+        QCOMPARE(instance.start({"/a"}), SingleInstance::Role::Alone);
+        QVERIFY2(instance.problem().contains("není soukromá složka"),
+                 qPrintable(instance.problem()));
+        QVERIFY(QDir(folder).isEmpty());
+    }
+
+    void noRuntimeFolderRunsAloneQuietly()
+    {
+        SingleInstance instance(QString(), appId, ":5");
+        QCOMPARE(instance.start({"/a"}), SingleInstance::Role::Alone);
+        QCOMPARE(instance.problem(), QString());
+    }
+
+    void aPlantedLockLinkIsNotFollowed()
+    {
+        SingleInstance probe(runtime->path(), appId, ":5");
+        const QString target = runtime->filePath("target");
+        QVERIFY(QFile::link(target, probe.lockPath()));
+        QCOMPARE(probe.start({}), SingleInstance::Role::Alone);
+        QVERIFY(!QFile::exists(target));
+    }
+
+    void aHeldLockWithNobodyListeningEndsInTime()
+    {
+        // A program that holds the lock but never listens: the start gives up
+        // after its wait and runs alone instead of hanging.
+        SingleInstance probe(runtime->path(), appId, ":5");
+        const int fd = ::open(QFile::encodeName(probe.lockPath()).constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::flock(fd, LOCK_EX), 0);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(probe.start({"/a"}, 300), SingleInstance::Role::Alone);
+        QVERIFY(clock.elapsed() >= 300 && clock.elapsed() < 2000);
+        QVERIFY(probe.problem().contains("nepřijímá soubory"));
+        ::close(fd);
+    }
+
+private:
+    QScopedPointer<QTemporaryDir> runtime;
+};
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "tst_singleinstance.moc"
