@@ -1,5 +1,6 @@
 #include "html/elementdatabase.h"
 
+#include "platform/datafiles.h"
 #include "platform/inivalue.h"
 #include "platform/textfile.h"
 
@@ -109,10 +110,7 @@ bool ElementDatabase::readBool(const QString &section, const QString &key, bool 
 
 QString elementDatabasePath(const QString &programDir)
 {
-    QString dir = programDir;
-    if (!dir.endsWith(QLatin1Char('/')))
-        dir += QLatin1Char('/');
-    return dir + QStringLiteral("syntaxe.snx");
+    return datafiles::locate(programDir, QStringLiteral("syntaxe.snx"));
 }
 
 QStringList fitNameList(const QStringList &names, int bufferSize)

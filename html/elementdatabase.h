@@ -49,7 +49,8 @@ private:
     std::unique_ptr<ElementDatabaseCache> m_cache;
 };
 
-// The folder of the program joined with the database file name.
+// The database file beside the program, or else in the data folder of the
+// installed program (see datafiles::locate).
 QString elementDatabasePath(const QString &programDir);
 
 // Cuts a name list as a buffer of bufferSize characters holds it: every name

@@ -9,6 +9,8 @@ packages=(
   libsimpleini-dev
   fonts-dejavu-core
   xdg-utils
+  libqt6svg6
+  desktop-file-utils appstream
   xvfb xauth xdotool imagemagick
 )
 

@@ -3,6 +3,7 @@
 
 #include "app/tform1.h"
 
+#include "platform/datafiles.h"
 #include "platform/editor.h"
 #include "platform/filedialogs.h"
 #include "platform/messages.h"
@@ -37,7 +38,7 @@ void TForm1::createForm3()
 
 QString TForm1::templatesDir() const
 {
-    return programDir() + QStringLiteral("/sablony");
+    return datafiles::locate(programDir(), QStringLiteral("sablony"));
 }
 
 QString TForm1::userTemplatesDir() const
