@@ -60,8 +60,7 @@ Case makeCase(const QByteArray &name)
     if (name == "big" || name == "page") {
         const int lines = name == "big" ? 1000000 : 3300;
         const QByteArray line =
-            QStringLiteral("  <p class=\"text\">Příliš žluťoučký kůň úpěl ďábelské ódy</p>\r\n")
-                .toUtf8();
+            QStringLiteral("  <p class=\"t\">Příliš žluťoučký kůň úpěl ďábelské</p>\r\n").toUtf8();
         const qint64 lineChars = QString::fromUtf8(line).size(); // CR LF counts two, as offsets do
         c.bytes.reserve(line.size() * lines);
         for (int i = 0; i < lines; ++i)
