@@ -397,60 +397,65 @@ inline bool isBreak(char16_t c)
     return c == u'\r' || c == u'\n';
 }
 
-// Whether the break character at j is part of a CR LF pair; records the CR.
-inline bool checkBreak(const char16_t *s, qsizetype n, qsizetype j, std::vector<quint32> &out)
+// Index of the first CR or LF in s[i, n), n when there is none.
+inline qsizetype nextBreak(const char16_t *s, qsizetype i, qsizetype n)
 {
-    if (s[j] == u'\r') {
-        if (j + 1 >= n || s[j + 1] != u'\n')
-            return false;
-        out.push_back(quint32(j));
-        return true;
-    }
-    return j > 0 && s[j - 1] == u'\r';
-}
-
-// The positions of the breaks of s[0, n); false when it holds a CR or an LF
-// that is not part of a CR LF pair.
-bool scanBreaks(const char16_t *s, qsizetype n, std::vector<quint32> &out)
-{
-    qsizetype i = 0;
 #ifdef __SSE2__
     const __m128i cr = _mm_set1_epi16(0x0d);
     const __m128i lf = _mm_set1_epi16(0x0a);
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-        unsigned mask = unsigned(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf))));
-        while (mask) {
-            const int bit = __builtin_ctz(mask);
-            mask &= ~(3u << bit);
-            if (!checkBreak(s, n, i + bit / 2, out))
-                return false;
-        }
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
+        if (mask)
+            return i + __builtin_ctz(unsigned(mask)) / 2;
     }
 #endif
     for (; i < n; ++i) {
-        if (isBreak(s[i]) && !checkBreak(s, n, i, out))
-            return false;
+        if (isBreak(s[i]))
+            return i;
     }
-    return true;
+    return n;
+}
+
+inline bool isCrLf(const char16_t *s, qsizetype i, qsizetype n)
+{
+    return s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n';
+}
+
+// Records the positions of the breaks of s[0, n) until it meets a CR or an
+// LF that is not part of a CR LF pair; counts all breaks and those lone ones.
+void scanBreaks(const char16_t *s, qsizetype n, std::vector<quint32> &out, qsizetype &breaks,
+                qsizetype &lone)
+{
+    for (qsizetype i = nextBreak(s, 0, n); i < n;) {
+        ++breaks;
+        if (isCrLf(s, i, n)) {
+            if (lone == 0)
+                out.push_back(quint32(i));
+            i = nextBreak(s, i + 2, n);
+        } else {
+            ++lone;
+            i = nextBreak(s, i + 1, n);
+        }
+    }
 }
 
 // Characters and breaks of text once each break is CR LF.
 inline std::pair<qsizetype, qsizetype> normalizedSize(QStringView text)
 {
+    const char16_t *s = text.utf16();
     const qsizetype n = text.size();
     qsizetype length = n;
     qsizetype breaks = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (!isBreak(c))
-            continue;
+    for (qsizetype i = nextBreak(s, 0, n); i < n; i = nextBreak(s, i, n)) {
         ++breaks;
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-            ++i;
-        else
+        if (isCrLf(s, i, n)) {
+            i += 2;
+        } else {
             ++length;
+            ++i;
+        }
     }
     return {length, breaks};
 }
@@ -462,22 +467,24 @@ template <class F>
 qsizetype writeNormalized(QStringView text, qsizetype &pos, char16_t *dst, qsizetype room,
                           F &&addBreak)
 {
+    const char16_t *s = text.utf16();
     const qsizetype n = text.size();
     qsizetype w = 0;
     while (pos < n && w < room) {
-        const char16_t c = text[pos].unicode();
-        if (!isBreak(c)) {
-            dst[w++] = c;
-            ++pos;
-            continue;
-        }
+        const qsizetype next = nextBreak(s, pos, n);
+        const qsizetype run = std::min(next - pos, room - w);
+        std::copy(s + pos, s + pos + run, dst + w);
+        w += run;
+        pos += run;
+        if (pos < next || pos == n)
+            break;
         if (room - w < 2)
             break;
         addBreak(w);
         dst[w] = u'\r';
         dst[w + 1] = u'\n';
         w += 2;
-        pos += (c == u'\r' && pos + 1 < n && text[pos + 1] == u'\n') ? 2 : 1;
+        pos += isCrLf(s, pos, n) ? 2 : 1;
     }
     return w;
 }
@@ -497,6 +504,30 @@ constexpr qsizetype kMaxBuffer = 0xffffffff;
 constexpr quint32 kChunkChars = 16384;
 // Inserted text longer than this gets a buffer of its own.
 constexpr qsizetype kOwnBufferAbove = kChunkChars / 4;
+
+// The buffers that hold a loaded text, one unless it is very long, with
+// their breaks; usable only if no break is lone.
+void scanText(const QString &text, std::vector<std::pair<Ref<Buffer>, qsizetype>> &blocks,
+              qsizetype &breaks, qsizetype &lone)
+{
+    const char16_t *chars = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    blocks.clear();
+    for (qsizetype at = 0; at < n;) {
+        qsizetype end = std::min(n, at + kMaxBuffer);
+        if (end < n && chars[end - 1] == u'\r')
+            --end; // keep a CR LF in one buffer
+        Ref<Buffer> b(new Buffer);
+        b->text = text;
+        b->chars = chars + at;
+        scanBreaks(b->chars, end - at, b->breakList, breaks, lone);
+        if (b->breakList.capacity() > b->breakList.size() + b->breakList.size() / 8)
+            b->breakList.shrink_to_fit();
+        b->breaks = b->breakList.data();
+        blocks.emplace_back(std::move(b), end - at);
+        at = end;
+    }
+}
 
 struct Piece
 {
@@ -716,29 +747,30 @@ void TextDocument::setText(QString text)
     d->chunk = nullptr;
 
     // The loaded text stays as it is unless a break is not CR LF; then it is
-    // normalised once and scanned again.
+    // normalised once.
     std::vector<std::pair<Ref<Buffer>, qsizetype>> blocks;
-    for (bool ok = false; !ok;) {
-        const char16_t *chars = reinterpret_cast<const char16_t *>(text.constData());
-        const qsizetype n = text.size();
-        ok = true;
-        blocks.clear();
-        for (qsizetype at = 0; at < n && ok;) {
-            qsizetype end = std::min(n, at + kMaxBuffer);
-            if (end < n && chars[end - 1] == u'\r')
-                --end; // keep a CR LF in one buffer
+    qsizetype breaks = 0;
+    qsizetype lone = 0;
+    scanText(text, blocks, breaks, lone);
+    if (lone > 0) {
+        if (text.size() + lone <= kMaxBuffer) {
+            // One buffer: its breaks are known as they are written.
             Ref<Buffer> b(new Buffer);
-            b->text = text;
-            b->chars = chars + at;
-            ok = scanBreaks(b->chars, end - at, b->breakList);
-            if (b->breakList.capacity() > b->breakList.size() + b->breakList.size() / 8)
-                b->breakList.shrink_to_fit();
+            b->breakList.reserve(size_t(breaks));
+            QString out(text.size() + lone, Qt::Uninitialized);
+            qsizetype pos = 0;
+            writeNormalized(text, pos, reinterpret_cast<char16_t *>(out.data()), out.size(),
+                            [&b](qsizetype at) { b->breakList.push_back(quint32(at)); });
+            b->text = std::move(out);
+            b->chars = reinterpret_cast<const char16_t *>(b->text.constData());
             b->breaks = b->breakList.data();
-            blocks.emplace_back(std::move(b), end - at);
-            at = end;
-        }
-        if (!ok)
+            blocks.clear();
+            blocks.emplace_back(std::move(b), text.size() + lone);
+        } else {
             text = normalized(text);
+            breaks = lone = 0;
+            scanText(text, blocks, breaks, lone);
+        }
     }
 
     Ref<Node> root;
@@ -843,11 +875,14 @@ qsizetype TextDocument::find(QStringView needle, qsizetype from, Qt::CaseSensiti
     // A match that starts in earlier chunks is looked for in the last n - 1
     // characters before the chunk joined to its first n - 1.
     QString window;
+    QString joint;
     qsizetype chunkStart = from;
     qsizetype found = -1;
     auto search = [&](QStringView chunk) {
         if (!window.isEmpty()) {
-            const QString joint = window + chunk.left(n - 1);
+            joint.resize(0);
+            joint.append(window);
+            joint.append(chunk.left(n - 1));
             const qsizetype i = joint.indexOf(needle, 0, cs);
             if (i >= 0 && i < window.size()) {
                 found = chunkStart - window.size() + i;
@@ -882,12 +917,15 @@ qsizetype TextDocument::findBackward(QStringView needle, qsizetype from,
         return -1;
     // Mirrors find: the window holds the first n - 1 characters after the chunk.
     QString window;
+    QString joint;
     qsizetype chunkEnd = end;
     qsizetype found = -1;
     auto search = [&](QStringView chunk) {
         if (!window.isEmpty()) {
             const QStringView tail = chunk.right(n - 1);
-            const QString joint = tail + window;
+            joint.resize(0);
+            joint.append(tail);
+            joint.append(window);
             const qsizetype i = joint.lastIndexOf(needle, tail.size() - 1, cs);
             if (i >= 0) {
                 found = chunkEnd - tail.size() + i;

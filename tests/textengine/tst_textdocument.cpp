@@ -465,7 +465,10 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         qsizetype at = 0;
-        for (int step = 0; step < 4000 && timer.elapsed() < 1000; ++step) {
+        for (int step = 0; step < 3000 && timer.elapsed() < 500; ++step) {
+            if (step % 500 == 499) { // drops every buffer the document had
+                doc.setText(ref.text);
+            }
             const qsizetype size = ref.text.size();
             if (rng.bounded(8) == 0)
                 at = rng.bounded(int(size + 1));
