@@ -85,6 +85,7 @@ struct Buffer : Counted
 
 struct Node : Counted
 {
+    quint32 priority = 0; // first, to fill the gap after the count
     Ref<Node> left;
     Ref<Node> right;
     const Buffer *buf = nullptr;
@@ -92,10 +93,10 @@ struct Node : Counted
     quint32 len = 0;        // characters of the piece
     quint32 firstBreak = 0; // index in buf->breaks of the piece's first break
     quint32 breaks = 0;     // breaks inside the piece
-    quint32 priority = 0;
-    qsizetype total = 0; // characters of the subtree
+    qsizetype total = 0;    // characters of the subtree
     qsizetype totalBreaks = 0;
 };
+static_assert(sizeof(Node) == 64);
 
 inline qsizetype lengthOf(const Node *n)
 {
@@ -564,48 +565,61 @@ struct TextDocument::Impl
         buffers = Ref<Buffer>(b);
     }
 
-    // Puts text into the append buffer; appends the pieces that hold it.
-    void append(QStringView text, std::vector<Piece> &pieces)
+    void newChunk()
     {
-        qsizetype remaining = normalizedSize(text).first;
+        Buffer *b = new Buffer;
+        b->ownChars.reset(new char16_t[kChunkChars]);
+        b->ownBreaks.reset(new quint32[kChunkChars / 2]);
+        b->chars = b->ownChars.get();
+        b->breaks = b->ownBreaks.get();
+        addBuffer(b);
+        chunk = b;
+        chunkUsed = 0;
+        chunkBreaks = 0;
+    }
+
+    // Writes text from pos into the append chunk as far as it has room.
+    Piece writeChunk(QStringView text, qsizetype &pos)
+    {
+        const quint32 start = chunkUsed;
+        const quint32 firstBreak = chunkBreaks;
+        quint32 *breaks = chunk->ownBreaks.get();
+        const qsizetype written =
+            writeNormalized(text, pos, chunk->ownChars.get() + start, kChunkChars - start,
+                            [&](qsizetype at) { breaks[chunkBreaks++] = quint32(start + at); });
+        chunkUsed += quint32(written);
+        return {chunk, start, quint32(written), firstBreak, chunkBreaks - firstBreak};
+    }
+
+    // Puts text, normalised to size, into the append buffer; appends the
+    // pieces that hold it.
+    void append(QStringView text, std::pair<qsizetype, qsizetype> size, std::vector<Piece> &pieces)
+    {
+        auto [remaining, breaksLeft] = size;
         qsizetype pos = 0;
         while (pos < text.size()) {
-            if (!chunk || kChunkChars - chunkUsed < remaining) {
-                if (remaining > kOwnBufferAbove) {
-                    Buffer *b = new Buffer;
-                    const qsizetype room = std::min(remaining, kMaxBuffer);
-                    b->ownChars.reset(new char16_t[size_t(room)]);
-                    const qsizetype written =
-                        writeNormalized(text, pos, b->ownChars.get(), room,
-                                        [b](qsizetype at) { b->breakList.push_back(quint32(at)); });
-                    b->breakList.shrink_to_fit();
-                    b->chars = b->ownChars.get();
-                    b->breaks = b->breakList.data();
-                    addBuffer(b);
-                    pieces.push_back({b, 0, quint32(written), 0, quint32(b->breakList.size())});
-                    remaining -= written;
-                    continue;
-                }
-                Buffer *b = new Buffer;
-                b->ownChars.reset(new char16_t[kChunkChars]);
-                b->ownBreaks.reset(new quint32[kChunkChars / 2]);
-                b->chars = b->ownChars.get();
-                b->breaks = b->ownBreaks.get();
-                addBuffer(b);
-                chunk = b;
-                chunkUsed = 0;
-                chunkBreaks = 0;
+            if (chunk && remaining <= kChunkChars - chunkUsed) {
+                pieces.push_back(writeChunk(text, pos));
+                break;
             }
-            const quint32 start = chunkUsed;
-            const quint32 firstBreak = chunkBreaks;
-            quint32 *breaks = chunk->ownBreaks.get();
+            if (remaining <= kOwnBufferAbove) {
+                newChunk();
+                continue;
+            }
+            Buffer *b = new Buffer;
+            const qsizetype room = std::min(remaining, kMaxBuffer);
+            b->ownChars.reset(new char16_t[size_t(room)]);
+            b->breakList.reserve(size_t(std::min(breaksLeft, room / 2)));
             const qsizetype written =
-                writeNormalized(text, pos, chunk->ownChars.get() + start, kChunkChars - start,
-                                [&](qsizetype at) { breaks[chunkBreaks++] = quint32(start + at); });
-            chunkUsed += quint32(written);
-            pieces.push_back(
-                {chunk, start, quint32(written), firstBreak, chunkBreaks - firstBreak});
+                writeNormalized(text, pos, b->ownChars.get(), room,
+                                [b](qsizetype at) { b->breakList.push_back(quint32(at)); });
+            b->chars = b->ownChars.get();
+            b->breaks = b->breakList.data();
+            addBuffer(b);
+            const auto breaks = quint32(b->breakList.size());
+            pieces.push_back({b, 0, quint32(written), 0, breaks});
             remaining -= written;
+            breaksLeft -= breaks;
         }
     }
 
@@ -620,24 +634,20 @@ struct TextDocument::Impl
 
     // Typing: text that goes on the end of the last piece written to the append
     // chunk lengthens that piece instead of adding one.
-    bool extend(qsizetype at, QStringView text)
+    bool extend(qsizetype at, QStringView text, std::pair<qsizetype, qsizetype> size)
     {
-        if (at == 0 || !chunk)
+        if (at == 0 || !chunk || size.first > kChunkChars - chunkUsed)
             return false;
         qsizetype off = at - 1;
         qsizetype base;
         const Node *n = pieceAt(root.get(), off, base);
         if (n->buf != chunk || off + 1 != n->len || n->start + n->len != chunkUsed)
             return false;
-        const auto [length, breaks] = normalizedSize(text);
-        if (length > kChunkChars - chunkUsed)
-            return false;
-        std::vector<Piece> pieces;
-        append(text, pieces);
-        Q_ASSERT(pieces.size() == 1 && pieces[0].buf == n->buf);
-        adjustPiece(root, at - 1, [&](Node *p) {
-            p->len += quint32(length);
-            p->breaks += quint32(breaks);
+        qsizetype pos = 0;
+        const Piece added = writeChunk(text, pos);
+        adjustPiece(root, at - 1, [&added](Node *p) {
+            p->len += added.len;
+            p->breaks += added.breaks;
         });
         return true;
     }
@@ -690,10 +700,10 @@ struct TextDocument::Impl
         change.offset = s;
         change.removedLength = e - s;
         change.firstLine = breaksEndingBy(root.get(), s);
-        const auto [length, breaks] = normalizedSize(text);
-        change.insertedLength = length;
-        change.insertedBreaks = breaks;
-        if (s == e && extend(s, text))
+        const auto size = normalizedSize(text);
+        change.insertedLength = size.first;
+        change.insertedBreaks = size.second;
+        if (s == e && extend(s, text, size))
             return true;
         if (text.isEmpty() && shorten(s, e, change.removedBreaks))
             return true;
@@ -703,7 +713,7 @@ struct TextDocument::Impl
         change.removedBreaks = breaksOf(middle);
         middle.reset();
         std::vector<Piece> pieces;
-        append(text, pieces);
+        append(text, size, pieces);
         root = tree.merge(tree.merge(std::move(left), build(pieces)), std::move(right));
         return true;
     }
