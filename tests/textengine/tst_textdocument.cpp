@@ -117,26 +117,13 @@ QString chunksOf(const TextDocument &doc, qsizetype offset, qsizetype length, bo
     return parts.join(QString());
 }
 
-// Text for edits: letters of both cases, every kind of break and a surrogate pair.
+// Text for edits: letters of both cases, every kind of break and a surrogate
+// pair (U+1F600).
 QString randomText(QRandomGenerator &rng, int fragments)
 {
-    static const QStringList parts = {"a",
-                                      "b",
-                                      "X",
-                                      " ",
-                                      "č",
-                                      "Č",
-                                      "ž",
-                                      "Ž",
-                                      "\r",
-                                      "\n",
-                                      "\r\n",
-                                      "\r",
-                                      "\n",
-                                      "\t",
-                                      "ab",
-                                      "\n\r",
-                                      "\xF0\x9F\x98\x80" /* U+1F600 */};
+    static const QStringList parts = {"a",  "b",  "X",  " ",    "č",         "Č",
+                                      "ž",  "Ž",  "\r", "\n",   "\r\n",      "\r",
+                                      "\n", "\t", "ab", "\n\r", "\U0001F600"};
     QString t;
     for (int i = 0; i < fragments; ++i)
         t += parts[rng.bounded(int(parts.size()))];
@@ -500,6 +487,19 @@ private Q_SLOTS:
         const TextSnapshot empty;
         QCOMPARE(empty.length(), 0);
         QCOMPARE(empty.lineCount(), 1);
+    }
+
+    void snapshotOutlivesDocument()
+    {
+        TextSnapshot snapshot;
+        {
+            TextDocument doc;
+            doc.setText(QStringLiteral("<p>\r\n"));
+            doc.insert(3, u"ab\ncd");
+            snapshot = doc.snapshot();
+        }
+        QCOMPARE(snapshot.toString(), QStringLiteral("<p>ab\r\ncd\r\n"));
+        QCOMPARE(snapshot.lineCount(), 3);
     }
 
 private:
