@@ -114,6 +114,10 @@ void operations(TextDocument &doc, QRandomGenerator &rng)
     const qsizetype at = rng.bounded(int(doc.length()));
     perCall("type at one place", [&](int i) { doc.insert(at + i, u"y"); });
     perCall("backspace at one place", [&](int i) { doc.remove(at + kOps - 1 - i, 1); });
+    TextSnapshot held;
+    perCall(
+        "type, each key after a snapshot", [&](int i) { doc.insert(at + i, u"w"); },
+        [&](int) { held = doc.snapshot(); });
     perCall(
         "snapshot after an edit", [&](int) { sink = doc.snapshot().length(); },
         [&](int i) { doc.insert(at + i, u"z"); });
