@@ -1,0 +1,217 @@
+// The user's whole path in the real main window: start the window, open a file
+// through the open flow, Ctrl+End, type a key, Ctrl+S until saved; then keys
+// typed at the end, in the middle and at the start, and caret moves, each
+// timed with the repaint it causes. Every figure of the path is printed also as
+// a ratio against the floor: the program's own read + line split + decode of
+// the same file, measured in the same run. Peak memory (VmHWM) covers the
+// whole run, the save included, so each case runs in a process of its own.
+//
+//   bench_userpath                 all cases, each in a child process
+//   bench_userpath big|line|page   one case in this process
+// big: 60 MB, 1,000,000 lines, CR LF; line: 7 MB minified page on one line;
+// page: a 200 KB typical page. Runs on the display when there is one (DISPLAY
+// or WAYLAND_DISPLAY set), otherwise on the offscreen platform.
+
+#include "app/tform1.h"
+#include "platform/editor.h"
+#include "platform/textfile.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+long peakKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+double msSince(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+struct Case
+{
+    QByteArray name;
+    QByteArray bytes;
+    // Offsets (a break counting two) where keys are typed in the middle.
+    qint64 middle = 0;
+};
+
+Case makeCase(const QByteArray &name)
+{
+    Case c;
+    c.name = name;
+    if (name == "big" || name == "page") {
+        const int lines = name == "big" ? 1000000 : 3300;
+        const QByteArray line =
+            QStringLiteral("  <p class=\"t\">Příliš žluťoučký kůň úpěl ďábelské</p>\r\n").toUtf8();
+        const qint64 lineChars = QString::fromUtf8(line).size(); // CR LF counts two, as offsets do
+        c.bytes.reserve(line.size() * lines);
+        for (int i = 0; i < lines; ++i)
+            c.bytes += line;
+        c.middle = lineChars * (lines / 2);
+    } else {
+        // Minified HTML with inline CSS and script on one line, 7 MB.
+        const QByteArray piece =
+            "<div class=\"card\"><a href=\"/p?id=1&amp;x=2\" style=\"color:#c00;margin:0 4px\">"
+            "Položka</a><script>var a=[1,2,3].map(function(x){return x*2});</script></div>";
+        while (c.bytes.size() < 7000000)
+            c.bytes += piece;
+        c.middle = QString::fromUtf8(c.bytes).size() / 2;
+    }
+    return c;
+}
+
+void key(Qt::Key k, Qt::KeyboardModifiers mods = {}, const QString &text = QString())
+{
+    QWidget *w = QApplication::focusWidget();
+    QKeyEvent press(QEvent::KeyPress, k, mods, text);
+    QKeyEvent release(QEvent::KeyRelease, k, mods, text);
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+}
+
+// One action followed by the repaint it causes, in milliseconds (the mean of n).
+double timed(int n, const std::function<void()> &action, Editor *editor)
+{
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < n; ++i) {
+        action();
+        QApplication::processEvents();
+        editor->repaint();
+    }
+    return msSince(t) / n;
+}
+
+int runCase(const QByteArray &name)
+{
+    const Case c = makeCase(name);
+    QTemporaryDir dir, programDir;
+    const QString path = dir.filePath(QStringLiteral("case.html"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(c.bytes) != c.bytes.size())
+            return 1;
+    }
+    const double mb = double(c.bytes.size()) / 1e6;
+    std::printf("== %s: %.1f MB on %s\n", name.constData(), mb,
+                QGuiApplication::platformName().toUtf8().constData());
+
+    // The floor: read, split into lines and decode with the program's own code.
+    QElapsedTimer t;
+    double floorMs = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        t.start();
+        QByteArray bytes;
+        QString error;
+        if (!textfile::readFile(path, bytes, error))
+            return 1;
+        const textfile::Decoded decoded = textfile::decode(bytes);
+        floorMs = qMin(floorMs, msSince(t));
+    }
+
+    QElapsedTimer path_;
+    path_.start();
+    TForm1 form(programDir.path());
+    form.show();
+    while (!form.windowHandle() || !form.windowHandle()->isExposed())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double startMs = msSince(path_);
+    t.start();
+    form.openFile(path);
+    QApplication::processEvents();
+    Editor *editor = form.currentEditor();
+    if (!editor)
+        return 1;
+    editor->repaint();
+    const double openMs = msSince(t);
+    t.start();
+    key(Qt::Key_End, Qt::ControlModifier);
+    QApplication::processEvents();
+    editor->repaint();
+    const double endMs = msSince(t);
+    key(Qt::Key_A, {}, QStringLiteral("a"));
+    QApplication::processEvents();
+    t.start();
+    key(Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    const double saveMs = msSince(t);
+    const double wholeMs = msSince(path_);
+    if (QFileInfo(path).size() != c.bytes.size() + 1 || editor->modified()) {
+        std::printf("the save did not happen\n");
+        return 1;
+    }
+    std::printf("floor (read + split + decode): %.0f ms\n", floorMs);
+    std::printf("start window %.0f ms, open %.0f ms, Ctrl+End %.1f ms, Ctrl+S %.0f ms\n", startMs,
+                openMs, endMs, saveMs);
+    std::printf("open-to-saved (window start, open, Ctrl+End, key, save): %.0f ms = %.1f x floor\n",
+                wholeMs, wholeMs / floorMs);
+    std::printf("  without the window start: %.0f ms = %.1f x floor\n", wholeMs - startMs,
+                (wholeMs - startMs) / floorMs);
+
+    const int n = name == "line" ? 5 : 50;
+    const auto typeA = [] { key(Qt::Key_A, {}, QStringLiteral("a")); };
+    key(Qt::Key_End, Qt::ControlModifier);
+    const double atEnd = timed(n, typeA, editor);
+    editor->setSelStart(int(c.middle));
+    const double inMiddle = timed(n, typeA, editor);
+    key(Qt::Key_Home, Qt::ControlModifier);
+    const double atStart = timed(n, typeA, editor);
+    std::printf("key with repaint: end %.3f ms, middle %.3f ms, start %.3f ms\n", atEnd, inMiddle,
+                atStart);
+    editor->setSelStart(int(c.middle));
+    const double word = timed(
+        n, [] { key(Qt::Key_Right, Qt::ControlModifier); }, editor);
+    const double page = timed(
+        n, [] { key(Qt::Key_PageDown); }, editor);
+    const double ctrlEnd = timed(
+        n, [] { key(Qt::Key_End, Qt::ControlModifier); }, editor);
+    std::printf("caret with repaint: word %.3f ms, page down %.3f ms, Ctrl+End %.3f ms\n", word,
+                page, ctrlEnd);
+    std::printf("peak memory (VmHWM, whole run): %.0f MiB = %.1f x the file\n", peakKiB() / 1024.0,
+                peakKiB() * 1024.0 / double(c.bytes.size()));
+    std::fflush(stdout);
+    for (Editor *e : form.Editors)
+        e->setModified(false);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 1) {
+        QApplication app(argc, argv);
+        return runCase(QByteArray(argv[1]));
+    }
+    QCoreApplication app(argc, argv);
+    int failures = 0;
+    for (const char *name : {"page", "big", "line"}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(name)});
+        child.waitForFinished(-1);
+        failures += child.exitCode() != 0;
+    }
+    return failures;
+}

@@ -1,0 +1,2 @@
+// Must not compile: the core library takes no window-system header.
+#include <QtGui/qtguiversion.h>

@@ -1,0 +1,2 @@
+// Must not compile: the core library takes no window-system header.
+#include <QtWidgets/qwidget.h>
