@@ -442,9 +442,9 @@ private Q_SLOTS:
             line += QStringLiteral("<a href=\"x\">text %1</a>").arg(i);
             if (i % 7 == 0)
                 line += u'\t';
-            if (i % 13 == 0)
+            if (i % 61 == 0)
                 line += QStringLiteral("日本");
-            if (i % 17 == 0)
+            if (i % 67 == 0)
                 line += QStringLiteral("e\u0301");
         }
         view->document()->setText(line);
