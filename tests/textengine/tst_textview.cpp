@@ -459,8 +459,11 @@ private Q_SLOTS:
         whole.endLayout();
 
         const auto check = [&](const QString &when) {
-            for (qsizetype column : {qsizetype(0), qsizetype(1000), qsizetype(12345),
-                                     line.size() / 2, line.size() - 3, line.size()}) {
+            QList<qsizetype> columns;
+            for (qsizetype c = 0; c < line.size(); c += 97)
+                columns << c;
+            columns << line.size();
+            for (qsizetype column : columns) {
                 view->setCursorPosition(column);
                 const qsizetype at = view->cursorPosition();
                 const int expected = int(std::floor(whole.lineAt(0).cursorToX(int(at))));
