@@ -489,6 +489,14 @@ private Q_SLOTS:
         whole.createLine().setLineWidth(1.0e7);
         whole.endLayout();
         check(QStringLiteral("after typing"));
+        view->setSelection(2000, 2900);
+        view->removeSelectedText();
+        line = view->document()->toString();
+        whole.setText(line);
+        whole.beginLayout();
+        whole.createLine().setLineWidth(1.0e7);
+        whole.endLayout();
+        check(QStringLiteral("after a removal over several chunks"));
     }
 
     void longLineScrolling()
