@@ -1,6 +1,6 @@
 // How fast the text view is where the old editor widget was slow: a 7 MB
 // line of minified markup and a 60 MB document of a million lines. Each
-// figure is one user action, key event to finished repaint of the viewport:
+// figure is one user action, key event to finished repaint:
 // a key typed at the end, in the middle and at the start, the caret moved by
 // a word and by a page, and Ctrl+End. Runs on the display when there is one,
 // otherwise offscreen.
@@ -68,21 +68,36 @@ struct Figures
 {
     double median = 0;
     double worst = 0;
+    double fullMedian = 0;
 };
 
-// Times action, each time followed by a full repaint of the viewport.
+double median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Times action with the repaint it asks for (what the user waits for), and
+// again with a repaint of the whole viewport.
 Figures measure(TextView &view, int runs, const std::function<void()> &action)
 {
-    std::vector<double> times;
+    std::vector<double> own;
+    std::vector<double> full;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        action();
+        QApplication::processEvents();
+        own.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
         action();
         view.viewport()->repaint();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        full.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.back()};
+    return {median(own), *std::max_element(own.begin(), own.end()), median(full)};
 }
 
 void key(TextView &view, int code, Qt::KeyboardModifiers modifiers, const QString &text = {})
@@ -95,7 +110,8 @@ void key(TextView &view, int code, Qt::KeyboardModifiers modifiers, const QStrin
 
 void report(const char *what, const Figures &f)
 {
-    std::printf("  %-34s median %7.3f ms   worst %7.3f ms\n", what, f.median, f.worst);
+    std::printf("  %-30s median %6.3f ms  worst %6.3f ms  (whole viewport repainted: %6.3f ms)\n",
+                what, f.median, f.worst, f.fullMedian);
 }
 
 void run(TextView &view, const char *title, const QString &text, int runs)
