@@ -1,0 +1,1887 @@
+#include "textengine/textview.h"
+
+#include "textengine/linelayouts.h"
+#include "textengine/linestates.h"
+#include "textengine/textcuts.h"
+#include "textengine/textdocument.h"
+#include "textengine/textviewaccessible.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleHints>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <cmath>
+
+namespace textengine {
+
+namespace {
+
+// Space left of the text, as a plain text box leaves it.
+constexpr int textMargin = 4;
+
+const QString plainTextMime = QStringLiteral("text/plain");
+
+// The selected text for the clipboards, read from a snapshot only when some
+// program asks for it: selecting a whole large document costs nothing until
+// it is pasted. Breaks are line feeds, as other programs on the desktop expect.
+class SnapshotMimeData : public QMimeData
+{
+public:
+    SnapshotMimeData(TextSnapshot snapshot, qsizetype from, qsizetype length)
+        : m_snapshot(std::move(snapshot)), m_from(from), m_length(length)
+    {
+    }
+
+    QStringList formats() const override { return {plainTextMime}; }
+    bool hasFormat(const QString &mimeType) const override { return mimeType == plainTextMime; }
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override
+    {
+        Q_UNUSED(type);
+        if (mimeType != plainTextMime)
+            return QVariant();
+        if (!m_text) {
+            QString text;
+            text.reserve(m_length);
+            m_snapshot.forEachChunk(m_from, m_length, [&text](QStringView chunk) {
+                for (QChar c : chunk)
+                    if (c != u'\r')
+                        text.append(c);
+                return true;
+            });
+            m_text = text;
+        }
+        return *m_text;
+    }
+
+private:
+    TextSnapshot m_snapshot;
+    qsizetype m_from;
+    qsizetype m_length;
+    mutable std::optional<QString> m_text;
+};
+
+// Reads the characters of one line through a window that follows the reads.
+class LineChars
+{
+public:
+    LineChars(const TextDocument *document, qsizetype line)
+        : m_document(document), m_lineStart(document->lineStart(line)),
+          m_length(document->lineLength(line))
+    {
+    }
+    qsizetype length() const { return m_length; }
+    QChar at(qsizetype column)
+    {
+        if (column < m_windowStart || column >= m_windowStart + m_window.size()) {
+            m_windowStart = std::max<qsizetype>(0, column - 2048);
+            m_window = m_document->text(m_lineStart + m_windowStart,
+                                        std::min(m_length, m_windowStart + 4096) - m_windowStart);
+        }
+        return m_window[column - m_windowStart];
+    }
+
+private:
+    const TextDocument *m_document;
+    qsizetype m_lineStart;
+    qsizetype m_length;
+    QString m_window;
+    qsizetype m_windowStart = 0;
+};
+
+// Word movement stops where a run of these begins or ends, as in Qt's own
+// text boxes.
+bool isWordSeparator(QChar c)
+{
+    switch (c.unicode()) {
+    case '.':
+    case ',':
+    case '?':
+    case '!':
+    case '@':
+    case '#':
+    case '$':
+    case ':':
+    case ';':
+    case '-':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '(':
+    case ')':
+    case '{':
+    case '}':
+    case '=':
+    case '/':
+    case '+':
+    case '%':
+    case '&':
+    case '^':
+    case '*':
+    case '\'':
+    case '"':
+    case '`':
+    case '~':
+    case '|':
+    case '\\':
+        return true;
+    default:
+        return false;
+    }
+}
+
+enum class CharClass { Space, Separator, Word };
+
+CharClass classOf(QChar c)
+{
+    if (c.isSpace())
+        return CharClass::Space;
+    return isWordSeparator(c) ? CharClass::Separator : CharClass::Word;
+}
+
+// The nearest column at or before (or after) column where line may be cut.
+qsizetype cutBefore(const TextDocument *document, qsizetype line, qsizetype column)
+{
+    const qsizetype lineStart = document->lineStart(line);
+    const qsizetype length = document->lineLength(line);
+    while (column > 0 && column < length) {
+        const qsizetype from = std::max<qsizetype>(0, column - 64);
+        const QString window =
+            document->text(lineStart + from, std::min(length, column + 2) - from);
+        for (qsizetype c = column; c > from; --c)
+            if (cuts::layoutCutAllowed(window, c - from))
+                return c;
+        column = from;
+    }
+    return std::clamp<qsizetype>(column, 0, length);
+}
+
+qsizetype cutAfter(const TextDocument *document, qsizetype line, qsizetype column)
+{
+    const qsizetype lineStart = document->lineStart(line);
+    const qsizetype length = document->lineLength(line);
+    while (column > 0 && column < length) {
+        const qsizetype from = std::max<qsizetype>(0, column - 2);
+        const qsizetype to = std::min(length, column + 64);
+        const QString window = document->text(lineStart + from, std::min(length, to + 2) - from);
+        for (qsizetype c = column; c < to; ++c)
+            if (cuts::layoutCutAllowed(window, c - from))
+                return c;
+        column = to;
+    }
+    return std::clamp<qsizetype>(column, 0, length);
+}
+
+// The text of line around column, starting and ending where it may be cut.
+QString graphemeWindow(const TextDocument *document, qsizetype line, qsizetype column,
+                       qsizetype *start)
+{
+    const qsizetype from = cutBefore(document, line, std::max<qsizetype>(0, column - 32));
+    const qsizetype to = cutAfter(document, line, column + 32);
+    *start = from;
+    return document->text(document->lineStart(line) + from, to - from);
+}
+
+int clampToInt(qsizetype value)
+{
+    return int(std::clamp<qsizetype>(value, 0, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+class TextViewGutter : public QWidget
+{
+public:
+    explicit TextViewGutter(TextView *view) : QWidget(view), m_view(view) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (!m_view->m_gutterPainter)
+            return;
+        QPainter painter(this);
+        m_view->m_gutterPainter(painter, event->rect());
+    }
+
+private:
+    TextView *m_view;
+};
+
+TextView::TextView(QWidget *parent)
+    : QAbstractScrollArea(parent), m_ownDocument(std::make_unique<TextDocument>())
+{
+    installTextViewAccessibility();
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    viewport()->setAcceptDrops(true);
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    setFont(fixed);
+    attach(m_ownDocument.get());
+    fontChanged();
+}
+
+TextView::~TextView()
+{
+    if (m_document)
+        disconnect(m_document, nullptr, this, nullptr);
+}
+
+void TextView::setDocument(TextDocument *document)
+{
+    attach(document ? document : m_ownDocument.get());
+    Q_EMIT textChanged();
+    Q_EMIT cursorPositionChanged();
+}
+
+void TextView::attach(TextDocument *document)
+{
+    if (m_document)
+        disconnect(m_document, nullptr, this, nullptr);
+    m_document = document;
+    m_layouts = std::make_unique<LineLayouts>(document);
+    m_layouts->setFont(font());
+    m_layouts->setFormatter(
+        [this](qsizetype line, qsizetype from, qsizetype to) { return formatsFor(line, from, to); },
+        [this](qsizetype line) { return formatKey(line); });
+    m_states = std::make_unique<LineStates>(document);
+    m_states->setHighlighter(m_highlighter);
+    connect(document, &TextDocument::changed, this, &TextView::onDocumentChanged);
+    if (document != m_ownDocument.get())
+        connect(document, &QObject::destroyed, this, [this, document] {
+            if (m_document == document) {
+                m_document = nullptr;
+                attach(m_ownDocument.get());
+            }
+        });
+    m_anchor = m_position = 0;
+    m_wantedX = -1;
+    m_undo.reset();
+    m_maxWidth = 0;
+    m_preedit.clear();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    updateScrollBars();
+    viewport()->update();
+    updateGutter();
+}
+
+// ---------------------------------------------------------------------------
+// Caret and selection
+
+QString TextView::selectedText() const
+{
+    return m_document->text(selectionStart(), selectionEnd() - selectionStart());
+}
+
+void TextView::setCursorPosition(qsizetype offset)
+{
+    moveCaret(offset, false);
+}
+
+void TextView::setSelection(qsizetype anchor, qsizetype position)
+{
+    const qsizetype oldAnchor = m_anchor;
+    const qsizetype oldPosition = m_position;
+    setCaretAndAnchor(anchor, position);
+    m_wantedX = -1;
+    caretChanged(oldAnchor, oldPosition);
+    ensureCursorVisible();
+}
+
+qsizetype TextView::cursorLine() const
+{
+    return m_document->lineOfOffset(m_position);
+}
+
+qsizetype TextView::cursorColumn() const
+{
+    return m_position - m_document->lineStart(cursorLine());
+}
+
+void TextView::setCaretAndAnchor(qsizetype anchor, qsizetype position)
+{
+    m_anchor = validPosition(anchor);
+    m_position = validPosition(position);
+}
+
+void TextView::moveCaret(qsizetype position, bool keepAnchor, bool keepColumn)
+{
+    const qsizetype oldAnchor = m_anchor;
+    const qsizetype oldPosition = m_position;
+    m_position = validPosition(position);
+    if (!keepAnchor)
+        m_anchor = m_position;
+    if (!keepColumn)
+        m_wantedX = -1;
+    caretChanged(oldAnchor, oldPosition);
+    ensureCursorVisible();
+}
+
+void TextView::caretChanged(qsizetype oldAnchor, qsizetype oldPosition)
+{
+    const bool moved = oldPosition != m_position;
+    const bool oldSelected = oldAnchor != oldPosition;
+    const bool selectionMoved =
+        (oldSelected || hasSelection()) && (std::min(oldAnchor, oldPosition) != selectionStart() ||
+                                            std::max(oldAnchor, oldPosition) != selectionEnd());
+    if (!moved && !selectionMoved && oldAnchor == m_anchor)
+        return;
+    if (selectionMoved) {
+        viewport()->update();
+    } else {
+        const qsizetype a = m_document->lineOfOffset(oldPosition);
+        const qsizetype b = m_document->lineOfOffset(m_position);
+        updateLines(std::min(a, b), std::max(a, b));
+    }
+    if (m_gutter && m_document->lineOfOffset(oldPosition) != cursorLine())
+        m_gutter->update();
+    restartBlink();
+    updateMicroFocus();
+    if (QAccessible::isActive()) {
+        if (selectionMoved) {
+            QAccessibleTextSelectionEvent event(this, clampToInt(selectionStart()),
+                                                clampToInt(selectionEnd()));
+            event.setCursorPosition(clampToInt(m_position));
+            QAccessible::updateAccessibility(&event);
+        } else if (moved) {
+            QAccessibleTextCursorEvent event(this, clampToInt(m_position));
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    if (moved)
+        Q_EMIT cursorPositionChanged();
+    if (selectionMoved)
+        Q_EMIT selectionChanged();
+}
+
+qsizetype TextView::validPosition(qsizetype offset) const
+{
+    offset = std::clamp<qsizetype>(offset, 0, m_document->length());
+    const qsizetype line = m_document->lineOfOffset(offset);
+    const qsizetype lineStart = m_document->lineStart(line);
+    const qsizetype length = m_document->lineLength(line);
+    const qsizetype column = offset - lineStart;
+    if (column >= length)
+        return lineStart + length; // the line's end, never inside its break
+    if (column == 0)
+        return offset;
+    qsizetype start;
+    const QString window = graphemeWindow(m_document, line, column, &start);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+    finder.setPosition(column - start);
+    if (finder.isAtBoundary())
+        return offset;
+    const qsizetype previous = finder.toPreviousBoundary();
+    return lineStart + start + std::max<qsizetype>(0, previous);
+}
+
+qsizetype TextView::nextPosition(qsizetype offset) const
+{
+    const qsizetype line = m_document->lineOfOffset(offset);
+    const qsizetype lineStart = m_document->lineStart(line);
+    const qsizetype length = m_document->lineLength(line);
+    const qsizetype column = offset - lineStart;
+    if (column >= length)
+        return line + 1 < m_document->lineCount() ? m_document->lineStart(line + 1) : offset;
+    qsizetype start;
+    const QString window = graphemeWindow(m_document, line, column, &start);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+    finder.setPosition(column - start);
+    const qsizetype next = finder.toNextBoundary();
+    return lineStart + (next < 0 ? length : start + next);
+}
+
+qsizetype TextView::previousPosition(qsizetype offset) const
+{
+    const qsizetype line = m_document->lineOfOffset(offset);
+    const qsizetype lineStart = m_document->lineStart(line);
+    const qsizetype column = offset - lineStart;
+    if (column <= 0)
+        return line > 0 ? lineEndOffset(line - 1) : 0;
+    qsizetype start;
+    const QString window = graphemeWindow(m_document, line, column, &start);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+    finder.setPosition(column - start);
+    const qsizetype previous = finder.toPreviousBoundary();
+    return lineStart + (previous < 0 ? 0 : start + previous);
+}
+
+qsizetype TextView::lineEndOffset(qsizetype line) const
+{
+    return m_document->lineStart(line) + m_document->lineLength(line);
+}
+
+qsizetype TextView::nextWordPosition(qsizetype offset) const
+{
+    const qsizetype line = m_document->lineOfOffset(offset);
+    const qsizetype lineStart = m_document->lineStart(line);
+    LineChars chars(m_document, line);
+    qsizetype column = offset - lineStart;
+    if (column >= chars.length())
+        return line + 1 < m_document->lineCount() ? m_document->lineStart(line + 1) : offset;
+    const qsizetype length = chars.length();
+    if (classOf(chars.at(column)) == CharClass::Separator) {
+        while (column < length && classOf(chars.at(column)) == CharClass::Separator)
+            ++column;
+    } else {
+        while (column < length && classOf(chars.at(column)) == CharClass::Word)
+            ++column;
+    }
+    while (column < length && classOf(chars.at(column)) == CharClass::Space)
+        ++column;
+    return validPosition(lineStart + column);
+}
+
+qsizetype TextView::previousWordPosition(qsizetype offset) const
+{
+    const qsizetype line = m_document->lineOfOffset(offset);
+    const qsizetype lineStart = m_document->lineStart(line);
+    LineChars chars(m_document, line);
+    qsizetype column = offset - lineStart;
+    if (column <= 0)
+        return line > 0 ? lineEndOffset(line - 1) : 0;
+    while (column > 0 && classOf(chars.at(column - 1)) == CharClass::Space)
+        --column;
+    if (column > 0 && classOf(chars.at(column - 1)) == CharClass::Separator) {
+        while (column > 0 && classOf(chars.at(column - 1)) == CharClass::Separator)
+            --column;
+    } else {
+        while (column > 0 && classOf(chars.at(column - 1)) == CharClass::Word)
+            --column;
+    }
+    return validPosition(lineStart + column);
+}
+
+void TextView::wordAt(qsizetype offset, qsizetype &start, qsizetype &end) const
+{
+    const qsizetype line = m_document->lineOfOffset(offset);
+    const qsizetype lineStart = m_document->lineStart(line);
+    LineChars chars(m_document, line);
+    const qsizetype length = chars.length();
+    qsizetype column = offset - lineStart;
+    if (length == 0) {
+        start = end = lineStart;
+        return;
+    }
+    column = std::min(column, length - 1);
+    const CharClass kind = classOf(chars.at(column));
+    qsizetype a = column;
+    qsizetype b = column + 1;
+    while (a > 0 && classOf(chars.at(a - 1)) == kind)
+        --a;
+    while (b < length && classOf(chars.at(b)) == kind)
+        ++b;
+    start = validPosition(lineStart + a);
+    end = lineStart + b;
+    if (end < lineStart + length)
+        end = validPosition(end);
+}
+
+qreal TextView::xOf(qsizetype offset) const
+{
+    const qsizetype line = m_document->lineOfOffset(offset);
+    return m_layouts->xOfColumn(line, offset - m_document->lineStart(line));
+}
+
+qsizetype TextView::offsetInLine(qsizetype line, qreal x) const
+{
+    return m_document->lineStart(line) + m_layouts->columnAt(line, x);
+}
+
+void TextView::moveVertically(qsizetype lines, bool keepAnchor)
+{
+    const qsizetype line = cursorLine();
+    const qsizetype target = std::clamp<qsizetype>(line + lines, 0, m_document->lineCount() - 1);
+    if (target == line) {
+        // Selecting past the first or the last line reaches the text's end.
+        if (keepAnchor)
+            moveCaret(lines < 0 ? 0 : m_document->length(), true);
+        return;
+    }
+    if (m_wantedX < 0)
+        m_wantedX = xOf(m_position);
+    moveCaret(offsetInLine(target, m_wantedX), keepAnchor, true);
+}
+
+void TextView::pageMove(int direction, bool keepAnchor)
+{
+    const qsizetype page = std::max(1, viewport()->height() / m_lineHeight);
+    const qsizetype line = cursorLine();
+    const qsizetype target =
+        std::clamp<qsizetype>(line + direction * page, 0, m_document->lineCount() - 1);
+    if (m_wantedX < 0)
+        m_wantedX = xOf(m_position);
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(int(
+        std::clamp<qsizetype>(bar->value() + direction * page, bar->minimum(), bar->maximum())));
+    if (target != line)
+        moveCaret(offsetInLine(target, m_wantedX), keepAnchor, true);
+}
+
+// ---------------------------------------------------------------------------
+// Editing and undo
+
+void TextView::insertText(QStringView text)
+{
+    edit(selectionStart(), selectionEnd(), text, EditKind::Other);
+}
+
+void TextView::removeSelectedText()
+{
+    if (hasSelection())
+        edit(selectionStart(), selectionEnd(), QStringView(), EditKind::Other);
+}
+
+void TextView::edit(qsizetype from, qsizetype to, QStringView text, EditKind kind)
+{
+    const qsizetype length = m_document->length();
+    const qsizetype low = std::clamp<qsizetype>(std::min(from, to), 0, length);
+    to = std::clamp<qsizetype>(std::max(from, to), low, length);
+    from = low;
+    // A range never ends half way through a break: its start moves before
+    // the break, its end after it.
+    if (from > lineEndOffset(m_document->lineOfOffset(from)))
+        from = lineEndOffset(m_document->lineOfOffset(from));
+    const qsizetype endLine = m_document->lineOfOffset(to);
+    if (to > lineEndOffset(endLine))
+        to = std::min(length, lineEndOffset(endLine) + 2);
+    if (from == to && text.isEmpty())
+        return;
+    const QString removed = m_document->text(from, to - from);
+    const qsizetype oldAnchor = m_anchor;
+    const qsizetype oldPosition = m_position;
+    m_ownEdit = true;
+    m_lastChange = TextChange();
+    m_document->replace(from, to - from, text);
+    m_ownEdit = false;
+    const qsizetype inserted = m_lastChange.insertedLength;
+
+    bool joined = false;
+    if (m_undo && !m_undo->undone) {
+        UndoGroup &group = *m_undo;
+        Step &last = group.steps.back();
+        if (m_compound) {
+            group.steps.push_back({from, removed, inserted, QString()});
+            joined = true;
+        } else if (kind == EditKind::Typing && group.joinable &&
+                   from == last.offset + last.insertedLength) {
+            last.insertedLength += inserted;
+            joined = true;
+        } else if (kind == EditKind::DeleteBackward && group.kind == kind && to == last.offset &&
+                   last.insertedLength == 0) {
+            last.offset = from;
+            last.removed.prepend(removed);
+            joined = true;
+        } else if (kind == EditKind::DeleteForward && group.kind == kind && from == last.offset &&
+                   last.insertedLength == 0) {
+            last.removed.append(removed);
+            joined = true;
+        }
+    }
+    if (!joined) {
+        UndoGroup group;
+        group.steps.push_back({from, removed, inserted, QString()});
+        group.anchorBefore = oldAnchor;
+        group.positionBefore = oldPosition;
+        group.kind = kind;
+        m_undo = std::move(group);
+    }
+    // Typed text joins what was inserted last, unless that was a line break.
+    m_undo->joinable = inserted > 0 && kind != EditKind::LineBreak;
+
+    const qsizetype caret = from + inserted;
+    m_anchor = m_position = validPosition(caret);
+    m_wantedX = -1;
+    m_undo->anchorAfter = m_anchor;
+    m_undo->positionAfter = m_position;
+    ensureCursorVisible();
+    finishEdit(oldAnchor, oldPosition);
+}
+
+void TextView::finishEdit(qsizetype oldAnchor, qsizetype oldPosition)
+{
+    // Signalled once the view is in order again, so that a slot may edit on.
+    if (m_textChangedPending) {
+        m_textChangedPending = false;
+        Q_EMIT textChanged();
+    }
+    caretChanged(oldAnchor, oldPosition);
+}
+
+void TextView::applyGroup(UndoGroup &group, bool forward)
+{
+    const qsizetype oldAnchor = m_anchor;
+    const qsizetype oldPosition = m_position;
+    m_ownEdit = true;
+    if (forward) {
+        for (Step &s : group.steps) {
+            m_document->replace(s.offset, s.removed.size(), s.inserted);
+            s.inserted.clear();
+        }
+    } else {
+        for (auto it = group.steps.rbegin(); it != group.steps.rend(); ++it) {
+            it->inserted = m_document->text(it->offset, it->insertedLength);
+            m_document->replace(it->offset, it->insertedLength, it->removed);
+        }
+    }
+    m_ownEdit = false;
+    group.undone = !forward;
+    group.joinable = false;
+    if (forward)
+        setCaretAndAnchor(group.anchorAfter, group.positionAfter);
+    else
+        setCaretAndAnchor(group.anchorBefore, group.positionBefore);
+    m_wantedX = -1;
+    ensureCursorVisible();
+    finishEdit(oldAnchor, oldPosition);
+}
+
+bool TextView::isUndoAvailable() const
+{
+    return m_undo && !m_undo->undone;
+}
+
+bool TextView::isRedoAvailable() const
+{
+    return m_undo && m_undo->undone;
+}
+
+void TextView::clearUndo()
+{
+    m_undo.reset();
+}
+
+void TextView::undo()
+{
+    if (!isUndoAvailable())
+        return;
+    applyGroup(*m_undo, false);
+}
+
+void TextView::redo()
+{
+    if (!isRedoAvailable())
+        return;
+    applyGroup(*m_undo, true);
+}
+
+qsizetype TextView::adjusted(qsizetype offset, const TextChange &change) const
+{
+    if (offset < change.offset)
+        return offset;
+    if (offset >= change.offset + change.removedLength)
+        return offset + change.insertedLength - change.removedLength;
+    return change.offset + change.insertedLength;
+}
+
+void TextView::onDocumentChanged(const TextChange &change)
+{
+    m_states->documentChanged(change);
+    m_layouts->documentChanged(change);
+    if (m_ownEdit)
+        m_lastChange = change;
+    else
+        m_undo.reset();
+    const qsizetype oldAnchor = m_anchor;
+    const qsizetype oldPosition = m_position;
+    const bool wholeText =
+        change.offset == 0 &&
+        change.removedLength == m_document->length() - change.insertedLength + change.removedLength;
+    if (wholeText && !m_ownEdit) {
+        // A new text from outside is shown from its start.
+        m_anchor = m_position = 0;
+        m_wantedX = -1;
+        m_maxWidth = 0;
+        verticalScrollBar()->setValue(0);
+        horizontalScrollBar()->setValue(0);
+    } else {
+        m_anchor = validPosition(adjusted(m_anchor, change));
+        m_position = validPosition(adjusted(m_position, change));
+    }
+    if (m_dropPosition >= 0)
+        m_dropPosition = adjusted(m_dropPosition, change);
+    if (change.insertedBreaks != change.removedBreaks) {
+        updateScrollBars();
+        viewport()->update();
+        updateGutter();
+    } else {
+        updateLines(change.firstLine, change.firstLine);
+    }
+    if (QAccessible::isActive()) {
+        const int at = clampToInt(change.offset);
+        // The removed text is gone: its length is what a reader needs.
+        const QString removed(clampToInt(change.removedLength), u' ');
+        const QString inserted = m_document->text(change.offset, change.insertedLength);
+        if (change.removedLength == 0) {
+            QAccessibleTextInsertEvent event(this, at, inserted);
+            QAccessible::updateAccessibility(&event);
+        } else if (change.insertedLength == 0) {
+            QAccessibleTextRemoveEvent event(this, at, removed);
+            QAccessible::updateAccessibility(&event);
+        } else {
+            QAccessibleTextUpdateEvent event(this, at, removed, inserted);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    if (m_ownEdit) {
+        m_textChangedPending = true;
+        return;
+    }
+    Q_EMIT textChanged();
+    caretChanged(oldAnchor, oldPosition);
+}
+
+// ---------------------------------------------------------------------------
+// Clipboard
+
+QMimeData *TextView::mimeForSelection() const
+{
+    return new SnapshotMimeData(m_document->snapshot(), selectionStart(),
+                                selectionEnd() - selectionStart());
+}
+
+void TextView::updatePrimarySelection()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (hasSelection() && clipboard->supportsSelection())
+        clipboard->setMimeData(mimeForSelection(), QClipboard::Selection);
+}
+
+void TextView::copy()
+{
+    if (hasSelection())
+        QGuiApplication::clipboard()->setMimeData(mimeForSelection(), QClipboard::Clipboard);
+}
+
+void TextView::cut()
+{
+    if (!hasSelection())
+        return;
+    copy();
+    removeSelectedText();
+}
+
+bool TextView::canPaste() const
+{
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    return mime && mime->hasText();
+}
+
+void TextView::paste()
+{
+    insertFromMime(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard));
+}
+
+void TextView::insertFromMime(const QMimeData *mime)
+{
+    if (!mime || !mime->hasText())
+        return;
+    const QString text = mime->text();
+    if (text.isEmpty())
+        return;
+    edit(selectionStart(), selectionEnd(), text, EditKind::Other);
+}
+
+void TextView::selectAll()
+{
+    setSelection(0, m_document->length());
+    updatePrimarySelection();
+}
+
+// ---------------------------------------------------------------------------
+// Geometry and scrolling
+
+int TextView::textLeft() const
+{
+    return textMargin - horizontalScrollBar()->value();
+}
+
+qsizetype TextView::firstVisibleLine() const
+{
+    return verticalScrollBar()->value();
+}
+
+qsizetype TextView::visibleLineCount() const
+{
+    return viewport()->height() / m_lineHeight + 1;
+}
+
+int TextView::lineTop(qsizetype line) const
+{
+    return int((line - firstVisibleLine()) * m_lineHeight);
+}
+
+QRect TextView::cursorRect() const
+{
+    return cursorRect(m_position);
+}
+
+QRect TextView::cursorRect(qsizetype offset) const
+{
+    const qsizetype line = m_document->lineOfOffset(offset);
+    const int x = textLeft() + int(std::floor(xOf(offset)));
+    const int width = std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
+    return QRect(x, lineTop(line), width, m_lineHeight);
+}
+
+qsizetype TextView::offsetAt(const QPoint &viewportPoint) const
+{
+    const qsizetype row = viewportPoint.y() < 0 ? -1 - (-viewportPoint.y() - 1) / m_lineHeight
+                                                : viewportPoint.y() / m_lineHeight;
+    const qsizetype line =
+        std::clamp<qsizetype>(firstVisibleLine() + row, 0, m_document->lineCount() - 1);
+    return offsetInLine(line, viewportPoint.x() - textLeft());
+}
+
+void TextView::ensureCursorVisible()
+{
+    ensureVisible(m_position);
+}
+
+void TextView::ensureVisible(qsizetype offset)
+{
+    const qsizetype line = m_document->lineOfOffset(offset);
+    const qsizetype first = firstVisibleLine();
+    const qsizetype full = std::max(1, viewport()->height() / m_lineHeight);
+    QScrollBar *vertical = verticalScrollBar();
+    updateScrollBars();
+    if (line < first)
+        vertical->setValue(int(line));
+    else if (line >= first + full)
+        vertical->setValue(int(line - full + 1));
+
+    noteWidth(m_layouts->lineWidth(line));
+    QScrollBar *horizontal = horizontalScrollBar();
+    const qreal x = xOf(offset) + textMargin;
+    const int width = viewport()->width();
+    const int scroll = horizontal->value();
+    if (x < scroll || x + textMargin > scroll + width) {
+        // As a plain text box does: the caret comes to the middle.
+        horizontal->setValue(std::max(0, int(x) - width / 2));
+    }
+}
+
+void TextView::noteWidth(qreal width)
+{
+    if (width > m_maxWidth) {
+        m_maxWidth = width;
+        updateScrollBars();
+    }
+}
+
+void TextView::updateScrollBars()
+{
+    const int page = std::max(1, viewport()->height() / m_lineHeight);
+    const qsizetype lines = m_document->lineCount();
+    QScrollBar *vertical = verticalScrollBar();
+    vertical->setPageStep(page);
+    vertical->setSingleStep(1);
+    vertical->setRange(0, clampToInt(lines - page));
+    const int width = viewport()->width();
+    const int content = int(std::ceil(m_maxWidth)) + 2 * textMargin + m_lineHeight / 4;
+    QScrollBar *horizontal = horizontalScrollBar();
+    horizontal->setPageStep(std::max(1, width));
+    horizontal->setSingleStep(std::max(1, int(2 * m_layouts->advance())));
+    horizontal->setRange(0, std::max(0, content - width));
+}
+
+void TextView::scrollContentsBy(int dx, int dy)
+{
+    Q_UNUSED(dx);
+    viewport()->update();
+    if (dy && m_gutter)
+        m_gutter->update();
+    updateMicroFocus();
+}
+
+void TextView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+    if (m_gutter) {
+        const QRect r = contentsRect();
+        m_gutter->setGeometry(r.left(), r.top(), m_gutterWidth, viewport()->height());
+    }
+}
+
+void TextView::updateLines(qsizetype first, qsizetype last)
+{
+    const qsizetype top = firstVisibleLine();
+    const qsizetype bottom = top + visibleLineCount();
+    if (last < top || first > bottom)
+        return;
+    first = std::max(first, top);
+    last = std::min(last, bottom);
+    viewport()->update(0, lineTop(first), viewport()->width(),
+                       int((last - first + 1) * m_lineHeight));
+}
+
+void TextView::setGutter(int width, GutterPainter painter)
+{
+    m_gutterWidth = std::max(0, width);
+    m_gutterPainter = std::move(painter);
+    if (m_gutterWidth > 0 && !m_gutter) {
+        m_gutter = new TextViewGutter(this);
+        m_gutter->show();
+    } else if (m_gutterWidth == 0 && m_gutter) {
+        delete m_gutter;
+        m_gutter = nullptr;
+    }
+    setViewportMargins(m_gutterWidth, 0, 0, 0);
+    if (m_gutter) {
+        const QRect r = contentsRect();
+        m_gutter->setGeometry(r.left(), r.top(), m_gutterWidth, viewport()->height());
+        m_gutter->update();
+    }
+}
+
+void TextView::updateGutter()
+{
+    if (m_gutter)
+        m_gutter->update();
+}
+
+// ---------------------------------------------------------------------------
+// Appearance
+
+void TextView::setTabWidth(int columns)
+{
+    m_layouts->setTabWidth(columns);
+    m_maxWidth = 0;
+    viewport()->update();
+}
+
+int TextView::tabWidth() const
+{
+    return m_layouts->tabWidth();
+}
+
+void TextView::setHighlighter(const Highlighter *highlighter)
+{
+    m_highlighter = highlighter;
+    m_states->setHighlighter(highlighter);
+    m_layouts->invalidate();
+    viewport()->update();
+}
+
+void TextView::setStyleFormat(TextStyle style, const QTextCharFormat &format)
+{
+    m_styleFormats[size_t(style)] = format;
+    m_layouts->invalidate();
+    viewport()->update();
+}
+
+QTextCharFormat TextView::styleFormat(TextStyle style) const
+{
+    return m_styleFormats[size_t(style)];
+}
+
+void TextView::setExtraHighlights(const QList<ExtraHighlight> &highlights)
+{
+    m_extraHighlights = highlights;
+    viewport()->update();
+}
+
+QList<QTextLayout::FormatRange> TextView::formatsFor(qsizetype line, qsizetype from, qsizetype to)
+{
+    QList<QTextLayout::FormatRange> formats;
+    if (!m_highlighter)
+        return formats;
+    for (const StyleSpan &span : m_states->spans(line, from, to)) {
+        const QTextCharFormat &format = m_styleFormats[size_t(span.style)];
+        if (!format.isEmpty())
+            formats.append({span.start, span.length, format});
+    }
+    return formats;
+}
+
+quint64 TextView::formatKey(qsizetype line) const
+{
+    return m_highlighter ? m_states->stateAt(line) : 0;
+}
+
+void TextView::fontChanged()
+{
+    const QFontMetricsF metrics(font());
+    m_lineHeight = std::max(1, int(std::ceil(metrics.height())));
+    m_ascent = int(std::ceil(metrics.ascent()));
+    m_layouts->setFont(font());
+    m_maxWidth = 0;
+    updateScrollBars();
+    viewport()->update();
+    updateGutter();
+}
+
+void TextView::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::FontChange:
+        if (m_layouts)
+            fontChanged();
+        break;
+    case QEvent::PaletteChange:
+    case QEvent::ActivationChange:
+        viewport()->update();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+void TextView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    const QRect clip = event->rect();
+    const qsizetype first = firstVisibleLine();
+    const qsizetype count = m_document->lineCount();
+    const qsizetype from = first + std::max(0, clip.top()) / m_lineHeight;
+    const qsizetype to = std::min(count - 1, first + clip.bottom() / m_lineHeight);
+    for (qsizetype line = from; line <= to; ++line)
+        paintLine(painter, line, lineTop(line), clip);
+    m_layouts->keepOnly(first, first + visibleLineCount());
+}
+
+void TextView::paintLine(QPainter &painter, qsizetype line, int y, const QRect &clip)
+{
+    const qreal left = textLeft();
+    const qreal from = clip.left() - left;
+    const qreal to = clip.right() + 1 - left;
+    const qsizetype lineStart = m_document->lineStart(line);
+    const qsizetype length = m_document->lineLength(line);
+    const bool caretLine = line == cursorLine();
+    const qsizetype caretColumn = m_position - lineStart;
+
+    std::unique_ptr<LineLayouts::Slice> withPreedit;
+    if (caretLine && !m_preedit.isEmpty())
+        withPreedit =
+            m_layouts->sliceWithPreedit(line, from, to, caretColumn, m_preedit, m_preeditFormats);
+    const LineLayouts::Slice &slice = withPreedit ? *withPreedit : m_layouts->slice(line, from, to);
+    const qsizetype sliceStart = lineStart + slice.start;
+    const qsizetype sliceEnd = lineStart + slice.end;
+    const int preeditLength = withPreedit ? int(m_preedit.size()) : 0;
+    // Where an offset of the line stands in the slice's text.
+    const auto inSlice = [&](qsizetype offset) {
+        const int at = int(offset - sliceStart);
+        return withPreedit && offset >= m_position ? at + preeditLength : at;
+    };
+
+    QList<QTextLayout::FormatRange> overlays;
+    for (const ExtraHighlight &h : m_extraHighlights) {
+        const qsizetype a = std::max(h.start, sliceStart);
+        const qsizetype b = std::min(h.start + h.length, sliceEnd);
+        if (a < b)
+            overlays.append({inSlice(a), inSlice(b) - inSlice(a), h.format});
+    }
+    const qsizetype selStart = selectionStart();
+    const qsizetype selEnd = selectionEnd();
+    const QPalette &pal = palette();
+    if (hasSelection()) {
+        const qsizetype a = std::max(selStart, sliceStart);
+        const qsizetype b = std::min(selEnd, sliceEnd);
+        if (a < b) {
+            QTextCharFormat selected;
+            selected.setBackground(pal.brush(QPalette::Highlight));
+            selected.setForeground(pal.brush(QPalette::HighlightedText));
+            overlays.append({inSlice(a), inSlice(b) - inSlice(a), selected});
+        }
+    }
+    const QPointF origin(left + slice.x, y);
+    slice.layout.draw(&painter, origin, overlays);
+
+    if (slice.end == length) {
+        const qreal end = slice.layout.lineCount() ? slice.layout.lineAt(0).horizontalAdvance() : 0;
+        noteWidth(slice.x + end);
+        // A selected line break shows as a selected space after the line.
+        const qsizetype lineEnd = lineStart + length;
+        if (hasSelection() && selStart <= lineEnd && selEnd > lineEnd)
+            painter.fillRect(QRectF(origin.x() + end, y, m_layouts->advance(), m_lineHeight),
+                             pal.brush(QPalette::Highlight));
+    } else if (length > LineLayouts::shortLine) {
+        noteWidth(m_layouts->lineWidth(line));
+    }
+
+    const int caretWidth =
+        std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
+    if (caretLine && m_caretShown && hasFocus() && m_preeditCursorVisible &&
+        m_position >= sliceStart && m_position <= sliceEnd) {
+        const int at = int(m_position - sliceStart) + (withPreedit ? m_preeditCursor : 0);
+        const qreal x = slice.layout.lineCount() ? slice.layout.lineAt(0).cursorToX(at) : 0;
+        painter.fillRect(QRectF(std::floor(origin.x() + x), y, caretWidth, m_lineHeight),
+                         pal.brush(QPalette::Text));
+    }
+    if (m_dropPosition >= sliceStart && m_dropPosition <= sliceEnd &&
+        m_document->lineOfOffset(m_dropPosition) == line) {
+        const qreal x = slice.xOf(m_dropPosition - lineStart) - slice.x;
+        painter.fillRect(QRectF(std::floor(origin.x() + x), y, caretWidth, m_lineHeight),
+                         pal.brush(QPalette::Text));
+    }
+}
+
+void TextView::restartBlink()
+{
+    m_caretShown = true;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (hasFocus() && flash >= 2)
+        m_blinkTimer.start(flash / 2, this);
+    else
+        m_blinkTimer.stop();
+}
+
+void TextView::updateCaret()
+{
+    QRect r = cursorRect();
+    if (!m_preedit.isEmpty())
+        r.setRight(viewport()->width());
+    viewport()->update(r.adjusted(-1, 0, 1, 0));
+}
+
+void TextView::updateMicroFocus()
+{
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
+}
+
+void TextView::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_blinkTimer.timerId()) {
+        m_caretShown = !m_caretShown;
+        updateCaret();
+    } else if (event->timerId() == m_scrollTimer.timerId()) {
+        autoScroll();
+    } else if (event->timerId() == m_tripleClickTimer.timerId()) {
+        m_tripleClickTimer.stop();
+    } else {
+        QAbstractScrollArea::timerEvent(event);
+    }
+}
+
+void TextView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    restartBlink();
+    updateCaret();
+}
+
+void TextView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    m_blinkTimer.stop();
+    m_caretShown = false;
+    updateCaret();
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard
+
+namespace {
+
+bool isCommonEditKey(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (mods == Qt::NoModifier || mods == Qt::ShiftModifier || mods == Qt::KeypadModifier) {
+        if (event->key() < Qt::Key_Escape)
+            return true;
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Delete:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Backspace:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            return true;
+        default:
+            return false;
+        }
+    }
+    static const QKeySequence::StandardKey keys[] = {
+        QKeySequence::Copy,
+        QKeySequence::Paste,
+        QKeySequence::Cut,
+        QKeySequence::Redo,
+        QKeySequence::Undo,
+        QKeySequence::MoveToNextWord,
+        QKeySequence::MoveToPreviousWord,
+        QKeySequence::MoveToStartOfDocument,
+        QKeySequence::MoveToEndOfDocument,
+        QKeySequence::SelectNextWord,
+        QKeySequence::SelectPreviousWord,
+        QKeySequence::SelectStartOfLine,
+        QKeySequence::SelectEndOfLine,
+        QKeySequence::SelectStartOfBlock,
+        QKeySequence::SelectEndOfBlock,
+        QKeySequence::SelectStartOfDocument,
+        QKeySequence::SelectEndOfDocument,
+        QKeySequence::SelectAll,
+        QKeySequence::DeleteStartOfWord,
+        QKeySequence::DeleteEndOfWord,
+    };
+    for (QKeySequence::StandardKey k : keys)
+        if (event->matches(k))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool TextView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (isCommonEditKey(key)) {
+            key->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+bool TextView::isTextInput(const QKeyEvent *event) const
+{
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.at(0);
+    if (c.category() == QChar::Other_Format)
+        return true;
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (mods == Qt::ControlModifier || mods == (Qt::ShiftModifier | Qt::ControlModifier))
+        return false;
+    if (c.isPrint() || c.category() == QChar::Other_PrivateUse)
+        return true;
+    if (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate())
+        return true;
+    return false;
+}
+
+bool TextView::handleShortcut(QKeyEvent *e)
+{
+    struct Move
+    {
+        QKeySequence::StandardKey key;
+        bool select;
+        int what;
+    };
+    enum { Char, Word, LineStart, LineEnd, DocStart, DocEnd, LineDown, LineUp, PageDown, PageUp };
+    static const Move moves[] = {
+        {QKeySequence::MoveToNextChar, false, Char},
+        {QKeySequence::MoveToPreviousChar, false, -Char - 1},
+        {QKeySequence::SelectNextChar, true, Char},
+        {QKeySequence::SelectPreviousChar, true, -Char - 1},
+        {QKeySequence::MoveToNextWord, false, Word},
+        {QKeySequence::MoveToPreviousWord, false, -Word - 1},
+        {QKeySequence::SelectNextWord, true, Word},
+        {QKeySequence::SelectPreviousWord, true, -Word - 1},
+        {QKeySequence::MoveToStartOfLine, false, LineStart},
+        {QKeySequence::MoveToStartOfBlock, false, LineStart},
+        {QKeySequence::SelectStartOfLine, true, LineStart},
+        {QKeySequence::SelectStartOfBlock, true, LineStart},
+        {QKeySequence::MoveToEndOfLine, false, LineEnd},
+        {QKeySequence::MoveToEndOfBlock, false, LineEnd},
+        {QKeySequence::SelectEndOfLine, true, LineEnd},
+        {QKeySequence::SelectEndOfBlock, true, LineEnd},
+        {QKeySequence::MoveToStartOfDocument, false, DocStart},
+        {QKeySequence::SelectStartOfDocument, true, DocStart},
+        {QKeySequence::MoveToEndOfDocument, false, DocEnd},
+        {QKeySequence::SelectEndOfDocument, true, DocEnd},
+        {QKeySequence::MoveToNextLine, false, LineDown},
+        {QKeySequence::SelectNextLine, true, LineDown},
+        {QKeySequence::MoveToPreviousLine, false, LineUp},
+        {QKeySequence::SelectPreviousLine, true, LineUp},
+        {QKeySequence::MoveToNextPage, false, PageDown},
+        {QKeySequence::SelectNextPage, true, PageDown},
+        {QKeySequence::MoveToPreviousPage, false, PageUp},
+        {QKeySequence::SelectPreviousPage, true, PageUp},
+    };
+    for (const Move &m : moves) {
+        if (!e->matches(m.key))
+            continue;
+        const qsizetype line = cursorLine();
+        switch (m.what) {
+        case Char:
+            if (!m.select && hasSelection())
+                moveCaret(selectionEnd(), false);
+            else
+                moveCaret(nextPosition(m_position), m.select);
+            break;
+        case -Char - 1:
+            if (!m.select && hasSelection())
+                moveCaret(selectionStart(), false);
+            else
+                moveCaret(previousPosition(m_position), m.select);
+            break;
+        case Word:
+            moveCaret(nextWordPosition(m_position), m.select);
+            break;
+        case -Word - 1:
+            moveCaret(previousWordPosition(m_position), m.select);
+            break;
+        case LineStart:
+            moveCaret(m_document->lineStart(line), m.select);
+            break;
+        case LineEnd:
+            moveCaret(lineEndOffset(line), m.select);
+            break;
+        case DocStart:
+            moveCaret(0, m.select);
+            break;
+        case DocEnd:
+            moveCaret(m_document->length(), m.select);
+            break;
+        case LineDown:
+            moveVertically(1, m.select);
+            break;
+        case LineUp:
+            moveVertically(-1, m.select);
+            break;
+        case PageDown:
+            pageMove(1, m.select);
+            break;
+        case PageUp:
+            pageMove(-1, m.select);
+            break;
+        }
+        if (m.select)
+            updatePrimarySelection();
+        return true;
+    }
+
+    if (e->matches(QKeySequence::SelectAll)) {
+        selectAll();
+    } else if (e->matches(QKeySequence::Copy)) {
+        copy();
+    } else if (e->matches(QKeySequence::Cut)) {
+        cut();
+    } else if (e->matches(QKeySequence::Paste)) {
+        paste();
+    } else if (e->matches(QKeySequence::Undo)) {
+        undo();
+    } else if (e->matches(QKeySequence::Redo)) {
+        redo();
+    } else if (e->matches(QKeySequence::Delete)) {
+        if (hasSelection()) {
+            removeSelectedText();
+        } else {
+            // Delete takes the whole letter with its marks.
+            const qsizetype end = nextPosition(m_position);
+            const bool breakToo = end > lineEndOffset(cursorLine());
+            edit(m_position, end, QStringView(),
+                 breakToo ? EditKind::Other : EditKind::DeleteForward);
+        }
+    } else if (e->key() == Qt::Key_Backspace && !(e->modifiers() & ~Qt::ShiftModifier)) {
+        if (hasSelection()) {
+            removeSelectedText();
+        } else if (m_position > 0) {
+            // Backspace takes one character back: a mark alone, a pair whole.
+            qsizetype from = m_position - 1;
+            const QChar c = m_document->charAt(from);
+            if (c == u'\n' ||
+                (c.isLowSurrogate() && from > 0 && m_document->charAt(from - 1).isHighSurrogate()))
+                --from;
+            const bool breakToo = c == u'\n';
+            edit(from, m_position, QStringView(),
+                 breakToo ? EditKind::Other : EditKind::DeleteBackward);
+        }
+    } else if (e->matches(QKeySequence::DeleteEndOfWord)) {
+        if (hasSelection())
+            removeSelectedText();
+        else
+            edit(m_position, nextWordPosition(m_position), QStringView(), EditKind::Other);
+    } else if (e->matches(QKeySequence::DeleteStartOfWord)) {
+        if (hasSelection())
+            removeSelectedText();
+        else
+            edit(previousWordPosition(m_position), m_position, QStringView(), EditKind::Other);
+    } else if (e->matches(QKeySequence::DeleteEndOfLine)) {
+        if (hasSelection())
+            removeSelectedText();
+        else
+            edit(m_position, lineEndOffset(cursorLine()), QStringView(), EditKind::Other);
+    } else if (e->matches(QKeySequence::InsertParagraphSeparator) ||
+               e->matches(QKeySequence::InsertLineSeparator)) {
+        // Shift+Enter breaks the line as Enter does: the text has one kind of break.
+        edit(selectionStart(), selectionEnd(), u"\r\n",
+             hasSelection() ? EditKind::Other : EditKind::LineBreak);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void TextView::keyPressEvent(QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (!text.isEmpty()) {
+        QPointer<TextView> alive(this);
+        Q_EMIT keyTyped(text.at(0));
+        if (!alive)
+            return;
+    }
+    if (handleShortcut(event)) {
+        event->accept();
+        return;
+    }
+    if (isTextInput(event)) {
+        if (hasSelection())
+            edit(selectionStart(), selectionEnd(), text, EditKind::Other);
+        else
+            edit(m_position, m_position, text, EditKind::Typing);
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void TextView::keyReleaseEvent(QKeyEvent *event)
+{
+    QAbstractScrollArea::keyReleaseEvent(event);
+    Q_EMIT keyReleased();
+}
+
+// ---------------------------------------------------------------------------
+// Mouse
+
+void TextView::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::MiddleButton) {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (clipboard->supportsSelection()) {
+            const QMimeData *mime = clipboard->mimeData(QClipboard::Selection);
+            if (mime && mime->hasText() && !mime->text().isEmpty()) {
+                const QString text = mime->text();
+                moveCaret(offsetAt(point), false);
+                edit(m_position, m_position, text, EditKind::Other);
+            }
+        }
+        event->accept();
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    const qsizetype offset = offsetAt(point);
+    m_lastMousePoint = point;
+    if (m_tripleClickTimer.isActive() &&
+        (point - m_doubleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
+        m_tripleClickTimer.stop();
+        const qsizetype line = m_document->lineOfOffset(offset);
+        m_unit = SelectionUnit::Line;
+        m_unitStart = m_document->lineStart(line);
+        m_unitEnd = line + 1 < m_document->lineCount() ? m_document->lineStart(line + 1)
+                                                       : m_document->length();
+        setSelection(m_unitStart, m_unitEnd);
+        m_selecting = true;
+        return;
+    }
+    m_unit = SelectionUnit::Character;
+    if (event->modifiers() & Qt::ShiftModifier) {
+        moveCaret(offset, true);
+        m_selecting = true;
+        return;
+    }
+    if (hasSelection() && offset >= selectionStart() && offset <= selectionEnd() &&
+        point.x() - textLeft() <= m_layouts->lineWidth(m_document->lineOfOffset(offset))) {
+        // Pressed on the selection: a drag may follow.
+        m_mayDrag = true;
+        m_pressPoint = point;
+        return;
+    }
+    moveCaret(offset, false);
+    m_selecting = true;
+}
+
+void TextView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint point = event->position().toPoint();
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    if (m_mayDrag) {
+        if ((point - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+            m_mayDrag = false;
+            startDrag();
+        }
+        return;
+    }
+    if (!m_selecting)
+        return;
+    m_lastMousePoint = point;
+    if (viewport()->rect().contains(point))
+        m_scrollTimer.stop();
+    else if (!m_scrollTimer.isActive())
+        m_scrollTimer.start(50, this);
+    extendMouseSelection(point);
+}
+
+void TextView::extendMouseSelection(const QPoint &viewportPoint)
+{
+    const qsizetype offset = offsetAt(viewportPoint);
+    switch (m_unit) {
+    case SelectionUnit::Character:
+        moveCaret(offset, true);
+        break;
+    case SelectionUnit::Word: {
+        qsizetype start, end;
+        wordAt(offset, start, end);
+        if (offset < m_unitStart)
+            setSelection(m_unitEnd, start);
+        else
+            setSelection(m_unitStart, std::max(end, m_unitEnd));
+        break;
+    }
+    case SelectionUnit::Line: {
+        const qsizetype line = m_document->lineOfOffset(offset);
+        const qsizetype start = m_document->lineStart(line);
+        const qsizetype end = line + 1 < m_document->lineCount() ? m_document->lineStart(line + 1)
+                                                                 : m_document->length();
+        if (start < m_unitStart)
+            setSelection(m_unitEnd, start);
+        else
+            setSelection(m_unitStart, std::max(end, m_unitEnd));
+        break;
+    }
+    }
+}
+
+void TextView::autoScroll()
+{
+    const QPoint p = m_lastMousePoint;
+    const QRect r = viewport()->rect();
+    if (r.contains(p)) {
+        m_scrollTimer.stop();
+        return;
+    }
+    QScrollBar *vertical = verticalScrollBar();
+    QScrollBar *horizontal = horizontalScrollBar();
+    if (p.y() < r.top())
+        vertical->setValue(vertical->value() - 1 - (r.top() - p.y()) / m_lineHeight);
+    else if (p.y() > r.bottom())
+        vertical->setValue(vertical->value() + 1 + (p.y() - r.bottom()) / m_lineHeight);
+    if (p.x() < r.left())
+        horizontal->setValue(horizontal->value() - horizontal->singleStep() - (r.left() - p.x()));
+    else if (p.x() > r.right())
+        horizontal->setValue(horizontal->value() + horizontal->singleStep() + (p.x() - r.right()));
+    extendMouseSelection(QPoint(std::clamp(p.x(), r.left(), r.right()),
+                                std::clamp(p.y(), r.top() - 1, r.bottom() + 1)));
+}
+
+void TextView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_scrollTimer.stop();
+        if (m_mayDrag) {
+            m_mayDrag = false;
+            moveCaret(offsetAt(event->position().toPoint()), false);
+        }
+        if (m_selecting) {
+            m_selecting = false;
+            updatePrimarySelection();
+        }
+        Q_EMIT leftButtonReleased();
+    }
+}
+
+void TextView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        mousePressEvent(event);
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    const qsizetype line = std::clamp<qsizetype>(firstVisibleLine() + point.y() / m_lineHeight, 0,
+                                                 m_document->lineCount() - 1);
+    const qsizetype offset =
+        m_document->lineStart(line) + m_layouts->columnAt(line, point.x() - textLeft(), true);
+    qsizetype start, end;
+    wordAt(offset, start, end);
+    m_unit = SelectionUnit::Word;
+    m_unitStart = start;
+    m_unitEnd = end;
+    m_mayDrag = false;
+    setSelection(start, end);
+    m_selecting = true;
+    m_doubleClickPoint = point;
+    m_tripleClickTimer.start(QApplication::doubleClickInterval(), this);
+}
+
+void TextView::wheelEvent(QWheelEvent *event)
+{
+    if (event->modifiers() & Qt::ControlModifier) {
+        event->ignore();
+        return;
+    }
+    QPoint angle = event->angleDelta();
+    QPoint pixels = event->pixelDelta();
+    // Shift turns the wheel sideways, as elsewhere on the desktop.
+    if ((event->modifiers() & Qt::ShiftModifier) && angle.x() == 0) {
+        angle = QPoint(angle.y(), 0);
+        pixels = QPoint(pixels.y(), 0);
+    }
+    QScrollBar *vertical = verticalScrollBar();
+    QScrollBar *horizontal = horizontalScrollBar();
+    if (!pixels.isNull()) {
+        m_wheelY += pixels.y();
+        const int lines = m_wheelY / m_lineHeight;
+        m_wheelY -= lines * m_lineHeight;
+        vertical->setValue(vertical->value() - lines);
+        horizontal->setValue(horizontal->value() - pixels.x());
+    } else {
+        const int perNotch = QApplication::wheelScrollLines();
+        m_wheelY += angle.y() * perNotch;
+        const int lines = m_wheelY / 120;
+        m_wheelY -= lines * 120;
+        vertical->setValue(vertical->value() - lines);
+        m_wheelX += angle.x() * perNotch;
+        const int steps = m_wheelX / 120;
+        m_wheelX -= steps * 120;
+        horizontal->setValue(horizontal->value() - steps * horizontal->singleStep());
+    }
+    event->accept();
+}
+
+// ---------------------------------------------------------------------------
+// Drag and drop
+
+void TextView::startDrag()
+{
+    QDrag *drag = new QDrag(this);
+    drag->setMimeData(mimeForSelection());
+    const qsizetype start = selectionStart();
+    const qsizetype length = selectionEnd() - start;
+    const TextSnapshot before = m_document->snapshot();
+    const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    // A move to another program takes the text away here; a move within the
+    // view was done by the drop.
+    if (action == Qt::MoveAction && drag->target() != viewport() &&
+        m_document->length() == before.length())
+        edit(start, start + length, QStringView(), EditKind::Other);
+}
+
+void TextView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    m_dropPosition = offsetAt(event->position().toPoint());
+    viewport()->update();
+}
+
+void TextView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    const qsizetype offset = offsetAt(event->position().toPoint());
+    if (offset != m_dropPosition) {
+        m_dropPosition = offset;
+        viewport()->update();
+    }
+}
+
+void TextView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    Q_UNUSED(event);
+    m_dropPosition = -1;
+    viewport()->update();
+}
+
+void TextView::dropEvent(QDropEvent *event)
+{
+    m_dropPosition = -1;
+    viewport()->update();
+    const QString text = event->mimeData()->hasText() ? event->mimeData()->text() : QString();
+    if (text.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    const qsizetype offset = validPosition(offsetAt(event->position().toPoint()));
+    const bool fromHere = event->source() == viewport() || event->source() == this;
+    if (fromHere && event->dropAction() == Qt::MoveAction) {
+        const qsizetype start = selectionStart();
+        const qsizetype end = selectionEnd();
+        if (offset >= start && offset <= end) {
+            event->ignore();
+            return;
+        }
+        // The move is one edit: undo puts the text back where it was.
+        const qsizetype target = offset > end ? offset - (end - start) : offset;
+        edit(start, end, QStringView(), EditKind::Other);
+        m_compound = true;
+        edit(target, target, text, EditKind::Other);
+        m_compound = false;
+        setSelection(target, target + (end - start));
+        m_undo->anchorAfter = m_anchor;
+        m_undo->positionAfter = m_position;
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        return;
+    }
+    moveCaret(offset, false);
+    edit(offset, offset, text, EditKind::Other);
+    event->acceptProposedAction();
+}
+
+// ---------------------------------------------------------------------------
+// Context menu
+
+QMenu *TextView::createContextMenu()
+{
+    auto *menu = new QMenu(this);
+    const bool shortcuts = QGuiApplication::styleHints()->showShortcutsInContextMenus();
+    const auto add = [&](const QString &caption, QKeySequence::StandardKey key, bool enabled,
+                         const char *name, void (TextView::*slot)()) {
+        QString text = caption;
+        if (shortcuts && key != QKeySequence::UnknownKey)
+            text += u'\t' + QKeySequence(key).toString(QKeySequence::NativeText);
+        QAction *action = menu->addAction(text);
+        action->setEnabled(enabled);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, slot);
+    };
+    add(QStringLiteral("Vyj&mout"), QKeySequence::Cut, hasSelection(), "edit-cut", &TextView::cut);
+    add(QStringLiteral("&Kopírovat"), QKeySequence::Copy, hasSelection(), "edit-copy",
+        &TextView::copy);
+    add(QStringLiteral("&Vložit"), QKeySequence::Paste, canPaste(), "edit-paste", &TextView::paste);
+    add(QStringLiteral("Smazat"), QKeySequence::UnknownKey, hasSelection(), "edit-delete",
+        &TextView::removeSelectedText);
+    menu->addSeparator();
+    add(QStringLiteral("Vybrat vše"), QKeySequence::SelectAll, m_document->length() > 0,
+        "select-all", &TextView::selectAll);
+    return menu;
+}
+
+void TextView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createContextMenu();
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        at = viewport()->mapToGlobal(cursorRect().bottomLeft());
+    menu->exec(at);
+    delete menu;
+}
+
+// ---------------------------------------------------------------------------
+// Input methods
+
+void TextView::inputMethodEvent(QInputMethodEvent *event)
+{
+    const QString commit = event->commitString();
+    if (!commit.isEmpty() || event->replacementLength() > 0) {
+        qsizetype from = selectionStart();
+        qsizetype to = selectionEnd();
+        if (event->replacementLength() > 0 || event->replacementStart() != 0) {
+            from = std::clamp<qsizetype>(m_position + event->replacementStart(), 0,
+                                         m_document->length());
+            to = std::clamp<qsizetype>(from + event->replacementLength(), from,
+                                       m_document->length());
+        }
+        edit(from, to, commit, from == to && !hasSelection() ? EditKind::Typing : EditKind::Other);
+    }
+    const qsizetype lineStart = m_document->lineStart(cursorLine());
+    m_preedit = event->preeditString();
+    m_preeditFormats.clear();
+    m_preeditCursor = int(m_preedit.size());
+    m_preeditCursorVisible = true;
+    for (const QInputMethodEvent::Attribute &a : event->attributes()) {
+        if (a.type == QInputMethodEvent::Cursor) {
+            m_preeditCursor = a.start;
+            m_preeditCursorVisible = a.length != 0;
+        } else if (a.type == QInputMethodEvent::TextFormat) {
+            const QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
+            if (format.isValid())
+                m_preeditFormats.append({a.start, a.length, format});
+        } else if (a.type == QInputMethodEvent::Selection && commit.isEmpty() &&
+                   m_preedit.isEmpty()) {
+            setSelection(lineStart + a.start, lineStart + a.start + a.length);
+        }
+    }
+    updateLines(cursorLine(), cursorLine());
+    ensureCursorVisible();
+    event->accept();
+}
+
+QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    const qsizetype line = cursorLine();
+    const qsizetype lineStart = m_document->lineStart(line);
+    const qsizetype length = m_document->lineLength(line);
+    // The text around the caret: the caret's line, or a part of it that
+    // stands for it when the line is long.
+    const qsizetype column = m_position - lineStart;
+    const qsizetype from = length > 2048 ? cutBefore(m_document, line, column - 1024) : 0;
+    const qsizetype to = length > 2048 ? cutAfter(m_document, line, column + 1024) : length;
+    const auto local = [&](qsizetype offset) {
+        return int(std::clamp<qsizetype>(offset - lineStart, from, to) - from);
+    };
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        return cursorRect().translated(viewport()->pos());
+    case Qt::ImAnchorRectangle:
+        return cursorRect(m_anchor).translated(viewport()->pos());
+    case Qt::ImFont:
+        return font();
+    case Qt::ImCursorPosition:
+        return local(m_position);
+    case Qt::ImAnchorPosition:
+        return local(m_anchor);
+    case Qt::ImSurroundingText:
+        return m_document->text(lineStart + from, to - from);
+    case Qt::ImCurrentSelection: {
+        const qsizetype a = std::max(selectionStart(), lineStart + from);
+        const qsizetype b = std::min(selectionEnd(), lineStart + to);
+        return a < b ? m_document->text(a, b - a) : QString();
+    }
+    case Qt::ImTextBeforeCursor:
+        return m_document->text(lineStart + from, column - from);
+    case Qt::ImTextAfterCursor:
+        return m_document->text(m_position, to - column);
+    case Qt::ImAbsolutePosition:
+        return clampToInt(m_position);
+    case Qt::ImMaximumTextLength:
+        return QVariant();
+    case Qt::ImHints:
+        return int(Qt::ImhMultiLine);
+    case Qt::ImEnterKeyType:
+        return Qt::EnterKeyReturn;
+    case Qt::ImReadOnly:
+        return false;
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+} // namespace textengine
