@@ -10,17 +10,18 @@ namespace {
 
 const QChar lineBreak[1] = {QChar(u'\n')};
 
-// Scanner: load, save and run as the scanners have them; made by make().
-template <class Scanner, class Make> class ScannerHighlighter final : public Highlighter
+// Colours with a copy of a fresh scanner: a scanner keeps all it knows in
+// the state it loads and saves.
+template <class Scanner> class ScannerHighlighter final : public Highlighter
 {
 public:
-    explicit ScannerHighlighter(Make make) : m_make(make) {}
+    explicit ScannerHighlighter(const Scanner &fresh) : m_fresh(fresh) {}
 
     HighlightState highlight(QStringView text, HighlightState state,
                              QList<StyleSpan> *spans) const override
     {
         scan::SpanWriter w(spans);
-        Scanner s = m_make();
+        Scanner s = m_fresh;
         s.load(state);
         s.run(text.data(), 0, text.size(), w);
         w.flush();
@@ -30,39 +31,33 @@ public:
     HighlightState lineEnd(HighlightState state) const override
     {
         scan::SpanWriter none(nullptr);
-        Scanner s = m_make();
+        Scanner s = m_fresh;
         s.load(state);
         s.run(lineBreak, 0, 1, none);
         return s.save();
     }
 
 private:
-    Make m_make;
+    const Scanner m_fresh;
 };
-
-template <class Scanner, class Make> ScannerHighlighter<Scanner, Make> makeHighlighter(Make make)
-{
-    return ScannerHighlighter<Scanner, Make>(make);
-}
 
 } // namespace
 
 const Highlighter &htmlHighlighter()
 {
-    static const auto h = makeHighlighter<scan::PageScanner>([] { return scan::PageScanner(); });
+    static const ScannerHighlighter h{scan::PageScanner()};
     return h;
 }
 
 const Highlighter &cssHighlighter()
 {
-    static const auto h =
-        makeHighlighter<scan::CssScanner>([] { return scan::CssScanner(scan::CssScanner::Sheet); });
+    static const ScannerHighlighter h{scan::CssScanner(scan::CssScanner::Sheet)};
     return h;
 }
 
 const Highlighter &javaScriptHighlighter()
 {
-    static const auto h = makeHighlighter<scan::JsScanner>([] { return scan::JsScanner(false); });
+    static const ScannerHighlighter h{scan::JsScanner(false)};
     return h;
 }
 
