@@ -13,12 +13,6 @@ char16_t lower(char16_t c)
 
 } // namespace
 
-bool equalsNoCase(const QChar *p, qsizetype length, const char *lower)
-{
-    const qsizetype n = qsizetype(std::strlen(lower));
-    return length == n && startsWithNoCase(p, length, lower);
-}
-
 bool startsWithNoCase(const QChar *p, qsizetype length, const char *low)
 {
     qsizetype i = 0;
@@ -41,6 +35,8 @@ WordSet::WordSet(std::initializer_list<const char *> words, Qt::CaseSensitivity 
         while (m_entries[slot].length)
             slot = (slot + 1) & (Slots - 1);
         m_entries[slot].length = quint8(n);
+        m_shortest = qMin(m_shortest, qsizetype(n));
+        m_longest = qMax(m_longest, qsizetype(n));
         std::memcpy(m_entries[slot].text, text, size_t(n));
     }
 }
@@ -55,7 +51,7 @@ quint32 WordSet::hash(const char *text, int length)
 
 bool WordSet::contains(const QChar *p, qsizetype length) const
 {
-    if (length <= 0 || length > MaxLength)
+    if (length < m_shortest || length > m_longest)
         return false;
     char text[MaxLength];
     for (qsizetype i = 0; i < length; ++i) {

@@ -143,8 +143,11 @@ inline qsizetype find(const QChar *p, qsizetype i, qsizetype end, char16_t c)
 }
 
 // ASCII comparison without regard to case; lower is an ASCII lower-case word.
-bool equalsNoCase(const QChar *p, qsizetype length, const char *lower);
 bool startsWithNoCase(const QChar *p, qsizetype length, const char *lower);
+template <size_t N> bool equalsNoCase(const QChar *p, qsizetype length, const char (&lower)[N])
+{
+    return length == qsizetype(N - 1) && startsWithNoCase(p, length, lower);
+}
 
 // A fixed set of ASCII words with a lookup that allocates nothing.
 class WordSet
@@ -164,6 +167,8 @@ private:
     static quint32 hash(const char *text, int length);
     Entry m_entries[Slots];
     bool m_ignoreCase;
+    qsizetype m_shortest = MaxLength;
+    qsizetype m_longest = 0;
 };
 
 // Fields packed into and out of a state, lowest bits first.

@@ -556,11 +556,12 @@ qsizetype HtmlScanner::rawText(const QChar *p, qsizetype i, qsizetype end, SpanW
     }
     if (was == EndSlash && isWord(c)) {
         const qsizetype r = runEnd(p, i, end);
-        const char *name = m_kind == Style      ? "style"
-                           : m_kind == Textarea ? "textarea"
-                           : m_kind == Title    ? "title"
-                                                : "script";
-        if (equalsNoCase(p + i, r - i, name)) {
+        const qsizetype n = r - i;
+        const bool named = m_kind == Style      ? equalsNoCase(p + i, n, "style")
+                           : m_kind == Textarea ? equalsNoCase(p + i, n, "textarea")
+                           : m_kind == Title    ? equalsNoCase(p + i, n, "title")
+                                                : equalsNoCase(p + i, n, "script");
+        if (named) {
             content(p, i, r, none);
             w.add(i, r - i, TextStyle::Tag);
             m_end = EndName;

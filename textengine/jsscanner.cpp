@@ -46,6 +46,8 @@ void JsScanner::load(quint64 state)
     m_mode = quint8(u.take(3));
     m_pend = quint8(u.take(3));
     m_operand = u.take(1);
+    m_regexLikely = u.take(1);
+    m_midLine = u.take(1);
     m_templates = quint8(u.take(2));
     for (quint8 &b : m_braces)
         b = quint8(u.take(3));
@@ -59,6 +61,8 @@ quint64 JsScanner::save() const
     b.put(m_mode, 3);
     b.put(m_pend, 3);
     b.put(m_operand, 1);
+    b.put(m_regexLikely, 1);
+    b.put(m_midLine, 1);
     b.put(m_templates, 2);
     for (quint8 braces : m_braces)
         b.put(braces, 3);
@@ -150,14 +154,24 @@ qsizetype JsScanner::code(const QChar *p, qsizetype i, qsizetype end, SpanWriter
                 m_pend = AfterDot;
         } else {
             m_operand = true; // a letter of an identifier
+            m_regexLikely = false;
+            m_midLine = true;
         }
         return i + 1;
     }
     if (isSpace(c)) {
         if (was == AfterDot)
             m_pend = AfterDot;
-        return skipSpaces(p, i + 1, end);
+        qsizetype j = i;
+        for (; j < end && isSpace(p[j].unicode()); ++j)
+            if (p[j].unicode() == u'\n')
+                m_midLine = false;
+        return j;
     }
+    const bool firstOnLine = !m_midLine;
+    const bool regexLikely = m_regexLikely;
+    m_midLine = true;
+    m_regexLikely = false;
     if (isWord(c))
         return word(p, i, end, w, was);
     switch (c) {
@@ -175,12 +189,17 @@ qsizetype JsScanner::code(const QChar *p, qsizetype i, qsizetype end, SpanWriter
             m_mode = FlatTemplate;
         }
         return i + 1;
-    case u'/':
-        // Before the next character tells, "//" and "/*" are likelier than a
-        // regular expression where an operand is due.
-        w.add(i, 1, m_operand ? TextStyle::Normal : TextStyle::Comment);
+    case u'/': {
+        // Before the next character tells: a comment first on its line, a
+        // division after an operand, else what the token before suggests.
+        const TextStyle guess = firstOnLine   ? TextStyle::Comment
+                                : m_operand   ? TextStyle::Normal
+                                : regexLikely ? TextStyle::String
+                                              : TextStyle::Comment;
+        w.add(i, 1, guess);
         m_pend = Slash;
         return i + 1;
+    }
     case u'<':
         if (m_inPage && !m_operand) {
             w.add(i, 1, TextStyle::Tag);
@@ -210,6 +229,17 @@ qsizetype JsScanner::code(const QChar *p, qsizetype i, qsizetype end, SpanWriter
     case u')':
     case u']':
         m_operand = true;
+        return i + 1;
+    case u'(':
+    case u'=':
+    case u':':
+    case u'[':
+    case u'!':
+    case u'&':
+    case u'|':
+    case u'?':
+        m_regexLikely = true;
+        m_operand = false;
         return i + 1;
     default:
         m_operand = false;
@@ -263,6 +293,7 @@ qsizetype JsScanner::word(const QChar *p, qsizetype i, qsizetype end, SpanWriter
         } else if (keywords().contains(p + k, j - k)) {
             style = TextStyle::Keyword;
             m_operand = valueKeywords().contains(p + k, j - k);
+            m_regexLikely = !m_operand; // "return /x/"
         } else {
             m_operand = true;
         }

@@ -10,7 +10,7 @@ namespace textengine::scan {
 class JsScanner
 {
 public:
-    static constexpr int StateBits = 18;
+    static constexpr int StateBits = 20;
 
     // inPage: the script of a page's script element, where "</" at the start
     // of an expression is most likely the element's end tag.
@@ -66,7 +66,11 @@ private:
     bool m_inPage;
     quint8 m_mode = Code;
     quint8 m_pend = None;
-    bool m_operand = false;             // the last token ends an operand: '/' divides
+    bool m_operand = false; // the last token ends an operand: '/' divides
+    // Where an operand is due, the last token is one a regular expression
+    // mostly follows, such as '(' or '=', rather than ';', ',' or a brace.
+    bool m_regexLikely = false;
+    bool m_midLine = false;             // a token stands before on this line
     quint8 m_templates = 0;             // open template literals
     quint8 m_braces[MaxTemplates] = {}; // open braces in each one's substitution
 };

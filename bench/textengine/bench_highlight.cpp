@@ -102,13 +102,13 @@ void oneLine(const char *what, const Highlighter &h, const QString &line)
     const double mb = line.toUtf8().size() / 1e6;
     QList<StyleSpan> spans;
     spans.reserve(line.size());
-    const double withSpans = bestMs(5, [&] {
+    const double withSpans = bestMs(25, [&] {
         spans.clear();
         h.highlight(line, 0, &spans);
     });
-    const double statesOnly = bestMs(5, [&] { h.highlight(line, 0, nullptr); });
+    const double statesOnly = bestMs(25, [&] { h.highlight(line, 0, nullptr); });
     const QList<QStringView> parts = pieces(line);
-    const double inPieces = bestMs(5, [&] {
+    const double inPieces = bestMs(25, [&] {
         spans.clear();
         HighlightState s = 0;
         for (QStringView piece : parts) {

@@ -282,7 +282,10 @@ void TestHighlighter::lines_data()
     row("keywords and numbers", js, {R"(let n = 0x1F + 1.5e+3 + 10n + .5;)"}, //
         {R"(KKK.....NNNN...NNNNNN...NNN....N.)"});
     row("regular expression where an operand stands", js, {R"(x = /a[/]b/g; y)"}, //
-        {R"(....CSSSSSSS...)"});
+        {R"(....SSSSSSSS...)"});
+    row("comments after a comma and first on a line", js,
+        {R"(f(/a/g, 1, // c)", R"(x = a)", R"(  // d)"}, //
+        {R"(..SSSS..N..CCCC)", R"(.....)", R"(..CCCC)"});
     row("division after an operand", js, {R"(a = b / c / (d) / 2;)"}, //
         {R"(..................N.)"});
     row("line and block comments", js, {R"(x; // c)", R"(/* a)", R"(b */ if)"}, //
