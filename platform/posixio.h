@@ -6,7 +6,8 @@
 namespace textfile::detail {
 
 // Reads everything from fd into data (the file's size is a hint only: a file
-// may change while it is read). Returns 0, or the errno of the failure.
-int readAll(int fd, QByteArray &data);
+// may change while it is read). Returns 0, or the errno of the failure; EFBIG
+// when there is more than limit bytes (a negative limit: no limit).
+int readAll(int fd, QByteArray &data, qint64 limit = -1);
 
 } // namespace textfile::detail

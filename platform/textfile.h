@@ -15,7 +15,8 @@
 
 namespace textfile {
 
-enum class Encoding { Utf8, Windows1250 };
+// UTF-16 files always carry their byte order mark, which is not part of the text.
+enum class Encoding { Utf8, Windows1250, Utf16Le, Utf16Be };
 enum class LineBreak { Lf, CrLf, Cr };
 
 // What a file "is" on disk, kept per document so that a save writes it back the same way.
@@ -34,17 +35,46 @@ struct Decoded
 {
     QString rawText; // lines separated by U+2029
     Format format;
+    // Set, in Czech for the user, when the bytes cannot be held without changing
+    // them (UTF-32, broken UTF-16, no free stand-ins); rawText is then empty and
+    // the file must not be opened.
+    QString problem;
 };
 
-// Valid UTF-8 (a byte order mark stays in the text as U+FEFF) is read as UTF-8,
-// anything else as Windows-1250, where every byte 0x00..0xFF has a character that
-// encodes back to the same byte. The break style is the one the bytes use; mixed
-// breaks give CrLf; a text without breaks gets the platform's style.
+// A UTF-16 byte order mark (LE or BE) gives UTF-16. Otherwise valid UTF-8 (a
+// byte order mark stays in the text as U+FEFF) is read as UTF-8, anything else
+// as Windows-1250, where every byte 0x00..0xFF has a character that encodes back
+// to the same byte. The break style is the one the bytes use; mixed breaks give
+// CrLf; a text without breaks gets the platform's style.
 Decoded decode(const QByteArray &bytes);
 
-// Reads a whole file. On failure returns false and sets errorText to the
-// system's message (no permission, a folder, no such file).
+// The characters of bytes exactly as they are, line breaks (CR, LF) included
+// and no stand-ins: for files the program parses itself. The encoding is chosen
+// as decode chooses it; problem is set when decode would refuse the bytes.
+struct PlainText
+{
+    QString text;
+    Encoding encoding = Encoding::Utf8;
+    QString problem;
+};
+PlainText decodePlain(const QByteArray &bytes);
+// The inverse of decodePlain; false, with problem set, when a character cannot
+// be held by the encoding.
+bool encodePlain(const QString &text, Encoding encoding, QByteArray &bytes, QString &problem);
+
+// The largest file that readFile reads: a document takes several times its size
+// in memory, and beyond this the program could not hold it.
+constexpr qint64 maxFileSize = (qint64(1) << 30) - 1;
+
+// Reads a whole ordinary file of at most maxFileSize bytes. On failure returns
+// false and sets errorText to the reason in Czech (no permission, a folder, not
+// an ordinary file, too big, no such file).
 bool readFile(const QString &path, QByteArray &bytes, QString &errorText);
+
+// The reason for a failed file operation (an errno value) in Czech: the
+// program's own words for the reasons a file command meets, the system's text
+// after a Czech lead-in for any other.
+QString reasonText(int error);
 
 // The inverse of decode. Returns false, writing nothing to bytes, when a
 // character cannot be held by the encoding; problem then says which character
@@ -56,7 +86,7 @@ bool encode(const QString &rawText, const Format &format, QByteArray &bytes, QSt
 // permission bits; a symbolic link stays a link and its target gets the bytes;
 // a file with several hard links or another owner keeps its identity (written in
 // place after a verified backup copy beside it). On failure returns false and
-// sets errorText to the system's message.
+// sets errorText to the reason in Czech.
 bool saveFile(const QString &path, const QByteArray &bytes, QString &errorText);
 
 } // namespace textfile

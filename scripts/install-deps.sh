@@ -9,6 +9,7 @@ packages=(
   libsimpleini-dev
   fonts-dejavu-core
   xdg-utils
+  acl
   xvfb xauth xdotool imagemagick
 )
 
