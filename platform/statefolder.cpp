@@ -41,9 +41,9 @@ QString pathUnder(const QString &base, QString *errorText)
     if (::lstat(name.constData(), &st) != 0)
         return failure(errorText, folder + QStringLiteral("\r\n") + qt_error_string(errno));
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 0077) != 0)
-        return failure(errorText, folder
-                                      + QStringLiteral("\r\nSložka není soukromá složka "
-                                                       "uživatele, program do ní nic nezapíše."));
+        return failure(errorText,
+                       folder + QStringLiteral("\r\nSložka není soukromá složka "
+                                               "uživatele, program do ní nic nezapíše."));
     return folder;
 }
 

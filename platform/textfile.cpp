@@ -676,18 +676,6 @@ private:
     int m_fd;
 };
 
-QString notOrdinaryText(mode_t mode)
-{
-    const char *kind = S_ISFIFO(mode)   ? "pojmenovaná roura"
-                       : S_ISCHR(mode)  ? "znakové zařízení"
-                       : S_ISBLK(mode)  ? "blokové zařízení"
-                       : S_ISSOCK(mode) ? "soket"
-                                        : "zvláštní soubor";
-    return QString::fromUtf8("Není to obyčejný soubor, ale %1; program otevírá jen obyčejné "
-                             "soubory.")
-        .arg(QString::fromUtf8(kind));
-}
-
 QString tooBigText(qint64 size)
 {
     const QLocale czech(QLocale::Czech);
@@ -846,6 +834,16 @@ bool encodePlain(const QString &text, Encoding encoding, QByteArray &bytes, QStr
     return true;
 }
 
+QString detail::notOrdinaryText(mode_t mode)
+{
+    const char *kind = S_ISFIFO(mode)   ? "pojmenovaná roura"
+                       : S_ISCHR(mode)  ? "znakové zařízení"
+                       : S_ISBLK(mode)  ? "blokové zařízení"
+                       : S_ISSOCK(mode) ? "soket"
+                                        : "zvláštní soubor";
+    return QString::fromUtf8("Není to obyčejný soubor, ale %1.").arg(QString::fromUtf8(kind));
+}
+
 int detail::readAll(int fd, QByteArray &data, qint64 limit)
 {
     struct stat st;
@@ -886,7 +884,7 @@ bool readFile(const QString &path, QByteArray &bytes, QString &errorText)
         return false;
     }
     if (S_ISDIR(st.st_mode) || !S_ISREG(st.st_mode)) {
-        errorText = S_ISDIR(st.st_mode) ? reasonText(EISDIR) : notOrdinaryText(st.st_mode);
+        errorText = S_ISDIR(st.st_mode) ? reasonText(EISDIR) : detail::notOrdinaryText(st.st_mode);
         return false;
     }
     if (st.st_size > maxFileSize) {
@@ -905,7 +903,7 @@ bool readFile(const QString &path, QByteArray &bytes, QString &errorText)
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        errorText = S_ISDIR(st.st_mode) ? reasonText(EISDIR) : notOrdinaryText(st.st_mode);
+        errorText = S_ISDIR(st.st_mode) ? reasonText(EISDIR) : detail::notOrdinaryText(st.st_mode);
         return false;
     }
     QByteArray data;

@@ -11,6 +11,7 @@
 // back on save.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace textfile {
@@ -83,10 +84,37 @@ bool encode(const QString &rawText, const Format &format, QByteArray &bytes, QSt
 
 // Replaces the file at path with bytes so that on any failure the old file is
 // still whole: checked writes, flush, fdatasync, rename, folder fsync. Keeps the
-// permission bits; a symbolic link stays a link and its target gets the bytes;
-// a file with several hard links or another owner keeps its identity (written in
-// place after a verified backup copy beside it). On failure returns false and
-// sets errorText to the reason in Czech.
+// permission bits, the group, the access ACL and the user.* extended
+// attributes, and never widens a permission; a symbolic link stays a link and
+// its target gets the bytes. Where a rename would change what the file is
+// (several hard links, another owner, attributes or group that cannot be set
+// on a new file) or is impossible (a folder that refuses new files), the file
+// is rewritten in place after a verified, synced backup copy (beside it, or in
+// the state folder) and a synced record of the save in the state folder; a
+// failure restores from the copy. A file without any write bit is not written,
+// also not by root. Temporary files that a killed save of the same file left
+// are removed first. On failure returns false and sets errorText to the reason
+// in Czech.
 bool saveFile(const QString &path, const QByteArray &bytes, QString &errorText);
+
+// An in-place save that was cut short (the program was killed while it
+// rewrote a file): the file may be incomplete, backup holds its old text.
+struct InterruptedSave
+{
+    QString target;
+    QString backup;
+    QString record;
+};
+
+// Looks at the saves that earlier runs left unfinished: removes the temporary
+// files of ordinary saves, and the backups of in-place saves that had finished
+// or had not yet cut their file. Returns the in-place saves whose file may be
+// incomplete, for the user to decide.
+QList<InterruptedSave> interruptedSaves();
+// Puts the backup's text back into the file (through saveFile); on success the
+// backup and the record go. On failure errorText says why; both stay.
+bool restoreInterruptedSave(const InterruptedSave &save, QString &errorText);
+// Leaves the file and the backup as they are and forgets the save.
+void forgetInterruptedSave(const InterruptedSave &save);
 
 } // namespace textfile
