@@ -10,6 +10,11 @@
 #include "platform/tabstrip.h"
 #include "platform/textfile.h"
 
+#include <QFileInfo>
+#include <QLocale>
+
+#include <new>
+
 int TForm1::tabIndex() const
 {
     return TabControl1->tabIndex();
@@ -53,20 +58,31 @@ bool TForm1::otevri(const QString &path, bool load)
 
     if (path.isEmpty() || !load)
         return true;
-    QByteArray bytes;
     QString error;
-    if (!textfile::readFile(path, bytes, error)) {
-        // A document whose file could not be read must not stay tied to that path.
-        removeDocument(documentCount() - 1);
-        setTabIndex(previous);
-        messages::reportSystemError(this, path + QStringLiteral("\r\n") + error);
-        return false;
+    // Opening a file must never end the program: a file too big for the memory
+    // left fails here, and every other document stays as it was.
+    try {
+        QByteArray bytes;
+        if (textfile::readFile(path, bytes, error)) {
+            const textfile::Decoded decoded = textfile::decode(bytes);
+            bytes = QByteArray();
+            if (decoded.problem.isEmpty()) {
+                editor->loadRawText(decoded.rawText, decoded.format);
+                HistoryAdd(path);
+                return true;
+            }
+            error = decoded.problem;
+        }
+    } catch (const std::bad_alloc &) {
+        error = QString::fromUtf8("Na otevření souboru (%1 bajtů) nezbývá dost paměti; ostatní "
+                                  "dokumenty zůstaly, jak byly.")
+                    .arg(QLocale(QLocale::Czech).toString(QFileInfo(path).size()));
     }
-    const textfile::Decoded decoded = textfile::decode(bytes);
-    bytes.clear();
-    editor->loadRawText(decoded.rawText, decoded.format);
-    HistoryAdd(path);
-    return true;
+    // A document whose file could not be read must not stay tied to that path.
+    removeDocument(documentCount() - 1);
+    setTabIndex(previous);
+    messages::reportSystemError(this, path + QStringLiteral("\r\n") + error);
+    return false;
 }
 
 void TForm1::connectEditor(Editor *editor)

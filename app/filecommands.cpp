@@ -35,6 +35,28 @@ bool TForm1::ulozit(const QString &path)
     return true;
 }
 
+void TForm1::offerInterruptedSaves()
+{
+    for (const textfile::InterruptedSave &save : textfile::interruptedSaves()) {
+        const QString question =
+            QString::fromUtf8("Ukládání souboru\r\n%1\r\nnebylo dokončeno, protože program byl "
+                              "nečekaně ukončen, a soubor může být neúplný. Jeho původní obsah "
+                              "je v záložní kopii\r\n%2\r\n\r\nVrátit původní obsah do "
+                              "souboru? (Ne: soubor i záložní kopie zůstanou, jak jsou.)")
+                .arg(save.target, save.backup);
+        if (!messages::confirmYesNo(this, question)) {
+            textfile::forgetInterruptedSave(save);
+            continue;
+        }
+        QString error;
+        if (!textfile::restoreInterruptedSave(save, error))
+            messages::error(this, QString::fromUtf8("Původní obsah se do souboru\r\n%1\r\n"
+                                                    "nepodařilo vrátit, záložní kopie %2 "
+                                                    "zůstala.\r\n%3")
+                                      .arg(save.target, save.backup, error));
+    }
+}
+
 void TForm1::Przdn1Click()
 {
     otevri(QString());
@@ -49,7 +71,9 @@ void TForm1::Otevt1Click()
 
 void TForm1::openFile(QString path)
 {
-    if (!QFileInfo(path).isFile()) {
+    // A device, a named pipe or a link to one is there: opening it says what it is.
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir()) {
         messages::error(this, QStringLiteral("Soubor neexistuje, je možné že byl smazán"));
         refreshFileList();
         return;

@@ -296,6 +296,8 @@ void TForm1::FormCreate()
     openElementDatabase();
     buildColorPicker();
     buildTemplateMenu();
+    // Before anything is read: the settings file itself may be the one to put back.
+    offerInterruptedSaves();
     LoadSettings();
     restoreLeftPanel();
     reopenDocuments();

@@ -138,6 +138,9 @@ public:
 
     void FormCreate();
     void FormActivate();
+    // At start: a file whose in-place save an earlier run left unfinished is
+    // reported, with the offer to put its backup back.
+    void offerInterruptedSaves();
 
     // Layout: [left panel][tab strip][pick list] above the status bar.
     QHBoxLayout *centralLayout = nullptr;

@@ -13,6 +13,8 @@
 #include "platform/textfile.h"
 
 #include "platform/posixio.h"
+#include "platform/saverecords.h"
+#include "platform/statefolder.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -22,6 +24,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace textfile {
@@ -30,6 +33,9 @@ namespace {
 
 constexpr qsizetype kChunk = 1 << 20;
 constexpr int kMaxLinkHops = 40; // as the kernel's own limit for a path
+// Failures that are no errno value.
+constexpr int kNotOrdinary = -1; // a device, a named pipe, a socket
+constexpr int kNoRecords = -2;   // the state folder cannot take the record of an in-place save
 
 // A failed step: the errno it left, and nothing else to know.
 struct Failure
@@ -130,38 +136,114 @@ Failure syncFolder(const QByteArray &folder)
     return f;
 }
 
-// Creates a new file beside target (same folder, so a rename stays on one file
-// system) with a name that did not exist; fd < 0 and the errno on failure.
-int createBeside(const QByteArray &target, const char *kind, mode_t mode, QByteArray &name)
+// A name beside target (same folder, so a rename stays on one file system)
+// that a save may create with O_EXCL.
+QByteArray nameBeside(const QByteArray &target, const char *kind)
 {
-    const QByteArray stem = folderOf(target) + "/." + baseNameOf(target) + kind;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = stem + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
+    return folderOf(target) + "/." + baseNameOf(target) + kind +
+           QByteArray::number(QRandomGenerator::global()->generate(), 36);
 }
 
-// The whole file replaced by a renamed temporary file. old is null for a new file.
-Failure replaceByRename(const QByteArray &target, const struct stat *old, const QByteArray &bytes)
+// A folder that refuses a new file: the file in it may still be writable, and
+// then it is rewritten in place.
+bool folderRefuses(int error)
 {
-    QByteArray temp;
-    const int fd = createBeside(target, ".kalto-", 0666, temp);
-    if (fd < 0)
+    return error == EACCES || error == EPERM;
+}
+
+// Extended attributes that a renamed new file must carry on: the access ACL and
+// the user's own attributes. Anything the kernel will not set, or a group that
+// cannot be kept, sends the save in place, where nothing changes but the bytes.
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+Failure copyAttributes(const QByteArray &from, int to, const struct stat &old)
+{
+    // A folder's default ACL has given the new file an ACL of its own: drop it.
+    if (::fremovexattr(to, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP)
         return failed(errno);
+    if (::fchmod(to, old.st_mode & 07777) != 0)
+        return failed(errno);
+    if (old.st_gid != ::getegid() && ::fchown(to, uid_t(-1), old.st_gid) != 0)
+        return failed(errno);
+    QByteArray names(256, Qt::Uninitialized);
+    ssize_t n;
+    while ((n = ::listxattr(from.constData(), names.data(), size_t(names.size()))) < 0 &&
+           errno == ERANGE)
+        names.resize(names.size() * 4);
+    if (n < 0)
+        return errno == ENOTSUP ? ok() : failed(errno);
+    names.resize(n);
+    for (const QByteArray &name : names.split('\0')) {
+        if (name != kAccessAcl && !name.startsWith("user."))
+            continue;
+        QByteArray value(256, Qt::Uninitialized);
+        ssize_t size;
+        while ((size = ::getxattr(from.constData(), name.constData(), value.data(),
+                                  size_t(value.size()))) < 0 &&
+               errno == ERANGE)
+            value.resize(value.size() * 4);
+        if (size < 0)
+            return failed(errno);
+        // The ACL after the mode: setting it gives the group bits its mask.
+        if (::fsetxattr(to, name.constData(), value.constData(), size_t(size), 0) != 0)
+            return failed(errno);
+    }
+    return ok();
+}
+
+// Takes the records folder for a save; an in-place rewrite cannot do without it.
+struct Records
+{
+    QByteArray folder;
+    int error = 0;
+};
+
+Records recordsForSave()
+{
+    Records r;
+    r.folder = detail::recordsFolder(r.error);
+    return r;
+}
+
+// The whole file replaced by a renamed temporary file. old is null for a new
+// file. inPlaceInstead is set when this route would change more than the bytes
+// (the folder refuses a new file, an attribute or the group cannot be kept):
+// the file is then left as it was for the in-place route.
+Failure replaceByRename(const QByteArray &target, const struct stat *old, const QByteArray &bytes,
+                        const Records &records, bool &inPlaceInstead)
+{
+    inPlaceInstead = false;
+    QByteArray temp;
+    detail::SaveRecord record;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = nameBeside(target, ".kalto-");
+        // The record comes first: then no temporary file exists that nothing names.
+        if (!records.folder.isEmpty())
+            record.begin(records.folder, detail::SaveKind::Ordinary, target, temp);
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST) {
+            const int error = errno;
+            record.finish();
+            inPlaceInstead = old && folderRefuses(error);
+            return failed(error);
+        }
+        if (fd < 0)
+            record.finish();
+    }
+    if (fd < 0)
+        return failed(EEXIST);
     Failure f;
-    if (old && ::fchmod(fd, old->st_mode & 07777) != 0)
-        f = failed(errno);
-    // The group is kept where we may (we belong to it); else the file gets ours, as a
-    // new file would. An owner we are not is handled in place, never here.
-    if (!f && old && old->st_gid != ::getegid()) [[maybe_unused]]
-        const int kept = ::fchown(fd, uid_t(-1), old->st_gid);
-    if (!f)
-        f = writeSyncClose(fd, bytes);
-    else
-        ::close(fd);
+    if (old) {
+        f = copyAttributes(target, fd, *old);
+        if (f) {
+            ::close(fd);
+            ::unlink(temp.constData());
+            inPlaceInstead = true;
+            return f;
+        }
+    }
+    f = writeSyncClose(fd, bytes);
     if (!f && ::rename(temp.constData(), target.constData()) != 0)
         f = failed(errno);
     if (f) {
@@ -181,58 +263,106 @@ Failure writeInPlace(const QByteArray &target, const QByteArray &bytes, bool &to
     return writeSyncClose(fd, bytes);
 }
 
-// A synced copy of the target's bytes beside it, read back and compared.
-Failure makeBackup(const QByteArray &target, QByteArray &oldBytes, QByteArray &backup)
+// Reads path whole into bytes.
+Failure readBack(const QByteArray &path, QByteArray &bytes)
 {
-    const int in = ::open(target.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return failed(errno);
-    Failure f = readAll(in, oldBytes);
-    ::close(in);
-    if (f)
-        return f;
-    const int out = createBeside(target, ".kalto-backup-", 0600, backup);
-    if (out < 0)
-        return failed(errno);
-    f = writeSyncClose(out, oldBytes);
-    if (!f) {
-        QByteArray check;
-        const int again = ::open(backup.constData(), O_RDONLY | O_CLOEXEC);
-        f = again < 0 ? failed(errno) : readAll(again, check);
-        if (again >= 0)
-            ::close(again);
-        if (!f && check != oldBytes)
-            f = failed(EIO);
-    }
-    if (f)
-        ::unlink(backup.constData());
+    const Failure f = readAll(fd, bytes);
+    ::close(fd);
     return f;
 }
 
-// Rewrites the target in place, keeping its inode (hard links) and owner.
-Failure rewriteWithBackup(const QByteArray &target, const QByteArray &bytes, QString &note)
+// A synced, recorded copy of the target's bytes (oldBytes), read back and
+// compared, beside the target or, where its folder refuses new files, in the
+// records folder. When it returns, the record is on the disk and names it.
+Failure makeBackup(const QByteArray &target, const QByteArray &oldBytes, const QByteArray &newBytes,
+                   const Records &records, detail::SaveRecord &record, QByteArray &backup)
 {
+    const QByteArray folder = folderOf(target);
+    bool beside = ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+    int out = -1;
+    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+        backup = beside ? nameBeside(target, ".kalto-backup-")
+                        : records.folder + "/backup-" +
+                              QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        if (const int error = record.begin(records.folder, detail::SaveKind::InPlace, target,
+                                           backup, oldBytes, newBytes))
+            return failed(error);
+        out = ::open(backup.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (out >= 0)
+            break;
+        const int error = errno;
+        record.finish();
+        if (beside && folderRefuses(error))
+            beside = false;
+        else if (error != EEXIST)
+            return failed(error);
+    }
+    if (out < 0)
+        return failed(EEXIST);
+    Failure f = writeSyncClose(out, oldBytes);
+    // The backup's name must be on the disk too before the file is cut.
+    if (!f)
+        f = syncFolder(folderOf(backup));
+    if (!f) {
+        QByteArray check;
+        f = readBack(backup, check);
+        if (!f && check != oldBytes)
+            f = failed(EIO);
+    }
+    if (f) {
+        ::unlink(backup.constData());
+        record.finish();
+    }
+    return f;
+}
+
+// Rewrites the target in place, keeping its inode (hard links), owner and attributes.
+Failure rewriteWithBackup(const QByteArray &target, const QByteArray &bytes, const Records &records,
+                          QString &note)
+{
+    if (records.folder.isEmpty())
+        return failed(kNoRecords);
     QByteArray oldBytes, backup;
-    Failure f = makeBackup(target, oldBytes, backup);
+    Failure f = readBack(target, oldBytes);
+    if (f)
+        return f;
+    detail::SaveRecord record;
+    f = makeBackup(target, oldBytes, bytes, records, record, backup);
     if (f)
         return f;
     bool touched = false;
     f = writeInPlace(target, bytes, touched);
     if (f && touched && writeInPlace(target, oldBytes, touched)) {
-        // The old text is now only in the backup: it must stay, and the user must know.
+        // The old text is now only in the backup: it must stay, its record too
+        // (the next start offers it back), and the user must know.
+        record.keep();
         note = QString::fromUtf8("Původní obsah souboru zůstal v záložní kopii %1")
                    .arg(QFile::decodeName(backup));
         return f;
     }
     ::unlink(backup.constData());
-    const Failure synced = syncFolder(folderOf(target));
+    const Failure synced = syncFolder(folderOf(backup));
+    record.finish();
     return f ? f : synced;
 }
 
-// The system's message for what went wrong, with a note where there is one.
-QString describe(Failure f, const QString &note)
+// The reason for a failure in Czech, with a note where there is one.
+QString describe(Failure f, mode_t mode, const QString &note)
 {
-    const QString text = qt_error_string(f.error);
+    QString text;
+    if (f.error == kNotOrdinary)
+        text = detail::notOrdinaryText(mode);
+    else if (f.error == kNoRecords)
+        text = QString::fromUtf8("Soubor se musí přepsat na místě, a k tomu program potřebuje "
+                                 "zapsat záznam do své složky stavu (%1), což nejde; soubor "
+                                 "zůstal, jak byl.")
+                   .arg(statefolder::path().isEmpty() ? QString::fromUtf8("není k dispozici")
+                                                      : statefolder::path());
+    else
+        text = reasonText(f.error);
     return note.isEmpty() ? text : text + QStringLiteral("\r\n") + note;
 }
 
@@ -256,27 +386,52 @@ private:
     struct sigaction m_old = {};
 };
 
-Failure save(const QByteArray &path, const QByteArray &bytes, QString &note)
+// A file the user may not write, also for root: root passes every access()
+// check, but a file without any write bit is meant to stay as it is.
+Failure checkWritable(const QByteArray &target, const struct stat &st)
+{
+    if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
+        return failed(errno);
+    if (::geteuid() == 0 && (st.st_mode & 0222) == 0)
+        return failed(EACCES);
+    return ok();
+}
+
+Failure save(const QByteArray &path, const QByteArray &bytes, mode_t &mode, QString &note)
 {
     QByteArray target;
     if (const Failure f = resolveTarget(path, target))
         return f;
     struct stat st;
-    if (::stat(target.constData(), &st) != 0) {
-        if (errno != ENOENT)
-            return failed(errno);
-        return replaceByRename(target, nullptr, bytes);
-    }
-    if (S_ISDIR(st.st_mode))
-        return failed(EISDIR);
-    if (!S_ISREG(st.st_mode))
-        return failed(EINVAL);
-    // A read-only file stays unchanged, although its folder would let a rename replace it.
-    if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
+    const bool exists = ::stat(target.constData(), &st) == 0;
+    if (!exists && errno != ENOENT)
         return failed(errno);
-    if (st.st_nlink > 1 || st.st_uid != ::geteuid())
-        return rewriteWithBackup(target, bytes, note);
-    return replaceByRename(target, &st, bytes);
+    if (exists && S_ISDIR(st.st_mode))
+        return failed(EISDIR);
+    if (exists && !S_ISREG(st.st_mode)) {
+        mode = st.st_mode;
+        return failed(kNotOrdinary);
+    }
+    // A read-only file stays unchanged, although its folder would let a rename replace it.
+    if (exists)
+        if (const Failure f = checkWritable(target, st))
+            return f;
+    const QList<QByteArray> obsolete = detail::sweepBefore(target);
+    const Records records = recordsForSave();
+    Failure f;
+    if (exists && (st.st_nlink > 1 || st.st_uid != ::geteuid())) {
+        f = rewriteWithBackup(target, bytes, records, note);
+    } else {
+        bool inPlaceInstead = false;
+        f = replaceByRename(target, exists ? &st : nullptr, bytes, records, inPlaceInstead);
+        if (f && inPlaceInstead)
+            f = rewriteWithBackup(target, bytes, records, note);
+    }
+    // An earlier rewrite of this file that was cut short is over now: the file is whole.
+    if (!f)
+        for (const QByteArray &record : obsolete)
+            ::unlink(record.constData());
+    return f;
 }
 
 } // namespace
@@ -284,15 +439,47 @@ Failure save(const QByteArray &path, const QByteArray &bytes, QString &note)
 bool saveFile(const QString &path, const QByteArray &bytes, QString &errorText)
 {
     if (path.isEmpty()) {
-        errorText = qt_error_string(ENOENT);
+        errorText = reasonText(ENOENT);
         return false;
     }
     const IgnoreFileSizeSignal noSignal;
     QString note;
-    const Failure f = save(QFile::encodeName(path), bytes, note);
+    mode_t mode = 0;
+    const Failure f = save(QFile::encodeName(path), bytes, mode, note);
     if (f)
-        errorText = describe(f, note);
+        errorText = describe(f, mode, note);
     return !f;
+}
+
+QList<InterruptedSave> interruptedSaves()
+{
+    QList<InterruptedSave> saves;
+    QByteArray folder;
+    for (const detail::RecordInfo &r : detail::unfinishedRecords(folder))
+        saves.append(
+            {QFile::decodeName(r.target), QFile::decodeName(r.aux), QFile::decodeName(r.path)});
+    return saves;
+}
+
+bool restoreInterruptedSave(const InterruptedSave &save, QString &errorText)
+{
+    QByteArray bytes;
+    const QByteArray backup = QFile::encodeName(save.backup);
+    if (const Failure f = readBack(backup, bytes)) {
+        errorText = describe(f, 0, QString());
+        return false;
+    }
+    if (!saveFile(save.target, bytes, errorText))
+        return false;
+    detail::removeOwnFile(backup);
+    syncFolder(folderOf(backup));
+    ::unlink(QFile::encodeName(save.record).constData());
+    return true;
+}
+
+void forgetInterruptedSave(const InterruptedSave &save)
+{
+    ::unlink(QFile::encodeName(save.record).constData());
 }
 
 } // namespace textfile

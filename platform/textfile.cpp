@@ -14,6 +14,7 @@
 #include "platform/posixio.h"
 
 #include <QFile>
+#include <QLocale>
 
 #include <array>
 #ifdef __SSE2__
@@ -209,13 +210,24 @@ inline int utf8Sequence(const uchar *p, const uchar *end, char32_t &cp)
     return 0; // a continuation byte, C0, C1 or F5..FF
 }
 
-enum class Utf8Outcome { Done, NotUtf8, NeedsStandIns };
+enum class Outcome { Done, NotValid, NeedsStandIns };
 
-// Decodes valid UTF-8 into out with breaks as U+2029. Stops with NeedsStandIns at
-// the first U+2029/U+FDD0/U+FDD1 when standIns is empty, with NotUtf8 at the
-// first invalid byte.
-Utf8Outcome decodeUtf8(const QByteArray &bytes, const QString &standIns, QString &out,
-                       BreakKinds &kinds)
+// Where a decode puts a special character (U+2029, U+FDD0, U+FDD1): in plain
+// mode it stays itself, as do CR and LF; otherwise breaks become U+2029 and the
+// specials the stand-ins, and an empty standIns stops the decode.
+struct Mode
+{
+    bool plain = false;
+    const QString *standIns = nullptr;
+};
+
+inline int specialIndex(char32_t cp)
+{
+    return cp == 0x2029 ? 0 : cp == 0xFDD0 ? 1 : cp == 0xFDD1 ? 2 : -1;
+}
+
+// Decodes valid UTF-8 into out. Stops with NotValid at the first invalid byte.
+Outcome decodeUtf8(const QByteArray &bytes, Mode mode, QString &out, BreakKinds &kinds)
 {
     out.resize(bytes.size());
     preferLargePages(out.data(), out.size() * qsizetype(sizeof(char16_t)));
@@ -233,7 +245,7 @@ Utf8Outcome decodeUtf8(const QByteArray &bytes, const QString &standIns, QString
         }
         const uchar b = *p;
         if (b < 0x80) {
-            if (b == '\n' || b == '\r') {
+            if ((b == '\n' || b == '\r') && !mode.plain) {
                 p = takeBreak(p, end, kinds);
                 *o++ = kParagraph;
             } else {
@@ -245,29 +257,42 @@ Utf8Outcome decodeUtf8(const QByteArray &bytes, const QString &standIns, QString
         char32_t cp = 0;
         const int n = utf8Sequence(p, end, cp);
         if (n == 0)
-            return Utf8Outcome::NotUtf8;
+            return Outcome::NotValid;
         p += n;
         if (n == 4) {
             *o++ = char16_t(0xD7C0 + (cp >> 10));
             *o++ = char16_t(0xDC00 | (cp & 0x3FF));
             continue;
         }
-        if (n == 3 && (cp == 0x2029 || cp == 0xFDD0 || cp == 0xFDD1)) {
-            if (standIns.isEmpty())
-                return Utf8Outcome::NeedsStandIns;
-            cp = standIns.at(cp == 0x2029 ? 0 : cp == 0xFDD0 ? 1 : 2).unicode();
+        const int special = n == 3 && !mode.plain ? specialIndex(cp) : -1;
+        if (special >= 0) {
+            if (mode.standIns->isEmpty())
+                return Outcome::NeedsStandIns;
+            cp = mode.standIns->at(special).unicode();
         }
         *o++ = char16_t(cp);
     }
     out.resize(o - start);
-    return Utf8Outcome::Done;
+    return Outcome::Done;
 }
 
-// Three private-use characters that the text, read as UTF-8, does not contain.
-QString freeStandIns(const QByteArray &bytes)
+constexpr char32_t kPrivateFirst = 0xE000, kPrivateLast = 0xF8FF;
+
+// Three private-use characters that the text does not contain, or fewer when
+// the text holds nearly all of them.
+QString freeStandIns(const std::vector<bool> &used)
 {
-    constexpr char32_t first = 0xE000, last = 0xF8FF;
-    std::vector<bool> used(last - first + 1);
+    QString result;
+    for (char32_t cp = kPrivateLast; cp >= kPrivateFirst && result.size() < 3; --cp) {
+        if (!used[cp - kPrivateFirst])
+            result.append(QChar(char16_t(cp)));
+    }
+    return result;
+}
+
+QString freeStandInsUtf8(const QByteArray &bytes)
+{
+    std::vector<bool> used(kPrivateLast - kPrivateFirst + 1);
     const uchar *p = reinterpret_cast<const uchar *>(bytes.constData());
     const uchar *const end = p + bytes.size();
     while (p < end) {
@@ -276,18 +301,13 @@ QString freeStandIns(const QByteArray &bytes)
         // invalid one is skipped here and sends the decode to Windows-1250 later.
         const int n = cp < 0x80 ? 1 : utf8Sequence(p, end, cp);
         p += n == 0 ? 1 : n;
-        if (cp >= first && cp <= last)
-            used[cp - first] = true;
+        if (cp >= kPrivateFirst && cp <= kPrivateLast)
+            used[cp - kPrivateFirst] = true;
     }
-    QString result;
-    for (char32_t cp = last; cp >= first && result.size() < 3; --cp) {
-        if (!used[cp - first])
-            result.append(QChar(char16_t(cp)));
-    }
-    return result; // 6400 candidates, at most 6400 - 3 of them can be taken in a file of ours
+    return freeStandIns(used);
 }
 
-void decodeWin1250(const QByteArray &bytes, QString &out, BreakKinds &kinds)
+void decodeWin1250(const QByteArray &bytes, bool plain, QString &out, BreakKinds &kinds)
 {
     out.resize(bytes.size());
     preferLargePages(out.data(), out.size() * qsizetype(sizeof(char16_t)));
@@ -304,7 +324,7 @@ void decodeWin1250(const QByteArray &bytes, QString &out, BreakKinds &kinds)
                 continue;
         }
         const uchar b = *p;
-        if (b == '\n' || b == '\r') {
+        if ((b == '\n' || b == '\r') && !plain) {
             p = takeBreak(p, end, kinds);
             *o++ = kParagraph;
         } else {
@@ -313,6 +333,139 @@ void decodeWin1250(const QByteArray &bytes, QString &out, BreakKinds &kinds)
         }
     }
     out.resize(o - start);
+}
+
+// ---- UTF-16 ----------------------------------------------------------------
+
+enum class Bom { None, Utf16Le, Utf16Be, Utf32 };
+
+Bom bomOf(const QByteArray &bytes)
+{
+    // FF FE 00 00 is also UTF-16 LE text that starts with U+0000; as the
+    // other programs do, it is taken for UTF-32.
+    if (bytes.startsWith(QByteArrayView("\xFF\xFE\0\0", 4)) ||
+        bytes.startsWith(QByteArrayView("\0\0\xFE\xFF", 4)))
+        return Bom::Utf32;
+    if (bytes.startsWith("\xFF\xFE"))
+        return Bom::Utf16Le;
+    if (bytes.startsWith("\xFE\xFF"))
+        return Bom::Utf16Be;
+    return Bom::None;
+}
+
+inline char16_t unitAt(const uchar *p, bool bigEndian)
+{
+    return bigEndian ? char16_t(p[0] << 8 | p[1]) : char16_t(p[1] << 8 | p[0]);
+}
+
+// The UTF-16 text after the byte order mark. NotValid for an odd byte count or
+// a lone surrogate; invalidLine then says on which line (1-based) it stands.
+Outcome decodeUtf16(const QByteArray &bytes, bool bigEndian, Mode mode, QString &out,
+                    BreakKinds &kinds, qsizetype &invalidLine)
+{
+    invalidLine = 0;
+    const qsizetype size = bytes.size() - 2;
+    if (size % 2 != 0)
+        return Outcome::NotValid;
+    const uchar *p = reinterpret_cast<const uchar *>(bytes.constData()) + 2;
+    const qsizetype units = size / 2;
+    out.resize(units);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    char16_t *const start = o;
+    qsizetype line = 1;
+    for (qsizetype i = 0; i < units; ++i) {
+        char16_t u = unitAt(p + 2 * i, bigEndian);
+        if (u == '\n' || u == '\r') {
+            ++line;
+            if (mode.plain) {
+                *o++ = u;
+            } else {
+                if (u == '\n') {
+                    kinds.lf = true;
+                } else if (i + 1 < units && unitAt(p + 2 * (i + 1), bigEndian) == '\n') {
+                    kinds.crLf = true;
+                    ++i;
+                } else {
+                    kinds.cr = true;
+                }
+                *o++ = kParagraph;
+            }
+            continue;
+        }
+        if (QChar::isSurrogate(u)) {
+            const char16_t next = i + 1 < units ? unitAt(p + 2 * (i + 1), bigEndian) : 0;
+            if (!QChar::isHighSurrogate(u) || !QChar::isLowSurrogate(next)) {
+                invalidLine = line;
+                return Outcome::NotValid;
+            }
+            *o++ = u;
+            *o++ = next;
+            ++i;
+            continue;
+        }
+        const int special = mode.plain ? -1 : specialIndex(u);
+        if (special >= 0) {
+            if (mode.standIns->isEmpty())
+                return Outcome::NeedsStandIns;
+            u = mode.standIns->at(special).unicode();
+        }
+        *o++ = u;
+    }
+    out.resize(o - start);
+    return Outcome::Done;
+}
+
+QString freeStandInsUtf16(const QByteArray &bytes, bool bigEndian)
+{
+    std::vector<bool> used(kPrivateLast - kPrivateFirst + 1);
+    const uchar *p = reinterpret_cast<const uchar *>(bytes.constData()) + 2;
+    for (qsizetype i = 0; i + 1 < bytes.size() - 2; i += 2) {
+        const char16_t u = unitAt(p + i, bigEndian);
+        if (u >= kPrivateFirst && u <= kPrivateLast)
+            used[u - kPrivateFirst] = true;
+    }
+    return freeStandIns(used);
+}
+
+QString encodingName(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf8:
+        return QStringLiteral("UTF-8");
+    case Encoding::Windows1250:
+        return QStringLiteral("Windows-1250");
+    case Encoding::Utf16Le:
+        return QStringLiteral("UTF-16 LE");
+    case Encoding::Utf16Be:
+        return QStringLiteral("UTF-16 BE");
+    }
+    return QString();
+}
+
+QString utf32Problem()
+{
+    return QString::fromUtf8("Soubor je podle značky na svém začátku v kódování UTF-32. Program "
+                             "upravuje texty v UTF-8, UTF-16 a Windows-1250; aby soubor "
+                             "nepoškodil, neotevře ho.");
+}
+
+QString brokenUtf16Problem(Encoding encoding, qsizetype invalidLine)
+{
+    const QString what =
+        invalidLine > 0 ? QString::fromUtf8("na řádku %1 stojí osamocená polovina náhradní dvojice")
+                              .arg(invalidLine)
+                        : QString::fromUtf8("má lichý počet bajtů");
+    return QString::fromUtf8("Soubor začíná značkou kódování %1, ale není platný text v tomto "
+                             "kódování (%2). Aby ho program nepoškodil, neotevře ho.")
+        .arg(encodingName(encoding), what);
+}
+
+QString noStandInsProblem()
+{
+    return QString::fromUtf8(
+        "Soubor obsahuje znaky U+2029, U+FDD0 nebo U+FDD1, které editor neumí uchovat, a k tomu "
+        "téměř všechny znaky soukromé oblasti Unicode (U+E000 až U+F8FF), za které by je "
+        "jinak zastoupil. Aby ho program nepoškodil, neotevře ho.");
 }
 
 // Drops the spare room a shrunken decode left, when it is worth a copy.
@@ -349,10 +502,8 @@ QString unencodableProblem(char32_t cp, qsizetype line, Encoding encoding)
                                  "náhradní dvojice), nelze ho uložit.")
             .arg(hexCode(cp), where);
     }
-    const QString name =
-        encoding == Encoding::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("Windows-1250");
     return QString::fromUtf8("Znak „%1“ (%2) na řádku %3 nelze uložit v kódování %4.")
-        .arg(QString::fromUcs4(&cp, 1), hexCode(cp), where, name);
+        .arg(QString::fromUcs4(&cp, 1), hexCode(cp), where, encodingName(encoding));
 }
 
 // The character a stand-in stands for, or the character itself.
@@ -365,10 +516,12 @@ inline char16_t original(char16_t c, const QString &standIns)
     return c;
 }
 
-// Encoders: return the index of the first character they cannot hold, or -1.
-qsizetype encodeUtf8(const QString &text, const Format &format, QByteArray &out)
+// Encoders: U+2029 becomes brk (empty: the character cannot be held), stand-ins
+// their characters. They return the index of the first character they cannot
+// hold, or -1.
+qsizetype encodeUtf8(const QString &text, const QString &standIns, const QByteArray &brk,
+                     QByteArray &out)
 {
-    const QByteArray brk = breakBytes(format.lineBreak);
     out.resize(text.size() * 3 + 1); // a UTF-16 unit never needs more than 3 bytes
     char *o = out.data();
     const char16_t *const begin = reinterpret_cast<const char16_t *>(text.constData());
@@ -395,7 +548,7 @@ qsizetype encodeUtf8(const QString &text, const Format &format, QByteArray &out)
             ++s;
             continue;
         }
-        c = original(c, format.standIns);
+        c = original(c, standIns);
         if (c < 0x800) {
             *o++ = char(0xC0 | (c >> 6));
         } else {
@@ -408,12 +561,44 @@ qsizetype encodeUtf8(const QString &text, const Format &format, QByteArray &out)
     return -1;
 }
 
-qsizetype encodeWin1250(const QString &text, const Format &format, QByteArray &out)
+qsizetype encodeWin1250(const QString &text, const QString &standIns, const QByteArray &brk,
+                        QByteArray &out)
 {
     const auto &reverse = win1250Reverse();
-    const QByteArray brk = breakBytes(format.lineBreak);
     out.resize(text.size() * 2); // a break takes two bytes at most, a character one
     char *o = out.data();
+    const char16_t *const begin = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *const end = begin + text.size();
+    for (const char16_t *s = begin; s < end; ++s) {
+        const char16_t c = *s;
+        if (c == kParagraph) {
+            if (brk.isEmpty())
+                return s - begin;
+            for (char b : brk)
+                *o++ = b;
+            continue;
+        }
+        const quint16 b = reverse[c < 0x80 ? c : original(c, standIns)];
+        if (b == 0)
+            return s - begin;
+        *o++ = char(b - 1);
+    }
+    out.resize(o - out.constData());
+    return -1;
+}
+
+// brk here holds UTF-16 units as pairs of bytes in the file's order; the byte
+// order mark comes first.
+qsizetype encodeUtf16(const QString &text, const QString &standIns, bool bigEndian,
+                      const QByteArray &brk, QByteArray &out)
+{
+    out.resize(2 + text.size() * 4); // a break takes two units at most
+    char *o = out.data();
+    auto put = [&o, bigEndian](char16_t u) {
+        *o++ = char(bigEndian ? u >> 8 : u & 0xFF);
+        *o++ = char(bigEndian ? u & 0xFF : u >> 8);
+    };
+    put(0xFEFF);
     const char16_t *const begin = reinterpret_cast<const char16_t *>(text.constData());
     const char16_t *const end = begin + text.size();
     for (const char16_t *s = begin; s < end; ++s) {
@@ -423,13 +608,82 @@ qsizetype encodeWin1250(const QString &text, const Format &format, QByteArray &o
                 *o++ = b;
             continue;
         }
-        const quint16 b = reverse[c < 0x80 ? c : original(c, format.standIns)];
-        if (b == 0)
-            return s - begin;
-        *o++ = char(b - 1);
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c >= 0xDC00 || s + 1 == end || s[1] < 0xDC00 || s[1] > 0xDFFF)
+                return s - begin;
+            put(c);
+            put(*++s);
+            continue;
+        }
+        put(original(c, standIns));
     }
     out.resize(o - out.constData());
     return -1;
+}
+
+QByteArray utf16Units(const char *latin, bool bigEndian)
+{
+    QByteArray out;
+    for (const char *c = latin; *c; ++c) {
+        out.append(bigEndian ? '\0' : *c);
+        out.append(bigEndian ? *c : '\0');
+    }
+    return out;
+}
+
+// brk is the break in the file's bytes; for UTF-16 it is given in ASCII and
+// widened here.
+qsizetype encodeAny(const QString &text, Encoding encoding, const QString &standIns,
+                    const QByteArray &brk, QByteArray &out)
+{
+    switch (encoding) {
+    case Encoding::Utf8:
+        return encodeUtf8(text, standIns, brk, out);
+    case Encoding::Windows1250:
+        return encodeWin1250(text, standIns, brk, out);
+    case Encoding::Utf16Le:
+    case Encoding::Utf16Be: {
+        const bool big = encoding == Encoding::Utf16Be;
+        return encodeUtf16(text, standIns, big, utf16Units(brk.constData(), big), out);
+    }
+    }
+    return 0;
+}
+
+QString problemAt(const QString &text, qsizetype bad, Encoding encoding, QChar lineSeparator)
+{
+    char32_t cp = text.at(bad).unicode();
+    if (QChar::isHighSurrogate(cp) && bad + 1 < text.size() && text.at(bad + 1).isLowSurrogate())
+        cp = QChar::surrogateToUcs4(text.at(bad), text.at(bad + 1));
+    const qsizetype line = QStringView(text).left(bad).count(lineSeparator) + 1;
+    return unencodableProblem(cp, line, encoding);
+}
+
+// Closes a descriptor at the end of a scope, also when an allocation fails.
+class FdCloser
+{
+public:
+    explicit FdCloser(int fd) : m_fd(fd) {}
+    ~FdCloser()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FdCloser(const FdCloser &) = delete;
+    FdCloser &operator=(const FdCloser &) = delete;
+
+private:
+    int m_fd;
+};
+
+QString tooBigText(qint64 size)
+{
+    const QLocale czech(QLocale::Czech);
+    const double gib = double(size) / double(qint64(1) << 30);
+    return QString::fromUtf8("Soubor je příliš velký: %1 GiB (%2 bajtů). Program otevře soubor "
+                             "nejvýš o %3 bajtech (1 GiB bez jednoho bajtu); větší by neudržel "
+                             "v paměti.")
+        .arg(czech.toString(gib, 'f', 2), czech.toString(size), czech.toString(maxFileSize));
 }
 
 } // namespace
@@ -447,16 +701,63 @@ Decoded decode(const QByteArray &bytes)
 {
     Decoded d;
     BreakKinds kinds;
-    Utf8Outcome outcome = decodeUtf8(bytes, QString(), d.rawText, kinds);
-    if (outcome == Utf8Outcome::NeedsStandIns) {
-        d.format.standIns = freeStandIns(bytes);
-        kinds = BreakKinds();
-        outcome = decodeUtf8(bytes, d.format.standIns, d.rawText, kinds);
+    const Bom bom = bomOf(bytes);
+    if (bom == Bom::Utf32) {
+        d.problem = utf32Problem();
+        return d;
     }
-    if (outcome == Utf8Outcome::NotUtf8) {
+    if (bom == Bom::Utf16Le || bom == Bom::Utf16Be) {
+        const bool big = bom == Bom::Utf16Be;
+        d.format.encoding = big ? Encoding::Utf16Be : Encoding::Utf16Le;
+        qsizetype invalidLine = 0;
+        Outcome outcome =
+            decodeUtf16(bytes, big, Mode{false, &d.format.standIns}, d.rawText, kinds, invalidLine);
+        if (outcome == Outcome::NeedsStandIns) {
+            d.format.standIns = freeStandInsUtf16(bytes, big);
+            if (d.format.standIns.size() < 3) {
+                d = Decoded();
+                d.problem = noStandInsProblem();
+                return d;
+            }
+            kinds = BreakKinds();
+            outcome = decodeUtf16(bytes, big, Mode{false, &d.format.standIns}, d.rawText, kinds,
+                                  invalidLine);
+        }
+        if (outcome == Outcome::NotValid) {
+            const Encoding encoding = d.format.encoding;
+            d = Decoded();
+            d.problem = brokenUtf16Problem(encoding, invalidLine);
+            return d;
+        }
+        trim(d.rawText, bytes.size() / 2);
+        d.format.lineBreak = styleOf(kinds);
+        return d;
+    }
+    Outcome outcome = decodeUtf8(bytes, Mode{false, &d.format.standIns}, d.rawText, kinds);
+    if (outcome == Outcome::NeedsStandIns) {
+        d.format.standIns = freeStandInsUtf8(bytes);
+        if (d.format.standIns.size() < 3) {
+            // Only a valid UTF-8 text can need stand-ins; anything else is
+            // Windows-1250, which has none of the special characters.
+            BreakKinds ignored;
+            QString check;
+            const QString none;
+            if (decodeUtf8(bytes, Mode{true, &none}, check, ignored) == Outcome::NotValid) {
+                outcome = Outcome::NotValid;
+            } else {
+                d = Decoded();
+                d.problem = noStandInsProblem();
+                return d;
+            }
+        } else {
+            kinds = BreakKinds();
+            outcome = decodeUtf8(bytes, Mode{false, &d.format.standIns}, d.rawText, kinds);
+        }
+    }
+    if (outcome == Outcome::NotValid) {
         d.format.standIns.clear();
         kinds = BreakKinds();
-        decodeWin1250(bytes, d.rawText, kinds);
+        decodeWin1250(bytes, false, d.rawText, kinds);
         d.format.encoding = Encoding::Windows1250;
     }
     trim(d.rawText, bytes.size());
@@ -467,31 +768,96 @@ Decoded decode(const QByteArray &bytes)
 bool encode(const QString &rawText, const Format &format, QByteArray &bytes, QString &problem)
 {
     QByteArray out;
-    const qsizetype bad = format.encoding == Encoding::Utf8 ? encodeUtf8(rawText, format, out)
-                                                            : encodeWin1250(rawText, format, out);
+    const qsizetype bad =
+        encodeAny(rawText, format.encoding, format.standIns, breakBytes(format.lineBreak), out);
     if (bad >= 0) {
-        char32_t cp = rawText.at(bad).unicode();
-        if (QChar::isHighSurrogate(cp) && bad + 1 < rawText.size() &&
-            rawText.at(bad + 1).isLowSurrogate())
-            cp = QChar::surrogateToUcs4(rawText.at(bad), rawText.at(bad + 1));
-        const qsizetype line = QStringView(rawText).left(bad).count(QChar(kParagraph)) + 1;
-        problem = unencodableProblem(cp, line, format.encoding);
+        problem = problemAt(rawText, bad, format.encoding, QChar(kParagraph));
         return false;
     }
     bytes = std::move(out);
     return true;
 }
 
-int detail::readAll(int fd, QByteArray &data)
+PlainText decodePlain(const QByteArray &bytes)
+{
+    PlainText t;
+    BreakKinds kinds;
+    const Mode plain{true, nullptr};
+    const Bom bom = bomOf(bytes);
+    if (bom == Bom::Utf32) {
+        t.problem = utf32Problem();
+        return t;
+    }
+    if (bom == Bom::Utf16Le || bom == Bom::Utf16Be) {
+        const bool big = bom == Bom::Utf16Be;
+        t.encoding = big ? Encoding::Utf16Be : Encoding::Utf16Le;
+        qsizetype invalidLine = 0;
+        if (decodeUtf16(bytes, big, plain, t.text, kinds, invalidLine) == Outcome::NotValid) {
+            t.text.clear();
+            t.problem = brokenUtf16Problem(t.encoding, invalidLine);
+        }
+        return t;
+    }
+    if (decodeUtf8(bytes, plain, t.text, kinds) == Outcome::NotValid) {
+        decodeWin1250(bytes, true, t.text, kinds);
+        t.encoding = Encoding::Windows1250;
+    }
+    trim(t.text, bytes.size());
+    return t;
+}
+
+bool encodePlain(const QString &text, Encoding encoding, QByteArray &bytes, QString &problem)
+{
+    // U+2029 is an ordinary character here, written as itself where the
+    // encoding has it (Windows-1250 has not).
+    QByteArray out;
+    qsizetype bad = -1;
+    switch (encoding) {
+    case Encoding::Utf8:
+        bad = encodeUtf8(text, QString(), QByteArrayLiteral("\xE2\x80\xA9"), out);
+        break;
+    case Encoding::Windows1250:
+        bad = encodeWin1250(text, QString(), QByteArray(), out);
+        break;
+    case Encoding::Utf16Le:
+        bad = encodeUtf16(text, QString(), false, QByteArrayLiteral("\x29\x20"), out);
+        break;
+    case Encoding::Utf16Be:
+        bad = encodeUtf16(text, QString(), true, QByteArrayLiteral("\x20\x29"), out);
+        break;
+    }
+    if (bad >= 0) {
+        problem = problemAt(text, bad, encoding, QLatin1Char('\n'));
+        return false;
+    }
+    bytes = std::move(out);
+    return true;
+}
+
+QString detail::notOrdinaryText(mode_t mode)
+{
+    const char *kind = S_ISFIFO(mode)   ? "pojmenovaná roura"
+                       : S_ISCHR(mode)  ? "znakové zařízení"
+                       : S_ISBLK(mode)  ? "blokové zařízení"
+                       : S_ISSOCK(mode) ? "soket"
+                                        : "zvláštní soubor";
+    return QString::fromUtf8("Není to obyčejný soubor, ale %1.").arg(QString::fromUtf8(kind));
+}
+
+int detail::readAll(int fd, QByteArray &data, qint64 limit)
 {
     struct stat st;
     if (::fstat(fd, &st) != 0)
         return errno;
-    data.resize(qMax<qint64>(st.st_size, 0) + 1);
+    const qint64 hint = qMax<qint64>(st.st_size, 0) + 1;
+    data.resize(limit >= 0 ? qMin(hint, limit + 1) : hint);
     qsizetype got = 0;
     for (;;) {
-        if (got == data.size())
-            data.resize(data.size() * 2);
+        if (got == data.size()) {
+            if (limit >= 0 && got > limit)
+                return EFBIG;
+            data.resize(limit >= 0 ? qMin<qint64>(data.size() * 2, limit + 1) : data.size() * 2);
+        }
         const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
         if (n < 0 && errno == EINTR)
             continue;
@@ -501,6 +867,8 @@ int detail::readAll(int fd, QByteArray &data)
             break;
         got += n;
     }
+    if (limit >= 0 && got > limit)
+        return EFBIG;
     data.resize(got);
     return 0;
 }
@@ -508,26 +876,94 @@ int detail::readAll(int fd, QByteArray &data)
 bool readFile(const QString &path, QByteArray &bytes, QString &errorText)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    // What is not an ordinary file is refused before it is opened: opening a
+    // device or a named pipe can wait for ever or do something.
     struct stat st;
-    int error = 0;
-    if (fd < 0)
-        error = errno;
-    else if (::fstat(fd, &st) != 0)
-        error = errno;
-    else if (S_ISDIR(st.st_mode))
-        error = EISDIR;
+    if (::stat(name.constData(), &st) != 0) {
+        errorText = reasonText(errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode) || !S_ISREG(st.st_mode)) {
+        errorText = S_ISDIR(st.st_mode) ? reasonText(EISDIR) : detail::notOrdinaryText(st.st_mode);
+        return false;
+    }
+    if (st.st_size > maxFileSize) {
+        errorText = tooBigText(st.st_size);
+        return false;
+    }
+    // Non-blocking and no terminal, should the name have been swapped since.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        errorText = reasonText(errno);
+        return false;
+    }
+    const FdCloser closer(fd);
+    if (::fstat(fd, &st) != 0) {
+        errorText = reasonText(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errorText = S_ISDIR(st.st_mode) ? reasonText(EISDIR) : detail::notOrdinaryText(st.st_mode);
+        return false;
+    }
     QByteArray data;
-    if (error == 0)
-        error = detail::readAll(fd, data);
-    if (fd >= 0)
-        ::close(fd);
+    const int error = detail::readAll(fd, data, maxFileSize);
+    if (error == EFBIG) {
+        // It grew while it was read.
+        ::fstat(fd, &st);
+        errorText = tooBigText(qMax<qint64>(st.st_size, maxFileSize + 1));
+        return false;
+    }
     if (error != 0) {
-        errorText = qt_error_string(error);
+        errorText = reasonText(error);
         return false;
     }
     bytes = std::move(data);
     return true;
+}
+
+QString reasonText(int error)
+{
+    const char *text = nullptr;
+    switch (error) {
+    case ENOSPC:
+        text = "Na disku není dost místa.";
+        break;
+    case EDQUOT:
+        text = "Byla překročena disková kvóta.";
+        break;
+    case EROFS:
+        text = "Systém souborů je připojen jen pro čtení.";
+        break;
+    case EACCES:
+    case EPERM:
+        text = "Přístup odepřen.";
+        break;
+    case EISDIR:
+        text = "Je to složka, ne soubor.";
+        break;
+    case ENOTDIR:
+        text = "Část cesty není složka.";
+        break;
+    case EFBIG:
+        text = "Soubor je příliš velký.";
+        break;
+    case EIO:
+        text = "Chyba vstupu a výstupu: zařízení nebo disk selhal.";
+        break;
+    case ENOENT:
+        text = "Soubor nebo složka neexistuje.";
+        break;
+    case ELOOP:
+        text = "Příliš mnoho symbolických odkazů za sebou (odkazy tvoří smyčku).";
+        break;
+    case ENAMETOOLONG:
+        text = "Název souboru nebo cesta je příliš dlouhá.";
+        break;
+    default:
+        return QString::fromUtf8("Chyba systému: ") + qt_error_string(error);
+    }
+    return QString::fromUtf8(text);
 }
 
 } // namespace textfile

@@ -9,8 +9,12 @@ packages=(
   libsimpleini-dev
   fonts-dejavu-core
   xdg-utils
+<<<<<<< HEAD
   libqt6svg6
   desktop-file-utils appstream
+=======
+  acl
+>>>>>>> core
   xvfb xauth xdotool imagemagick
 )
 

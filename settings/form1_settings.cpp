@@ -151,7 +151,9 @@ void TForm1::reopenDocuments()
     }
     QStringList missing;
     for (const QString &path : std::as_const(entries)) {
-        if (!path.isEmpty() && !QFileInfo(path).isFile()) {
+        // What is there but is no ordinary file is left to otevri, which says what it is.
+        const QFileInfo info(path);
+        if (!path.isEmpty() && (!info.exists() || info.isDir())) {
             missing.append(path);
             continue;
         }

@@ -80,6 +80,10 @@ void TForm1::sablona(QAction *item)
     }
     textfile::Decoded decoded = textfile::decode(bytes);
     bytes.clear();
+    if (!decoded.problem.isEmpty()) {
+        messages::reportSystemError(this, path + QStringLiteral("\r\n") + decoded.problem);
+        return;
+    }
     const int caret = templates::takeMarker(decoded.rawText);
     Editor *editor = currentEditor();
     // Loading is a change of the text: the status bar shows "Změna".

@@ -1,15 +1,19 @@
 // LD_PRELOAD library for the save tests: makes chosen calls fail once.
 // KALTO_FAULT="write:2:ENOSPC,rename:1:EXDEV" fails the 2nd write and the 1st
-// rename; "write:1:short" makes the 1st write write half. write, fdatasync and
-// close count only calls on regular files, so the loader and stdio do not shift
-// the numbers.
+// rename; "write:1:short" makes the 1st write write half; "write:3:KILL" kills
+// the process at its 3rd write. write, fdatasync and close count only calls on
+// regular files, and none on files in the state folder ($XDG_STATE_HOME), so
+// the loader, stdio and the records of saves do not shift the numbers.
+// KALTO_SLOW_WRITE=<ms> makes every counted write sleep first.
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -17,6 +21,7 @@ namespace {
 enum Call { Write, Fdatasync, Close, Rename, CallCount };
 const char *const kNames[CallCount] = {"write", "fdatasync", "close", "rename"};
 constexpr int kShort = -1;
+constexpr int kKill = -2;
 
 struct Fault
 {
@@ -33,6 +38,8 @@ int errorNamed(const char *name)
 {
     if (std::strcmp(name, "short") == 0)
         return kShort;
+    if (std::strcmp(name, "KILL") == 0)
+        return kKill;
     if (std::strcmp(name, "ENOSPC") == 0)
         return ENOSPC;
     if (std::strcmp(name, "EXDEV") == 0)
@@ -66,16 +73,46 @@ int faultFor(Call call)
         parseFaults();
     const int nth = ++g_calls[call];
     for (int i = 0; i < g_faultCount; ++i) {
-        if (g_faults[i].call == call && g_faults[i].nth == nth)
+        if (g_faults[i].call == call && g_faults[i].nth == nth) {
+            if (g_faults[i].error == kKill)
+                raise(SIGKILL);
             return g_faults[i].error;
+        }
     }
     return 0;
+}
+
+bool inStateFolder(const char *path)
+{
+    const char *state = std::getenv("XDG_STATE_HOME");
+    const size_t n = state ? std::strlen(state) : 0;
+    return n > 0 && std::strncmp(path, state, n) == 0 && (path[n] == '/' || path[n] == '\0');
 }
 
 bool isRegularFile(int fd)
 {
     struct stat st;
-    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    char link[64], path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, path, sizeof path - 1);
+    if (n > 0) {
+        path[n] = '\0';
+        if (inStateFolder(path))
+            return false;
+    }
+    return true;
+}
+
+void slowDown()
+{
+    static const char *setting = std::getenv("KALTO_SLOW_WRITE");
+    const long ms = setting ? std::atol(setting) : 0;
+    if (ms > 0) {
+        const timespec pause = {ms / 1000, (ms % 1000) * 1000000};
+        nanosleep(&pause, nullptr);
+    }
 }
 
 template <typename F> F next(const char *name)
@@ -90,7 +127,10 @@ extern "C" {
 ssize_t write(int fd, const void *data, size_t size)
 {
     static const auto real = next<ssize_t (*)(int, const void *, size_t)>("write");
-    const int fault = isRegularFile(fd) ? faultFor(Write) : 0;
+    const bool counted = isRegularFile(fd);
+    if (counted)
+        slowDown();
+    const int fault = counted ? faultFor(Write) : 0;
     if (fault == kShort && size > 1)
         return real(fd, data, size / 2);
     if (fault > 0) {
@@ -126,7 +166,7 @@ int close(int fd)
 int rename(const char *from, const char *to)
 {
     static const auto real = next<int (*)(const char *, const char *)>("rename");
-    const int fault = faultFor(Rename);
+    const int fault = inStateFolder(from) ? 0 : faultFor(Rename);
     if (fault > 0) {
         errno = fault;
         return -1;

@@ -8,13 +8,17 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <memory>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -51,7 +55,7 @@ struct stat lstatOf(const QString &path)
 
 QString systemText(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return textfile::reasonText(error);
 }
 
 // A small tmpfs of our own, unmounted when the test ends.
@@ -123,14 +127,63 @@ QStringList saveArgs(const QString &path, qsizetype size, char tag)
     return {QStringLiteral("save"), path, QString::number(size), QString(QLatin1Char(tag))};
 }
 
+// The environment of a helper whose calls the fault shim counts (and fails).
+QProcessEnvironment shimEnvironment(const QString &fault)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FAULT_SHIM));
+    env.insert(QStringLiteral("KALTO_FAULT"), fault);
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               QStringLiteral("detect_leaks=0:verify_asan_link_order=0"));
+    return env;
+}
+
+const char *const kAsNobody =
+    "exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" \"$@\"; :";
+
+bool canActAsAnotherUser()
+{
+    return ::geteuid() == 0 && !QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty();
+}
+
+// The records of saves in the state folder of this test, and what else is there.
+QStringList records()
+{
+    const QString folder = qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/kalto/saves");
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+
+// Runs a command; false when it could not run or failed.
+bool run(const QString &program, const QStringList &args, QByteArray *output = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return false;
+    if (output)
+        *output = p.readAllStandardOutput();
+    return true;
+}
+
 } // namespace
 
 class TestSaveFile : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<QTemporaryDir> m_state;
+
 private Q_SLOTS:
+    // Each test gets an empty state folder of its own; helpers inherit it.
+    void init()
+    {
+        m_state = std::make_unique<QTemporaryDir>();
+        ::chmod(QFile::encodeName(m_state->path()).constData(), 0755);
+        qputenv("XDG_STATE_HOME", QFile::encodeName(m_state->path()));
+    }
     void savesNewAndExisting();
+    void reasonsInCzech_data();
+    void reasonsInCzech();
     void fullDisk_data();
     void fullDisk();
     void fileSizeLimit_data();
@@ -145,9 +198,21 @@ private Q_SLOTS:
     void linkLoopRefused();
     void modeKept_data();
     void modeKept();
+    void readOnlyForRootToo_data();
+    void readOnlyForRootToo();
+    void notAnOrdinaryFile();
     void hardLinkKept();
     void ownerKept();
+    void aclAndAttributesKept_data();
+    void aclAndAttributesKept();
+    void writableFileInFolderThatRefuses();
+    void killedInPlaceSave_data();
+    void killedInPlaceSave();
+    void killedAtRandomInPlace();
+    void strayTemporaryFileRemoved_data();
+    void strayTemporaryFileRemoved();
     void readFileErrors();
+    void readFileRefusesWhatItCannotHold();
 };
 
 void TestSaveFile::savesNewAndExisting()
@@ -164,6 +229,38 @@ void TestSaveFile::savesNewAndExisting()
     QVERIFY(!textfile::saveFile(dir.path(), "x", error));
     QCOMPARE(error, systemText(EISDIR));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("a.html")});
+}
+
+void TestSaveFile::reasonsInCzech_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no space") << ENOSPC << QString::fromUtf8("Na disku není dost místa.");
+    QTest::newRow("quota") << EDQUOT << QString::fromUtf8("Byla překročena disková kvóta.");
+    QTest::newRow("read-only") << EROFS
+                               << QString::fromUtf8("Systém souborů je připojen jen pro čtení.");
+    QTest::newRow("permission") << EACCES << QString::fromUtf8("Přístup odepřen.");
+    QTest::newRow("operation") << EPERM << QString::fromUtf8("Přístup odepřen.");
+    QTest::newRow("a folder") << EISDIR << QString::fromUtf8("Je to složka, ne soubor.");
+    QTest::newRow("not a folder") << ENOTDIR << QString::fromUtf8("Část cesty není složka.");
+    QTest::newRow("too big") << EFBIG << QString::fromUtf8("Soubor je příliš velký.");
+    QTest::newRow("I/O") << EIO
+                         << QString::fromUtf8("Chyba vstupu a výstupu: zařízení nebo disk selhal.");
+    QTest::newRow("missing") << ENOENT << QString::fromUtf8("Soubor nebo složka neexistuje.");
+    QTest::newRow("loop")
+        << ELOOP
+        << QString::fromUtf8("Příliš mnoho symbolických odkazů za sebou (odkazy tvoří smyčku).");
+    QTest::newRow("long name") << ENAMETOOLONG
+                               << QString::fromUtf8("Název souboru nebo cesta je příliš dlouhá.");
+    QTest::newRow("anything else")
+        << ETXTBSY << QString::fromUtf8("Chyba systému: ") + qt_error_string(ETXTBSY);
+}
+
+void TestSaveFile::reasonsInCzech()
+{
+    QFETCH(int, error);
+    QFETCH(QString, text);
+    QCOMPARE(textfile::reasonText(error), text);
 }
 
 void TestSaveFile::fullDisk_data()
@@ -403,8 +500,7 @@ void TestSaveFile::modeKept_data()
     QTest::newRow("0600") << 0600;
     QTest::newRow("0640") << 0640;
     QTest::newRow("0755") << 0755;
-    if (::geteuid() == 0)
-        QTest::newRow("0444, saved by root") << 0444;
+    QTest::newRow("0604, one write bit") << 0604;
 }
 
 void TestSaveFile::modeKept()
@@ -418,6 +514,54 @@ void TestSaveFile::modeKept()
     QVERIFY2(textfile::saveFile(path, "new", error), qPrintable(error));
     QCOMPARE(contentOf(path), QByteArray("new"));
     QCOMPARE(int(lstatOf(path).st_mode & 07777), mode);
+}
+
+// Root passes every access check; a file without write bits stays unwritten all the same.
+void TestSaveFile::readOnlyForRootToo_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("hardLinked");
+    QTest::newRow("0444") << 0444 << false;
+    QTest::newRow("0400") << 0400 << false;
+    QTest::newRow("0555, hard-linked") << 0555 << true;
+}
+
+void TestSaveFile::readOnlyForRootToo()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, hardLinked);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.html"));
+    writeContent(path, "old");
+    if (hardLinked)
+        QVERIFY(::link(QFile::encodeName(path).constData(),
+                       QFile::encodeName(dir.filePath(QStringLiteral("b"))).constData()) == 0);
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+    const QStringList before = entries(dir.path());
+    QString error;
+    QVERIFY(!textfile::saveFile(path, "new", error));
+    QCOMPARE(error, textfile::reasonText(EACCES));
+    QCOMPARE(contentOf(path), QByteArray("old"));
+    QCOMPARE(int(lstatOf(path).st_mode & 07777), mode);
+    QCOMPARE(entries(dir.path()), before);
+}
+
+void TestSaveFile::notAnOrdinaryFile()
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
+    QString error;
+    QVERIFY(!textfile::saveFile(fifo, "new", error));
+    QCOMPARE(error, QString::fromUtf8("Není to obyčejný soubor, ale pojmenovaná roura."));
+    QVERIFY(S_ISFIFO(lstatOf(fifo).st_mode));
+    const QString link = dir.filePath(QStringLiteral("null.html"));
+    QVERIFY(::symlink("/dev/null", QFile::encodeName(link).constData()) == 0);
+    QVERIFY(!textfile::saveFile(link, "new", error));
+    QCOMPARE(error, QString::fromUtf8("Není to obyčejný soubor, ale znakové zařízení."));
+    QVERIFY(S_ISLNK(lstatOf(link).st_mode));
+    QCOMPARE(entries(dir.path()),
+             (QStringList{QStringLiteral("null.html"), QStringLiteral("pipe")}));
 }
 
 void TestSaveFile::hardLinkKept()
@@ -457,6 +601,248 @@ void TestSaveFile::ownerKept()
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("doc.html")});
 }
 
+// An ACL and the user's attributes survive the rename of a new file into place,
+// and the group's permission is not widened to the ACL's mask.
+void TestSaveFile::aclAndAttributesKept_data()
+{
+    QTest::addColumn<bool>("asOwner"); // saved by the file's owner, another user than the test
+    QTest::addColumn<bool>("folderDefault");
+    QTest::newRow("file with an ACL") << false << false;
+    QTest::newRow("file with an ACL, saved by its owner nobody") << true << false;
+    QTest::newRow("no ACL, folder with a default ACL") << false << true;
+}
+
+void TestSaveFile::aclAndAttributesKept()
+{
+    QFETCH(bool, asOwner);
+    QFETCH(bool, folderDefault);
+    if (QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("getfacl")).isEmpty())
+        QSKIP("needs setfacl and getfacl (Debian package acl)");
+    if (asOwner && !canActAsAnotherUser())
+        QSKIP("needs root and setpriv to save as another user");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.html"));
+    writeContent(path, "old");
+    const QByteArray name = QFile::encodeName(path);
+    QVERIFY(::chmod(name.constData(), 0640) == 0);
+    if (folderDefault) {
+        if (!run(QStringLiteral("setfacl"), {QStringLiteral("-d"), QStringLiteral("-m"),
+                                             QStringLiteral("u:65534:rwx"), dir.path()}))
+            QSKIP("this file system takes no ACLs");
+    } else if (!run(QStringLiteral("setfacl"),
+                    {QStringLiteral("-m"), QStringLiteral("u:65534:rw"), path})) {
+        QSKIP("this file system takes no ACLs");
+    }
+    if (::setxattr(name.constData(), "user.kalto.note", "kept", 4, 0) != 0)
+        QSKIP("this file system takes no user attributes");
+    QByteArray aclBefore, aclAfter;
+    QVERIFY(run(QStringLiteral("getfacl"), {QStringLiteral("-cp"), path}, &aclBefore));
+    const mode_t modeBefore = lstatOf(path).st_mode & 07777;
+    QVERIFY(!aclBefore.isEmpty());
+    if (!folderDefault)
+        QVERIFY2(aclBefore.contains("group::r--"), aclBefore.constData());
+
+    if (asOwner) {
+        QVERIFY(::chown(name.constData(), 65534, 65534) == 0);
+        QVERIFY(::chown(QFile::encodeName(dir.path()).constData(), 65534, 65534) == 0);
+        QVERIFY(::chmod(QFile::encodeName(m_state->path()).constData(), 0777) == 0);
+        QCOMPARE(runHelper(saveArgs(path, 3000, 'n'), QProcessEnvironment::systemEnvironment(),
+                           QString::fromUtf8(kAsNobody)),
+                 0);
+        QCOMPARE(contentOf(path), savedContent(3000, 'n'));
+    } else {
+        QString error;
+        QVERIFY2(textfile::saveFile(path, "new", error), qPrintable(error));
+        QCOMPARE(contentOf(path), QByteArray("new"));
+    }
+    QVERIFY(run(QStringLiteral("getfacl"), {QStringLiteral("-cp"), path}, &aclAfter));
+    QCOMPARE(aclAfter, aclBefore);
+    QCOMPARE(lstatOf(path).st_mode & 07777, modeBefore);
+    char value[16] = {};
+    QCOMPARE(::getxattr(name.constData(), "user.kalto.note", value, sizeof value), ssize_t(4));
+    QCOMPARE(QByteArray(value), QByteArray("kept"));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("doc.html")});
+}
+
+// A writable file in a folder its user cannot write: no temporary file can be
+// made beside it, so it is rewritten in place, its backup in the state folder.
+void TestSaveFile::writableFileInFolderThatRefuses()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.html"));
+    const QByteArray old = savedContent(kOldSize, 'o');
+    writeContent(path, old);
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const ino_t inode = lstatOf(path).st_ino;
+    int rc = 0;
+    if (::geteuid() == 0) {
+        if (!canActAsAnotherUser())
+            QSKIP("root passes the folder's permission; needs setpriv to save as another user");
+        QVERIFY(::chmod(folder.constData(), 0755) == 0);
+        QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+        QVERIFY(::chmod(QFile::encodeName(m_state->path()).constData(), 0777) == 0);
+        rc = runHelper(saveArgs(path, 3000, 'n'), QProcessEnvironment::systemEnvironment(),
+                       QString::fromUtf8(kAsNobody));
+    } else {
+        QVERIFY(::chmod(folder.constData(), 0555) == 0);
+        rc = runHelper(saveArgs(path, 3000, 'n'), QProcessEnvironment::systemEnvironment());
+        ::chmod(folder.constData(), 0755);
+    }
+    QCOMPARE(rc, 0);
+    QCOMPARE(contentOf(path), savedContent(3000, 'n'));
+    QCOMPARE(lstatOf(path).st_ino, inode);
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("doc.html")});
+    QCOMPARE(records(), QStringList());
+}
+
+// A kill at a chosen point of an in-place rewrite (the file has two hard
+// links): the next start finds the record and either cleans up (the file is
+// whole) or offers the backup, which puts the old text back.
+void TestSaveFile::killedInPlaceSave_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<char>("fileHolds"); // 'o' old, 'n' new, 'x' neither
+    // 2.5 MiB: writes 1-3 make the backup, 4-6 rewrite the file.
+    QTest::newRow("while the backup is written") << QStringLiteral("write:2:KILL") << 'o';
+    QTest::newRow("after the backup, before the file is cut")
+        << QStringLiteral("write:4:KILL") << 'x';
+    QTest::newRow("half way through the rewrite") << QStringLiteral("write:5:KILL") << 'x';
+    QTest::newRow("after the rewrite, before its sync")
+        << QStringLiteral("fdatasync:2:KILL") << 'n';
+}
+
+void TestSaveFile::killedInPlaceSave()
+{
+    QFETCH(QString, fault);
+    QFETCH(char, fileHolds);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.html"));
+    const qsizetype size = 5 << 19;
+    const QByteArray old = savedContent(size + 7, 'o');
+    writeContent(path, old);
+    QVERIFY(::link(QFile::encodeName(path).constData(),
+                   QFile::encodeName(dir.filePath(QStringLiteral("other.html"))).constData()) == 0);
+    QCOMPARE(runHelper(saveArgs(path, size, 'n'), shimEnvironment(fault)), -SIGKILL);
+
+    // A kill before the cut leaves the file as it was ("write:4" opened and cut it).
+    if (fileHolds == 'o')
+        QCOMPARE(contentOf(path), old);
+    if (fileHolds == 'n')
+        QCOMPARE(contentOf(path), savedContent(size, 'n'));
+    const QList<textfile::InterruptedSave> saves = textfile::interruptedSaves();
+    if (fileHolds != 'x') {
+        QCOMPARE(saves.size(), 0);
+    } else {
+        QCOMPARE(saves.size(), 1);
+        QCOMPARE(saves.first().target, path);
+        QCOMPARE(contentOf(saves.first().backup), old);
+        QVERIFY(contentOf(path) != old);
+        QString error;
+        QVERIFY2(textfile::restoreInterruptedSave(saves.first(), error), qPrintable(error));
+        QCOMPARE(contentOf(path), old);
+        QCOMPARE(contentOf(dir.filePath(QStringLiteral("other.html"))), old);
+    }
+    QCOMPARE(entries(dir.path()),
+             (QStringList{QStringLiteral("doc.html"), QStringLiteral("other.html")}));
+    QCOMPARE(records(), QStringList());
+    QCOMPARE(textfile::interruptedSaves().size(), 0);
+}
+
+// Killed at random points of a slow in-place rewrite: the file or its recorded
+// backup is whole every time, and the next start puts the backup back.
+void TestSaveFile::killedAtRandomInPlace()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.html"));
+    const QString other = dir.filePath(QStringLiteral("other.html"));
+    const qsizetype size = 8 << 20;
+    const QByteArray old = savedContent(size + 11, 'o');
+    const QByteArray fresh = savedContent(size, 'n');
+    QProcessEnvironment env = shimEnvironment(QString());
+    env.insert(QStringLiteral("KALTO_SLOW_WRITE"), QStringLiteral("15"));
+    // One whole run gives the span the kills are spread over.
+    writeContent(path, old);
+    QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) == 0);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(runHelper(saveArgs(path, size, 'n'), env), 0);
+    const int span = int(timer.elapsed());
+    QCOMPARE(contentOf(other), fresh);
+    int offered = 0, whole = 0;
+    for (int round = 0; round < 12; ++round) {
+        writeContent(path, old);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(SAVE_HELPER), saveArgs(path, size, 'n'));
+        QVERIFY(p.waitForStarted());
+        QTest::qSleep(int(QRandomGenerator::global()->bounded(span)));
+        p.kill();
+        QVERIFY(p.waitForFinished());
+
+        const QByteArray now = contentOf(path);
+        const QList<textfile::InterruptedSave> saves = textfile::interruptedSaves();
+        if (now == old || now == fresh) {
+            QCOMPARE(saves.size(), 0);
+            ++whole;
+        } else {
+            // The only whole copy is the backup, and the record names it.
+            QCOMPARE(saves.size(), 1);
+            QCOMPARE(contentOf(saves.first().backup), old);
+            QString error;
+            QVERIFY2(textfile::restoreInterruptedSave(saves.first(), error), qPrintable(error));
+            QCOMPARE(contentOf(path), old);
+            ++offered;
+        }
+        QCOMPARE(contentOf(other), contentOf(path));
+        QCOMPARE(entries(dir.path()),
+                 (QStringList{QStringLiteral("doc.html"), QStringLiteral("other.html")}));
+        QVERIFY2(records().isEmpty(), qPrintable(records().join(QLatin1Char(' '))));
+    }
+    qInfo("12 kills within %d ms: %d left the file whole, %d were offered back", span, whole,
+          offered);
+}
+
+// An ordinary save killed after it made its temporary file: the next save of
+// the file or the next start removes it, also when its record was lost.
+void TestSaveFile::strayTemporaryFileRemoved_data()
+{
+    QTest::addColumn<bool>("atStart");
+    QTest::addColumn<bool>("recordLost");
+    QTest::newRow("next save") << false << false;
+    QTest::newRow("next start") << true << false;
+    QTest::newRow("next save, record lost") << false << true;
+}
+
+void TestSaveFile::strayTemporaryFileRemoved()
+{
+    QFETCH(bool, atStart);
+    QFETCH(bool, recordLost);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.html"));
+    writeContent(path, "old");
+    QCOMPARE(runHelper(saveArgs(path, 3000, 'n'), shimEnvironment(QStringLiteral("write:1:KILL"))),
+             -SIGKILL);
+    QCOMPARE(contentOf(path), QByteArray("old"));
+    QCOMPARE(entries(dir.path()).size(), 2);
+    QVERIFY2(entries(dir.path()).first().startsWith(QStringLiteral(".doc.html.kalto-")),
+             qPrintable(entries(dir.path()).first()));
+    QCOMPARE(records().size(), 1);
+    if (recordLost)
+        QVERIFY(QFile::remove(qEnvironmentVariable("XDG_STATE_HOME") +
+                              QStringLiteral("/kalto/saves/") + records().first()));
+    if (atStart) {
+        QCOMPARE(textfile::interruptedSaves().size(), 0);
+        QCOMPARE(contentOf(path), QByteArray("old"));
+    } else {
+        QString error;
+        QVERIFY2(textfile::saveFile(path, "new", error), qPrintable(error));
+        QCOMPARE(contentOf(path), QByteArray("new"));
+    }
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("doc.html")});
+    QCOMPARE(records(), QStringList());
+}
+
 void TestSaveFile::readFileErrors()
 {
     QTemporaryDir dir;
@@ -487,6 +873,43 @@ void TestSaveFile::readFileErrors()
                     "exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" \"$@\"; :")),
             1);
     }
+}
+
+// Not an ordinary file, or too big to hold: refused before anything is read.
+void TestSaveFile::readFileRefusesWhatItCannotHold()
+{
+    QTemporaryDir dir;
+    QByteArray bytes = "kept";
+    QString error;
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!textfile::readFile(fifo, bytes, error)); // without a writer: no wait
+    QCOMPARE(error, QString::fromUtf8("Není to obyčejný soubor, ale pojmenovaná roura."));
+    const QString zero = dir.filePath(QStringLiteral("zero.html"));
+    QVERIFY(::symlink("/dev/zero", QFile::encodeName(zero).constData()) == 0);
+    QVERIFY(!textfile::readFile(zero, bytes, error));
+    QCOMPARE(error, QString::fromUtf8("Není to obyčejný soubor, ale znakové zařízení."));
+
+    // A sparse file of 2.26 GB: the size alone refuses it.
+    const QString big = dir.filePath(QStringLiteral("big.html"));
+    QFile f(big);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QVERIFY(f.resize(2260000000));
+    f.close();
+    QVERIFY(!textfile::readFile(big, bytes, error));
+    QVERIFY2(error.contains(QString::fromUtf8("2\u00A0260\u00A0000\u00A0000 bajtů")),
+             qPrintable(error));
+    QVERIFY2(error.contains(QString::fromUtf8("1\u00A0073\u00A0741\u00A0823")), qPrintable(error));
+    QVERIFY(t.elapsed() < 2000);
+    // One byte under the limit is read (sparse, so this is quick enough).
+    QVERIFY(f.resize(textfile::maxFileSize));
+    QVERIFY2(textfile::readFile(big, bytes, error), qPrintable(error));
+    QCOMPARE(bytes.size(), textfile::maxFileSize);
+    QVERIFY(f.resize(textfile::maxFileSize + 1));
+    QVERIFY(!textfile::readFile(big, bytes, error));
+    QCOMPARE(bytes.size(), textfile::maxFileSize);
 }
 
 QTEST_GUILESS_MAIN(TestSaveFile)

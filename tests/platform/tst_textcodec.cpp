@@ -35,6 +35,34 @@ QByteArray utf8(const char16_t *text)
     return QString::fromUtf16(text).toUtf8();
 }
 
+// The text as UTF-16 with its byte order mark.
+QByteArray utf16(const QString &text, bool bigEndian)
+{
+    QByteArray out = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        out.append(char(bigEndian ? u >> 8 : u & 0xFF));
+        out.append(char(bigEndian ? u & 0xFF : u >> 8));
+    }
+    return out;
+}
+QByteArray utf16(const char16_t *text, bool bigEndian)
+{
+    return utf16(QStringView(text).toString(), bigEndian); // fromUtf16 would drop a BOM
+}
+
+// The units after a UTF-16 byte order mark, as characters (an odd last byte dropped).
+QString unitsOf(const QByteArray &in)
+{
+    const bool big = in.startsWith("\xFE\xFF");
+    QString s;
+    for (qsizetype i = 2; i + 1 < in.size(); i += 2) {
+        const uchar a = uchar(in[i]), b = uchar(in[i + 1]);
+        s.append(QChar(char16_t(big ? a << 8 | b : b << 8 | a)));
+    }
+    return s;
+}
+
 // CR LF, lone CR and lone LF all become CR LF.
 QByteArray allCrLf(const QByteArray &in)
 {
@@ -48,6 +76,34 @@ QByteArray allCrLf(const QByteArray &in)
             out.append(in[i]);
     }
     return out;
+}
+
+QString allCrLf(const QString &in)
+{
+    QString out;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == u'\r' && i + 1 < in.size() && in[i + 1] == u'\n')
+            ++i;
+        if (in[i] == u'\r' || in[i] == u'\n')
+            out.append(QStringLiteral("\r\n"));
+        else
+            out.append(in[i]);
+    }
+    return out;
+}
+
+bool hasMixedBreaks(const QString &in)
+{
+    bool lf = false, crLf = false, cr = false;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == u'\n')
+            lf = true;
+        else if (in[i] == u'\r' && i + 1 < in.size() && in[i + 1] == u'\n')
+            crLf = true, ++i;
+        else if (in[i] == u'\r')
+            cr = true;
+    }
+    return int(lf) + int(crLf) + int(cr) > 1;
 }
 
 bool hasMixedBreaks(const QByteArray &in)
@@ -103,6 +159,10 @@ private Q_SLOTS:
     void standInsAvoidTextCharacters();
     void unencodableCharacterReported_data();
     void unencodableCharacterReported();
+    void refusedText_data();
+    void refusedText();
+    void plainTextIsExact_data();
+    void plainTextIsExact();
     void randomBytesRoundTrip();
 };
 
@@ -165,6 +225,17 @@ void TestTextCodec::roundTripIsExact_data()
     QTest::newRow("Czech Windows-1250")
         << QByteArray("P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2\r\n") << w;
     QTest::newRow("astral UTF-8") << utf8(u"smajl\U0001F600 a \U0010FFFF") << u;
+
+    const Encoding le = Encoding::Utf16Le, be = Encoding::Utf16Be;
+    QTest::newRow("UTF-16 LE, CR LF") << utf16(u"<p>Žluťoučký kůň</p>\r\n<br>\r\n", false) << le;
+    QTest::newRow("UTF-16 BE, CR LF") << utf16(u"<p>Žluťoučký kůň</p>\r\n<br>\r\n", true) << be;
+    QTest::newRow("UTF-16 LE, LF, no final break") << utf16(u"a\nb\nc", false) << le;
+    QTest::newRow("UTF-16 BE, CR") << utf16(u"a\rb\r", true) << be;
+    QTest::newRow("UTF-16 LE, BOM only") << utf16(u"", false) << le;
+    QTest::newRow("UTF-16 LE, NUL and astral")
+        << utf16(u"\u0100\0x\U0001F600\u00A0\u2028", false) << le;
+    QTest::newRow("UTF-16 BE, specials") << utf16(u"\u2029<\uFDD0>\n\uFDD1\uF8FF", true) << be;
+    QTest::newRow("UTF-16 LE, second BOM kept") << utf16(u"\uFEFFx", false) << le;
 }
 
 void TestTextCodec::roundTripIsExact()
@@ -207,6 +278,11 @@ void TestTextCodec::breakStyles_data()
         << QByteArray("\xE8\n\xE8\r") << LineBreak::CrLf << QByteArray("\xE8\r\n\xE8\r\n") << 3;
     QTest::newRow("no break") << QByteArray("abc") << textfile::platformLineBreak()
                               << QByteArray("abc") << 1;
+    // 0D 00 0A 00 is one CR LF, never a CR, a NUL and an LF.
+    QTest::newRow("UTF-16 LE CR LF")
+        << utf16(u"a\r\nb", false) << LineBreak::CrLf << utf16(u"a\r\nb", false) << 2;
+    QTest::newRow("UTF-16 BE mixed")
+        << utf16(u"a\nb\r\nc\rd", true) << LineBreak::CrLf << utf16(u"a\r\nb\r\nc\r\nd", true) << 4;
 }
 
 void TestTextCodec::breakStyles()
@@ -292,6 +368,78 @@ void TestTextCodec::unencodableCharacterReported()
     QVERIFY2(problem.contains(QString::fromUtf8("řádku %1").arg(line)), qPrintable(problem));
 }
 
+// What cannot be held unchanged is refused, never decoded into something else.
+void TestTextCodec::refusedText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("says");
+
+    QTest::newRow("UTF-32 LE") << QByteArray("\xFF\xFE\0\0a\0\0\0", 8) << "UTF-32";
+    QTest::newRow("UTF-32 BE") << QByteArray("\0\0\xFE\xFF\0\0\0a", 8) << "UTF-32";
+    QTest::newRow("UTF-16 LE, odd length") << QByteArray("\xFF\xFE"
+                                                         "a\0b",
+                                                         5)
+                                           << "lichý počet";
+    QTest::newRow("UTF-16 BE, lone high surrogate")
+        << utf16(QStringLiteral("a\nb") + QChar(0xD800) + QStringLiteral("c"), true) << "řádku 2";
+    QTest::newRow("UTF-16 LE, lone low surrogate")
+        << utf16(QString(QChar(0xDC00)), false) << "řádku 1";
+    // Every private-use character and one that needs a stand-in: 6400 * 3 + 3 bytes.
+    QString allPrivate;
+    for (char16_t c = 0xE000; c <= 0xF8FF; ++c)
+        allPrivate.append(QChar(c));
+    QTest::newRow("UTF-8, no stand-in free")
+        << (allPrivate + QChar(0xFDD1)).toUtf8() << "soukromé oblasti";
+    QTest::newRow("UTF-16, no stand-in free")
+        << utf16(QChar(0x2029) + allPrivate, false) << "soukromé oblasti";
+}
+
+void TestTextCodec::refusedText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, says);
+    const textfile::Decoded d = textfile::decode(bytes);
+    QVERIFY2(d.problem.contains(says), qPrintable(d.problem));
+    QVERIFY(d.rawText.isEmpty());
+    QVERIFY(!textfile::decodePlain(bytes).problem.isEmpty() || says == "soukromé oblasti");
+}
+
+// The plain codec keeps every character and every break as it is.
+void TestTextCodec::plainTextIsExact_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Encoding>("encoding");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("UTF-8 mixed breaks and specials")
+        << utf8(u"a\r\nb\nc\rd\u2029e\uFDD0\uFEFF") << Encoding::Utf8
+        << QStringView(u"a\r\nb\nc\rd\u2029e\uFDD0\uFEFF").toString();
+    QTest::newRow("UTF-8 BOM stays") << QByteArray("\xEF\xBB\xBFk=v\n") << Encoding::Utf8
+                                     << QStringView(u"\uFEFFk=v\n").toString();
+    QTest::newRow("Windows-1250") << QByteArray("\xE8\r\n\x81\n") << Encoding::Windows1250
+                                  << QStringView(u"\u010D\r\n\u0081\n").toString();
+    QTest::newRow("UTF-16 BE") << utf16(u"x=\u2029\r\n", true) << Encoding::Utf16Be
+                               << QStringView(u"x=\u2029\r\n").toString();
+}
+
+void TestTextCodec::plainTextIsExact()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Encoding, encoding);
+    QFETCH(QString, text);
+    const textfile::PlainText t = textfile::decodePlain(bytes);
+    QVERIFY(t.problem.isEmpty());
+    QCOMPARE(t.encoding, encoding);
+    QCOMPARE(t.text, text);
+    QByteArray back;
+    QString problem;
+    QVERIFY(textfile::encodePlain(t.text, t.encoding, back, problem));
+    QCOMPARE(back, bytes);
+    if (encoding == Encoding::Windows1250) {
+        QVERIFY(!textfile::encodePlain(t.text + QChar(0x2029), encoding, back, problem));
+        QVERIFY2(problem.contains(QStringLiteral("U+2029")), qPrintable(problem));
+    }
+}
+
 // Random bytes, biased towards the ones that matter, for a few seconds.
 void TestTextCodec::randomBytesRoundTrip()
 {
@@ -319,8 +467,19 @@ void TestTextCodec::randomBytesRoundTrip()
             else
                 in.append('a');
         }
-        const QByteArray expected = hasMixedBreaks(in) ? allCrLf(in) : in;
-        textfile::Decoded d;
+        QByteArray expected = hasMixedBreaks(in) ? allCrLf(in) : in;
+        const bool bom16 = in.startsWith("\xFF\xFE") || in.startsWith("\xFE\xFF");
+        if (bom16) {
+            const QString units = unitsOf(in);
+            expected =
+                utf16(hasMixedBreaks(units) ? allCrLf(units) : units, in.startsWith("\xFE\xFF"));
+        }
+        textfile::Decoded d = textfile::decode(in);
+        // Only a byte order mark of UTF-16 or UTF-32 can make a short text refused.
+        if (!d.problem.isEmpty() && bom16) {
+            ++runs;
+            continue;
+        }
         const QByteArray out = roundTrip(in, &d);
         if (out != expected || !fitsEditor(d.rawText)) {
             QFAIL(qPrintable(
