@@ -1,9 +1,11 @@
 #include "platform/editor.h"
 
-#include <QContextMenuEvent>
+#include "textengine/textview.h"
+
+#include <QCoreApplication>
 #include <QFontDatabase>
-#include <QMenu>
-#include <QTextBlock>
+#include <QKeyEvent>
+#include <QVBoxLayout>
 
 static QFont editorFont()
 {
@@ -14,203 +16,215 @@ static QFont editorFont()
     return font;
 }
 
-Editor::Editor(QWidget *parent) : QPlainTextEdit(parent)
+Editor::Editor(QWidget *parent) : QWidget(parent)
 {
-    setFont(editorFont());
-    setLineWrapMode(QPlainTextEdit::NoWrap);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // The Tab key moves the focus; indentation is made of spaces.
-    setTabChangesFocus(true);
     m_format.lineBreak = textfile::platformLineBreak();
+    m_view = new textengine::TextView(this);
+    m_view->setDocument(&m_document);
+    m_view->setFont(editorFont());
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_view->installEventFilter(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    setFocusProxy(m_view);
 
-    connect(document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
-        if (removed == 0 && added == 0)
-            return;
+    connect(&m_document, &textengine::TextDocument::changed, this, [this] {
         if (!m_loading)
             m_modified = true;
-        if (!m_inUndo)
-            m_lastWasUndo = false;
     });
-    connect(this, &QPlainTextEdit::textChanged, this, &Editor::changed);
+    connect(m_view, &textengine::TextView::textChanged, this, &Editor::changed);
+    connect(m_view, &textengine::TextView::keyReleased, this, &Editor::keyReleased);
+    connect(m_view, &textengine::TextView::leftButtonReleased, this, &Editor::leftClicked);
 }
 
-int Editor::offsetOfPosition(int position) const
+Editor::~Editor()
 {
-    return position + document()->findBlock(position).blockNumber();
-}
-
-int Editor::positionOfOffset(int offset) const
-{
-    const QTextDocument *doc = document();
-    if (offset <= 0)
-        return 0;
-    // The last block whose start offset is not beyond offset.
-    int lo = 0, hi = doc->blockCount() - 1;
-    while (lo < hi) {
-        const int mid = (lo + hi + 1) / 2;
-        const QTextBlock b = doc->findBlockByNumber(mid);
-        if (b.position() + mid <= offset)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    const QTextBlock block = doc->findBlockByNumber(lo);
-    const int column = offset - (block.position() + lo);
-    // An offset inside or past a line break stands at the end of that line.
-    return block.position() + qMin(column, block.length() - 1);
+    // The view reads the document to its end; it goes first.
+    delete m_view;
+    m_view = nullptr;
 }
 
 int Editor::selStart() const
 {
-    return offsetOfPosition(textCursor().selectionStart());
+    return int(m_view->selectionStart());
 }
 
 void Editor::setSelStart(int offset)
 {
-    QTextCursor c = textCursor();
-    c.setPosition(positionOfOffset(offset));
-    setTextCursor(c);
+    m_view->setCursorPosition(qMax(0, offset));
 }
 
 int Editor::selLength() const
 {
-    const QTextCursor c = textCursor();
-    return offsetOfPosition(c.selectionEnd()) - offsetOfPosition(c.selectionStart());
+    return int(m_view->selectionEnd() - m_view->selectionStart());
 }
 
 void Editor::setSelLength(int length)
 {
-    QTextCursor c = textCursor();
-    const int startOffset = offsetOfPosition(c.selectionStart());
-    c.setPosition(c.selectionStart());
-    c.setPosition(positionOfOffset(startOffset + qMax(0, length)), QTextCursor::KeepAnchor);
-    setTextCursor(c);
+    const qsizetype start = m_view->selectionStart();
+    m_view->setSelection(start, start + qMax(0, length));
 }
 
 void Editor::replaceSelection(const QString &text)
 {
-    QString qtText = text;
-    qtText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QTextCursor c = textCursor();
-    if (qtText.isEmpty())
-        c.removeSelectedText();
-    else
-        c.insertText(qtText);
-    setTextCursor(c);
-    ensureCursorVisible();
+    m_view->insertText(text);
+    m_view->ensureCursorVisible();
     // Insertions made by the program's commands cannot be undone.
-    forgetUndo();
+    m_view->clearUndo();
+}
+
+bool Editor::hasSelection() const
+{
+    return m_view->hasSelection();
 }
 
 QPoint Editor::caretPos() const
 {
-    QTextCursor c = textCursor();
-    c.setPosition(c.selectionEnd());
-    return QPoint(c.positionInBlock(), c.blockNumber());
+    const qsizetype end = m_view->selectionEnd();
+    const qsizetype line = m_document.lineOfOffset(end);
+    return QPoint(int(end - m_document.lineStart(line)), int(line));
 }
 
 int Editor::lineCount() const
 {
-    return document()->blockCount();
+    return int(m_document.lineCount());
 }
 
 QString Editor::line(int i) const
 {
-    const QTextBlock b = document()->findBlockByNumber(i);
-    return b.isValid() ? b.text() : QString();
+    return i >= 0 && i < m_document.lineCount() ? m_document.lineText(i) : QString();
+}
+
+int Editor::length() const
+{
+    return int(m_document.length());
 }
 
 QString Editor::text() const
 {
-    QString t = document()->toRawText();
-    t.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    return t;
+    return m_document.toString();
 }
 
-void Editor::loadRawText(const QString &rawText, const textfile::Format &format)
+textengine::TextSnapshot Editor::snapshot() const
+{
+    return m_document.snapshot();
+}
+
+void Editor::load(QString text, const textfile::Format &format)
 {
     m_loading = true;
     m_format = format;
-    setPlainText(rawText);
+    m_document.setText(std::move(text));
     m_loading = false;
     m_modified = false;
-    m_lastWasUndo = false;
-    forgetUndo();
-    moveCursor(QTextCursor::Start);
-}
-
-QString Editor::rawText() const
-{
-    return document()->toRawText();
+    m_view->clearUndo();
+    m_view->setCursorPosition(0);
 }
 
 void Editor::undoOnce()
 {
-    m_inUndo = true;
-    if (m_lastWasUndo && document()->isRedoAvailable()) {
-        redo();
-        m_lastWasUndo = false;
-    } else if (document()->isUndoAvailable()) {
-        undo();
-        m_lastWasUndo = true;
-    }
-    m_inUndo = false;
+    if (m_view->isRedoAvailable())
+        m_view->redo();
+    else if (m_view->isUndoAvailable())
+        m_view->undo();
 }
 
 bool Editor::canUndo() const
 {
-    return document()->isUndoAvailable() || (m_lastWasUndo && document()->isRedoAvailable());
+    return m_view->isUndoAvailable() || m_view->isRedoAvailable();
 }
 
-void Editor::forgetUndo()
+void Editor::copy()
 {
-    document()->clearUndoRedoStacks();
-    m_lastWasUndo = false;
+    m_view->copy();
 }
 
-void Editor::keyPressEvent(QKeyEvent *event)
+void Editor::cut()
+{
+    m_view->cut();
+}
+
+void Editor::paste()
+{
+    m_view->paste();
+}
+
+void Editor::selectAll()
+{
+    m_view->selectAll();
+}
+
+void Editor::ensureCaretVisible()
+{
+    m_view->ensureCursorVisible();
+}
+
+void Editor::setHighlighter(const textengine::Highlighter *highlighter)
+{
+    m_view->setHighlighter(highlighter);
+}
+
+QWidget *Editor::textArea() const
+{
+    return m_view;
+}
+
+bool Editor::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+        if (m_view)
+            return QCoreApplication::sendEvent(m_view, event);
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool Editor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::KeyPress)
+        return !beforeKey(static_cast<QKeyEvent *>(event));
+    return QWidget::eventFilter(watched, event);
+}
+
+// True for Enter, Return and the keypad's Enter.
+static bool isEnterKey(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+bool Editor::beforeKey(QKeyEvent *event)
 {
     // Redo would walk past the one level of undo the program offers.
     if (event->matches(QKeySequence::Redo)) {
         event->accept();
-        return;
+        return false;
     }
-    // The Tab key moves the focus and is not typed (indentation is made of spaces).
-    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
-        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        focusNextPrevChild(event->key() == Qt::Key_Tab &&
-                           !(event->modifiers() & Qt::ShiftModifier));
-        event->accept();
-        return;
+    // The Tab key moves the focus (the text area does that) and is not typed.
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        return true;
+    if (isEnterKey(event)) {
+        const Qt::KeyboardModifiers mods =
+            event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        // With Ctrl, Alt or Meta, Enter puts no line break in: it types nothing.
+        if (mods) {
+            event->accept();
+            return false;
+        }
+        // Shift+Enter is an ordinary line break too.
+        Q_EMIT keyTyped(QChar(13));
+        return true;
     }
+    // Delete carries the text U+007F on X11, though it types no character.
     const QString typed = event->text();
-    if (!typed.isEmpty())
+    if (!typed.isEmpty() && event->key() != Qt::Key_Delete && typed.at(0) != QChar(0x7f))
         Q_EMIT keyTyped(typed.at(0));
-    QPlainTextEdit::keyPressEvent(event);
-}
-
-void Editor::keyReleaseEvent(QKeyEvent *event)
-{
-    QPlainTextEdit::keyReleaseEvent(event);
-    Q_EMIT keyReleased();
-}
-
-void Editor::mouseReleaseEvent(QMouseEvent *event)
-{
-    QPlainTextEdit::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton)
-        Q_EMIT leftClicked();
-}
-
-void Editor::contextMenuEvent(QContextMenuEvent *event)
-{
-    // Undo goes through the menu's one level only.
-    QMenu *menu = createStandardContextMenu(event->pos());
-    for (QAction *a : menu->actions())
-        if (a->objectName() == QLatin1String("edit-undo") ||
-            a->objectName() == QLatin1String("edit-redo"))
-            a->setVisible(false);
-    menu->exec(event->globalPos());
-    delete menu;
+    return true;
 }

@@ -1,21 +1,39 @@
 #pragma once
-// The document editor: a plain multi-line text box over QPlainTextEdit that
-// offers exactly the operations the program uses on a document.
+// The document editor: a plain multi-line text box that offers exactly the
+// operations the program uses on a document. It owns its text model and the
+// widget that shows it; nothing outside this class sees either.
 //
 // Offsets count characters from 0 at the start of the text, a line break
 // counting as two characters (CR LF), whatever the break style on disk.
-// Texts handed in and out (replaceSelection, text, line) use CR LF breaks.
+// Texts handed in and out (load, replaceSelection, text, line) use CR LF
+// breaks; a lone CR or LF handed in becomes one break too.
+//
+// Events, in the order a caller can rely on:
+// - keyTyped(c) for a key that types a character (Enter and Shift+Enter as
+//   CR), emitted before the editor handles the key; Delete, Ctrl+Enter and
+//   keys that type nothing emit nothing;
+// - changed() after the text changed, for whatever reason, with the caret
+//   already after the change;
+// - keyReleased() after any key is released; leftClicked() after the left
+//   mouse button is released over the text.
 
 #include "platform/textfile.h"
+#include "textengine/textdocument.h"
 
-#include <QPlainTextEdit>
 #include <QPoint>
+#include <QWidget>
 
-class Editor : public QPlainTextEdit
+namespace textengine {
+class Highlighter;
+class TextView;
+} // namespace textengine
+
+class Editor : public QWidget
 {
     Q_OBJECT
 public:
     explicit Editor(QWidget *parent = nullptr);
+    ~Editor() override;
 
     // Lower end of the selection.
     int selStart() const;
@@ -27,19 +45,23 @@ public:
     // Replaces the selection with text; the caret ends after it. An ordinary
     // change of the document (marks it modified, emits changed) that cannot be undone.
     void replaceSelection(const QString &text);
+    bool hasSelection() const;
 
     // Column (x) and line (y) of the selection's end, both from 0.
     QPoint caretPos() const;
     int lineCount() const;
     QString line(int i) const;
+    // The number of characters, breaks counting two.
+    int length() const;
     // The whole text with CR LF breaks.
     QString text() const;
+    // The text as it stands now, to be read on any thread while editing goes on.
+    textengine::TextSnapshot snapshot() const;
 
-    // Replaces the whole text by a loaded one (lines separated by U+2029); the
-    // modified flag stays clear, the caret stands at the start, no undo.
-    void loadRawText(const QString &rawText, const textfile::Format &format);
-    // The text as it goes to disk (lines separated by U+2029).
-    QString rawText() const;
+    // Replaces the whole text by a loaded one (any break style; CR LF text is
+    // kept without a copy); the modified flag stays clear, the caret stands at
+    // the start, no undo.
+    void load(QString text, const textfile::Format &format);
     const textfile::Format &fileFormat() const { return m_format; }
 
     bool modified() const { return m_modified; }
@@ -49,30 +71,39 @@ public:
     void undoOnce();
     bool canUndo() const;
 
-    // Converts between offsets and positions of the underlying document.
-    int offsetOfPosition(int position) const;
-    int positionOfOffset(int offset) const;
+    // The clipboard and the selection. Paste does nothing when the clipboard
+    // holds no text.
+    void copy();
+    void cut();
+    void paste();
+    void selectAll();
+    // Scrolls so that the caret is in view.
+    void ensureCaretVisible();
+
+    // Colouring of the text (none when null; not owned).
+    void setHighlighter(const textengine::Highlighter *highlighter);
+
+    // The widget that takes the keyboard focus, keys and clicks.
+    QWidget *textArea() const;
 
 Q_SIGNALS:
-    // A character was typed; emitted before the editor handles it.
     void keyTyped(QChar key);
     void keyReleased();
     void leftClicked();
-    // The text changed, for whatever reason.
     void changed();
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
+    // Keys and input sent to the editor itself go on to its text area.
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void forgetUndo();
+    // False when the key is taken here and must not reach the text area.
+    bool beforeKey(QKeyEvent *event);
 
+    textengine::TextDocument m_document;
+    textengine::TextView *m_view = nullptr;
     textfile::Format m_format;
     bool m_modified = false;
     bool m_loading = false;
-    bool m_inUndo = false;
-    bool m_lastWasUndo = false;
 };

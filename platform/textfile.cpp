@@ -1,7 +1,7 @@
 // Decoding and encoding of document files (contract in textfile.h).
 //
 // Both directions run in one pass over the text: deciding UTF-8, turning every
-// line break into U+2029 and noting the break style all happen while the bytes
+// line break into CR LF and noting the break style all happen while the bytes
 // are converted, because doing the break work separately (QString::replace) cost
 // more than everything else together on large files.
 //
@@ -84,8 +84,6 @@ void preferLargePages(void *data, qsizetype size)
 #endif
 }
 
-constexpr char16_t kParagraph = 0x2029;
-constexpr char16_t kSpecial[3] = {0x2029, 0xFDD0, 0xFDD1}; // order of Format::standIns
 
 struct BreakKinds
 {
@@ -210,26 +208,36 @@ inline int utf8Sequence(const uchar *p, const uchar *end, char32_t &cp)
     return 0; // a continuation byte, C0, C1 or F5..FF
 }
 
-enum class Outcome { Done, NotValid, NeedsStandIns };
+enum class Outcome { Done, NotValid };
 
-// Where a decode puts a special character (U+2029, U+FDD0, U+FDD1): in plain
-// mode it stays itself, as do CR and LF; otherwise breaks become U+2029 and the
-// specials the stand-ins, and an empty standIns stops the decode.
-struct Mode
+// Writes the break that starts at *p (a CR or an LF) as CR LF, or in plain
+// mode the byte itself; returns where the input goes on.
+inline const uchar *putBreak(const uchar *p, const uchar *end, bool plain, BreakKinds &kinds,
+                             char16_t *&o)
 {
-    bool plain = false;
-    const QString *standIns = nullptr;
-};
+    if (plain) {
+        *o++ = *p;
+        return p + 1;
+    }
+    *o++ = '\r';
+    *o++ = '\n';
+    return takeBreak(p, end, kinds);
+}
 
-inline int specialIndex(char32_t cp)
+// Room a decode needs: a character per byte, and one more per break byte that
+// may become CR LF.
+qsizetype decodedCapacity(const QByteArray &bytes, bool plain)
 {
-    return cp == 0x2029 ? 0 : cp == 0xFDD0 ? 1 : cp == 0xFDD1 ? 2 : -1;
+    if (plain)
+        return bytes.size();
+    const qsizetype breaks = bytes.count('\n') + bytes.count('\r');
+    return bytes.size() + breaks;
 }
 
 // Decodes valid UTF-8 into out. Stops with NotValid at the first invalid byte.
-Outcome decodeUtf8(const QByteArray &bytes, Mode mode, QString &out, BreakKinds &kinds)
+Outcome decodeUtf8(const QByteArray &bytes, bool plain, QString &out, BreakKinds &kinds)
 {
-    out.resize(bytes.size());
+    out.resize(decodedCapacity(bytes, plain) + 16);
     preferLargePages(out.data(), out.size() * qsizetype(sizeof(char16_t)));
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     char16_t *const start = o;
@@ -245,9 +253,8 @@ Outcome decodeUtf8(const QByteArray &bytes, Mode mode, QString &out, BreakKinds 
         }
         const uchar b = *p;
         if (b < 0x80) {
-            if ((b == '\n' || b == '\r') && !mode.plain) {
-                p = takeBreak(p, end, kinds);
-                *o++ = kParagraph;
+            if (b == '\n' || b == '\r') {
+                p = putBreak(p, end, plain, kinds, o);
             } else {
                 *o++ = b;
                 ++p;
@@ -264,52 +271,15 @@ Outcome decodeUtf8(const QByteArray &bytes, Mode mode, QString &out, BreakKinds 
             *o++ = char16_t(0xDC00 | (cp & 0x3FF));
             continue;
         }
-        const int special = n == 3 && !mode.plain ? specialIndex(cp) : -1;
-        if (special >= 0) {
-            if (mode.standIns->isEmpty())
-                return Outcome::NeedsStandIns;
-            cp = mode.standIns->at(special).unicode();
-        }
         *o++ = char16_t(cp);
     }
     out.resize(o - start);
     return Outcome::Done;
 }
 
-constexpr char32_t kPrivateFirst = 0xE000, kPrivateLast = 0xF8FF;
-
-// Three private-use characters that the text does not contain, or fewer when
-// the text holds nearly all of them.
-QString freeStandIns(const std::vector<bool> &used)
-{
-    QString result;
-    for (char32_t cp = kPrivateLast; cp >= kPrivateFirst && result.size() < 3; --cp) {
-        if (!used[cp - kPrivateFirst])
-            result.append(QChar(char16_t(cp)));
-    }
-    return result;
-}
-
-QString freeStandInsUtf8(const QByteArray &bytes)
-{
-    std::vector<bool> used(kPrivateLast - kPrivateFirst + 1);
-    const uchar *p = reinterpret_cast<const uchar *>(bytes.constData());
-    const uchar *const end = p + bytes.size();
-    while (p < end) {
-        char32_t cp = *p;
-        // The bytes after the first special character are not checked yet: an
-        // invalid one is skipped here and sends the decode to Windows-1250 later.
-        const int n = cp < 0x80 ? 1 : utf8Sequence(p, end, cp);
-        p += n == 0 ? 1 : n;
-        if (cp >= kPrivateFirst && cp <= kPrivateLast)
-            used[cp - kPrivateFirst] = true;
-    }
-    return freeStandIns(used);
-}
-
 void decodeWin1250(const QByteArray &bytes, bool plain, QString &out, BreakKinds &kinds)
 {
-    out.resize(bytes.size());
+    out.resize(decodedCapacity(bytes, plain) + 16);
     preferLargePages(out.data(), out.size() * qsizetype(sizeof(char16_t)));
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     char16_t *const start = o;
@@ -324,9 +294,8 @@ void decodeWin1250(const QByteArray &bytes, bool plain, QString &out, BreakKinds
                 continue;
         }
         const uchar b = *p;
-        if ((b == '\n' || b == '\r') && !plain) {
-            p = takeBreak(p, end, kinds);
-            *o++ = kParagraph;
+        if (b == '\n' || b == '\r') {
+            p = putBreak(p, end, plain, kinds, o);
         } else {
             *o++ = b < 0x80 ? char16_t(b) : kWin1250High[b - 0x80];
             ++p;
@@ -360,7 +329,7 @@ inline char16_t unitAt(const uchar *p, bool bigEndian)
 
 // The UTF-16 text after the byte order mark. NotValid for an odd byte count or
 // a lone surrogate; invalidLine then says on which line (1-based) it stands.
-Outcome decodeUtf16(const QByteArray &bytes, bool bigEndian, Mode mode, QString &out,
+Outcome decodeUtf16(const QByteArray &bytes, bool bigEndian, bool plain, QString &out,
                     BreakKinds &kinds, qsizetype &invalidLine)
 {
     invalidLine = 0;
@@ -369,7 +338,14 @@ Outcome decodeUtf16(const QByteArray &bytes, bool bigEndian, Mode mode, QString 
         return Outcome::NotValid;
     const uchar *p = reinterpret_cast<const uchar *>(bytes.constData()) + 2;
     const qsizetype units = size / 2;
-    out.resize(units);
+    qsizetype breaks = 0;
+    if (!plain) {
+        for (qsizetype i = 0; i < units; ++i) {
+            const char16_t u = unitAt(p + 2 * i, bigEndian);
+            breaks += u == '\n' || u == '\r';
+        }
+    }
+    out.resize(units + breaks);
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     char16_t *const start = o;
     qsizetype line = 1;
@@ -377,7 +353,7 @@ Outcome decodeUtf16(const QByteArray &bytes, bool bigEndian, Mode mode, QString 
         char16_t u = unitAt(p + 2 * i, bigEndian);
         if (u == '\n' || u == '\r') {
             ++line;
-            if (mode.plain) {
+            if (plain) {
                 *o++ = u;
             } else {
                 if (u == '\n') {
@@ -388,7 +364,8 @@ Outcome decodeUtf16(const QByteArray &bytes, bool bigEndian, Mode mode, QString 
                 } else {
                     kinds.cr = true;
                 }
-                *o++ = kParagraph;
+                *o++ = '\r';
+                *o++ = '\n';
             }
             continue;
         }
@@ -403,28 +380,10 @@ Outcome decodeUtf16(const QByteArray &bytes, bool bigEndian, Mode mode, QString 
             ++i;
             continue;
         }
-        const int special = mode.plain ? -1 : specialIndex(u);
-        if (special >= 0) {
-            if (mode.standIns->isEmpty())
-                return Outcome::NeedsStandIns;
-            u = mode.standIns->at(special).unicode();
-        }
         *o++ = u;
     }
     out.resize(o - start);
     return Outcome::Done;
-}
-
-QString freeStandInsUtf16(const QByteArray &bytes, bool bigEndian)
-{
-    std::vector<bool> used(kPrivateLast - kPrivateFirst + 1);
-    const uchar *p = reinterpret_cast<const uchar *>(bytes.constData()) + 2;
-    for (qsizetype i = 0; i + 1 < bytes.size() - 2; i += 2) {
-        const char16_t u = unitAt(p + i, bigEndian);
-        if (u >= kPrivateFirst && u <= kPrivateLast)
-            used[u - kPrivateFirst] = true;
-    }
-    return freeStandIns(used);
 }
 
 QString encodingName(Encoding encoding)
@@ -458,14 +417,6 @@ QString brokenUtf16Problem(Encoding encoding, qsizetype invalidLine)
     return QString::fromUtf8("Soubor začíná značkou kódování %1, ale není platný text v tomto "
                              "kódování (%2). Aby ho program nepoškodil, neotevře ho.")
         .arg(encodingName(encoding), what);
-}
-
-QString noStandInsProblem()
-{
-    return QString::fromUtf8(
-        "Soubor obsahuje znaky U+2029, U+FDD0 nebo U+FDD1, které editor neumí uchovat, a k tomu "
-        "téměř všechny znaky soukromé oblasti Unicode (U+E000 až U+F8FF), za které by je "
-        "jinak zastoupil. Aby ho program nepoškodil, neotevře ho.");
 }
 
 // Drops the spare room a shrunken decode left, when it is worth a copy.
@@ -506,159 +457,6 @@ QString unencodableProblem(char32_t cp, qsizetype line, Encoding encoding)
         .arg(QString::fromUcs4(&cp, 1), hexCode(cp), where, encodingName(encoding));
 }
 
-// The character a stand-in stands for, or the character itself.
-inline char16_t original(char16_t c, const QString &standIns)
-{
-    for (int i = 0; i < standIns.size(); ++i) {
-        if (standIns.at(i).unicode() == c)
-            return kSpecial[i];
-    }
-    return c;
-}
-
-// Encoders: U+2029 becomes brk (empty: the character cannot be held), stand-ins
-// their characters. They return the index of the first character they cannot
-// hold, or -1.
-qsizetype encodeUtf8(const QString &text, const QString &standIns, const QByteArray &brk,
-                     QByteArray &out)
-{
-    out.resize(text.size() * 3 + 1); // a UTF-16 unit never needs more than 3 bytes
-    char *o = out.data();
-    const char16_t *const begin = reinterpret_cast<const char16_t *>(text.constData());
-    const char16_t *const end = begin + text.size();
-    for (const char16_t *s = begin; s < end; ++s) {
-        char16_t c = *s;
-        if (c < 0x80) {
-            *o++ = char(c);
-            continue;
-        }
-        if (c == kParagraph) {
-            for (char b : brk)
-                *o++ = b;
-            continue;
-        }
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            if (c >= 0xDC00 || s + 1 == end || s[1] < 0xDC00 || s[1] > 0xDFFF)
-                return s - begin;
-            const char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (s[1] - 0xDC00);
-            *o++ = char(0xF0 | (cp >> 18));
-            *o++ = char(0x80 | ((cp >> 12) & 0x3F));
-            *o++ = char(0x80 | ((cp >> 6) & 0x3F));
-            *o++ = char(0x80 | (cp & 0x3F));
-            ++s;
-            continue;
-        }
-        c = original(c, standIns);
-        if (c < 0x800) {
-            *o++ = char(0xC0 | (c >> 6));
-        } else {
-            *o++ = char(0xE0 | (c >> 12));
-            *o++ = char(0x80 | ((c >> 6) & 0x3F));
-        }
-        *o++ = char(0x80 | (c & 0x3F));
-    }
-    out.resize(o - out.constData());
-    return -1;
-}
-
-qsizetype encodeWin1250(const QString &text, const QString &standIns, const QByteArray &brk,
-                        QByteArray &out)
-{
-    const auto &reverse = win1250Reverse();
-    out.resize(text.size() * 2); // a break takes two bytes at most, a character one
-    char *o = out.data();
-    const char16_t *const begin = reinterpret_cast<const char16_t *>(text.constData());
-    const char16_t *const end = begin + text.size();
-    for (const char16_t *s = begin; s < end; ++s) {
-        const char16_t c = *s;
-        if (c == kParagraph) {
-            if (brk.isEmpty())
-                return s - begin;
-            for (char b : brk)
-                *o++ = b;
-            continue;
-        }
-        const quint16 b = reverse[c < 0x80 ? c : original(c, standIns)];
-        if (b == 0)
-            return s - begin;
-        *o++ = char(b - 1);
-    }
-    out.resize(o - out.constData());
-    return -1;
-}
-
-// brk here holds UTF-16 units as pairs of bytes in the file's order; the byte
-// order mark comes first.
-qsizetype encodeUtf16(const QString &text, const QString &standIns, bool bigEndian,
-                      const QByteArray &brk, QByteArray &out)
-{
-    out.resize(2 + text.size() * 4); // a break takes two units at most
-    char *o = out.data();
-    auto put = [&o, bigEndian](char16_t u) {
-        *o++ = char(bigEndian ? u >> 8 : u & 0xFF);
-        *o++ = char(bigEndian ? u & 0xFF : u >> 8);
-    };
-    put(0xFEFF);
-    const char16_t *const begin = reinterpret_cast<const char16_t *>(text.constData());
-    const char16_t *const end = begin + text.size();
-    for (const char16_t *s = begin; s < end; ++s) {
-        const char16_t c = *s;
-        if (c == kParagraph) {
-            for (char b : brk)
-                *o++ = b;
-            continue;
-        }
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            if (c >= 0xDC00 || s + 1 == end || s[1] < 0xDC00 || s[1] > 0xDFFF)
-                return s - begin;
-            put(c);
-            put(*++s);
-            continue;
-        }
-        put(original(c, standIns));
-    }
-    out.resize(o - out.constData());
-    return -1;
-}
-
-QByteArray utf16Units(const char *latin, bool bigEndian)
-{
-    QByteArray out;
-    for (const char *c = latin; *c; ++c) {
-        out.append(bigEndian ? '\0' : *c);
-        out.append(bigEndian ? *c : '\0');
-    }
-    return out;
-}
-
-// brk is the break in the file's bytes; for UTF-16 it is given in ASCII and
-// widened here.
-qsizetype encodeAny(const QString &text, Encoding encoding, const QString &standIns,
-                    const QByteArray &brk, QByteArray &out)
-{
-    switch (encoding) {
-    case Encoding::Utf8:
-        return encodeUtf8(text, standIns, brk, out);
-    case Encoding::Windows1250:
-        return encodeWin1250(text, standIns, brk, out);
-    case Encoding::Utf16Le:
-    case Encoding::Utf16Be: {
-        const bool big = encoding == Encoding::Utf16Be;
-        return encodeUtf16(text, standIns, big, utf16Units(brk.constData(), big), out);
-    }
-    }
-    return 0;
-}
-
-QString problemAt(const QString &text, qsizetype bad, Encoding encoding, QChar lineSeparator)
-{
-    char32_t cp = text.at(bad).unicode();
-    if (QChar::isHighSurrogate(cp) && bad + 1 < text.size() && text.at(bad + 1).isLowSurrogate())
-        cp = QChar::surrogateToUcs4(text.at(bad), text.at(bad + 1));
-    const qsizetype line = QStringView(text).left(bad).count(lineSeparator) + 1;
-    return unencodableProblem(cp, line, encoding);
-}
-
 // Closes a descriptor at the end of a scope, also when an allocation fails.
 class FdCloser
 {
@@ -697,6 +495,171 @@ LineBreak platformLineBreak()
 #endif
 }
 
+// ---- Encoder ---------------------------------------------------------------
+
+Encoder::Encoder(Encoding encoding, LineBreak lineBreak, bool plain)
+    : m_encoding(encoding), m_plain(plain)
+{
+    const QByteArray brk = breakBytes(lineBreak);
+    m_breakLength = int(brk.size());
+    for (int i = 0; i < m_breakLength; ++i)
+        m_break[i] = brk.at(i);
+}
+
+Encoder::Encoder(const Format &format) : Encoder(format.encoding, format.lineBreak, false) {}
+
+// Writes one code unit or byte sequence for the encoding; the character's
+// check happens in add().
+inline char *Encoder::putUnit(char *o, char16_t u) const
+{
+    const bool big = m_encoding == Encoding::Utf16Be;
+    *o++ = char(big ? u >> 8 : u & 0xFF);
+    *o++ = char(big ? u & 0xFF : u >> 8);
+    return o;
+}
+
+char *Encoder::putBreak(char *o) const
+{
+    const bool wide = m_encoding == Encoding::Utf16Le || m_encoding == Encoding::Utf16Be;
+    for (int i = 0; i < m_breakLength; ++i)
+        o = wide ? putUnit(o, char16_t(m_break[i])) : (*o++ = m_break[i], o);
+    return o;
+}
+
+// Code points that need both halves of a pair wait for the second one, also
+// across pieces.
+bool Encoder::putCodePoint(char *&o, char32_t cp)
+{
+    switch (m_encoding) {
+    case Encoding::Utf8:
+        if (cp < 0x80) {
+            *o++ = char(cp);
+        } else if (cp < 0x800) {
+            *o++ = char(0xC0 | (cp >> 6));
+            *o++ = char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            *o++ = char(0xE0 | (cp >> 12));
+            *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = char(0x80 | (cp & 0x3F));
+        } else {
+            *o++ = char(0xF0 | (cp >> 18));
+            *o++ = char(0x80 | ((cp >> 12) & 0x3F));
+            *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = char(0x80 | (cp & 0x3F));
+        }
+        return true;
+    case Encoding::Windows1250: {
+        const quint16 b = cp < 0x10000 ? win1250Reverse()[cp] : 0;
+        if (b == 0)
+            return false;
+        *o++ = char(b - 1);
+        return true;
+    }
+    case Encoding::Utf16Le:
+    case Encoding::Utf16Be:
+        if (cp >= 0x10000) {
+            o = putUnit(o, QChar::highSurrogate(cp));
+            o = putUnit(o, QChar::lowSurrogate(cp));
+        } else {
+            o = putUnit(o, char16_t(cp));
+        }
+        return true;
+    }
+    return false;
+}
+
+bool Encoder::fail(char32_t cp)
+{
+    m_problem = unencodableProblem(cp, m_line, m_encoding);
+    return false;
+}
+
+bool Encoder::add(QStringView piece, QByteArray &out)
+{
+    if (!m_problem.isEmpty())
+        return false;
+    const qsizetype before = out.size();
+    // A unit never takes more than 4 bytes (a break at most 4 too).
+    out.resize(before + piece.size() * 4 + 8);
+    char *o = out.data() + before;
+    if (!m_started) {
+        m_started = true;
+        if (m_encoding == Encoding::Utf16Le || m_encoding == Encoding::Utf16Be)
+            o = putUnit(o, 0xFEFF);
+    }
+    const char16_t *s = reinterpret_cast<const char16_t *>(piece.data());
+    const char16_t *const end = s + piece.size();
+    bool ok = true;
+    for (; s < end; ++s) {
+        const char16_t c = *s;
+        if (m_pendingHigh != 0) {
+            const char16_t high = m_pendingHigh;
+            m_pendingHigh = 0;
+            if (QChar::isLowSurrogate(c)) {
+                putCodePoint(o, QChar::surrogateToUcs4(high, c));
+                continue;
+            }
+            ok = fail(high);
+            break;
+        }
+        if (c < 0x80 && m_encoding != Encoding::Utf16Le && m_encoding != Encoding::Utf16Be) {
+            if (c == '\r' || c == '\n') {
+                if (!m_plain) {
+                    // CR LF is one break; a CR or LF alone counts as one too.
+                    if (c == '\n' && m_afterCr) {
+                        m_afterCr = false;
+                        continue;
+                    }
+                    m_afterCr = c == '\r';
+                    o = putBreak(o);
+                    ++m_line;
+                    continue;
+                }
+                if (c == '\n')
+                    ++m_line;
+            }
+            m_afterCr = false;
+            *o++ = char(c);
+            continue;
+        }
+        if (!m_plain && (c == '\r' || c == '\n')) {
+            if (c == '\n' && m_afterCr) {
+                m_afterCr = false;
+                continue;
+            }
+            m_afterCr = c == '\r';
+            o = putBreak(o);
+            ++m_line;
+            continue;
+        }
+        if (c == '\n')
+            ++m_line;
+        m_afterCr = false;
+        if (QChar::isHighSurrogate(c)) {
+            m_pendingHigh = c;
+            continue;
+        }
+        if (QChar::isLowSurrogate(c) || !putCodePoint(o, c)) {
+            ok = fail(c);
+            break;
+        }
+    }
+    out.resize(ok ? o - out.constData() : before);
+    return ok;
+}
+
+bool Encoder::finish(QByteArray &out)
+{
+    if (!m_problem.isEmpty())
+        return false;
+    if (!m_started)
+        add(QStringView(), out);
+    if (m_pendingHigh != 0)
+        return fail(m_pendingHigh);
+    return true;
+}
+
+
 Decoded decode(const QByteArray &bytes)
 {
     Decoded d;
@@ -710,68 +673,32 @@ Decoded decode(const QByteArray &bytes)
         const bool big = bom == Bom::Utf16Be;
         d.format.encoding = big ? Encoding::Utf16Be : Encoding::Utf16Le;
         qsizetype invalidLine = 0;
-        Outcome outcome =
-            decodeUtf16(bytes, big, Mode{false, &d.format.standIns}, d.rawText, kinds, invalidLine);
-        if (outcome == Outcome::NeedsStandIns) {
-            d.format.standIns = freeStandInsUtf16(bytes, big);
-            if (d.format.standIns.size() < 3) {
-                d = Decoded();
-                d.problem = noStandInsProblem();
-                return d;
-            }
-            kinds = BreakKinds();
-            outcome = decodeUtf16(bytes, big, Mode{false, &d.format.standIns}, d.rawText, kinds,
-                                  invalidLine);
-        }
-        if (outcome == Outcome::NotValid) {
+        if (decodeUtf16(bytes, big, false, d.text, kinds, invalidLine) == Outcome::NotValid) {
             const Encoding encoding = d.format.encoding;
             d = Decoded();
             d.problem = brokenUtf16Problem(encoding, invalidLine);
             return d;
         }
-        trim(d.rawText, bytes.size() / 2);
         d.format.lineBreak = styleOf(kinds);
         return d;
     }
-    Outcome outcome = decodeUtf8(bytes, Mode{false, &d.format.standIns}, d.rawText, kinds);
-    if (outcome == Outcome::NeedsStandIns) {
-        d.format.standIns = freeStandInsUtf8(bytes);
-        if (d.format.standIns.size() < 3) {
-            // Only a valid UTF-8 text can need stand-ins; anything else is
-            // Windows-1250, which has none of the special characters.
-            BreakKinds ignored;
-            QString check;
-            const QString none;
-            if (decodeUtf8(bytes, Mode{true, &none}, check, ignored) == Outcome::NotValid) {
-                outcome = Outcome::NotValid;
-            } else {
-                d = Decoded();
-                d.problem = noStandInsProblem();
-                return d;
-            }
-        } else {
-            kinds = BreakKinds();
-            outcome = decodeUtf8(bytes, Mode{false, &d.format.standIns}, d.rawText, kinds);
-        }
-    }
-    if (outcome == Outcome::NotValid) {
-        d.format.standIns.clear();
+    const qsizetype capacity = decodedCapacity(bytes, false);
+    if (decodeUtf8(bytes, false, d.text, kinds) == Outcome::NotValid) {
         kinds = BreakKinds();
-        decodeWin1250(bytes, false, d.rawText, kinds);
+        decodeWin1250(bytes, false, d.text, kinds);
         d.format.encoding = Encoding::Windows1250;
     }
-    trim(d.rawText, bytes.size());
+    trim(d.text, capacity);
     d.format.lineBreak = styleOf(kinds);
     return d;
 }
 
-bool encode(const QString &rawText, const Format &format, QByteArray &bytes, QString &problem)
+bool encode(QStringView text, const Format &format, QByteArray &bytes, QString &problem)
 {
+    Encoder encoder(format);
     QByteArray out;
-    const qsizetype bad =
-        encodeAny(rawText, format.encoding, format.standIns, breakBytes(format.lineBreak), out);
-    if (bad >= 0) {
-        problem = problemAt(rawText, bad, format.encoding, QChar(kParagraph));
+    if (!encoder.add(text, out) || !encoder.finish(out)) {
+        problem = encoder.problem();
         return false;
     }
     bytes = std::move(out);
@@ -782,7 +709,6 @@ PlainText decodePlain(const QByteArray &bytes)
 {
     PlainText t;
     BreakKinds kinds;
-    const Mode plain{true, nullptr};
     const Bom bom = bomOf(bytes);
     if (bom == Bom::Utf32) {
         t.problem = utf32Problem();
@@ -792,13 +718,13 @@ PlainText decodePlain(const QByteArray &bytes)
         const bool big = bom == Bom::Utf16Be;
         t.encoding = big ? Encoding::Utf16Be : Encoding::Utf16Le;
         qsizetype invalidLine = 0;
-        if (decodeUtf16(bytes, big, plain, t.text, kinds, invalidLine) == Outcome::NotValid) {
+        if (decodeUtf16(bytes, big, true, t.text, kinds, invalidLine) == Outcome::NotValid) {
             t.text.clear();
             t.problem = brokenUtf16Problem(t.encoding, invalidLine);
         }
         return t;
     }
-    if (decodeUtf8(bytes, plain, t.text, kinds) == Outcome::NotValid) {
+    if (decodeUtf8(bytes, true, t.text, kinds) == Outcome::NotValid) {
         decodeWin1250(bytes, true, t.text, kinds);
         t.encoding = Encoding::Windows1250;
     }
@@ -808,26 +734,10 @@ PlainText decodePlain(const QByteArray &bytes)
 
 bool encodePlain(const QString &text, Encoding encoding, QByteArray &bytes, QString &problem)
 {
-    // U+2029 is an ordinary character here, written as itself where the
-    // encoding has it (Windows-1250 has not).
+    Encoder encoder(encoding, LineBreak::Lf, true);
     QByteArray out;
-    qsizetype bad = -1;
-    switch (encoding) {
-    case Encoding::Utf8:
-        bad = encodeUtf8(text, QString(), QByteArrayLiteral("\xE2\x80\xA9"), out);
-        break;
-    case Encoding::Windows1250:
-        bad = encodeWin1250(text, QString(), QByteArray(), out);
-        break;
-    case Encoding::Utf16Le:
-        bad = encodeUtf16(text, QString(), false, QByteArrayLiteral("\x29\x20"), out);
-        break;
-    case Encoding::Utf16Be:
-        bad = encodeUtf16(text, QString(), true, QByteArrayLiteral("\x20\x29"), out);
-        break;
-    }
-    if (bad >= 0) {
-        problem = problemAt(text, bad, encoding, QLatin1Char('\n'));
+    if (!encoder.add(text, out) || !encoder.finish(out)) {
+        problem = encoder.problem();
         return false;
     }
     bytes = std::move(out);

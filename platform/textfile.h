@@ -3,16 +3,14 @@
 // into the other without losing a byte, and writes files so that a failed save
 // never damages the file that was there before.
 //
-// In-memory form of a document text ("raw text"): lines are separated by
-// QChar::ParagraphSeparator (U+2029), exactly as QTextDocument::toRawText()
-// gives them and as QPlainTextEdit::setPlainText() takes them. Characters that a
-// QTextDocument cannot keep inside a line (U+2029, U+FDD0, U+FDD1) are replaced
-// on load by stand-ins chosen so that they do not occur in the file, and turned
-// back on save.
+// In memory a document's lines are separated by CR LF, whatever the file uses
+// (the form the editor's text model keeps without a copy); every other
+// character stands for itself.
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 namespace textfile {
 
@@ -25,8 +23,6 @@ struct Format
 {
     Encoding encoding = Encoding::Utf8;
     LineBreak lineBreak = LineBreak::Lf; // the platform's style for new documents
-    // Stand-ins for U+2029, U+FDD0, U+FDD1 in this order; empty when the file held none.
-    QString standIns;
 };
 
 // The break style new documents get on this platform.
@@ -34,11 +30,11 @@ LineBreak platformLineBreak();
 
 struct Decoded
 {
-    QString rawText; // lines separated by U+2029
+    QString text; // lines separated by CR LF
     Format format;
     // Set, in Czech for the user, when the bytes cannot be held without changing
-    // them (UTF-32, broken UTF-16, no free stand-ins); rawText is then empty and
-    // the file must not be opened.
+    // them (UTF-32, broken UTF-16); text is then empty and the file must not be
+    // opened.
     QString problem;
 };
 
@@ -49,8 +45,8 @@ struct Decoded
 // CrLf; a text without breaks gets the platform's style.
 Decoded decode(const QByteArray &bytes);
 
-// The characters of bytes exactly as they are, line breaks (CR, LF) included
-// and no stand-ins: for files the program parses itself. The encoding is chosen
+// The characters of bytes exactly as they are, line breaks (CR, LF) as they
+// stand: for files the program parses itself. The encoding is chosen
 // as decode chooses it; problem is set when decode would refuse the bytes.
 struct PlainText
 {
@@ -77,10 +73,45 @@ bool readFile(const QString &path, QByteArray &bytes, QString &errorText);
 // after a Czech lead-in for any other.
 QString reasonText(int error);
 
-// The inverse of decode. Returns false, writing nothing to bytes, when a
-// character cannot be held by the encoding; problem then says which character
-// and on which line (1-based), in Czech, for the user.
-bool encode(const QString &rawText, const Format &format, QByteArray &bytes, QString &problem);
+// Turns a text that arrives in pieces into the bytes of a file: a document
+// text (CR LF, or a lone CR or LF, is one break, written in the file's style)
+// or in plain mode every character as itself. A piece may end inside a break
+// or a surrogate pair. A UTF-16 text starts with its byte order mark.
+class Encoder
+{
+public:
+    explicit Encoder(const Format &format);
+    Encoder(Encoding encoding, LineBreak lineBreak, bool plain);
+
+    // Appends the bytes of piece to out. False, appending nothing, when a
+    // character cannot be held by the encoding; problem() then says which
+    // character and on which line (1-based), in Czech, for the user.
+    bool add(QStringView piece, QByteArray &out);
+    // After the last piece: false when the text ended inside a surrogate pair.
+    bool finish(QByteArray &out);
+    const QString &problem() const { return m_problem; }
+
+private:
+    char *putUnit(char *o, char16_t u) const;
+    char *putBreak(char *o) const;
+    bool putCodePoint(char *&o, char32_t cp);
+    bool fail(char32_t cp);
+
+    Encoding m_encoding;
+    bool m_plain;
+    char m_break[2] = {};
+    int m_breakLength = 0;
+    bool m_started = false;
+    bool m_afterCr = false;
+    char16_t m_pendingHigh = 0;
+    qsizetype m_line = 1;
+    QString m_problem;
+};
+
+// The inverse of decode for a whole text. Returns false, writing nothing to
+// bytes, when a character cannot be held by the encoding; problem then says
+// which character and on which line (1-based), in Czech, for the user.
+bool encode(QStringView text, const Format &format, QByteArray &bytes, QString &problem);
 
 // Replaces the file at path with bytes so that on any failure the old file is
 // still whole: checked writes, flush, fdatasync, rename, folder fsync. Keeps the
