@@ -1,8 +1,10 @@
 #include "app/tform1.h"
+#include "recovery/documentsafety.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 int main(int argc, char *argv[])
@@ -19,5 +21,7 @@ int main(int argc, char *argv[])
 
     TForm1 form1(QApplication::applicationDirPath());
     form1.show();
+    // After the start-up steps, the reopened documents included.
+    QTimer::singleShot(0, form1.safety, &DocumentSafety::offerRecovery);
     return app.exec();
 }

@@ -25,6 +25,12 @@ const QRegularExpression &journalName()
     return re;
 }
 
+const QRegularExpression &lockName()
+{
+    static const QRegularExpression re(QStringLiteral("^([0-9a-f]{16})\\.lock$"));
+    return re;
+}
+
 const QRegularExpression &temporaryName()
 {
     static const QRegularExpression re(
@@ -167,6 +173,10 @@ QList<JournalFolder::Found> JournalFolder::takeOrphans()
         const QRegularExpressionMatch temp = temporaryName().match(name);
         if (temp.hasMatch() && ownerHeld(temp.captured(1)))
             ::unlink(encoded(filePath(name)).constData());
+        // A lock of a program that ended with nothing to recover goes at release.
+        const QRegularExpressionMatch lock = lockName().match(name);
+        if (lock.hasMatch())
+            ownerHeld(lock.captured(1));
     }
     for (const QString &name : names) {
         const QRegularExpressionMatch m = journalName().match(name);

@@ -184,6 +184,10 @@ private Q_SLOTS:
             QFile lt(liveTemp);
             QVERIFY(lt.open(QIODevice::WriteOnly));
         } // ended with its journals on disk, as a killed program would
+        // A program killed before it had anything to recover leaves just its lock.
+        QFile staleLock(live.path() + "/0123456789abcdef.lock");
+        QVERIFY(staleLock.open(QIODevice::WriteOnly));
+        staleLock.close();
 
         QList<JournalFolder::Found> found = live.takeOrphans();
         QCOMPARE(found.size(), 3);
@@ -202,6 +206,7 @@ private Q_SLOTS:
         const QStringList left = entries(live.path());
         // The dead program's lock and temporary file went; ours stay.
         QVERIFY2(!left.contains(dead + ".lock"), qPrintable(left.join(u' ')));
+        QVERIFY(!left.contains("0123456789abcdef.lock"));
         QCOMPARE(left.filter(QStringLiteral(".damaged")).size(), 2);
         QVERIFY(QFile::exists(liveTemp));
         QCOMPARE(left.size(), 4); // two set aside, our lock and our temporary file
