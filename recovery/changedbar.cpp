@@ -1,6 +1,7 @@
 #include "recovery/changedbar.h"
 
 #include "platform/editor.h"
+#include "platform/toolwindows.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -9,6 +10,8 @@
 
 FileChangedBar::FileChangedBar(Editor *editor) : QFrame(editor), m_editor(editor)
 {
+    // The window's font, not the editor's fixed-pitch one.
+    setFont(toolwindows::uiFont(8));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     QPalette p = palette();
@@ -58,9 +61,10 @@ bool FileChangedBar::eventFilter(QObject *watched, QEvent *event)
 
 void FileChangedBar::place()
 {
-    const int frame = m_editor->frameWidth();
     const int height = sizeHint().height();
     m_editor->setTopMargin(height);
-    setGeometry(frame, frame, m_editor->width() - 2 * frame, height);
+    // As wide as the text below it; the scroll bar keeps its place at the side.
+    const QRect text = m_editor->viewport()->geometry();
+    setGeometry(text.x(), text.y() - height, text.width(), height);
     raise();
 }
