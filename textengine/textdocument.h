@@ -9,7 +9,8 @@
 // style. Text handed in may use CR LF, LF or CR breaks: each becomes one
 // CR LF break. The model never holds a lone CR or LF, so an offset between a
 // break's CR and LF is no place in the text: a position there moves to the
-// break's start, the end of a range there moves to the break's end.
+// break's start, the end of a range there moves to the break's end; an empty
+// range is a position. Offsets and lines out of range are clamped.
 
 #include <QObject>
 #include <QString>
@@ -76,20 +77,25 @@ public:
     // Without the break.
     qsizetype lineLength(qsizetype line) const;
     qsizetype lineOfOffset(qsizetype offset) const;
+    // QChar() outside the text.
     QChar charAt(qsizetype offset) const;
     QString text(qsizetype offset, qsizetype length) const;
     QString lineText(qsizetype line) const;
     QString toString() const;
     void forEachChunk(qsizetype offset, qsizetype length, const ChunkFunction &f) const;
+    // The same pieces, the last one first.
+    void forEachChunkBackward(qsizetype offset, qsizetype length, const ChunkFunction &f) const;
 
-    // Edits; each emits changed once, after the text changed.
+    // Edits; each emits changed once, after the text changed (an edit that
+    // changes nothing emits nothing).
     void insert(qsizetype offset, QStringView text);
     void remove(qsizetype offset, qsizetype length);
     void replace(qsizetype offset, qsizetype length, QStringView text);
 
     // The first match of needle at or after from (backward: the last one that
     // starts before from); -1 when there is none. Runs over the pieces without
-    // joining the text; a match may span pieces and breaks.
+    // joining the text; a match may span pieces and breaks. An empty needle
+    // matches nowhere.
     qsizetype find(QStringView needle, qsizetype from,
                    Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
     qsizetype findBackward(QStringView needle, qsizetype from,

@@ -1,0 +1,576 @@
+#include "textengine/textdocument.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+// Found by QCOMPARE through the type's namespace.
+namespace textengine {
+
+bool operator==(const TextChange &a, const TextChange &b)
+{
+    return a.offset == b.offset && a.removedLength == b.removedLength &&
+           a.insertedLength == b.insertedLength && a.firstLine == b.firstLine &&
+           a.removedBreaks == b.removedBreaks && a.insertedBreaks == b.insertedBreaks;
+}
+
+char *toString(const TextChange &c)
+{
+    return qstrdup(QStringLiteral("offset %1 removed %2 (%3 breaks) inserted %4 (%5 breaks) "
+                                  "line %6")
+                       .arg(c.offset)
+                       .arg(c.removedLength)
+                       .arg(c.removedBreaks)
+                       .arg(c.insertedLength)
+                       .arg(c.insertedBreaks)
+                       .arg(c.firstLine)
+                       .toUtf8()
+                       .constData());
+}
+
+} // namespace textengine
+
+using textengine::TextChange;
+using textengine::TextDocument;
+using textengine::TextSnapshot;
+
+namespace {
+
+// The plain string the model must agree with, its rules written the obvious way.
+struct Reference
+{
+    QString text;
+
+    static QString normalized(QString t)
+    {
+        t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+        return t;
+    }
+    bool insideBreak(qsizetype p) const
+    {
+        return p > 0 && p < text.size() && text[p - 1] == u'\r' && text[p] == u'\n';
+    }
+    qsizetype position(qsizetype p) const
+    {
+        p = std::clamp<qsizetype>(p, 0, text.size());
+        return insideBreak(p) ? p - 1 : p;
+    }
+    std::pair<qsizetype, qsizetype> range(qsizetype offset, qsizetype length) const
+    {
+        offset = std::clamp<qsizetype>(offset, 0, text.size());
+        length = std::clamp<qsizetype>(length, 0, text.size() - offset);
+        if (length == 0)
+            return {position(offset), position(offset)};
+        const qsizetype end = offset + length;
+        return {position(offset), insideBreak(end) ? end + 1 : end};
+    }
+    QList<qsizetype> lineStarts() const
+    {
+        QList<qsizetype> starts{0};
+        for (qsizetype i = text.indexOf(u'\n'); i >= 0; i = text.indexOf(u'\n', i + 1))
+            starts.append(i + 1);
+        return starts;
+    }
+    // Line of a position: lines start after each break.
+    static qsizetype lineOf(const QList<qsizetype> &starts, qsizetype p)
+    {
+        return std::upper_bound(starts.begin(), starts.end(), p) - starts.begin() - 1;
+    }
+    TextChange replace(qsizetype offset, qsizetype length, const QString &inserted)
+    {
+        const auto [s, e] = range(offset, length);
+        const QString add = normalized(inserted);
+        TextChange c;
+        c.offset = s;
+        c.removedLength = e - s;
+        c.insertedLength = add.size();
+        c.firstLine = lineOf(lineStarts(), s);
+        c.removedBreaks = QStringView(text).mid(s, e - s).count(u'\n');
+        c.insertedBreaks = add.count(u'\n');
+        text.replace(s, e - s, add);
+        return c;
+    }
+};
+
+QString chunksOf(const TextDocument &doc, qsizetype offset, qsizetype length, bool backward)
+{
+    QStringList parts;
+    auto add = [&parts](QStringView c) {
+        parts.append(c.toString());
+        return true;
+    };
+    if (backward) {
+        doc.forEachChunkBackward(offset, length, add);
+        std::reverse(parts.begin(), parts.end());
+    } else {
+        doc.forEachChunk(offset, length, add);
+    }
+    return parts.join(QString());
+}
+
+// Text for edits: letters of both cases, every kind of break and a surrogate
+// pair (U+1F600).
+QString randomText(QRandomGenerator &rng, int fragments)
+{
+    static const QStringList parts = {"a",  "b",  "X",  " ",    "č",         "Č",
+                                      "ž",  "Ž",  "\r", "\n",   "\r\n",      "\r",
+                                      "\n", "\t", "ab", "\n\r", "\U0001F600"};
+    QString t;
+    for (int i = 0; i < fragments; ++i)
+        t += parts[rng.bounded(int(parts.size()))];
+    return t;
+}
+
+// A document built piece by piece: each insert at the start makes its own piece.
+void buildFromPieces(TextDocument &doc, const QStringList &pieces)
+{
+    doc.setText(QString());
+    for (qsizetype i = pieces.size() - 1; i >= 0; --i)
+        doc.insert(0, pieces[i]);
+}
+
+} // namespace
+
+class TestTextDocument : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void setText_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("crlf kept") << "a\r\nb\r\n"
+                                   << "a\r\nb\r\n"
+                                   << true;
+        QTest::newRow("no breaks kept") << "abc"
+                                        << "abc" << true;
+        QTest::newRow("paragraph separator is a character") << "a\u2029b"
+                                                            << "a\u2029b" << true;
+        QTest::newRow("lf") << "a\nb\n"
+                            << "a\r\nb\r\n"
+                            << false;
+        QTest::newRow("cr") << "a\rb"
+                            << "a\r\nb" << false;
+        QTest::newRow("mixed") << "a\r\nb\nc\rd"
+                               << "a\r\nb\r\nc\r\nd" << false;
+        QTest::newRow("lf cr is two breaks") << "\n\r"
+                                             << "\r\n\r\n"
+                                             << false;
+        QTest::newRow("cr cr lf") << "\r\r\n"
+                                  << "\r\n\r\n"
+                                  << false;
+        QTest::newRow("lone cr at the end") << "a\r"
+                                            << "a\r\n"
+                                            << false;
+        QTest::newRow("lone lf at the start") << "\na"
+                                              << "\r\na" << false;
+        QTest::newRow("empty") << ""
+                               << "" << false;
+    }
+    void setText()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QFETCH(bool, kept);
+        const QChar *data = input.constData();
+        TextDocument doc;
+        doc.setText(input);
+        QCOMPARE(doc.toString(), expected);
+        QCOMPARE(doc.lineCount(), expected.count(u'\n') + 1);
+        const QChar *first = nullptr;
+        doc.forEachChunk(0, doc.length(), [&first](QStringView c) {
+            first = c.data();
+            return false;
+        });
+        QCOMPARE(first == data, kept);
+    }
+
+    // Every query against the reference after every edit of a random run.
+    void randomEdits_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<QString>("initial");
+        QTest::newRow("empty start") << 1u << QString();
+        QTest::newRow("loaded crlf") << 2u << QString("<p>\r\nřádek\r\n\r\nkonec").repeated(40);
+        QTest::newRow("loaded lf") << 3u << QString("x\ny\n\nz").repeated(60);
+    }
+    void randomEdits()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(QString, initial);
+        QRandomGenerator rng(seed);
+        TextDocument doc;
+        Reference ref;
+        QList<TextChange> changes;
+        connect(&doc, &TextDocument::changed, this,
+                [&changes](const TextChange &c) { changes.append(c); });
+        doc.setText(initial);
+        ref.text = Reference::normalized(initial);
+        QCOMPARE(changes.size(), 1);
+        changes.clear();
+
+        QList<std::pair<TextSnapshot, QString>> kept;
+        QElapsedTimer timer;
+        timer.start();
+        qsizetype typingAt = -1; // where a run of typing or deleting goes on
+        int step = 0;
+        for (; step < 20000 && timer.elapsed() < 600; ++step) {
+            const qsizetype size = ref.text.size();
+            const int kind = rng.bounded(100);
+            qsizetype offset = rng.bounded(int(size + 1));
+            qsizetype length = 0;
+            QString inserted;
+            if (typingAt >= 0 && kind < 60) { // go on typing or deleting where the last edit was
+                offset = std::min(typingAt, size);
+                if (kind < 45) {
+                    inserted = randomText(rng, 1);
+                } else {
+                    offset = std::max<qsizetype>(0, offset - 1); // backspace
+                    length = 1;
+                }
+            } else if (kind < 30) {
+                inserted = randomText(rng, 1 + rng.bounded(6));
+            } else if (kind < 55 || size > 3000) {
+                length = rng.bounded(size > 3000 ? 2000 : 20);
+            } else if (kind < 85) {
+                length = rng.bounded(10);
+                inserted = randomText(rng, rng.bounded(8));
+            } else if (kind < 87) {
+                inserted = randomText(rng, 3000 + rng.bounded(2000)); // a buffer of its own
+            } else if (kind < 88) {
+                const QString text = randomText(rng, rng.bounded(1000));
+                doc.setText(text);
+                ref.text = Reference::normalized(text);
+                QCOMPARE(changes.size(), 1);
+                QCOMPARE(changes.last().insertedLength, ref.text.size());
+                changes.clear();
+                continue;
+            } else {
+                typingAt = offset;
+                continue;
+            }
+            const TextChange expected = ref.replace(offset, length, inserted);
+            doc.replace(offset, length, inserted);
+            if (expected.removedLength == 0 && expected.insertedLength == 0) {
+                QVERIFY(changes.isEmpty());
+            } else {
+                QCOMPARE(changes.size(), 1);
+                QCOMPARE(changes.first(), expected);
+            }
+            changes.clear();
+            typingAt = expected.offset + expected.insertedLength;
+            QCOMPARE(doc.length(), ref.text.size());
+            QCOMPARE(doc.lineCount(), ref.text.count(u'\n') + 1);
+            if (rng.bounded(50) == 0)
+                kept.append({doc.snapshot(), ref.text});
+            spotCheck(doc, ref, rng);
+            if (step % 64 == 0)
+                fullCheck(doc, ref, rng);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        fullCheck(doc, ref, rng);
+        for (const auto &[snapshot, text] : kept) {
+            QCOMPARE(snapshot.length(), text.size());
+            QCOMPARE(snapshot.lineCount(), text.count(u'\n') + 1);
+            QCOMPARE(snapshot.toString(), text);
+        }
+    }
+
+    void find_data()
+    {
+        QTest::addColumn<QStringList>("pieces");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<bool>("caseInsensitive");
+        QTest::addColumn<qsizetype>("from");
+        QTest::addColumn<qsizetype>("forward");
+        QTest::addColumn<qsizetype>("backward");
+        QTest::newRow("across two pieces") << QStringList{"ab", "cd"} << "bc" << false
+                                           << qsizetype(0) << qsizetype(1) << qsizetype(-1);
+        QTest::newRow("across three pieces")
+            << QStringList{"x", "a", "b", "c", "y"} << "abc" << false << qsizetype(5)
+            << qsizetype(-1) << qsizetype(1);
+        QTest::newRow("break at a piece's end") << QStringList{"ab\r\n", "cd"} << "b\r\nc" << false
+                                                << qsizetype(1) << qsizetype(1) << qsizetype(-1);
+        QTest::newRow("case-insensitive across pieces")
+            << QStringList{"Příliš ŽLU", "ŤoučKý"} << "žluťoučký" << true << qsizetype(0)
+            << qsizetype(7) << qsizetype(-1);
+        QTest::newRow("case counts") << QStringList{"Příliš ŽLU", "ŤoučKý"} << "žluťoučký" << false
+                                     << qsizetype(0) << qsizetype(-1) << qsizetype(-1);
+        QTest::newRow("second match") << QStringList{"abab", "ab"} << "ab" << false << qsizetype(1)
+                                      << qsizetype(2) << qsizetype(0);
+        QTest::newRow("backward match ends past from")
+            << QStringList{"abc", "def"} << "cde" << false << qsizetype(3) << qsizetype(-1)
+            << qsizetype(2);
+        QTest::newRow("from inside a break moves to its start")
+            << QStringList{"a\r\n", "b\r\n"} << "\r\n"
+            << false << qsizetype(2) << qsizetype(1) << qsizetype(-1);
+        QTest::newRow("needle longer than the text")
+            << QStringList{"ab"} << "abc" << false << qsizetype(0) << qsizetype(-1)
+            << qsizetype(-1);
+        QTest::newRow("empty needle")
+            << QStringList{"ab"} << "" << false << qsizetype(1) << qsizetype(-1) << qsizetype(-1);
+    }
+    void find()
+    {
+        QFETCH(QStringList, pieces);
+        QFETCH(QString, needle);
+        QFETCH(bool, caseInsensitive);
+        QFETCH(qsizetype, from);
+        QFETCH(qsizetype, forward);
+        QFETCH(qsizetype, backward);
+        TextDocument doc;
+        buildFromPieces(doc, pieces);
+        QStringList chunks;
+        doc.forEachChunk(0, doc.length(), [&chunks](QStringView c) {
+            chunks.append(c.toString());
+            return true;
+        });
+        QCOMPARE(chunks, pieces);
+        const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        QCOMPARE(doc.find(needle, from, cs), forward);
+        QCOMPARE(doc.findBackward(needle, from, cs), backward);
+    }
+
+    void changed_data()
+    {
+        QTest::addColumn<QString>("initial");
+        QTest::addColumn<qsizetype>("offset");
+        QTest::addColumn<qsizetype>("length");
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<QList<qsizetype>>("fields"); // in the order TextChange lists them
+        QTest::addColumn<QString>("after");
+        QTest::newRow("insert with breaks")
+            << "ab\r\ncd" << qsizetype(5) << qsizetype(0) << "x\ny\r"
+            << QList<qsizetype>{5, 0, 6, 1, 0, 2} << "ab\r\ncx\r\ny\r\nd";
+        QTest::newRow("remove a break") << "ab\r\ncd" << qsizetype(1) << qsizetype(3) << ""
+                                        << QList<qsizetype>{1, 3, 0, 0, 1, 0} << "acd";
+        QTest::newRow("range starts inside a break")
+            << "ab\r\ncd" << qsizetype(3) << qsizetype(2) << ""
+            << QList<qsizetype>{2, 3, 0, 0, 1, 0} << "abd";
+        QTest::newRow("range ends inside a break")
+            << "ab\r\ncd\r\n"
+            << qsizetype(4) << qsizetype(3) << "Z" << QList<qsizetype>{4, 4, 1, 1, 1, 0}
+            << "ab\r\nZ";
+        QTest::newRow("insert inside a break goes before it")
+            << "ab\r\ncd" << qsizetype(3) << qsizetype(0) << "Z"
+            << QList<qsizetype>{2, 0, 1, 0, 0, 0} << "abZ\r\ncd";
+        QTest::newRow("clamped") << "ab" << qsizetype(1) << qsizetype(100) << ""
+                                 << QList<qsizetype>{1, 1, 0, 0, 0, 0} << "a";
+    }
+    void changed()
+    {
+        QFETCH(QString, initial);
+        QFETCH(qsizetype, offset);
+        QFETCH(qsizetype, length);
+        QFETCH(QString, inserted);
+        QFETCH(QList<qsizetype>, fields);
+        QFETCH(QString, after);
+        TextDocument doc;
+        doc.setText(initial);
+        QList<TextChange> changes;
+        QString seen;
+        connect(&doc, &TextDocument::changed, this, [&](const TextChange &c) {
+            changes.append(c);
+            seen = doc.toString();
+        });
+        doc.replace(offset, length, inserted);
+        QCOMPARE(changes.size(), 1);
+        const TextChange &c = changes.first();
+        QCOMPARE((QList<qsizetype>{c.offset, c.removedLength, c.insertedLength, c.firstLine,
+                                   c.removedBreaks, c.insertedBreaks}),
+                 fields);
+        QCOMPARE(seen, after);
+    }
+
+    void noOpEditsEmitNothing()
+    {
+        TextDocument doc;
+        doc.setText(QStringLiteral("a\r\nb"));
+        int count = 0;
+        connect(&doc, &TextDocument::changed, this, [&count] { ++count; });
+        doc.insert(1, QString());
+        doc.remove(2, 0);
+        doc.replace(9, 5, QString());
+        QCOMPARE(count, 0);
+        doc.setText(QString());
+        QCOMPARE(count, 1);
+    }
+
+    // Snapshots read on a second thread while the window thread goes on editing;
+    // the sanitizer build checks that nothing they read is freed or rewritten.
+    void snapshotsOnAnotherThread()
+    {
+        TextDocument doc;
+        Reference ref;
+        doc.setText(QStringLiteral("<html>\r\n").repeated(200));
+        ref.text = doc.toString();
+
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::pair<TextSnapshot, QString>> queue;
+        bool done = false;
+        std::atomic<int> checked{0};
+        std::atomic<int> wrong{0};
+        std::thread reader([&] {
+            std::deque<std::pair<TextSnapshot, QString>> held; // read again while edits go on
+            for (;;) {
+                std::unique_lock<std::mutex> lock(mutex);
+                wake.wait(lock, [&] { return done || !queue.empty(); });
+                if (queue.empty())
+                    break;
+                held.push_back(std::move(queue.front()));
+                queue.pop_front();
+                lock.unlock();
+                if (held.size() > 8)
+                    held.pop_front();
+                for (const auto &[snapshot, text] : held) {
+                    QString joined;
+                    snapshot.forEachChunk([&joined](QStringView c) {
+                        joined += c;
+                        return true;
+                    });
+                    if (joined != text || snapshot.toString() != text ||
+                        snapshot.lineCount() != text.count(u'\n') + 1)
+                        ++wrong;
+                    ++checked;
+                }
+            }
+        });
+
+        QRandomGenerator rng(7);
+        QElapsedTimer timer;
+        timer.start();
+        qsizetype at = 0;
+        for (int step = 0; step < 3000 && timer.elapsed() < 500; ++step) {
+            if (step % 500 == 499) { // drops every buffer the document had
+                doc.setText(ref.text);
+            }
+            const qsizetype size = ref.text.size();
+            if (rng.bounded(8) == 0)
+                at = rng.bounded(int(size + 1));
+            if (rng.bounded(4) == 0 && size > 0) {
+                ref.replace(at, 3, QString());
+                doc.remove(at, 3);
+            } else {
+                const QString t = randomText(rng, 2);
+                const TextChange c = ref.replace(at, 0, t);
+                doc.insert(at, t);
+                at = c.offset + c.insertedLength;
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                queue.emplace_back(doc.snapshot(), ref.text);
+            }
+            wake.notify_one();
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        wake.notify_one();
+        reader.join();
+        QCOMPARE(wrong.load(), 0);
+        QVERIFY(checked.load() > 0);
+        QCOMPARE(doc.toString(), ref.text);
+
+        const TextSnapshot empty;
+        QCOMPARE(empty.length(), 0);
+        QCOMPARE(empty.lineCount(), 1);
+    }
+
+    void snapshotOutlivesDocument()
+    {
+        TextSnapshot snapshot;
+        {
+            TextDocument doc;
+            doc.setText(QStringLiteral("<p>\r\n"));
+            doc.insert(3, u"ab\ncd");
+            snapshot = doc.snapshot();
+        }
+        QCOMPARE(snapshot.toString(), QStringLiteral("<p>ab\r\ncd\r\n"));
+        QCOMPARE(snapshot.lineCount(), 3);
+    }
+
+private:
+    void spotCheck(const TextDocument &doc, const Reference &ref, QRandomGenerator &rng)
+    {
+        const QList<qsizetype> starts = ref.lineStarts();
+        const qsizetype size = ref.text.size();
+        for (int i = 0; i < 4; ++i) {
+            const qsizetype line = qsizetype(rng.bounded(int(starts.size()) + 2)) - 1;
+            const qsizetype l = std::clamp<qsizetype>(line, 0, starts.size() - 1);
+            const qsizetype end = l + 1 < starts.size() ? starts[l + 1] - 2 : size;
+            QCOMPARE(doc.lineStart(line), starts[l]);
+            QCOMPARE(doc.lineLength(line), end - starts[l]);
+            QCOMPARE(doc.lineText(line), ref.text.mid(starts[l], end - starts[l]));
+            const qsizetype offset = qsizetype(rng.bounded(int(size) + 3)) - 1;
+            QCOMPARE(doc.lineOfOffset(offset),
+                     Reference::lineOf(starts, std::clamp<qsizetype>(offset, 0, size)));
+            const QChar expected = offset >= 0 && offset < size ? ref.text[offset] : QChar();
+            QCOMPARE(doc.charAt(offset), expected);
+            const qsizetype length = rng.bounded(40);
+            const auto [s, e] = ref.range(offset, length);
+            QCOMPARE(doc.text(offset, length), ref.text.mid(s, e - s));
+        }
+    }
+
+    void fullCheck(const TextDocument &doc, const Reference &ref, QRandomGenerator &rng)
+    {
+        QCOMPARE(doc.toString(), ref.text);
+        QCOMPARE(doc.snapshot().toString(), ref.text);
+        const QList<qsizetype> starts = ref.lineStarts();
+        for (qsizetype line = 0; line < starts.size(); ++line)
+            QCOMPARE(doc.lineStart(line), starts[line]);
+        for (qsizetype offset = 0; offset <= ref.text.size(); ++offset) {
+            if (doc.lineOfOffset(offset) != Reference::lineOf(starts, offset))
+                QFAIL(qPrintable(QStringLiteral("line of offset %1").arg(offset)));
+        }
+        const qsizetype size = ref.text.size();
+        const qsizetype offset = rng.bounded(int(size) + 1);
+        const qsizetype length = rng.bounded(int(size) + 1);
+        const auto [s, e] = ref.range(offset, length);
+        QCOMPARE(chunksOf(doc, offset, length, false), ref.text.mid(s, e - s));
+        QCOMPARE(chunksOf(doc, offset, length, true), ref.text.mid(s, e - s));
+        // Stopping early: the pieces seen are a prefix of the text.
+        QString seen;
+        int calls = 0;
+        doc.forEachChunk(0, size, [&](QStringView c) {
+            seen += c;
+            return ++calls < 3;
+        });
+        QVERIFY(calls <= 3);
+        QCOMPARE(seen, ref.text.left(seen.size()));
+        for (int i = 0; i < 6 && size > 0; ++i) {
+            // Needles of whole characters: Qt's case-insensitive search of half a
+            // surrogate pair depends on the length of the text searched.
+            qsizetype a = rng.bounded(int(size));
+            qsizetype b = std::min(size, a + 1 + rng.bounded(6));
+            if (ref.text[a].isLowSurrogate())
+                --a;
+            if (b < size && ref.text[b].isLowSurrogate())
+                ++b;
+            const QString needle = ref.text.mid(a, b - a);
+            for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+                const qsizetype from = rng.bounded(int(size) + 1);
+                const qsizetype p = ref.position(from);
+                QCOMPARE(doc.find(needle, from, cs), ref.text.indexOf(needle, p, cs));
+                QCOMPARE(doc.findBackward(needle, from, cs),
+                         p == 0 ? -1 : ref.text.lastIndexOf(needle, p - 1, cs));
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTextDocument)
+#include "tst_textdocument.moc"

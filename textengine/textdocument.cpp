@@ -1,0 +1,973 @@
+#include "textengine/textdocument.h"
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace textengine {
+namespace piecetree {
+
+// A reference count shared between threads: a snapshot may drop the last
+// reference to nodes on another thread.
+struct Counted
+{
+    mutable std::atomic<int> refs{0};
+    Counted() = default;
+    Counted(const Counted &) {}
+    Counted &operator=(const Counted &) = delete;
+};
+
+template <class T> class Ref
+{
+public:
+    Ref() = default;
+    explicit Ref(T *p) : p_(p)
+    {
+        if (p_)
+            p_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    Ref(const Ref &o) : Ref(o.p_) {}
+    Ref(Ref &&o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    Ref &operator=(Ref o) noexcept
+    {
+        std::swap(p_, o.p_);
+        return *this;
+    }
+    ~Ref() { reset(); }
+    void reset()
+    {
+        if (p_ && p_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete p_;
+        p_ = nullptr;
+    }
+    T *get() const { return p_; }
+    T *operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    // True when this is the only reference, so the object may change in place.
+    bool unique() const { return p_->refs.load(std::memory_order_acquire) == 1; }
+
+private:
+    T *p_ = nullptr;
+};
+
+// Characters that pieces point into, with the positions of its line breaks
+// (the CR of each CR LF, ascending). What a published piece covers never
+// changes; an append chunk only grows past it.
+struct Buffer : Counted
+{
+    const char16_t *chars = nullptr;
+    const quint32 *breaks = nullptr;
+    QString text; // keeps a loaded text alive
+    std::vector<quint32> breakList;
+    std::unique_ptr<char16_t[]> ownChars;
+    std::unique_ptr<quint32[]> ownBreaks;
+    // Buffers form a chain, newest first, so that a snapshot keeps every
+    // buffer its pieces use with one reference.
+    Ref<Buffer> previous;
+
+    Buffer() = default;
+    Buffer(const Buffer &) = delete;
+    ~Buffer()
+    {
+        // Unlink the chain one buffer at a time: a long chain must not recurse.
+        Ref<Buffer> p = std::move(previous);
+        while (p && p.unique()) {
+            Ref<Buffer> next = std::move(p->previous);
+            p = std::move(next);
+        }
+    }
+};
+
+struct Node : Counted
+{
+    quint32 priority = 0; // first, to fill the gap after the count
+    Ref<Node> left;
+    Ref<Node> right;
+    const Buffer *buf = nullptr;
+    quint32 start = 0;      // in buf
+    quint32 len = 0;        // characters of the piece
+    quint32 firstBreak = 0; // index in buf->breaks of the piece's first break
+    quint32 breaks = 0;     // breaks inside the piece
+    qsizetype total = 0;    // characters of the subtree
+    qsizetype totalBreaks = 0;
+};
+static_assert(sizeof(Node) == 64);
+
+inline qsizetype lengthOf(const Node *n)
+{
+    return n ? n->total : 0;
+}
+inline qsizetype breaksOf(const Node *n)
+{
+    return n ? n->totalBreaks : 0;
+}
+inline qsizetype lengthOf(const Ref<Node> &n)
+{
+    return lengthOf(n.get());
+}
+inline qsizetype breaksOf(const Ref<Node> &n)
+{
+    return breaksOf(n.get());
+}
+
+inline void pull(Node *n)
+{
+    n->total = lengthOf(n->left) + n->len + lengthOf(n->right);
+    n->totalBreaks = breaksOf(n->left) + n->breaks + breaksOf(n->right);
+}
+
+// The node itself when nothing else refers to it, otherwise a copy put in its
+// place: what a snapshot holds is never written.
+inline Node *mutate(Ref<Node> &p)
+{
+    if (!p.unique())
+        p = Ref<Node>(new Node(*p.get()));
+    return p.get();
+}
+
+// Breaks of a piece before its local position pos.
+inline quint32 breaksBefore(const Node *n, qsizetype pos)
+{
+    const quint32 *first = n->buf->breaks + n->firstBreak;
+    const quint32 *last = first + n->breaks;
+    return quint32(std::lower_bound(first, last, quint32(n->start + pos)) - first);
+}
+
+class Tree
+{
+public:
+    Ref<Node> makeNode(const Buffer *buf, quint32 start, quint32 len, quint32 firstBreak,
+                       quint32 breaks)
+    {
+        Node *n = new Node;
+        n->buf = buf;
+        n->start = start;
+        n->len = len;
+        n->firstBreak = firstBreak;
+        n->breaks = breaks;
+        n->priority = nextPriority();
+        pull(n);
+        return Ref<Node>(n);
+    }
+
+    Ref<Node> merge(Ref<Node> a, Ref<Node> b)
+    {
+        if (!a)
+            return b;
+        if (!b)
+            return a;
+        if (a->priority > b->priority) {
+            Node *n = mutate(a);
+            n->right = merge(std::move(n->right), std::move(b));
+            pull(n);
+            return a;
+        }
+        Node *n = mutate(b);
+        n->left = merge(std::move(a), std::move(n->left));
+        pull(n);
+        return b;
+    }
+
+    // The first off characters of t into l, the rest into r.
+    void split(Ref<Node> t, qsizetype off, Ref<Node> &l, Ref<Node> &r)
+    {
+        if (!t || off <= 0) {
+            l = Ref<Node>();
+            r = std::move(t);
+            return;
+        }
+        if (off >= t->total) {
+            l = std::move(t);
+            r = Ref<Node>();
+            return;
+        }
+        Node *n = mutate(t);
+        const qsizetype leftLength = lengthOf(n->left);
+        if (off <= leftLength) {
+            Ref<Node> a, b;
+            split(std::move(n->left), off, a, b);
+            n->left = std::move(b);
+            pull(n);
+            l = std::move(a);
+            r = std::move(t);
+        } else if (off >= leftLength + n->len) {
+            Ref<Node> a, b;
+            split(std::move(n->right), off - leftLength - n->len, a, b);
+            n->right = std::move(a);
+            pull(n);
+            l = std::move(t);
+            r = std::move(b);
+        } else {
+            const quint32 at = quint32(off - leftLength);
+            const quint32 before = breaksBefore(n, at);
+            Ref<Node> tail = makeNode(n->buf, n->start + at, n->len - at, n->firstBreak + before,
+                                      n->breaks - before);
+            n->len = at;
+            n->breaks = before;
+            r = merge(std::move(tail), std::move(n->right));
+            n->right = Ref<Node>();
+            pull(n);
+            l = std::move(t);
+        }
+    }
+
+private:
+    quint32 nextPriority()
+    {
+        // xorshift32: priorities need only be spread, not unpredictable
+        seed_ ^= seed_ << 13;
+        seed_ ^= seed_ >> 17;
+        seed_ ^= seed_ << 5;
+        return seed_;
+    }
+    quint32 seed_ = 2463534242u;
+};
+
+// Calls f with the parts of the pieces that overlap [from, to), in order;
+// base is the offset of the subtree's first character. Stops when f returns
+// false and then returns false.
+template <class F> bool visit(const Node *n, qsizetype base, qsizetype from, qsizetype to, F &f)
+{
+    while (n) {
+        if (to <= base || from >= base + n->total)
+            return true;
+        const qsizetype pieceStart = base + lengthOf(n->left);
+        if (from < pieceStart && !visit(n->left.get(), base, from, to, f))
+            return false;
+        const qsizetype pieceEnd = pieceStart + n->len;
+        if (from < pieceEnd && to > pieceStart) {
+            const qsizetype s = std::max(from, pieceStart);
+            const qsizetype e = std::min(to, pieceEnd);
+            if (!f(QStringView(n->buf->chars + n->start + (s - pieceStart), e - s)))
+                return false;
+        }
+        base = pieceEnd;
+        n = n->right.get();
+    }
+    return true;
+}
+
+// The same, last piece first.
+template <class F>
+bool visitBackward(const Node *n, qsizetype base, qsizetype from, qsizetype to, F &f)
+{
+    while (n) {
+        if (to <= base || from >= base + n->total)
+            return true;
+        const qsizetype pieceStart = base + lengthOf(n->left);
+        const qsizetype pieceEnd = pieceStart + n->len;
+        if (to > pieceEnd && !visitBackward(n->right.get(), pieceEnd, from, to, f))
+            return false;
+        if (from < pieceEnd && to > pieceStart) {
+            const qsizetype s = std::max(from, pieceStart);
+            const qsizetype e = std::min(to, pieceEnd);
+            if (!f(QStringView(n->buf->chars + n->start + (s - pieceStart), e - s)))
+                return false;
+        }
+        n = n->left.get();
+    }
+    return true;
+}
+
+// The piece that holds the character at off (0 <= off < total); off becomes
+// the position in the piece, base the piece's offset.
+inline const Node *pieceAt(const Node *n, qsizetype &off, qsizetype &base)
+{
+    base = 0;
+    while (n) {
+        const qsizetype leftLength = lengthOf(n->left);
+        if (off < leftLength) {
+            n = n->left.get();
+            continue;
+        }
+        off -= leftLength;
+        base += leftLength;
+        if (off < n->len)
+            return n;
+        off -= n->len;
+        base += n->len;
+        n = n->right.get();
+    }
+    return nullptr;
+}
+
+inline char16_t charAt(const Node *root, qsizetype off)
+{
+    if (off < 0 || off >= lengthOf(root))
+        return 0;
+    qsizetype base;
+    const Node *n = pieceAt(root, off, base);
+    return n->buf->chars[n->start + off];
+}
+
+// Number of breaks that end at or before off.
+inline qsizetype breaksEndingBy(const Node *n, qsizetype off)
+{
+    qsizetype count = 0;
+    while (n) {
+        const qsizetype leftLength = lengthOf(n->left);
+        if (off < leftLength) {
+            n = n->left.get();
+            continue;
+        }
+        off -= leftLength;
+        count += breaksOf(n->left);
+        if (off <= n->len)
+            return count + (off >= 2 ? breaksBefore(n, off - 1) : 0);
+        off -= n->len;
+        count += n->breaks;
+        n = n->right.get();
+    }
+    return count;
+}
+
+// Offset of the CR of break k (0 <= k < total breaks).
+inline qsizetype breakOffset(const Node *n, qsizetype k)
+{
+    qsizetype base = 0;
+    while (n) {
+        const qsizetype leftBreaks = breaksOf(n->left);
+        if (k < leftBreaks) {
+            n = n->left.get();
+            continue;
+        }
+        k -= leftBreaks;
+        base += lengthOf(n->left);
+        if (k < n->breaks)
+            return base + qsizetype(n->buf->breaks[n->firstBreak + k] - n->start);
+        k -= n->breaks;
+        base += n->len;
+        n = n->right.get();
+    }
+    return base;
+}
+
+// A position between a break's CR and LF moves to the break's start.
+inline qsizetype position(const Node *root, qsizetype p)
+{
+    p = std::clamp<qsizetype>(p, 0, lengthOf(root));
+    if (p > 0 && charAt(root, p - 1) == u'\r')
+        --p;
+    return p;
+}
+
+// [offset, offset + length) with its start moved as a position and its end
+// inside a break moved to the break's end; an empty range is a position.
+inline std::pair<qsizetype, qsizetype> range(const Node *root, qsizetype offset, qsizetype length)
+{
+    const qsizetype total = lengthOf(root);
+    offset = std::clamp<qsizetype>(offset, 0, total);
+    length = std::clamp<qsizetype>(length, 0, total - offset);
+    qsizetype end = offset + length;
+    const qsizetype start = position(root, offset);
+    if (length == 0)
+        return {start, start};
+    if (end < total && charAt(root, end - 1) == u'\r')
+        ++end;
+    return {start, end};
+}
+
+template <class F> void forEach(const Node *root, qsizetype offset, qsizetype length, F &f)
+{
+    const auto [s, e] = range(root, offset, length);
+    if (s < e)
+        visit(root, 0, s, e, f);
+}
+
+QString collect(const Node *root, qsizetype offset, qsizetype length)
+{
+    const auto [s, e] = range(root, offset, length);
+    QString out;
+    out.reserve(e - s);
+    auto add = [&out](QStringView chunk) {
+        out.append(chunk);
+        return true;
+    };
+    if (s < e)
+        visit(root, 0, s, e, add);
+    return out;
+}
+
+inline bool isBreak(char16_t c)
+{
+    return c == u'\r' || c == u'\n';
+}
+
+// Index of the first CR or LF in s[i, n), n when there is none.
+inline qsizetype nextBreak(const char16_t *s, qsizetype i, qsizetype n)
+{
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi16(0x0d);
+    const __m128i lf = _mm_set1_epi16(0x0a);
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
+        if (mask)
+            return i + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (isBreak(s[i]))
+            return i;
+    }
+    return n;
+}
+
+inline bool isCrLf(const char16_t *s, qsizetype i, qsizetype n)
+{
+    return s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n';
+}
+
+// Records the positions of the breaks of s[0, n) until it meets a CR or an
+// LF that is not part of a CR LF pair; counts all breaks and those lone ones.
+void scanBreaks(const char16_t *s, qsizetype n, std::vector<quint32> &out, qsizetype &breaks,
+                qsizetype &lone)
+{
+    for (qsizetype i = nextBreak(s, 0, n); i < n;) {
+        ++breaks;
+        if (isCrLf(s, i, n)) {
+            if (lone == 0)
+                out.push_back(quint32(i));
+            i = nextBreak(s, i + 2, n);
+        } else {
+            ++lone;
+            i = nextBreak(s, i + 1, n);
+        }
+    }
+}
+
+// Characters and breaks of text once each break is CR LF.
+inline std::pair<qsizetype, qsizetype> normalizedSize(QStringView text)
+{
+    const char16_t *s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype length = n;
+    qsizetype breaks = 0;
+    for (qsizetype i = nextBreak(s, 0, n); i < n; i = nextBreak(s, i, n)) {
+        ++breaks;
+        if (isCrLf(s, i, n)) {
+            i += 2;
+        } else {
+            ++length;
+            ++i;
+        }
+    }
+    return {length, breaks};
+}
+
+// Copies text from pos into dst, each break as CR LF, until the text ends or
+// dst has no room; calls addBreak with the index in dst of each CR. Returns
+// the characters written.
+template <class F>
+qsizetype writeNormalized(QStringView text, qsizetype &pos, char16_t *dst, qsizetype room,
+                          F &&addBreak)
+{
+    const char16_t *s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype w = 0;
+    while (pos < n && w < room) {
+        const qsizetype next = nextBreak(s, pos, n);
+        const qsizetype run = std::min(next - pos, room - w);
+        std::copy(s + pos, s + pos + run, dst + w);
+        w += run;
+        pos += run;
+        if (pos < next || pos == n)
+            break;
+        if (room - w < 2)
+            break;
+        addBreak(w);
+        dst[w] = u'\r';
+        dst[w + 1] = u'\n';
+        w += 2;
+        pos += isCrLf(s, pos, n) ? 2 : 1;
+    }
+    return w;
+}
+
+QString normalized(QStringView text)
+{
+    QString out(normalizedSize(text).first, Qt::Uninitialized);
+    qsizetype pos = 0;
+    writeNormalized(text, pos, reinterpret_cast<char16_t *>(out.data()), out.size(),
+                    [](qsizetype) {});
+    return out;
+}
+
+// A buffer's positions are 32 bits wide, so a longer text takes several.
+constexpr qsizetype kMaxBuffer = 0xffffffff;
+// The append buffer grows in chunks of this many characters.
+constexpr quint32 kChunkChars = 16384;
+// Inserted text longer than this gets a buffer of its own.
+constexpr qsizetype kOwnBufferAbove = kChunkChars / 4;
+
+// The buffers that hold a loaded text, one unless it is very long, with
+// their breaks; usable only if no break is lone.
+void scanText(const QString &text, std::vector<std::pair<Ref<Buffer>, qsizetype>> &blocks,
+              qsizetype &breaks, qsizetype &lone)
+{
+    const char16_t *chars = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    blocks.clear();
+    for (qsizetype at = 0; at < n;) {
+        qsizetype end = std::min(n, at + kMaxBuffer);
+        if (end < n && chars[end - 1] == u'\r')
+            --end; // keep a CR LF in one buffer
+        Ref<Buffer> b(new Buffer);
+        b->text = text;
+        b->chars = chars + at;
+        scanBreaks(b->chars, end - at, b->breakList, breaks, lone);
+        if (b->breakList.capacity() > b->breakList.size() + b->breakList.size() / 8)
+            b->breakList.shrink_to_fit();
+        b->breaks = b->breakList.data();
+        blocks.emplace_back(std::move(b), end - at);
+        at = end;
+    }
+}
+
+struct Piece
+{
+    const Buffer *buf;
+    quint32 start;
+    quint32 len;
+    quint32 firstBreak;
+    quint32 breaks;
+};
+
+} // namespace piecetree
+
+using namespace piecetree;
+
+struct TextSnapshot::Data
+{
+    Ref<Node> root;
+    Ref<Buffer> buffers;
+};
+
+struct TextDocument::Impl
+{
+    Tree tree;
+    Ref<Node> root;
+    Ref<Buffer> buffers;     // newest first
+    Buffer *chunk = nullptr; // the append chunk being filled, in buffers
+    quint32 chunkUsed = 0;
+    quint32 chunkBreaks = 0;
+    mutable std::shared_ptr<const TextSnapshot::Data> snapshot;
+
+    void addBuffer(Buffer *b)
+    {
+        b->previous = std::move(buffers);
+        buffers = Ref<Buffer>(b);
+    }
+
+    void newChunk()
+    {
+        Buffer *b = new Buffer;
+        b->ownChars.reset(new char16_t[kChunkChars]);
+        b->ownBreaks.reset(new quint32[kChunkChars / 2]);
+        b->chars = b->ownChars.get();
+        b->breaks = b->ownBreaks.get();
+        addBuffer(b);
+        chunk = b;
+        chunkUsed = 0;
+        chunkBreaks = 0;
+    }
+
+    // Writes text from pos into the append chunk as far as it has room.
+    Piece writeChunk(QStringView text, qsizetype &pos)
+    {
+        const quint32 start = chunkUsed;
+        const quint32 firstBreak = chunkBreaks;
+        quint32 *breaks = chunk->ownBreaks.get();
+        const qsizetype written =
+            writeNormalized(text, pos, chunk->ownChars.get() + start, kChunkChars - start,
+                            [&](qsizetype at) { breaks[chunkBreaks++] = quint32(start + at); });
+        chunkUsed += quint32(written);
+        return {chunk, start, quint32(written), firstBreak, chunkBreaks - firstBreak};
+    }
+
+    // Puts text, normalised to size, into the append buffer; appends the
+    // pieces that hold it.
+    void append(QStringView text, std::pair<qsizetype, qsizetype> size, std::vector<Piece> &pieces)
+    {
+        auto [remaining, breaksLeft] = size;
+        qsizetype pos = 0;
+        while (pos < text.size()) {
+            if (chunk && remaining <= kChunkChars - chunkUsed) {
+                pieces.push_back(writeChunk(text, pos));
+                break;
+            }
+            if (remaining <= kOwnBufferAbove) {
+                newChunk();
+                continue;
+            }
+            Buffer *b = new Buffer;
+            const qsizetype room = std::min(remaining, kMaxBuffer);
+            b->ownChars.reset(new char16_t[size_t(room)]);
+            b->breakList.reserve(size_t(std::min(breaksLeft, room / 2)));
+            const qsizetype written =
+                writeNormalized(text, pos, b->ownChars.get(), room,
+                                [b](qsizetype at) { b->breakList.push_back(quint32(at)); });
+            b->chars = b->ownChars.get();
+            b->breaks = b->breakList.data();
+            addBuffer(b);
+            const auto breaks = quint32(b->breakList.size());
+            pieces.push_back({b, 0, quint32(written), 0, breaks});
+            remaining -= written;
+            breaksLeft -= breaks;
+        }
+    }
+
+    Ref<Node> build(const std::vector<Piece> &pieces)
+    {
+        Ref<Node> t;
+        for (const Piece &p : pieces)
+            t = tree.merge(std::move(t),
+                           tree.makeNode(p.buf, p.start, p.len, p.firstBreak, p.breaks));
+        return t;
+    }
+
+    // Typing: text that goes on the end of the last piece written to the append
+    // chunk lengthens that piece instead of adding one.
+    bool extend(qsizetype at, QStringView text, std::pair<qsizetype, qsizetype> size)
+    {
+        if (at == 0 || !chunk || size.first > kChunkChars - chunkUsed)
+            return false;
+        qsizetype off = at - 1;
+        qsizetype base;
+        const Node *n = pieceAt(root.get(), off, base);
+        if (n->buf != chunk || off + 1 != n->len || n->start + n->len != chunkUsed)
+            return false;
+        qsizetype pos = 0;
+        const Piece added = writeChunk(text, pos);
+        adjustPiece(root, at - 1, [&added](Node *p) {
+            p->len += added.len;
+            p->breaks += added.breaks;
+        });
+        return true;
+    }
+
+    // Applies change to the piece that holds the character at off.
+    template <class F> void adjustPiece(Ref<Node> &t, qsizetype off, const F &change)
+    {
+        Node *n = mutate(t);
+        const qsizetype leftLength = lengthOf(n->left);
+        if (off < leftLength)
+            adjustPiece(n->left, off, change);
+        else if (off < leftLength + n->len)
+            change(n);
+        else
+            adjustPiece(n->right, off - leftLength - n->len, change);
+        pull(n);
+    }
+
+    // Removing from one end of a piece shortens the piece in place.
+    bool shorten(qsizetype s, qsizetype e, qsizetype &removedBreaks)
+    {
+        qsizetype off = s;
+        qsizetype base;
+        const Node *n = pieceAt(root.get(), off, base);
+        const qsizetype pieceEnd = base + n->len;
+        if (e > pieceEnd || (s == base && e == pieceEnd) || (s != base && e != pieceEnd))
+            return false;
+        const quint32 from = breaksBefore(n, s - base);
+        const quint32 to = e == pieceEnd ? n->breaks : breaksBefore(n, e - base);
+        removedBreaks = to - from;
+        const quint32 cut = quint32(e - s);
+        const bool atStart = s == base;
+        adjustPiece(root, s, [&](Node *p) {
+            if (atStart) {
+                p->start += cut;
+                p->firstBreak += to;
+            }
+            p->len -= cut;
+            p->breaks -= quint32(removedBreaks);
+        });
+        return true;
+    }
+
+    // Replaces [s, e) (already moved off breaks) with text; fills change.
+    bool edit(qsizetype s, qsizetype e, QStringView text, TextChange &change)
+    {
+        if (s == e && text.isEmpty())
+            return false;
+        snapshot.reset();
+        change.offset = s;
+        change.removedLength = e - s;
+        change.firstLine = breaksEndingBy(root.get(), s);
+        const auto size = normalizedSize(text);
+        change.insertedLength = size.first;
+        change.insertedBreaks = size.second;
+        if (s == e && extend(s, text, size))
+            return true;
+        if (text.isEmpty() && shorten(s, e, change.removedBreaks))
+            return true;
+        Ref<Node> left, rest, middle, right;
+        tree.split(std::move(root), s, left, rest);
+        tree.split(std::move(rest), e - s, middle, right);
+        change.removedBreaks = breaksOf(middle);
+        middle.reset();
+        std::vector<Piece> pieces;
+        append(text, size, pieces);
+        root = tree.merge(tree.merge(std::move(left), build(pieces)), std::move(right));
+        return true;
+    }
+};
+
+TextSnapshot::TextSnapshot() = default;
+
+qsizetype TextSnapshot::length() const
+{
+    return d ? lengthOf(d->root) : 0;
+}
+
+qsizetype TextSnapshot::lineCount() const
+{
+    return (d ? breaksOf(d->root) : 0) + 1;
+}
+
+void TextSnapshot::forEachChunk(qsizetype offset, qsizetype length, const ChunkFunction &f) const
+{
+    if (d)
+        forEach(d->root.get(), offset, length, f);
+}
+
+QString TextSnapshot::toString() const
+{
+    return d ? collect(d->root.get(), 0, lengthOf(d->root)) : QString();
+}
+
+TextDocument::TextDocument(QObject *parent) : QObject(parent), d(std::make_unique<Impl>()) {}
+
+TextDocument::~TextDocument() = default;
+
+void TextDocument::setText(QString text)
+{
+    TextChange change;
+    change.removedLength = length();
+    change.removedBreaks = lineCount() - 1;
+    d->snapshot.reset();
+    d->root = Ref<Node>();
+    d->buffers = Ref<Buffer>();
+    d->chunk = nullptr;
+
+    // The loaded text stays as it is unless a break is not CR LF; then it is
+    // normalised once.
+    std::vector<std::pair<Ref<Buffer>, qsizetype>> blocks;
+    qsizetype breaks = 0;
+    qsizetype lone = 0;
+    scanText(text, blocks, breaks, lone);
+    if (lone > 0) {
+        if (text.size() + lone <= kMaxBuffer) {
+            // One buffer: its breaks are known as they are written.
+            Ref<Buffer> b(new Buffer);
+            b->breakList.reserve(size_t(breaks));
+            QString out(text.size() + lone, Qt::Uninitialized);
+            qsizetype pos = 0;
+            writeNormalized(text, pos, reinterpret_cast<char16_t *>(out.data()), out.size(),
+                            [&b](qsizetype at) { b->breakList.push_back(quint32(at)); });
+            b->text = std::move(out);
+            b->chars = reinterpret_cast<const char16_t *>(b->text.constData());
+            b->breaks = b->breakList.data();
+            blocks.clear();
+            blocks.emplace_back(std::move(b), text.size() + lone);
+        } else {
+            text = normalized(text);
+            breaks = lone = 0;
+            scanText(text, blocks, breaks, lone);
+        }
+    }
+
+    Ref<Node> root;
+    for (auto &[b, n] : blocks) {
+        root = d->tree.merge(std::move(root), d->tree.makeNode(b.get(), 0, quint32(n), 0,
+                                                               quint32(b->breakList.size())));
+        d->addBuffer(b.get());
+    }
+    d->root = std::move(root);
+
+    change.insertedLength = length();
+    change.insertedBreaks = lineCount() - 1;
+    Q_EMIT changed(change);
+}
+
+qsizetype TextDocument::length() const
+{
+    return lengthOf(d->root);
+}
+
+qsizetype TextDocument::lineCount() const
+{
+    return breaksOf(d->root) + 1;
+}
+
+qsizetype TextDocument::lineStart(qsizetype line) const
+{
+    line = std::clamp<qsizetype>(line, 0, lineCount() - 1);
+    return line == 0 ? 0 : breakOffset(d->root.get(), line - 1) + 2;
+}
+
+qsizetype TextDocument::lineLength(qsizetype line) const
+{
+    line = std::clamp<qsizetype>(line, 0, lineCount() - 1);
+    const qsizetype end = line + 1 < lineCount() ? breakOffset(d->root.get(), line) : length();
+    return end - lineStart(line);
+}
+
+qsizetype TextDocument::lineOfOffset(qsizetype offset) const
+{
+    return breaksEndingBy(d->root.get(), std::clamp<qsizetype>(offset, 0, length()));
+}
+
+QChar TextDocument::charAt(qsizetype offset) const
+{
+    return QChar(piecetree::charAt(d->root.get(), offset));
+}
+
+QString TextDocument::text(qsizetype offset, qsizetype length) const
+{
+    return collect(d->root.get(), offset, length);
+}
+
+QString TextDocument::lineText(qsizetype line) const
+{
+    return text(lineStart(line), lineLength(line));
+}
+
+QString TextDocument::toString() const
+{
+    return collect(d->root.get(), 0, length());
+}
+
+void TextDocument::forEachChunk(qsizetype offset, qsizetype length, const ChunkFunction &f) const
+{
+    forEach(d->root.get(), offset, length, f);
+}
+
+void TextDocument::forEachChunkBackward(qsizetype offset, qsizetype length,
+                                        const ChunkFunction &f) const
+{
+    const auto [s, e] = range(d->root.get(), offset, length);
+    if (s < e)
+        visitBackward(d->root.get(), 0, s, e, f);
+}
+
+void TextDocument::insert(qsizetype offset, QStringView text)
+{
+    replace(offset, 0, text);
+}
+
+void TextDocument::remove(qsizetype offset, qsizetype length)
+{
+    replace(offset, length, QStringView());
+}
+
+void TextDocument::replace(qsizetype offset, qsizetype length, QStringView text)
+{
+    const auto [s, e] = range(d->root.get(), offset, length);
+    TextChange change;
+    if (d->edit(s, e, text, change))
+        Q_EMIT changed(change);
+}
+
+qsizetype TextDocument::find(QStringView needle, qsizetype from, Qt::CaseSensitivity cs) const
+{
+    const Node *root = d->root.get();
+    const qsizetype n = needle.size();
+    from = position(root, from);
+    if (n == 0 || from + n > length())
+        return -1;
+    // A match that starts in earlier chunks is looked for in the last n - 1
+    // characters before the chunk joined to its first n - 1.
+    QString window;
+    QString joint;
+    qsizetype chunkStart = from;
+    qsizetype found = -1;
+    auto search = [&](QStringView chunk) {
+        if (!window.isEmpty()) {
+            joint.resize(0);
+            joint.append(window);
+            joint.append(chunk.left(n - 1));
+            const qsizetype i = joint.indexOf(needle, 0, cs);
+            if (i >= 0 && i < window.size()) {
+                found = chunkStart - window.size() + i;
+                return false;
+            }
+        }
+        const qsizetype i = chunk.indexOf(needle, 0, cs);
+        if (i >= 0) {
+            found = chunkStart + i;
+            return false;
+        }
+        if (n > 1) {
+            window.append(chunk.right(n - 1));
+            if (window.size() > n - 1)
+                window.remove(0, window.size() - (n - 1));
+        }
+        chunkStart += chunk.size();
+        return true;
+    };
+    visit(root, 0, from, length(), search);
+    return found;
+}
+
+qsizetype TextDocument::findBackward(QStringView needle, qsizetype from,
+                                     Qt::CaseSensitivity cs) const
+{
+    const Node *root = d->root.get();
+    const qsizetype n = needle.size();
+    from = position(root, from);
+    const qsizetype end = std::min(length(), from + n - 1);
+    if (n == 0 || end < n)
+        return -1;
+    // Mirrors find: the window holds the first n - 1 characters after the chunk.
+    QString window;
+    QString joint;
+    qsizetype chunkEnd = end;
+    qsizetype found = -1;
+    auto search = [&](QStringView chunk) {
+        if (!window.isEmpty()) {
+            const QStringView tail = chunk.right(n - 1);
+            joint.resize(0);
+            joint.append(tail);
+            joint.append(window);
+            const qsizetype i = joint.lastIndexOf(needle, tail.size() - 1, cs);
+            if (i >= 0) {
+                found = chunkEnd - tail.size() + i;
+                return false;
+            }
+        }
+        if (chunk.size() >= n) {
+            const qsizetype i = chunk.lastIndexOf(needle, chunk.size() - n, cs);
+            if (i >= 0) {
+                found = chunkEnd - chunk.size() + i;
+                return false;
+            }
+        }
+        if (n > 1) {
+            window.prepend(chunk.left(n - 1));
+            window.truncate(n - 1);
+        }
+        chunkEnd -= chunk.size();
+        return true;
+    };
+    visitBackward(root, 0, 0, end, search);
+    return found;
+}
+
+TextSnapshot TextDocument::snapshot() const
+{
+    if (!d->snapshot)
+        d->snapshot =
+            std::make_shared<const TextSnapshot::Data>(TextSnapshot::Data{d->root, d->buffers});
+    TextSnapshot s;
+    s.d = d->snapshot;
+    return s;
+}
+
+} // namespace textengine
