@@ -269,6 +269,13 @@ TextSource rawTextSource(QString rawText)
     };
 }
 
+TextSource snapshotSource(textengine::TextSnapshot snapshot)
+{
+    return [snapshot = std::move(snapshot)](const textengine::ChunkFunction &f) {
+        snapshot.forEachChunk(f);
+    };
+}
+
 QByteArray serialize(const JournalHeader &header, const TextSource &text)
 {
     QByteArray payload;

@@ -50,6 +50,8 @@ using TextSource = std::function<void(const textengine::ChunkFunction &f)>;
 
 // A text held in the editor's form (lines separated by U+2029).
 TextSource rawTextSource(QString rawText);
+// The text engine's document as it stood when the snapshot was taken.
+TextSource snapshotSource(textengine::TextSnapshot snapshot);
 
 struct Journal
 {

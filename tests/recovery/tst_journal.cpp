@@ -127,6 +127,21 @@ private Q_SLOTS:
         QCOMPARE(toRawText(j.text), raw);
     }
 
+    // The engine's document goes on changing while its snapshot is written.
+    void snapshotOfTheTextEngine()
+    {
+        textengine::TextDocument doc;
+        doc.setText(QStringLiteral("<p>první</p>\r\n"));
+        doc.insert(doc.length(), QString::fromUtf16(u"druhý \U0001F600\r\n"));
+        const QString expected = doc.toString();
+        const TextSource source = snapshotSource(doc.snapshot());
+        doc.remove(0, 5);
+        doc.insert(0, QStringLiteral("změna"));
+        Journal j;
+        QCOMPARE(parse(serialize(sampleHeader(), source), j), ReadResult::Ok);
+        QCOMPARE(j.text, expected);
+    }
+
     void everyDamageIsFound()
     {
         const QByteArray good =
