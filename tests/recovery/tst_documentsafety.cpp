@@ -24,6 +24,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 using namespace recovery;
 
 namespace {
@@ -267,7 +270,57 @@ private Q_SLOTS:
         QCOMPARE(journalOf(nullptr).text, QStringLiteral("kept"));
     }
 
+    // A journal that cannot be written is told once, not at every change.
+    void journalThatCannotBeWrittenIsToldOnce()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        delete form;
+        const QByteArray mountPoint = QFile::encodeName(recoveryFolder());
+        QVERIFY(::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=256k,mode=0700") == 0);
+        auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+        form = new TForm1(programDir->path());
+        form->show();
+        form->Przdn1Click();
+        ModalAnswers answers;
+        answers.thenMessage(QMessageBox::Ok);
+        form->currentEditor()->replaceSelection(QString(300000, QLatin1Char('x')));
+        form->safety->writeJournalsNow();
+        QTRY_COMPARE(answers.texts().size(), 1);
+        QVERIFY(answers.texts().first().startsWith(
+            QStringLiteral("Záložní kopii neuloženého dokumentu nelze zapsat:")));
+        form->currentEditor()->replaceSelection(QStringLiteral("y"));
+        form->safety->writeJournalsNow();
+        QTest::qWait(100);
+        QCOMPARE(answers.texts().size(), 1);
+        for (Editor *e : form->Editors)
+            e->setModified(false);
+        delete form;
+        form = new TForm1(programDir->path());
+    }
+
     // ---- The offer at start -------------------------------------------------
+
+    void folderThatIsNotPrivateIsTold()
+    {
+        delete form;
+        QVERIFY(QDir().mkpath(stateDir->filePath(QStringLiteral("elsewhere"))));
+        QVERIFY(QDir(recoveryFolder()).removeRecursively());
+        QVERIFY(QFile::link(stateDir->filePath(QStringLiteral("elsewhere")), recoveryFolder()));
+        form = new TForm1(programDir->path());
+        ModalAnswers answers;
+        answers.thenMessage(QMessageBox::Ok);
+        form->safety->offerRecovery();
+        QVERIFY(answers.done());
+        QVERIFY(answers.texts().first().startsWith(
+            "Neuložené dokumenty nelze průběžně zálohovat:\n" + recoveryFolder()));
+        // Typing goes on without journals.
+        form->Przdn1Click();
+        QTest::keyClicks(form->currentEditor(), QStringLiteral("x"));
+        form->safety->writeJournalsNow();
+        QCOMPARE(QDir(stateDir->filePath(QStringLiteral("elsewhere"))).entryList(QDir::Files),
+                 QStringList());
+    }
 
     void restoresEveryDocument()
     {
