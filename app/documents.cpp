@@ -9,6 +9,7 @@
 #include "platform/messages.h"
 #include "platform/tabstrip.h"
 #include "platform/textfile.h"
+#include "recovery/documentsafety.h"
 
 int TForm1::tabIndex() const
 {
@@ -34,7 +35,7 @@ int TForm1::FindTab(const QString &path) const
     return -1;
 }
 
-bool TForm1::otevri(const QString &path, bool load)
+Editor *TForm1::addDocument(const QString &path)
 {
     QString caption;
     if (path.isEmpty()) {
@@ -43,19 +44,25 @@ bool TForm1::otevri(const QString &path, bool load)
     } else {
         caption = captions::forPath(path);
     }
-    const int previous = tabIndex();
     auto *editor = new Editor(TabControl1);
     TabControl1->addTab(caption, editor);
     Editors.append(editor);
     FilePaths.append(path);
     setTabIndex(documentCount() - 1);
     connectEditor(editor);
+    safety->track(editor);
+    return editor;
+}
 
+bool TForm1::otevri(const QString &path, bool load)
+{
+    const int previous = tabIndex();
+    Editor *editor = addDocument(path);
     if (path.isEmpty() || !load)
         return true;
     QByteArray bytes;
     QString error;
-    if (!textfile::readFile(path, bytes, error)) {
+    if (!safety->readFile(editor, path, bytes, error)) {
         // A document whose file could not be read must not stay tied to that path.
         removeDocument(documentCount() - 1);
         setTabIndex(previous);
@@ -82,6 +89,7 @@ void TForm1::removeDocument(int k)
     Editor *editor = Editors.takeAt(k);
     FilePaths.removeAt(k);
     TabControl1->removeTab(k);
+    safety->forget(editor);
     delete editor;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/menushortcuts.h"
 #include "platform/tabstrip.h"
 #include "platform/toolwindows.h"
+#include "recovery/documentsafety.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -65,6 +66,7 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
     setupAids();
     setupSettings();
     setupTools();
+    safety = new DocumentSafety(this);
 
     FormCreate();
 
@@ -74,7 +76,11 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
     createForm5();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // Before the editors go: it looks at them one last time.
+    delete safety;
+}
 
 void TForm1::buildMenu()
 {
@@ -310,8 +316,10 @@ void TForm1::FormActivate()
 
 bool TForm1::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate)
+    if (event->type() == QEvent::WindowActivate) {
         FormActivate();
+        safety->windowActivated();
+    }
     return QMainWindow::event(event);
 }
 

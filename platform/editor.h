@@ -49,6 +49,9 @@ public:
     void undoOnce();
     bool canUndo() const;
 
+    // Room above the text for a bar laid over the editor's top edge.
+    void setTopMargin(int pixels) { setViewportMargins(0, pixels, 0, 0); }
+
     // Converts between offsets and positions of the underlying document.
     int offsetOfPosition(int position) const;
     int positionOfOffset(int offset) const;
