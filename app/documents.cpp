@@ -9,6 +9,7 @@
 #include "platform/messages.h"
 #include "platform/tabstrip.h"
 #include "platform/textfile.h"
+#include "recovery/documentsafety.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -39,7 +40,7 @@ int TForm1::FindTab(const QString &path) const
     return -1;
 }
 
-bool TForm1::otevri(const QString &path, bool load)
+Editor *TForm1::addDocument(const QString &path)
 {
     QString caption;
     if (path.isEmpty()) {
@@ -48,14 +49,20 @@ bool TForm1::otevri(const QString &path, bool load)
     } else {
         caption = captions::forPath(path);
     }
-    const int previous = tabIndex();
     auto *editor = new Editor(TabControl1);
     TabControl1->addTab(caption, editor);
     Editors.append(editor);
     FilePaths.append(path);
     setTabIndex(documentCount() - 1);
     connectEditor(editor);
+    safety->track(editor);
+    return editor;
+}
 
+bool TForm1::otevri(const QString &path, bool load)
+{
+    const int previous = tabIndex();
+    Editor *editor = addDocument(path);
     if (path.isEmpty() || !load)
         return true;
     QString error;
@@ -63,11 +70,11 @@ bool TForm1::otevri(const QString &path, bool load)
     // left fails here, and every other document stays as it was.
     try {
         QByteArray bytes;
-        if (textfile::readFile(path, bytes, error)) {
-            const textfile::Decoded decoded = textfile::decode(bytes);
+        if (safety->readFile(editor, path, bytes, error)) {
+            textfile::Decoded decoded = textfile::decode(bytes);
             bytes = QByteArray();
             if (decoded.problem.isEmpty()) {
-                editor->loadRawText(decoded.rawText, decoded.format);
+                editor->load(std::move(decoded.text), decoded.format);
                 HistoryAdd(path);
                 return true;
             }
@@ -98,6 +105,7 @@ void TForm1::removeDocument(int k)
     Editor *editor = Editors.takeAt(k);
     FilePaths.removeAt(k);
     TabControl1->removeTab(k);
+    safety->forget(editor);
     delete editor;
 }
 
@@ -141,7 +149,7 @@ void TForm1::InsertText(const QString &text, int back)
     Editor *editor = currentEditor();
     editor->setFocus();
     editor->setSelStart(editor->selStart());
-    editor->ensureCursorVisible();
+    editor->ensureCaretVisible();
     editor->replaceSelection(text);
     editor->setSelStart(editor->selStart() - back);
     editor->setModified(true);

@@ -10,6 +10,7 @@
 #include "platform/messages.h"
 #include "platform/tabstrip.h"
 #include "platform/textfile.h"
+#include "recovery/documentsafety.h"
 
 #include <QFileInfo>
 
@@ -18,10 +19,11 @@ static const char *const saveFailed = "Nepodařilo se uložit";
 bool TForm1::ulozit(const QString &path)
 {
     Editor *editor = currentEditor();
+    if (!safety->mayOverwrite(editor, path))
+        return false;
     QByteArray bytes;
     QString problem;
-    if (!textfile::encode(editor->rawText(), editor->fileFormat(), bytes, problem) ||
-        !textfile::saveFile(path, bytes, problem)) {
+    if (!editor->encode(bytes, problem) || !safety->saveFile(editor, path, bytes, problem)) {
         messages::error(this, QString::fromUtf8(saveFailed) + QStringLiteral("\r\n") + problem);
         return false;
     }

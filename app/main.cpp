@@ -1,12 +1,14 @@
 #include "app/commandline.h"
 #include "app/tform1.h"
 #include "platform/singleinstance.h"
+#include "recovery/documentsafety.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
@@ -67,6 +69,9 @@ int main(int argc, char *argv[])
                      &TForm1::openHandedOver);
     instance->serve();
     form1.openFromOutside(command.files);
+    // After the start-up steps, the reopened documents and the files named
+    // on the command line included.
+    QTimer::singleShot(0, form1.safety, &DocumentSafety::offerRecovery);
     const int status = app.exec();
     // Its notifiers belong to the application's event loop.
     instance.reset();

@@ -6,6 +6,7 @@
 #include "platform/menushortcuts.h"
 #include "platform/tabstrip.h"
 #include "platform/toolwindows.h"
+#include "recovery/documentsafety.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -65,6 +66,7 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
     setupAids();
     setupSettings();
     setupTools();
+    safety = new DocumentSafety(this);
 
     FormCreate();
 
@@ -74,7 +76,11 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
     createForm5();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // Before the editors go: it looks at them one last time.
+    delete safety;
+}
 
 void TForm1::buildMenu()
 {
@@ -215,7 +221,7 @@ void TForm1::Soubor1Click()
 void TForm1::pravy1Click()
 {
     const int n = documentCount();
-    const bool selection = n > 0 && currentEditor()->textCursor().hasSelection();
+    const bool selection = n > 0 && currentEditor()->hasSelection();
     Koprovat1->setEnabled(selection);
     Vyjmout1->setEnabled(selection);
     Vloit1->setEnabled(n > 0);
@@ -312,8 +318,10 @@ void TForm1::FormActivate()
 
 bool TForm1::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate)
+    if (event->type() == QEvent::WindowActivate) {
         FormActivate();
+        safety->windowActivated();
+    }
     return QMainWindow::event(event);
 }
 

@@ -24,6 +24,7 @@ class QListWidget;
 class QMenu;
 class QTimer;
 class DirectoryListBox;
+class DocumentSafety;
 class DriveComboBox;
 class FileListBox;
 class FilterComboBox;
@@ -66,6 +67,9 @@ public:
     // tab is removed again and false is returned. With load false the document
     // starts empty, tied to path: a file that is made at the first save.
     bool otevri(const QString &path, bool load = true);
+    // Steps of otevri before loading: a new tab with its editor at the end,
+    // made current (an empty path: a new blank document).
+    Editor *addDocument(const QString &path);
     bool zavrit();
     int FindTab(const QString &path) const;
     void InsertText(const QString &text, int back);
@@ -144,6 +148,9 @@ public:
 
     // Layout: [left panel][tab strip][pick list] above the status bar.
     QHBoxLayout *centralLayout = nullptr;
+
+    // Recovery journals and files changed by other programs (recovery/).
+    DocumentSafety *safety = nullptr;
 
     // ---- Other windows ------------------------------------------------
     TForm2 *Form2 = nullptr;

@@ -97,6 +97,11 @@ QString Editor::line(int i) const
     return i >= 0 && i < m_document.lineCount() ? m_document.lineText(i) : QString();
 }
 
+int Editor::lineStart(int i) const
+{
+    return int(m_document.lineStart(i));
+}
+
 int Editor::length() const
 {
     return int(m_document.length());
@@ -105,6 +110,24 @@ int Editor::length() const
 QString Editor::text() const
 {
     return m_document.toString();
+}
+
+bool Editor::encode(QByteArray &bytes, QString &problem) const
+{
+    textfile::Encoder encoder(m_format);
+    QByteArray out;
+    out.reserve(m_document.length() + 16);
+    bool ok = true;
+    m_document.forEachChunk(0, m_document.length(), [&](QStringView piece) {
+        ok = encoder.add(piece, out);
+        return ok;
+    });
+    if (!ok || !encoder.finish(out)) {
+        problem = encoder.problem();
+        return false;
+    }
+    bytes = std::move(out);
+    return true;
 }
 
 textengine::TextSnapshot Editor::snapshot() const
@@ -168,7 +191,12 @@ void Editor::setHighlighter(const textengine::Highlighter *highlighter)
 
 QWidget *Editor::textArea() const
 {
-    return m_view;
+    return m_view->viewport();
+}
+
+QRect Editor::caretRect() const
+{
+    return m_view->cursorRect();
 }
 
 bool Editor::event(QEvent *event)
@@ -178,8 +206,14 @@ bool Editor::event(QEvent *event)
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
     case QEvent::InputMethod:
-        if (m_view)
-            return QCoreApplication::sendEvent(m_view, event);
+        // What the text area leaves comes back here as to any parent: it
+        // must not go round again.
+        if (m_view && !m_forwarding) {
+            m_forwarding = true;
+            const bool taken = QCoreApplication::sendEvent(m_view, event);
+            m_forwarding = false;
+            return taken;
+        }
         break;
     default:
         break;
@@ -227,4 +261,15 @@ bool Editor::beforeKey(QKeyEvent *event)
     if (!typed.isEmpty() && event->key() != Qt::Key_Delete && typed.at(0) != QChar(0x7f))
         Q_EMIT keyTyped(typed.at(0));
     return true;
+}
+
+void Editor::setTopMargin(int pixels)
+{
+    layout()->setContentsMargins(0, pixels, 0, 0);
+}
+
+QRect Editor::textRect() const
+{
+    const QWidget *viewport = m_view->viewport();
+    return QRect(viewport->mapTo(this, QPoint(0, 0)), viewport->size());
 }

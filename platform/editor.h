@@ -51,10 +51,15 @@ public:
     QPoint caretPos() const;
     int lineCount() const;
     QString line(int i) const;
+    // The offset where line i starts.
+    int lineStart(int i) const;
     // The number of characters, breaks counting two.
     int length() const;
     // The whole text with CR LF breaks.
-    QString text() const;
+    Q_INVOKABLE QString text() const;
+    // The text's bytes in the file's encoding and break style, encoded piece by
+    // piece; false, with problem said in Czech, when a character cannot be held.
+    bool encode(QByteArray &bytes, QString &problem) const;
     // The text as it stands now, to be read on any thread while editing goes on.
     textengine::TextSnapshot snapshot() const;
 
@@ -83,8 +88,15 @@ public:
     // Colouring of the text (none when null; not owned).
     void setHighlighter(const textengine::Highlighter *highlighter);
 
-    // The widget that takes the keyboard focus, keys and clicks.
+    // The widget that shows the text and takes clicks and drops (keys go to
+    // the editor, which hands them on), and the caret's place in it.
     QWidget *textArea() const;
+    QRect caretRect() const;
+
+    // Room above the text for a bar laid over the editor's top edge, and
+    // where the text is shown, in the editor's coordinates.
+    void setTopMargin(int pixels);
+    QRect textRect() const;
 
 Q_SIGNALS:
     void keyTyped(QChar key);
@@ -106,4 +118,5 @@ private:
     textfile::Format m_format;
     bool m_modified = false;
     bool m_loading = false;
+    bool m_forwarding = false;
 };

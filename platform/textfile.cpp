@@ -84,7 +84,6 @@ void preferLargePages(void *data, qsizetype size)
 #endif
 }
 
-
 struct BreakKinds
 {
     bool lf = false;
@@ -596,8 +595,11 @@ bool Encoder::add(QStringView piece, QByteArray &out)
             const char16_t high = m_pendingHigh;
             m_pendingHigh = 0;
             if (QChar::isLowSurrogate(c)) {
-                putCodePoint(o, QChar::surrogateToUcs4(high, c));
-                continue;
+                const char32_t cp = QChar::surrogateToUcs4(high, c);
+                if (putCodePoint(o, cp))
+                    continue;
+                ok = fail(cp);
+                break;
             }
             ok = fail(high);
             break;
@@ -658,7 +660,6 @@ bool Encoder::finish(QByteArray &out)
         return fail(m_pendingHigh);
     return true;
 }
-
 
 Decoded decode(const QByteArray &bytes)
 {

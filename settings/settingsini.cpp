@@ -35,8 +35,8 @@ bool load(const QString &path, Loaded &loaded)
         return false;
     const textfile::Decoded decoded = textfile::decode(bytes);
     loaded.format = decoded.format;
-    QString text = decoded.rawText;
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    QString text = decoded.text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     // A NUL would end the parse early and lose every line after it.
     text.remove(QChar(0));
     const QByteArray utf8 = text.toUtf8();
@@ -129,7 +129,6 @@ template <typename Change> bool SettingsIni::change(Change &&apply)
     }
     QString raw = QString::fromUtf8(saved.data(), qsizetype(saved.size()));
     raw.remove(QLatin1Char('\r'));
-    raw.replace(QLatin1Char('\n'), QChar::ParagraphSeparator);
     // A path recorded here may hold a character the file's 8-bit code page cannot:
     // the file then goes over to UTF-8 rather than losing the character.
     QByteArray bytes;

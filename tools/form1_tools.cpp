@@ -84,14 +84,14 @@ void TForm1::sablona(QAction *item)
         messages::reportSystemError(this, path + QStringLiteral("\r\n") + decoded.problem);
         return;
     }
-    const int caret = templates::takeMarker(decoded.rawText);
+    const int caret = templates::takeMarker(decoded.text);
     Editor *editor = currentEditor();
     // Loading is a change of the text: the status bar shows "Změna".
-    editor->loadRawText(decoded.rawText, decoded.format);
+    editor->load(std::move(decoded.text), decoded.format);
     if (caret < 0)
         return;
-    editor->setSelStart(editor->offsetOfPosition(caret));
-    editor->ensureCursorVisible();
+    editor->setSelStart(caret);
+    editor->ensureCaretVisible();
     editor->setModified(false);
     setStatus(1, QString());
     showCaretPosition();
@@ -135,8 +135,8 @@ void TForm1::Uloitjakoablonu1Click()
 
     // The file gets the marker at the caret (the start of a selection); the
     // document itself never holds it, so its text, undo and modified state stay.
-    const int caret = editor->textCursor().selectionStart();
-    const QString text = templates::withMarker(editor->rawText(), caret);
+    const int caret = editor->selStart();
+    const QString text = templates::withMarker(editor->text(), caret);
     QByteArray bytes;
     QString problem;
     if (!textfile::encode(text, editor->fileFormat(), bytes, problem) ||
@@ -144,7 +144,7 @@ void TForm1::Uloitjakoablonu1Click()
         messages::error(this, QStringLiteral("Nepodařilo se uložit\r\n") + problem);
         return;
     }
-    editor->setSelStart(editor->offsetOfPosition(caret));
+    editor->setSelStart(caret);
     if (!wasModified) {
         editor->setModified(false);
         setStatus(1, QString());
@@ -171,7 +171,7 @@ void TForm1::InternetExplorer1Click()
     }
     QByteArray bytes;
     QString problem;
-    if (!textfile::encode(editor->rawText(), editor->fileFormat(), bytes, problem)) {
+    if (!editor->encode(bytes, problem)) {
         messages::error(this, problem);
         return;
     }

@@ -46,21 +46,21 @@ QList<Entry> list(const QString &folder)
     return entries;
 }
 
-int takeMarker(QString &rawText)
+int takeMarker(QString &text)
 {
-    const qsizetype at = rawText.indexOf(marker());
+    const qsizetype at = text.indexOf(marker());
     if (at < 0)
         return -1;
-    rawText.remove(at, marker().size());
+    text.remove(at, marker().size());
     return int(at);
 }
 
-QString withMarker(const QString &rawText, int position)
+QString withMarker(const QString &text, int position)
 {
-    const qsizetype at = qBound(qsizetype(0), qsizetype(position), rawText.size());
-    QString text = rawText;
-    text.insert(at, marker());
-    return text;
+    const qsizetype at = qBound(qsizetype(0), qsizetype(position), text.size());
+    QString marked = text;
+    marked.insert(at, marker());
+    return marked;
 }
 
 QString saveFolder(const QString &programFolder, const QString &userFolder, QString &errorText)

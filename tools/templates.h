@@ -1,7 +1,7 @@
 #pragma once
 // Document templates: "*.sbl" files whose text holds the caret marker "||" at
-// the spot where typing begins. Texts here are raw texts (lines separated by
-// U+2029, one character each), as the editor holds them.
+// the spot where typing begins. Texts here are document texts (lines separated
+// by CR LF), and positions are the editor's offsets.
 
 #include <QList>
 #include <QString>
@@ -28,12 +28,12 @@ struct Entry
 // any letter case), ordered by name. A missing folder gives an empty list.
 QList<Entry> list(const QString &folder);
 
-// Removes the first marker of rawText and returns where it stood, or -1 when
+// Removes the first marker of text and returns where it stood, or -1 when
 // the text holds none (the text is then left alone).
-int takeMarker(QString &rawText);
+int takeMarker(QString &text);
 
-// rawText with the marker inserted at position (clamped to the text).
-QString withMarker(const QString &rawText, int position);
+// text with the marker inserted at position (clamped to the text).
+QString withMarker(const QString &text, int position);
 
 // The folder templates are saved into: programFolder when it is a folder that
 // can be written, else userFolder, which is created when missing. Empty, with

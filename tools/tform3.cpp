@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QTextEdit>
 #include <QUrl>
 #include <QWindow>
 
@@ -150,25 +149,14 @@ TForm3::TForm3() : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHin
     Label6 = label(QStringLiteral("Kalto"), 172, 9, 24, true);
     Label1 = label(QStringLiteral("ver 3.03 alpha"), 246, 21);
 
-    Memo1 = new QTextEdit(this);
-    Memo1->setReadOnly(true);
-    Memo1->setFrameShape(QFrame::NoFrame);
-    Memo1->setFocusPolicy(Qt::NoFocus);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setLineWrapMode(QTextEdit::NoWrap);
-    Memo1->document()->setDocumentMargin(0);
-    QPalette memoPalette = Memo1->palette();
-    memoPalette.setColor(QPalette::Base, palette().color(QPalette::Button));
-    Memo1->setPalette(memoPalette);
-    Memo1->setPlainText(QStringLiteral("textový editor rozšířený o funkce \npro HTML"));
-    QTextCursor all(Memo1->document());
-    all.select(QTextCursor::Document);
-    QTextBlockFormat centred;
-    centred.setAlignment(Qt::AlignHCenter);
-    all.mergeBlockFormat(centred);
+    // A read-only description of two centred lines.
+    Memo1 = new QLabel(this);
+    Memo1->setTextFormat(Qt::PlainText);
+    Memo1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Memo1->setText(QStringLiteral("textový editor rozšířený o funkce \npro HTML"));
     // Pointer moves over the description do not count as moves over the free area.
-    Memo1->viewport()->setAttribute(Qt::WA_NoMousePropagation);
+    Memo1->setAttribute(Qt::WA_NoMousePropagation);
+    Memo1->setMouseTracking(true);
 
     Label5 = label(QStringLiteral("FREEWARE"), 35, 109, 16, true);
     Label2 = label(QStringLiteral("© vývojáři Kalta"), 200, 122);
@@ -199,7 +187,7 @@ void TForm3::layOut()
     };
     const QFontMetrics metrics(font());
     int memoWidth = 0;
-    for (const QString &line : Memo1->toPlainText().split(QLatin1Char('\n')))
+    for (const QString &line : Memo1->text().split(QLatin1Char('\n')))
         memoWidth = qMax(memoWidth, metrics.horizontalAdvance(line));
     const Need needs[] = {
         {Label6->sizeHint().width(), 246 - 172 - gap},

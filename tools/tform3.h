@@ -10,7 +10,6 @@
 
 class QFrame;
 class QPushButton;
-class QTextEdit;
 
 // A label that reports clicks and pointer movement over it.
 class LinkLabel : public QLabel
@@ -49,7 +48,7 @@ public:
 
     QLabel *Image1, *Label6, *Label1, *Label5, *Label2;
     QFrame *Bevel1;
-    QTextEdit *Memo1;
+    QLabel *Memo1;
     QPushButton *Button1;
     LinkLabel *Label7, *Label3;
 

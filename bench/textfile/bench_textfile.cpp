@@ -30,7 +30,6 @@ QString czechText()
     QString text;
     text.reserve(62 * kLines);
     quint32 state = 12345;
-    const QChar par = QChar::ParagraphSeparator;
     for (int line = 0; line < kLines; ++line) {
         // about 60 bytes a line, of varying length
         const int target = 30 + int((state = state * 1103515245u + 12345u) >> 16) % 60;
@@ -40,7 +39,7 @@ QString czechText()
             text += QString::fromUtf8(w) + QLatin1Char(' ');
             length += int(qstrlen(w)) + 1;
         }
-        text += par;
+        text += QStringLiteral("\r\n");
     }
     return text;
 }
@@ -94,7 +93,7 @@ bool measure(const QString &path, const char *name, const QString &text,
         textfile::readFile(path, b, error);
         decoded = textfile::decode(b);
     });
-    const bool same = decoded.rawText == text && decoded.format.encoding == encoding;
+    const bool same = decoded.text == text && decoded.format.encoding == encoding;
     const double decodeOnly = bestOf([&] { decoded = textfile::decode(bytes); });
     const double encodeSave = bestOf([&] {
         QByteArray b;

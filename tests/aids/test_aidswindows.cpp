@@ -94,7 +94,7 @@ Editor *TestAidsWindows::document(const QString &text, int start, int length)
 {
     m_form->otevri(QString());
     Editor *e = m_form->currentEditor();
-    e->setPlainText(text);
+    e->load(text, textfile::Format());
     e->setModified(false);
     e->setSelStart(start);
     e->setSelLength(length);

@@ -253,13 +253,18 @@ private Q_SLOTS:
         form->setTabIndex(1);
         form->TabControl1Change();
         ModalAnswers answers;
+        // b was changed by another program: overwriting it is asked first.
+        answers.thenMessage(QMessageBox::Yes);
         QString proposed;
         answers.then([&](QWidget *w) {
+            QVERIFY(qobject_cast<QFileDialog *>(w));
             proposed = qobject_cast<QFileDialog *>(w)->selectedFiles().value(0);
             QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
         });
         form->Uloitve1Click();
         QVERIFY(answers.done());
+        QCOMPARE(answers.texts().first(),
+                 "Soubor " + b + " byl mezitím změněn jiným programem. Přepsat?");
         QCOMPARE(readBytes(a), QByteArray("1a"));
         QCOMPARE(readBytes(b), QByteArray("b"));
         QVERIFY(proposed.endsWith(QStringLiteral("Nový1")));
@@ -427,8 +432,8 @@ private Q_SLOTS:
         QCOMPARE(form->statusPanel(0)->text(), QStringLiteral("1 : 1"));
         QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
         QCOMPARE(form->statusPanel(0)->text(), QStringLiteral("0 : 0"));
-        editor->moveCursor(QTextCursor::End);
-        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->cursorRect().center());
+        editor->setSelStart(editor->length());
+        QTest::mouseClick(editor->textArea(), Qt::LeftButton, {}, editor->caretRect().center());
         QCOMPARE(form->statusPanel(0)->text(), QStringLiteral("1 : 1"));
     }
 

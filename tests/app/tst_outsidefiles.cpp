@@ -113,7 +113,7 @@ private Q_SLOTS:
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
         data.setText(a + "\n" + b);
-        QWidget *target = form->currentEditor()->viewport();
+        QWidget *target = form->currentEditor()->textArea();
         const QPoint at = target->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &enter);

@@ -190,7 +190,7 @@ private Q_SLOTS:
             << "" << QStringList{"--", "-x.html"} << QStringList{"-x.html"} << QStringList();
         QTest::newRow("a folder among the files")
             << "" << QStringList{"a.html", "sub", "b.css"} << QStringList{"a.html", "b.css"}
-            << QStringList{"sub\nIs a directory"};
+            << QStringList{"sub\nJe to složka, ne soubor."};
         QTest::newRow("a file open already")
             << "" << QStringList{"b.css", "a.html"} << QStringList{"a.html", "b.css"}
             << QStringList{"Soubor je již otevřen"};

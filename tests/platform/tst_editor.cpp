@@ -1,5 +1,7 @@
 #include "platform/editor.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -12,7 +14,7 @@ private Q_SLOTS:
         editor = new Editor;
         editor->show();
         editor->setFocus();
-        editor->loadRawText(QStringLiteral("ab\u2029cd\u2029\u2029ef"), textfile::Format());
+        editor->load(QStringLiteral("ab\r\ncd\r\n\r\nef"), textfile::Format());
     }
     void cleanup() { delete editor; }
 
@@ -46,7 +48,8 @@ private Q_SLOTS:
     {
         editor->setSelStart(1);
         editor->setSelLength(4); // "b", CR LF, "c"
-        QCOMPARE(editor->textCursor().selectedText(), QStringLiteral("b\u2029c"));
+        editor->copy();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("b\nc"));
         QCOMPARE(editor->selLength(), 4);
         QCOMPARE(editor->caretPos(), QPoint(1, 1));
         QCOMPARE(editor->text(), QStringLiteral("ab\r\ncd\r\n\r\nef"));
@@ -56,11 +59,11 @@ private Q_SLOTS:
 
     void caretIsTheSelectionsEnd()
     {
-        QTextCursor c = editor->textCursor();
-        c.setPosition(4);
-        c.setPosition(1, QTextCursor::KeepAnchor); // selected backwards
-        editor->setTextCursor(c);
+        editor->setSelStart(5);     // "d"
+        for (int i = 0; i < 3; ++i) // selected backwards, over the break in one step
+            QTest::keyClick(editor, Qt::Key_Left, Qt::ShiftModifier);
         QCOMPARE(editor->selStart(), 1);
+        QCOMPARE(editor->selLength(), 4);
         QCOMPARE(editor->caretPos(), QPoint(1, 1));
     }
 
@@ -82,11 +85,12 @@ private Q_SLOTS:
 
     void loadKeepsEveryCharacter()
     {
-        // Characters a plain-text round trip through the widget would change.
-        const QString raw =
-            QStringLiteral("a\u00a0b\u2028c") + QChar(0) + QStringLiteral("\u2029\ufeffd\ufdd2");
-        editor->loadRawText(raw, textfile::Format());
-        QCOMPARE(editor->rawText(), raw);
+        // Characters a rich-text widget would change or take for breaks.
+        const QString text = QStringLiteral("a\u00a0b\u2028c") + QChar(0) +
+                             QStringLiteral("\r\n\ufeffd\ufdd2\u2029\ufdd0\ufdd1");
+        editor->load(text, textfile::Format());
+        QCOMPARE(editor->text(), text);
+        QCOMPARE(editor->lineCount(), 2);
         QVERIFY(!editor->modified());
         QCOMPARE(editor->selStart(), 0);
         QVERIFY(!editor->canUndo());
@@ -104,9 +108,9 @@ private Q_SLOTS:
 
     void oneLevelOfUndo()
     {
-        editor->moveCursor(QTextCursor::End);
+        editor->setSelStart(editor->length());
         QTest::keyClicks(editor, QStringLiteral("one"));
-        editor->moveCursor(QTextCursor::Start);
+        editor->setSelStart(0);
         QTest::keyClicks(editor, QStringLiteral("two"));
         editor->undoOnce();
         QCOMPARE(editor->line(0), QStringLiteral("ab"));

@@ -89,7 +89,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QStringList, files);
         QScopedPointer<QMimeData> data(mime(urls, text));
-        dragAndDrop(onEditor ? editor->viewport() : window, data.get(),
+        dragAndDrop(onEditor ? editor->textArea() : window, data.get(),
                     Qt::CopyAction | Qt::MoveAction);
         QTest::qWait(20);
         QCOMPARE(opened, files);
@@ -117,7 +117,7 @@ private Q_SLOTS:
         (new QVBoxLayout(&other))->addWidget(otherEditor);
         other.show();
         QScopedPointer<QMimeData> data(mime({QUrl::fromLocalFile("/w/a.html")}, "/w/a.html"));
-        dragAndDrop(otherEditor->viewport(), data.get(), Qt::CopyAction);
+        dragAndDrop(otherEditor->textArea(), data.get(), Qt::CopyAction);
         QTest::qWait(20);
         QCOMPARE(opened, QStringList());
         QCOMPARE(otherEditor->text(), QStringLiteral("/w/a.html"));

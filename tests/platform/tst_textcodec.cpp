@@ -3,10 +3,10 @@
 
 #include "platform/textfile.h"
 
+#include "textengine/textdocument.h"
 #include <QDeadlineTimer>
 #include <QRandomGenerator>
 #include <QStringDecoder>
-#include <QTextDocument>
 #include <QtTest>
 
 using textfile::Encoding;
@@ -120,13 +120,15 @@ bool hasMixedBreaks(const QByteArray &in)
     return int(lf) + int(crLf) + int(cr) > 1;
 }
 
-// No character in the raw text that an editor document would turn into a break
-// or drop: breaks are U+2029 only.
-bool fitsEditor(const QString &raw)
+// Breaks in a decoded text are CR LF pairs only, the form the text model
+// keeps without a copy.
+bool breaksAreCrLf(const QString &text)
 {
-    for (QChar c : raw) {
-        const char16_t u = c.unicode();
-        if (u == '\r' || u == '\n' || u == 0xFDD0 || u == 0xFDD1)
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u == '\r' && (i + 1 == text.size() || text.at(i + 1) != u'\n'))
+            return false;
+        if (u == '\n' && (i == 0 || text.at(i - 1) != u'\r'))
             return false;
     }
     return true;
@@ -139,7 +141,7 @@ QByteArray roundTrip(const QByteArray &bytes, textfile::Decoded *out = nullptr)
         *out = d;
     QByteArray back = "not encoded";
     QString problem;
-    if (!textfile::encode(d.rawText, d.format, back, problem))
+    if (!textfile::encode(d.text, d.format, back, problem))
         qWarning() << "encode failed:" << problem;
     return back;
 }
@@ -156,7 +158,7 @@ private Q_SLOTS:
     void breakStyles_data();
     void breakStyles();
     void win1250MatchesSystemTable();
-    void standInsAvoidTextCharacters();
+    void specialCharactersStandForThemselves();
     void unencodableCharacterReported_data();
     void unencodableCharacterReported();
     void refusedText_data();
@@ -236,6 +238,15 @@ void TestTextCodec::roundTripIsExact_data()
         << utf16(u"\u0100\0x\U0001F600\u00A0\u2028", false) << le;
     QTest::newRow("UTF-16 BE, specials") << utf16(u"\u2029<\uFDD0>\n\uFDD1\uF8FF", true) << be;
     QTest::newRow("UTF-16 LE, second BOM kept") << utf16(u"\uFEFFx", false) << le;
+    // Every private-use character with the ones a rich-text widget takes for
+    // breaks or drops: all of them are held as themselves.
+    QString allPrivate;
+    for (char16_t c = 0xE000; c <= 0xF8FF; ++c)
+        allPrivate.append(QChar(c));
+    QTest::newRow("UTF-8, every private-use character")
+        << (allPrivate + QStringLiteral("\u2029\uFDD0\uFDD1\n")).toUtf8() << Encoding::Utf8;
+    QTest::newRow("UTF-16, every private-use character")
+        << utf16(QChar(0x2029) + allPrivate, false) << le;
 }
 
 void TestTextCodec::roundTripIsExact()
@@ -245,12 +256,12 @@ void TestTextCodec::roundTripIsExact()
     textfile::Decoded d;
     QCOMPARE(roundTrip(bytes, &d), bytes);
     QCOMPARE(d.format.encoding, encoding);
-    QVERIFY(fitsEditor(d.rawText));
+    QVERIFY(breaksAreCrLf(d.text));
 
-    // The raw text must survive the editor's document unchanged.
-    QTextDocument doc;
-    doc.setPlainText(d.rawText);
-    QCOMPARE(doc.toRawText(), d.rawText);
+    // The text must survive the editor's text model unchanged.
+    textengine::TextDocument doc;
+    doc.setText(d.text);
+    QCOMPARE(doc.toString(), d.text);
 }
 
 void TestTextCodec::breakStyles_data()
@@ -294,7 +305,7 @@ void TestTextCodec::breakStyles()
     textfile::Decoded d;
     QCOMPARE(roundTrip(bytes, &d), saved);
     QCOMPARE(d.format.lineBreak, style);
-    QCOMPARE(d.rawText.count(QChar::ParagraphSeparator) + 1, lines);
+    QCOMPARE(d.text.count(QStringLiteral("\r\n")) + 1, lines);
 }
 
 void TestTextCodec::win1250MatchesSystemTable()
@@ -304,7 +315,7 @@ void TestTextCodec::win1250MatchesSystemTable()
     const QList<int> undefined = {0x81, 0x83, 0x88, 0x90, 0x98};
     for (int b = 0x80; b < 0x100; ++b) {
         const QByteArray one(1, char(b));
-        const QString ours = textfile::decode(one).rawText;
+        const QString ours = textfile::decode(one).text;
         QCOMPARE(ours.size(), 1);
         if (undefined.contains(b))
             QCOMPARE(ours.at(0).unicode(), char16_t(b));
@@ -313,17 +324,11 @@ void TestTextCodec::win1250MatchesSystemTable()
     }
 }
 
-void TestTextCodec::standInsAvoidTextCharacters()
+void TestTextCodec::specialCharactersStandForThemselves()
 {
-    const QByteArray bytes = utf8(u"\uF8FF\uF8FE\u2029\uFDD0\uFDD1\n");
+    const QByteArray bytes = utf8(u"\uF8FF\uF8FE\u2029\uFDD0\uFDD1\u2028\n");
     const textfile::Decoded d = textfile::decode(bytes);
-    QCOMPARE(d.format.standIns.size(), 3);
-    for (QChar c : d.format.standIns) {
-        QCOMPARE(d.rawText.count(c), 1); // each stands for one character of the file
-        QVERIFY(c != QChar(0xF8FF) && c != QChar(0xF8FE));
-    }
-    QCOMPARE(d.rawText.count(QChar::ParagraphSeparator), 1); // only the real break
-    QVERIFY(textfile::decode("plain\n").format.standIns.isEmpty());
+    QCOMPARE(d.text, QString::fromUtf16(u"\uF8FF\uF8FE\u2029\uFDD0\uFDD1\u2028\r\n"));
 }
 
 void TestTextCodec::unencodableCharacterReported_data()
@@ -334,7 +339,7 @@ void TestTextCodec::unencodableCharacterReported_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("line");
 
-    const QString par(QChar::ParagraphSeparator);
+    const QString par = QStringLiteral("\r\n");
     QTest::newRow("CJK in Windows-1250")
         << (QStringLiteral("a") + par + QStringLiteral("b") + par + QString::fromUtf16(u"x\u4E2Dy"))
         << Encoding::Windows1250 << QString::fromUtf16(u"\u4E2D") << QStringLiteral("U+4E2D") << 3;
@@ -384,14 +389,6 @@ void TestTextCodec::refusedText_data()
         << utf16(QStringLiteral("a\nb") + QChar(0xD800) + QStringLiteral("c"), true) << "řádku 2";
     QTest::newRow("UTF-16 LE, lone low surrogate")
         << utf16(QString(QChar(0xDC00)), false) << "řádku 1";
-    // Every private-use character and one that needs a stand-in: 6400 * 3 + 3 bytes.
-    QString allPrivate;
-    for (char16_t c = 0xE000; c <= 0xF8FF; ++c)
-        allPrivate.append(QChar(c));
-    QTest::newRow("UTF-8, no stand-in free")
-        << (allPrivate + QChar(0xFDD1)).toUtf8() << "soukromé oblasti";
-    QTest::newRow("UTF-16, no stand-in free")
-        << utf16(QChar(0x2029) + allPrivate, false) << "soukromé oblasti";
 }
 
 void TestTextCodec::refusedText()
@@ -400,8 +397,8 @@ void TestTextCodec::refusedText()
     QFETCH(QString, says);
     const textfile::Decoded d = textfile::decode(bytes);
     QVERIFY2(d.problem.contains(says), qPrintable(d.problem));
-    QVERIFY(d.rawText.isEmpty());
-    QVERIFY(!textfile::decodePlain(bytes).problem.isEmpty() || says == "soukromé oblasti");
+    QVERIFY(d.text.isEmpty());
+    QVERIFY(!textfile::decodePlain(bytes).problem.isEmpty());
 }
 
 // The plain codec keeps every character and every break as it is.
@@ -481,7 +478,7 @@ void TestTextCodec::randomBytesRoundTrip()
             continue;
         }
         const QByteArray out = roundTrip(in, &d);
-        if (out != expected || !fitsEditor(d.rawText)) {
+        if (out != expected || !breaksAreCrLf(d.text)) {
             QFAIL(qPrintable(
                 QStringLiteral("seed %1, input %2, output %3")
                     .arg(seed)

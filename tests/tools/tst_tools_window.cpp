@@ -525,17 +525,14 @@ void TestToolsWindow::aboutBoxTextsFit()
     TForm3 *about = m_form->Form3;
     m_form->Oprogramu1->trigger();
     const QList<QLabel *> labels = about->findChildren<QLabel *>();
-    QVERIFY(labels.size() == 7);
+    QVERIFY(labels.size() == 8); // the description among them
     for (QLabel *l : labels) {
         QVERIFY2(about->rect().contains(l->geometry()), qPrintable(l->text()));
         QVERIFY2(l->width() >= l->sizeHint().width() && l->height() >= l->sizeHint().height(),
                  qPrintable(l->text()));
     }
     QVERIFY(about->Label7->geometry().right() < about->Label3->geometry().left());
-    QTextEdit *memo = about->Memo1;
-    QVERIFY(memo->document()->size().height() <= memo->viewport()->height());
-    QVERIFY(memo->document()->idealWidth() <= memo->viewport()->width());
-    QCOMPARE(memo->toPlainText(), QStringLiteral("textový editor rozšířený o funkce \npro HTML"));
+    QCOMPARE(about->Memo1->text(), QStringLiteral("textový editor rozšířený o funkce \npro HTML"));
     QCOMPARE(about->Label6->text(), QStringLiteral("Kalto"));
     QCOMPARE(about->Label1->text(), QStringLiteral("ver 3.03 alpha"));
     QCOMPARE(about->Label5->text(), QStringLiteral("FREEWARE"));

@@ -1,0 +1,453 @@
+#include "recovery/documentsafety.h"
+
+#include "app/captions.h"
+#include "app/tform1.h"
+#include "platform/editor.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+#include "platform/statefolder.h"
+#include "platform/textfile.h"
+#include "recovery/changedbar.h"
+#include "recovery/journalwriter.h"
+#include "recovery/recoverydialog.h"
+#include "settings/settingsini.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QTimer>
+
+using recovery::DiskState;
+
+namespace {
+
+const QString changesSection = QStringLiteral("externalchanges");
+const QString reloadKey = QStringLiteral("reloadunmodified");
+
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+} // namespace
+
+struct DocumentSafety::Doc
+{
+    Editor *editor = nullptr;
+    QTimer *timer = nullptr;
+    // Monotonic ms of the first change not yet handed to the journal, or -1.
+    qint64 dirtySince = -1;
+    // Wall clock (ms since the epoch) of the last change.
+    qint64 changedMs = 0;
+    recovery::FileWatch watch;
+    QString journalName;
+    bool journaled = false; // a journal of it is on disk or on its way
+    FileChangedBar *bar = nullptr;
+    // The user chose to keep the document against the file as it then was
+    // (keptFile.exists false: against its absence); asked again only when the
+    // file changes once more.
+    bool kept = false;
+    recovery::FileIdentity keptFile;
+};
+
+DocumentSafety::DocumentSafety(TForm1 *form) : QObject(form), m_form(form)
+{
+    QString error;
+    const QString state = statefolder::path(&error);
+    m_folder = std::make_unique<recovery::JournalFolder>(state);
+    if (state.isEmpty())
+        m_folderError = error;
+    else if (!m_folder->isOpen())
+        m_folderError = m_folder->errorText();
+    if (!m_folder->isOpen())
+        return;
+    m_writer = std::make_unique<recovery::JournalWriter>(m_folder->path());
+    connect(m_writer.get(), &recovery::JournalWriter::written, this,
+            &DocumentSafety::journalWritten);
+    connect(m_writer.get(), &recovery::JournalWriter::failed, this, &DocumentSafety::writeFailed);
+}
+
+DocumentSafety::~DocumentSafety()
+{
+    for (Doc *d : std::as_const(m_docs)) {
+        if (!d->editor->modified())
+            dropJournal(d);
+        else if (d->timer->isActive())
+            writeJournal(d);
+    }
+    m_writer.reset();
+    m_folder.reset();
+    qDeleteAll(m_docs);
+}
+
+DocumentSafety::Doc *DocumentSafety::docOf(Editor *editor) const
+{
+    return m_docs.value(editor);
+}
+
+int DocumentSafety::indexOf(const Doc *doc) const
+{
+    return int(m_form->Editors.indexOf(doc->editor));
+}
+
+QString DocumentSafety::folderPath() const
+{
+    return m_folder->path();
+}
+
+FileChangedBar *DocumentSafety::barOf(Editor *editor) const
+{
+    const Doc *d = docOf(editor);
+    return d ? d->bar : nullptr;
+}
+
+// ---- Journals -------------------------------------------------------------------
+
+void DocumentSafety::track(Editor *editor)
+{
+    auto *d = new Doc;
+    d->editor = editor;
+    d->timer = new QTimer(this);
+    d->timer->setSingleShot(true);
+    connect(d->timer, &QTimer::timeout, this, [this, d] { writeJournal(d); });
+    connect(editor, &Editor::changed, this, [this, d] { changed(d); });
+    m_docs.insert(editor, d);
+}
+
+void DocumentSafety::changed(Doc *d)
+{
+    if (!m_writer)
+        return;
+    const qint64 now = monotonicMs();
+    d->changedMs = QDateTime::currentMSecsSinceEpoch();
+    if (d->dirtySince < 0)
+        d->dirtySince = now;
+    d->timer->start(int(qBound<qint64>(0, d->dirtySince + kLongestMs - now, qint64(kQuietMs))));
+}
+
+void DocumentSafety::writeJournal(Doc *d)
+{
+    d->timer->stop();
+    d->dirtySince = -1;
+    if (!m_writer)
+        return;
+    if (!d->editor->modified()) {
+        dropJournal(d);
+        return;
+    }
+    const int i = indexOf(d);
+    if (i < 0)
+        return;
+    if (d->journalName.isEmpty())
+        d->journalName = m_folder->newJournalName();
+    QElapsedTimer handOver;
+    handOver.start();
+    recovery::JournalHeader header;
+    header.path = m_form->FilePaths.at(i);
+    header.format = d->editor->fileFormat();
+    header.file = d->watch.recorded();
+    header.changed = QDateTime::fromMSecsSinceEpoch(d->changedMs);
+    m_writer->write(d->journalName, header, recovery::snapshotSource(d->editor->snapshot()));
+    m_lastHandOverNs = handOver.nsecsElapsed();
+    d->journaled = true;
+}
+
+void DocumentSafety::dropJournal(Doc *d)
+{
+    d->timer->stop();
+    d->dirtySince = -1;
+    if (d->journaled && m_writer)
+        m_writer->remove(d->journalName);
+    d->journaled = false;
+}
+
+void DocumentSafety::writeJournalsNow()
+{
+    for (Doc *d : std::as_const(m_docs))
+        if (d->timer->isActive())
+            writeJournal(d);
+    if (m_writer)
+        m_writer->waitForIdle();
+}
+
+void DocumentSafety::writeFailed(const QString &path, const QString &errorText)
+{
+    if (m_writeFailureShown)
+        return;
+    m_writeFailureShown = true;
+    messages::error(m_form,
+                    QStringLiteral("Záložní kopii neuloženého dokumentu nelze zapsat:\r\n") + path +
+                        QStringLiteral("\r\n") + errorText +
+                        QStringLiteral("\r\nPři pádu programu by se změny dokumentu "
+                                       "neobnovily."));
+}
+
+void DocumentSafety::forget(Editor *editor)
+{
+    Doc *d = m_docs.take(editor);
+    if (!d)
+        return;
+    dropJournal(d);
+    delete d->timer;
+    delete d;
+}
+
+// ---- The document's file --------------------------------------------------------
+
+bool DocumentSafety::readFile(Editor *editor, const QString &path, QByteArray &bytes,
+                              QString &errorText)
+{
+    // Taken before the read: a change made while we read shows as a change.
+    const recovery::FileIdentity before = recovery::statFile(path);
+    if (!textfile::readFile(path, bytes, errorText))
+        return false;
+    if (Doc *d = docOf(editor))
+        d->watch.record(before, bytes);
+    return true;
+}
+
+bool DocumentSafety::mayOverwrite(Editor *editor, const QString &path)
+{
+    Doc *d = docOf(editor);
+    if (!d || !d->watch.isSet() || m_form->FilePaths.value(indexOf(d)) != path)
+        return true;
+    if (d->watch.check(path) != DiskState::Changed)
+        return true;
+    return messages::confirmYesNo(m_form, QStringLiteral("Soubor ") + path +
+                                              QStringLiteral(" byl mezitím změněn jiným "
+                                                             "programem. Přepsat?"));
+}
+
+bool DocumentSafety::saveFile(Editor *editor, const QString &path, const QByteArray &bytes,
+                              QString &errorText)
+{
+    if (!textfile::saveFile(path, bytes, errorText))
+        return false;
+    if (Doc *d = docOf(editor)) {
+        d->watch.record(recovery::statFile(path), bytes);
+        dropJournal(d);
+        d->kept = false;
+        if (d->bar)
+            d->bar->dismiss();
+    }
+    return true;
+}
+
+void DocumentSafety::windowActivated()
+{
+    // A reload or a message of ours activates the window again.
+    if (m_checking)
+        return;
+    m_checking = true;
+    for (int i = 0; i < m_form->documentCount(); ++i) {
+        Doc *d = docOf(m_form->Editors.at(i));
+        const QString path = m_form->FilePaths.at(i);
+        if (!d || path.isEmpty() || !d->watch.isSet())
+            continue;
+        switch (d->watch.check(path)) {
+        case DiskState::Unchanged:
+            d->kept = false;
+            if (d->bar)
+                d->bar->dismiss();
+            break;
+        case DiskState::Changed:
+            if (d->kept && recovery::sameStat(d->keptFile, recovery::statFile(path)))
+                break;
+            if (!d->editor->modified() && m_form->settingsIni &&
+                m_form->settingsIni->readBool(changesSection, reloadKey, false))
+                reload(d);
+            else
+                showBar(d, int(FileChangedBar::Kind::Changed));
+            break;
+        case DiskState::Missing:
+            if (d->kept && !d->keptFile.exists)
+                break;
+            showBar(d, int(FileChangedBar::Kind::Removed));
+            break;
+        }
+    }
+    m_checking = false;
+}
+
+void DocumentSafety::showBar(Doc *d, int kind)
+{
+    if (!d->bar) {
+        d->bar = new FileChangedBar(d->editor);
+        connect(d->bar, &FileChangedBar::reloadRequested, this, [this, d] { reload(d); });
+        connect(d->bar, &FileChangedBar::keepRequested, this, [this, d] { keep(d); });
+    }
+    d->bar->showFor(FileChangedBar::Kind(kind));
+}
+
+void DocumentSafety::reload(Doc *d)
+{
+    const int i = indexOf(d);
+    if (i < 0)
+        return;
+    const QString path = m_form->FilePaths.at(i);
+    QByteArray bytes;
+    QString error;
+    if (!readFile(d->editor, path, bytes, error)) {
+        messages::reportSystemError(m_form, path + QStringLiteral("\r\n") + error);
+        return;
+    }
+    const int line = d->editor->caretPos().y();
+    textfile::Decoded decoded = textfile::decode(bytes);
+    bytes.clear();
+    if (!decoded.problem.isEmpty()) {
+        messages::reportSystemError(m_form, path + QStringLiteral("\r\n") + decoded.problem);
+        return;
+    }
+    d->editor->load(std::move(decoded.text), decoded.format);
+    d->editor->setSelStart(d->editor->lineStart(qMin(line, d->editor->lineCount() - 1)));
+    d->editor->ensureCaretVisible();
+    dropJournal(d);
+    d->kept = false;
+    if (d->bar)
+        d->bar->dismiss();
+    if (i == m_form->tabIndex())
+        m_form->TabControl1Change();
+}
+
+void DocumentSafety::keep(Doc *d)
+{
+    const int i = indexOf(d);
+    if (i < 0)
+        return;
+    d->kept = true;
+    d->keptFile = recovery::statFile(m_form->FilePaths.at(i));
+    if (d->bar)
+        d->bar->dismiss();
+}
+
+// ---- Recovery at start ----------------------------------------------------------
+
+void DocumentSafety::offerRecovery()
+{
+    if (!m_folder->isOpen()) {
+        messages::error(m_form,
+                        QStringLiteral("Neuložené dokumenty nelze průběžně zálohovat:\r\n") +
+                            m_folderError +
+                            QStringLiteral("\r\nPři pádu programu by se jejich změny "
+                                           "neobnovily."));
+        return;
+    }
+    const QList<recovery::JournalFolder::Found> found = m_folder->takeOrphans();
+    QStringList damaged, newer;
+    QList<const recovery::JournalFolder::Found *> offered;
+    for (const recovery::JournalFolder::Found &f : found) {
+        switch (f.result) {
+        case recovery::ReadResult::Ok:
+            offered.append(&f);
+            break;
+        case recovery::ReadResult::Damaged:
+            damaged.append(m_folder->setAside(f.fileName));
+            break;
+        case recovery::ReadResult::NewerFormat:
+            newer.append(m_folder->path() + u'/' + f.fileName);
+            break;
+        }
+    }
+    if (!damaged.isEmpty())
+        messages::error(m_form, QStringLiteral("Tyto soubory obnovy jsou poškozené nebo "
+                                               "nepocházejí z tohoto programu, nic z nich "
+                                               "nebylo načteno:\r\n") +
+                                    damaged.join(QStringLiteral("\r\n")));
+    if (!newer.isEmpty())
+        messages::error(m_form, QStringLiteral("Tyto soubory obnovy zapsala novější verze "
+                                               "programu, tato verze je přečíst neumí:\r\n") +
+                                    newer.join(QStringLiteral("\r\n")));
+    if (offered.isEmpty()) {
+        m_folder->releaseOrphans();
+        return;
+    }
+
+    QList<RecoveryDialog::Row> rows;
+    for (const recovery::JournalFolder::Found *f : std::as_const(offered)) {
+        const recovery::JournalHeader &h = f->journal.header;
+        RecoveryDialog::Row row;
+        row.name = h.path.isEmpty() ? QStringLiteral("Nový") : captions::forPath(h.path);
+        row.folder = paths::folderPart(h.path);
+        row.changed = h.changed.toLocalTime().toString(QStringLiteral("d.M.yyyy H:mm:ss"));
+        if (!h.path.isEmpty() && h.file.exists) {
+            recovery::FileWatch watch;
+            watch.setRecorded(h.file);
+            switch (watch.check(h.path)) {
+            case DiskState::Changed:
+                row.note = QStringLiteral("Soubor byl mezitím změněn jiným programem.");
+                break;
+            case DiskState::Missing:
+                row.note = QStringLiteral("Soubor byl mezitím smazán nebo přesunut.");
+                break;
+            case DiskState::Unchanged:
+                break;
+            }
+        }
+        rows.append(row);
+    }
+
+    RecoveryDialog dialog(rows, m_form);
+    connect(&dialog, &RecoveryDialog::restoreRequested, this, [&](const QList<int> &picked) {
+        QList<int> done;
+        for (const int r : picked)
+            if (restore(*offered.at(r)))
+                done.append(r);
+        dialog.removeRows(done);
+    });
+    connect(&dialog, &RecoveryDialog::discardRequested, this, [&](const QList<int> &picked) {
+        if (!messages::confirmYesNo(&dialog, QStringLiteral("Vybrané dokumenty zahodit? Jejich "
+                                                            "neuložené změny budou ztraceny.")))
+            return;
+        QList<int> done;
+        for (const int r : picked) {
+            QString error;
+            if (m_folder->discard(offered.at(r)->fileName, &error))
+                done.append(r);
+            else
+                messages::reportSystemError(&dialog, error);
+        }
+        dialog.removeRows(done);
+    });
+    dialog.exec();
+    m_folder->releaseOrphans();
+    m_form->TabControl1Change();
+}
+
+bool DocumentSafety::restore(const recovery::JournalFolder::Found &found)
+{
+    // The journal becomes ours first, so that it stays on disk until the
+    // document is saved or closed without saving.
+    QString error;
+    const QString name = m_folder->adopt(found.fileName, &error);
+    if (name.isEmpty()) {
+        messages::reportSystemError(m_form, error);
+        return false;
+    }
+    const recovery::Journal &journal = found.journal;
+    QString path = journal.header.path;
+    // A file reopened at start and not changed yet takes the text in its own tab.
+    const int open = path.isEmpty() ? -1 : m_form->FindTab(path);
+    Editor *editor = nullptr;
+    if (open >= 0 && !m_form->Editors.at(open)->modified()) {
+        editor = m_form->Editors.at(open);
+        m_form->setTabIndex(open);
+    } else {
+        if (open >= 0)
+            path.clear(); // that file is open with other changes: this text comes as a new document
+        editor = m_form->addDocument(path);
+    }
+    editor->load(journal.text, journal.header.format);
+    editor->setModified(true);
+    Doc *d = docOf(editor);
+    d->timer->stop();
+    d->dirtySince = -1;
+    d->watch.setRecorded(journal.header.file);
+    d->journalName = name;
+    d->journaled = true;
+    d->changedMs = journal.header.changed.toMSecsSinceEpoch();
+    return true;
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The main window's part in never losing work:
+// - every modified document's text goes to a recovery journal soon after each
+//   change, written on the journal's own thread; a document saved, or closed
+//   without saving, loses its journal;
+// - at start, the journals of a program that ended without closing are offered
+//   back;
+// - each document's file is remembered as it was read or saved, and a change
+//   made by another program is shown above the document and asked about before
+//   a save overwrites it.
+//
+// The document set calls in at the points named below; everything else
+// happens here.
+
+#include "recovery/fileidentity.h"
+#include "recovery/journalfolder.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class Editor;
+class FileChangedBar;
+class QTimer;
+class TForm1;
+
+namespace recovery {
+class JournalWriter;
+}
+
+class DocumentSafety : public QObject
+{
+    Q_OBJECT
+public:
+    // A journal is written this long after the last change...
+    static constexpr int kQuietMs = 1000;
+    // ... and, while changes go on, this long after the first one not written.
+    static constexpr int kLongestMs = 8000;
+
+    // Journals go to "recovery" in the program's state folder.
+    explicit DocumentSafety(TForm1 *form);
+    // Writes the journals still due (documents left modified keep theirs), and
+    // lets go of the folder.
+    ~DocumentSafety() override;
+
+    // ---- Called by the document set ----
+    // A document has joined the set (blank, opened or recovered).
+    void track(Editor *editor);
+    // Reads the document's file, remembering what the file was.
+    bool readFile(Editor *editor, const QString &path, QByteArray &bytes, QString &errorText);
+    // Before a save to path: false when the user chose not to overwrite a file
+    // that another program changed since it was read or saved.
+    bool mayOverwrite(Editor *editor, const QString &path);
+    // Saves the document's bytes; on success its file is remembered anew and
+    // its journal goes.
+    bool saveFile(Editor *editor, const QString &path, const QByteArray &bytes, QString &errorText);
+    // The document leaves the set: its journal goes.
+    void forget(Editor *editor);
+    // The main window became active: looks at every document's file.
+    void windowActivated();
+    // After start-up: offers the journals of programs no longer running.
+    void offerRecovery();
+
+    // ---- For tests and measurements ----
+    // Writes every journal that is due now and waits until it is on disk.
+    void writeJournalsNow();
+    QString folderPath() const;
+    FileChangedBar *barOf(Editor *editor) const;
+    // Window-thread time of the last journal write handed over, in ns.
+    qint64 lastHandOverNs() const { return m_lastHandOverNs; }
+
+Q_SIGNALS:
+    // A journal reached the disk (a test waits for it).
+    void journalWritten(const QString &fileName);
+
+private:
+    struct Doc;
+    Doc *docOf(Editor *editor) const;
+    int indexOf(const Doc *doc) const;
+    void changed(Doc *doc);
+    void writeJournal(Doc *doc);
+    void dropJournal(Doc *doc);
+    void writeFailed(const QString &path, const QString &errorText);
+    void showBar(Doc *doc, int kind);
+    void reload(Doc *doc);
+    void keep(Doc *doc);
+    bool restore(const recovery::JournalFolder::Found &found);
+
+    TForm1 *m_form;
+    std::unique_ptr<recovery::JournalFolder> m_folder;
+    std::unique_ptr<recovery::JournalWriter> m_writer;
+    QHash<Editor *, Doc *> m_docs;
+    QString m_folderError;
+    bool m_writeFailureShown = false;
+    bool m_checking = false;
+    qint64 m_lastHandOverNs = 0;
+};

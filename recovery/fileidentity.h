@@ -1,0 +1,73 @@
+#pragma once
+// What a document's file was when the program last read or wrote it, and
+// whether another program has changed it since.
+//
+// A file is known by its device, inode, size, modification and status-change
+// times. Those alone cannot tell a change made within the file system's
+// timestamp granularity of our own look at the file, nor a change that left
+// the same bytes (a file rewritten, or renamed over, with what it held): there
+// the bytes' hash decides. A file whose bytes are what they were counts as
+// unchanged, however it got them.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace recovery {
+
+struct FileIdentity
+{
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 mtimeNs = 0;
+    qint64 ctimeNs = 0;
+    // The wall clock (ns since the epoch) just before the file was looked at.
+    qint64 observedNs = 0;
+    // Hash of the file's bytes (contentHash); empty when not known.
+    QByteArray hash;
+};
+
+enum class DiskState { Unchanged, Changed, Missing };
+
+// The file's identity without its hash. exists is false when the path names
+// no file; missing is then set when that is certain (no such file or folder)
+// rather than a failure to look (no permission on a folder).
+FileIdentity statFile(const QString &path, bool *missing = nullptr);
+
+// The hash of bytes, as FileIdentity keeps it.
+QByteArray contentHash(QByteArrayView bytes);
+
+// Hashes a file's bytes as contentHash does, reading it in pieces. False when
+// the file cannot be read.
+bool hashFile(const QString &path, QByteArray &hash);
+
+// Same file, as far as its identity shows (the hash is not compared).
+bool sameStat(const FileIdentity &a, const FileIdentity &b);
+
+// Remembers a document's file and compares the disk with it.
+class FileWatch
+{
+public:
+    // After reading or writing the file: before is its identity taken before
+    // the read (or after the write), bytes what the document holds of it.
+    void record(FileIdentity before, QByteArrayView bytes);
+    // Takes over an identity recorded elsewhere (a recovered document's).
+    void setRecorded(const FileIdentity &identity);
+    const FileIdentity &recorded() const { return m_recorded; }
+    bool isSet() const { return m_recorded.exists; }
+
+    // Compares the file at path with the record. Reads the file only when its
+    // identity cannot tell; a file found to hold the recorded bytes becomes
+    // the new record, so that it is not read again.
+    DiskState check(const QString &path);
+
+private:
+    FileIdentity m_recorded;
+    // The last identity that had to be decided by its bytes, and the verdict.
+    FileIdentity m_seen;
+    DiskState m_seenState = DiskState::Unchanged;
+};
+
+} // namespace recovery

@@ -1,0 +1,323 @@
+#include "recovery/journal.h"
+
+#include <QCryptographicHash>
+#include <QList>
+
+#include <memory>
+
+namespace recovery {
+
+namespace {
+
+const QByteArray kMagic = QByteArrayLiteral("Kalto recovery journal ");
+constexpr int kVersion = 2;
+const QByteArray kCheck = QByteArrayLiteral("check ");
+constexpr qsizetype kHashHex = 64;
+// "\n" ending the text, "check ", the hash, "\n".
+constexpr qsizetype kTrailer = 1 + 6 + kHashHex + 1;
+
+QByteArray checkHash(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256).toHex();
+}
+
+// UTF-8 that also keeps an unpaired surrogate (as the three bytes its code
+// unit would take), so that every QString survives the round trip.
+class TextEncoder
+{
+public:
+    explicit TextEncoder(QByteArray &out) : m_out(out) {}
+    void add(QStringView chunk)
+    {
+        for (const QChar qc : chunk) {
+            const char16_t c = qc.unicode();
+            if (m_high) {
+                const char16_t high = m_high;
+                m_high = 0;
+                if (c >= 0xDC00 && c <= 0xDFFF) {
+                    putPair(high, c);
+                    continue;
+                }
+                put3(high);
+            }
+            if (c < 0x80)
+                m_out.append(char(c));
+            else if (c < 0x800) {
+                m_out.append(char(0xC0 | (c >> 6)));
+                m_out.append(char(0x80 | (c & 0x3F)));
+            } else if (c >= 0xD800 && c <= 0xDBFF)
+                m_high = c;
+            else
+                put3(c);
+        }
+    }
+    void finish()
+    {
+        if (m_high)
+            put3(m_high);
+        m_high = 0;
+    }
+
+private:
+    void put3(char16_t c)
+    {
+        m_out.append(char(0xE0 | (c >> 12)));
+        m_out.append(char(0x80 | ((c >> 6) & 0x3F)));
+        m_out.append(char(0x80 | (c & 0x3F)));
+    }
+    void putPair(char16_t high, char16_t low)
+    {
+        const char32_t cp = 0x10000 + ((char32_t(high) - 0xD800) << 10) + (low - 0xDC00);
+        m_out.append(char(0xF0 | (cp >> 18)));
+        m_out.append(char(0x80 | ((cp >> 12) & 0x3F)));
+        m_out.append(char(0x80 | ((cp >> 6) & 0x3F)));
+        m_out.append(char(0x80 | (cp & 0x3F)));
+    }
+
+    QByteArray &m_out;
+    char16_t m_high = 0;
+};
+
+bool isCont(uchar b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+// The inverse of TextEncoder; false on anything it would not have written.
+bool decodeText(QByteArrayView bytes, QString &text)
+{
+    text.resize(bytes.size());
+    char16_t *o = reinterpret_cast<char16_t *>(text.data());
+    char16_t *const start = o;
+    const uchar *p = reinterpret_cast<const uchar *>(bytes.data());
+    const uchar *const end = p + bytes.size();
+    while (p < end) {
+        const uchar b = *p;
+        const qptrdiff left = end - p;
+        if (b < 0x80) {
+            *o++ = b;
+            p += 1;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            if (left < 2 || !isCont(p[1]))
+                return false;
+            *o++ = char16_t((b & 0x1F) << 6 | (p[1] & 0x3F));
+            p += 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            if (left < 3 || !isCont(p[1]) || !isCont(p[2]) || (b == 0xE0 && p[1] < 0xA0))
+                return false;
+            *o++ = char16_t((b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+            p += 3;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            if (left < 4 || !isCont(p[1]) || !isCont(p[2]) || !isCont(p[3]) ||
+                (b == 0xF0 && p[1] < 0x90) || (b == 0xF4 && p[1] > 0x8F))
+                return false;
+            const char32_t cp = char32_t(b & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 |
+                                char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+            *o++ = char16_t(0xD7C0 + (cp >> 10));
+            *o++ = char16_t(0xDC00 | (cp & 0x3FF));
+            p += 4;
+        } else {
+            return false;
+        }
+    }
+    text.resize(o - start);
+    return true;
+}
+
+QByteArray encodingName(textfile::Encoding e)
+{
+    return e == textfile::Encoding::Utf8 ? QByteArrayLiteral("utf-8")
+                                         : QByteArrayLiteral("windows-1250");
+}
+
+QByteArray breakName(textfile::LineBreak b)
+{
+    switch (b) {
+    case textfile::LineBreak::Lf:
+        return QByteArrayLiteral("lf");
+    case textfile::LineBreak::CrLf:
+        return QByteArrayLiteral("crlf");
+    case textfile::LineBreak::Cr:
+        return QByteArrayLiteral("cr");
+    }
+    return QByteArrayLiteral("lf");
+}
+
+QByteArray fileText(const FileIdentity &f)
+{
+    if (!f.exists)
+        return QByteArrayLiteral("0");
+    QList<QByteArray> parts = {"1",
+                               QByteArray::number(f.device),
+                               QByteArray::number(f.inode),
+                               QByteArray::number(f.size),
+                               QByteArray::number(f.mtimeNs),
+                               QByteArray::number(f.ctimeNs),
+                               QByteArray::number(f.observedNs),
+                               f.hash.isEmpty() ? QByteArrayLiteral("-") : f.hash.toHex()};
+    return parts.join(' ');
+}
+
+bool parseEncoding(QByteArrayView v, textfile::Encoding &e)
+{
+    if (v == "utf-8")
+        e = textfile::Encoding::Utf8;
+    else if (v == "windows-1250")
+        e = textfile::Encoding::Windows1250;
+    else
+        return false;
+    return true;
+}
+
+bool parseBreaks(QByteArrayView v, textfile::LineBreak &b)
+{
+    if (v == "lf")
+        b = textfile::LineBreak::Lf;
+    else if (v == "crlf")
+        b = textfile::LineBreak::CrLf;
+    else if (v == "cr")
+        b = textfile::LineBreak::Cr;
+    else
+        return false;
+    return true;
+}
+
+bool parseFile(QByteArrayView v, FileIdentity &f)
+{
+    f = FileIdentity();
+    if (v == "0")
+        return true;
+    const QList<QByteArray> parts = v.toByteArray().split(' ');
+    if (parts.size() != 8 || parts.at(0) != "1")
+        return false;
+    bool ok[6] = {};
+    f.exists = true;
+    f.device = parts.at(1).toULongLong(&ok[0]);
+    f.inode = parts.at(2).toULongLong(&ok[1]);
+    f.size = parts.at(3).toLongLong(&ok[2]);
+    f.mtimeNs = parts.at(4).toLongLong(&ok[3]);
+    f.ctimeNs = parts.at(5).toLongLong(&ok[4]);
+    f.observedNs = parts.at(6).toLongLong(&ok[5]);
+    for (const bool b : ok)
+        if (!b)
+            return false;
+    if (parts.at(7) != "-") {
+        const QByteArray &hex = parts.at(7);
+        f.hash = QByteArray::fromHex(hex);
+        if (f.hash.toHex() != hex)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TextSource snapshotSource(textengine::TextSnapshot snapshot)
+{
+    return [snapshot = std::move(snapshot)](const textengine::ChunkFunction &f) {
+        snapshot.forEachChunk(f);
+    };
+}
+
+QByteArray serialize(const JournalHeader &header, const TextSource &text)
+{
+    QByteArray payload;
+    TextEncoder encoder(payload);
+    text([&encoder](QStringView chunk) {
+        encoder.add(chunk);
+        return true;
+    });
+    encoder.finish();
+
+    QByteArray out = kMagic + QByteArray::number(kVersion) + '\n';
+    out += "path " + header.path.toUtf8().toPercentEncoding() + '\n';
+    out += "encoding " + encodingName(header.format.encoding) + '\n';
+    out += "breaks " + breakName(header.format.lineBreak) + '\n';
+    out += "changed " + QByteArray::number(header.changed.toMSecsSinceEpoch()) + '\n';
+    out += "file " + fileText(header.file) + '\n';
+    out += "text " + QByteArray::number(payload.size()) + "\n\n";
+    out.reserve(out.size() + payload.size() + kTrailer);
+    out += payload;
+    payload.clear();
+    out += '\n';
+    out += kCheck + checkHash(out) + '\n';
+    return out;
+}
+
+ReadResult parse(QByteArrayView bytes, Journal &journal)
+{
+    const qsizetype firstEnd = bytes.indexOf('\n');
+    if (firstEnd < 0 || !bytes.startsWith(kMagic))
+        return ReadResult::Damaged;
+    bool numeric = false;
+    const int version = bytes.sliced(kMagic.size(), firstEnd - kMagic.size()).toInt(&numeric);
+    if (!numeric)
+        return ReadResult::Damaged;
+    if (version > kVersion)
+        return ReadResult::NewerFormat;
+    if (version != kVersion || bytes.size() < firstEnd + 1 + kTrailer)
+        return ReadResult::Damaged;
+
+    const qsizetype checked = bytes.size() - (kTrailer - 1);
+    const QByteArrayView trailer = bytes.sliced(checked);
+    if (bytes.at(checked - 1) != '\n' || !trailer.startsWith(kCheck) || !trailer.endsWith('\n') ||
+        trailer.sliced(kCheck.size(), kHashHex) != checkHash(bytes.first(checked)))
+        return ReadResult::Damaged;
+
+    Journal j;
+    bool has[6] = {};
+    qsizetype textBytes = -1;
+    qsizetype pos = firstEnd + 1;
+    for (;;) {
+        const qsizetype end = bytes.indexOf('\n', pos);
+        if (end < 0)
+            return ReadResult::Damaged;
+        const QByteArrayView line = bytes.sliced(pos, end - pos);
+        pos = end + 1;
+        if (line.isEmpty())
+            break;
+        const qsizetype space = line.indexOf(' ');
+        if (space < 0)
+            return ReadResult::Damaged;
+        const QByteArrayView key = line.first(space);
+        const QByteArrayView value = line.sliced(space + 1);
+        bool ok = false;
+        int slot = -1;
+        if (key == "path") {
+            slot = 0;
+            j.header.path = QString::fromUtf8(QByteArray::fromPercentEncoding(value.toByteArray()));
+            ok = true;
+        } else if (key == "encoding") {
+            slot = 1;
+            ok = parseEncoding(value, j.header.format.encoding);
+        } else if (key == "breaks") {
+            slot = 2;
+            ok = parseBreaks(value, j.header.format.lineBreak);
+        } else if (key == "changed") {
+            slot = 3;
+            const qint64 ms = value.toLongLong(&ok);
+            j.header.changed = QDateTime::fromMSecsSinceEpoch(ms);
+        } else if (key == "file") {
+            slot = 4;
+            ok = parseFile(value, j.header.file);
+        } else if (key == "text") {
+            slot = 5;
+            textBytes = value.toLongLong(&ok);
+            ok = ok && textBytes >= 0;
+        }
+        if (slot < 0 || !ok || has[slot])
+            return ReadResult::Damaged;
+        has[slot] = true;
+    }
+    for (const bool b : has)
+        if (!b)
+            return ReadResult::Damaged;
+    if (pos + textBytes != checked - 1)
+        return ReadResult::Damaged;
+    if (!decodeText(bytes.sliced(pos, textBytes), j.text))
+        return ReadResult::Damaged;
+    journal = std::move(j);
+    return ReadResult::Ok;
+}
+
+} // namespace recovery

@@ -1,0 +1,69 @@
+#pragma once
+// The recovery journal of one document: everything needed to bring back a
+// document whose changes were never saved, in one file.
+//
+// Layout (UTF-8 header lines, then the text, then a check line):
+//   Kalto recovery journal 1
+//   path <the document's path, percent-encoded; empty for a new document>
+//   encoding utf-8 | windows-1250
+//   breaks lf | crlf | cr
+//   stand-ins <hex code units, '-' when none>
+//   changed <ms since the epoch of the last change>
+//   file <1 dev inode size mtime-ns ctime-ns observed-ns hash-hex> | file 0
+//   text <byte count>
+//   (empty line)
+//   <the text: UTF-8, line breaks CR LF; a lone surrogate kept as its own
+//    three-byte sequence, so that any text comes back exactly>
+//   check <BLAKE2b-256 of every byte before this line, hex>
+// A byte order mark is the text's first character (U+FEFF), as the file
+// reader keeps it, so it comes back with the text.
+//
+// A file is written whole or not at all (see JournalWriter); one that does
+// not end in a matching check line is damaged and is never read in part.
+
+#include "recovery/fileidentity.h"
+
+#include "platform/textfile.h"
+#include "textengine/textdocument.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+namespace recovery {
+
+struct JournalHeader
+{
+    QString path;
+    textfile::Format format;
+    // The document's file when it was read or last saved.
+    FileIdentity file;
+    QDateTime changed;
+};
+
+// Hands a document's text to f in consecutive pieces, line breaks as CR LF.
+// Runs on the journal's own thread, so it may read only what nothing changes
+// any more: a copy of the text, or a textengine::TextSnapshot.
+using TextSource = std::function<void(const textengine::ChunkFunction &f)>;
+
+// The text engine's document as it stood when the snapshot was taken.
+TextSource snapshotSource(textengine::TextSnapshot snapshot);
+
+struct Journal
+{
+    JournalHeader header;
+    QString text; // line breaks as CR LF
+};
+
+enum class ReadResult {
+    Ok,
+    Damaged,    // cut short, changed, or no journal of ours at all
+    NewerFormat // a journal of a later version of the program
+};
+
+QByteArray serialize(const JournalHeader &header, const TextSource &text);
+ReadResult parse(QByteArrayView bytes, Journal &journal);
+
+} // namespace recovery

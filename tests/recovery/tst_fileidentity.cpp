@@ -1,0 +1,149 @@
+// Whether a document's file was changed by another program: every way a file
+// is changed, replaced, removed or given back its bytes.
+
+#include "recovery/fileidentity.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace recovery;
+
+namespace {
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// As editors and version control do: a new file renamed over the old one.
+void replaceByRename(const QString &path, const QByteArray &bytes)
+{
+    writeBytes(path + QStringLiteral(".new"), bytes);
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::rename(path + QStringLiteral(".new"), path));
+}
+
+enum class Action {
+    None,
+    Append,
+    SameSizeInPlace,
+    RenamedOver,
+    RenamedOverSameBytes,
+    ChangedThenRestored,
+    Removed,
+    FolderRemoved,
+    ModeChanged
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(recovery::DiskState)
+
+class TestFileIdentity : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void check_data()
+    {
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<DiskState>("expected");
+        QTest::newRow("untouched") << Action::None << DiskState::Unchanged;
+        QTest::newRow("appended") << Action::Append << DiskState::Changed;
+        QTest::newRow("same size, in place") << Action::SameSizeInPlace << DiskState::Changed;
+        QTest::newRow("replaced by rename") << Action::RenamedOver << DiskState::Changed;
+        QTest::newRow("renamed over with the same bytes")
+            << Action::RenamedOverSameBytes << DiskState::Unchanged;
+        QTest::newRow("changed, then restored to the same bytes")
+            << Action::ChangedThenRestored << DiskState::Unchanged;
+        QTest::newRow("deleted") << Action::Removed << DiskState::Missing;
+        QTest::newRow("folder deleted") << Action::FolderRemoved << DiskState::Missing;
+        QTest::newRow("only its mode changed") << Action::ModeChanged << DiskState::Unchanged;
+    }
+    void check()
+    {
+        QFETCH(Action, action);
+        QFETCH(DiskState, expected);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        const QString path = dir.filePath(QStringLiteral("sub/index.htm"));
+        const QByteArray bytes = "<p>ahoj</p>\n";
+        writeBytes(path, bytes);
+
+        FileWatch watch;
+        watch.record(statFile(path), bytes);
+        switch (action) {
+        case Action::None:
+            break;
+        case Action::Append:
+            writeBytes(path, bytes + "x");
+            break;
+        case Action::SameSizeInPlace:
+            writeBytes(path, "<p>AHOJ</p>\n");
+            break;
+        case Action::RenamedOver:
+            replaceByRename(path, "<p>jiný</p>\n");
+            break;
+        case Action::RenamedOverSameBytes:
+            replaceByRename(path, bytes);
+            break;
+        case Action::ChangedThenRestored:
+            writeBytes(path, "<p>mezitím</p>\n");
+            QCOMPARE(watch.check(path), DiskState::Changed);
+            writeBytes(path, bytes);
+            break;
+        case Action::Removed:
+            QVERIFY(QFile::remove(path));
+            break;
+        case Action::FolderRemoved:
+            QVERIFY(QDir(dir.filePath(QStringLiteral("sub"))).removeRecursively());
+            break;
+        case Action::ModeChanged:
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+            break;
+        }
+        QCOMPARE(watch.check(path), expected);
+        // A second look gives the same answer.
+        QCOMPARE(watch.check(path), expected);
+    }
+
+    // The times and the inode match the record, yet the bytes are others: a
+    // write within the timestamp step of our own look. Only the hash tells.
+    void sameIdentityOtherBytes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.txt"));
+        writeBytes(path, "new bytes");
+        FileWatch watch;
+        watch.record(statFile(path), "old bytes");
+        QCOMPARE(watch.check(path), DiskState::Changed);
+
+        // Looked at long after the file's times were set, the identity alone decides.
+        FileIdentity settled = statFile(path);
+        settled.observedNs += 10'000'000'000;
+        watch.record(settled, "old bytes");
+        QCOMPARE(watch.check(path), DiskState::Unchanged);
+    }
+
+    void hashOfFileIsHashOfBytes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big"));
+        QByteArray bytes(3 << 20, 'x');
+        bytes[12345] = 'y';
+        writeBytes(path, bytes);
+        QByteArray hash;
+        QVERIFY(hashFile(path, hash));
+        QCOMPARE(hash, contentHash(bytes));
+        QVERIFY(!hashFile(dir.filePath(QStringLiteral("none")), hash));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileIdentity)
+#include "tst_fileidentity.moc"

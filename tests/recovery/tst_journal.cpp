@@ -1,0 +1,160 @@
+// The journal file format: every text and header comes back exactly, and any
+// damage to a file is found before anything of it is used.
+
+#include "recovery/journal.h"
+
+#include <QtTest>
+
+using namespace recovery;
+
+namespace {
+
+JournalHeader sampleHeader()
+{
+    JournalHeader h;
+    h.path = QStringLiteral("/home/jana/web/index.htm");
+    h.format.encoding = textfile::Encoding::Windows1250;
+    h.format.lineBreak = textfile::LineBreak::CrLf;
+    h.changed = QDateTime::fromMSecsSinceEpoch(1700000000123);
+    h.file.exists = true;
+    h.file.device = 2049;
+    h.file.inode = 1234567;
+    h.file.size = 42;
+    h.file.mtimeNs = 1699999999000000001;
+    h.file.ctimeNs = 1699999999000000002;
+    h.file.observedNs = 1700000000000000003;
+    h.file.hash = contentHash("forty-two bytes");
+    return h;
+}
+
+TextSource wholeText(const QString &text)
+{
+    return [text](const textengine::ChunkFunction &f) { f(text); };
+}
+
+// One code unit per piece: pieces may cut a surrogate pair or a CR LF.
+TextSource unitByUnit(const QString &text)
+{
+    return [text](const textengine::ChunkFunction &f) {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            f(QStringView(text).mid(i, 1));
+    };
+}
+
+} // namespace
+
+class TestJournal : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<int>("breaks");
+        QTest::addColumn<QString>("text");
+        const int utf8 = int(textfile::Encoding::Utf8);
+        const int cp1250 = int(textfile::Encoding::Windows1250);
+        const int lf = int(textfile::LineBreak::Lf), crlf = int(textfile::LineBreak::CrLf),
+                  cr = int(textfile::LineBreak::Cr);
+        QTest::newRow("new empty document") << QString() << utf8 << lf << QString();
+        QTest::newRow("czech, crlf file")
+            << "/tmp/ž š/a b.htm" << cp1250 << crlf << "<p>Příliš žluťoučký kůň</p>\r\n\r\nx";
+        QTest::newRow("path with percent, newline, unicode")
+            << "/tmp/100%\nřádek/€.txt" << utf8 << cr << "a\r\nb";
+        QTest::newRow("byte order mark, nbsp, separators")
+            << "/x.txt" << utf8 << lf << QString::fromUtf16(u"\uFEFFa\u00A0b\u2028c\r\n");
+        QTest::newRow("private use and the characters a line cannot hold elsewhere")
+            << "/s.txt" << utf8 << lf << QString::fromUtf16(u"x\uF8FFy\u2029z\uFDD0\uFDD1");
+        QTest::newRow("pair and lone surrogates")
+            << QString() << utf8 << lf
+            << QString::fromUtf16(u"\U0001F600 \xD800x \xDC00 \xD83D\xD83D\xDE00 end\xD801");
+        QTest::newRow("nul and controls")
+            << "/n" << cp1250 << lf << QString::fromUtf16(u"\0a\x01\x7F\x81\0", 6);
+    }
+    void roundTrip()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, encoding);
+        QFETCH(int, breaks);
+        QFETCH(QString, text);
+        JournalHeader h = sampleHeader();
+        h.path = path;
+        h.format.encoding = textfile::Encoding(encoding);
+        h.format.lineBreak = textfile::LineBreak(breaks);
+
+        const QByteArray bytes = serialize(h, wholeText(text));
+        QCOMPARE(serialize(h, unitByUnit(text)), bytes);
+        Journal j;
+        QCOMPARE(parse(bytes, j), ReadResult::Ok);
+        QCOMPARE(j.text, text);
+        QCOMPARE(j.header.path, path);
+        QCOMPARE(j.header.format.encoding, h.format.encoding);
+        QCOMPARE(j.header.format.lineBreak, h.format.lineBreak);
+        QCOMPARE(j.header.changed, h.changed);
+        QVERIFY(sameStat(j.header.file, h.file));
+        QCOMPARE(j.header.file.observedNs, h.file.observedNs);
+        QCOMPARE(j.header.file.hash, h.file.hash);
+    }
+
+    void fileThatNeverExisted()
+    {
+        JournalHeader h = sampleHeader();
+        h.file = FileIdentity();
+        Journal j;
+        QCOMPARE(parse(serialize(h, wholeText(QStringLiteral("x"))), j), ReadResult::Ok);
+        QVERIFY(!j.header.file.exists);
+    }
+
+    // The engine's document goes on changing while its snapshot is written.
+    void snapshotOfTheTextEngine()
+    {
+        textengine::TextDocument doc;
+        doc.setText(QStringLiteral("<p>první</p>\r\n"));
+        doc.insert(doc.length(), QString::fromUtf16(u"druhý \U0001F600\r\n"));
+        const QString expected = doc.toString();
+        const TextSource source = snapshotSource(doc.snapshot());
+        doc.remove(0, 5);
+        doc.insert(0, QStringLiteral("změna"));
+        Journal j;
+        QCOMPARE(parse(serialize(sampleHeader(), source), j), ReadResult::Ok);
+        QCOMPARE(j.text, expected);
+    }
+
+    void everyDamageIsFound()
+    {
+        const QByteArray good =
+            serialize(sampleHeader(), wholeText(QStringLiteral("<p>žluťoučký</p>\r\n")));
+        Journal j;
+        for (qsizetype i = 0; i < good.size(); ++i) {
+            QByteArray bad = good;
+            bad[i] = char(bad[i] ^ 0x04);
+            QVERIFY2(parse(bad, j) != ReadResult::Ok, qPrintable(QString::number(i)));
+        }
+        for (qsizetype n = 0; n < good.size(); ++n)
+            QVERIFY2(parse(good.first(n), j) != ReadResult::Ok, qPrintable(QString::number(n)));
+        QCOMPARE(parse(QByteArray(good + "x"), j), ReadResult::Damaged);
+    }
+
+    void foreignAndNewerFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("result");
+        QTest::newRow("empty") << QByteArray() << int(ReadResult::Damaged);
+        QTest::newRow("other text") << QByteArray("hello\n") << int(ReadResult::Damaged);
+        QTest::newRow("newer version") << QByteArray("Kalto recovery journal 3\nwhatever comes\n")
+                                       << int(ReadResult::NewerFormat);
+        QTest::newRow("version zero")
+            << QByteArray("Kalto recovery journal 0\n") << int(ReadResult::Damaged);
+    }
+    void foreignAndNewerFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, result);
+        Journal j;
+        QCOMPARE(int(parse(bytes, j)), result);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJournal)
+#include "tst_journal.moc"
