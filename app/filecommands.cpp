@@ -21,9 +21,8 @@ bool TForm1::ulozit(const QString &path)
     Editor *editor = currentEditor();
     if (!safety->mayOverwrite(editor, path))
         return false;
-    QByteArray bytes;
     QString problem;
-    if (!editor->encode(bytes, problem) || !safety->saveFile(editor, path, bytes, problem)) {
+    if (!safety->saveFile(editor, path, editor->fileBytes(), problem)) {
         messages::error(this, QString::fromUtf8(saveFailed) + QStringLiteral("\r\n") + problem);
         return false;
     }

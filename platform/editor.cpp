@@ -115,8 +115,10 @@ QString Editor::text() const
 bool Editor::encode(QByteArray &bytes, QString &problem) const
 {
     textfile::Encoder encoder(m_format);
+    // Room for the worst case at once: growing would copy the bytes, and
+    // room never written costs no memory.
     QByteArray out;
-    out.reserve(m_document.length() + 16);
+    out.reserve(m_document.length() * 4 + 16);
     bool ok = true;
     m_document.forEachChunk(0, m_document.length(), [&](QStringView piece) {
         ok = encoder.add(piece, out);
@@ -128,6 +130,37 @@ bool Editor::encode(QByteArray &bytes, QString &problem) const
     }
     bytes = std::move(out);
     return true;
+}
+
+textfile::ByteProducer Editor::fileBytes() const
+{
+    return [this](const textfile::ByteSink &sink, QString &problem) {
+        constexpr qsizetype kPiece = 1 << 20;
+        textfile::Encoder encoder(m_format);
+        QByteArray out;
+        out.reserve(4 * kPiece + 16);
+        bool ok = true;
+        m_document.forEachChunk(0, m_document.length(), [&](QStringView chunk) {
+            // Pieces of the model can be large (a loaded file is one): cut them.
+            for (qsizetype at = 0; ok && at < chunk.size(); at += kPiece) {
+                out.clear();
+                ok = encoder.add(chunk.mid(at, kPiece), out);
+                if (!ok)
+                    problem = encoder.problem();
+                else if (!out.isEmpty() && !sink(out))
+                    ok = false;
+            }
+            return ok;
+        });
+        if (!ok)
+            return false;
+        out.clear();
+        if (!encoder.finish(out)) {
+            problem = encoder.problem();
+            return false;
+        }
+        return out.isEmpty() || sink(out);
+    };
 }
 
 textengine::TextSnapshot Editor::snapshot() const

@@ -60,6 +60,9 @@ public:
     // The text's bytes in the file's encoding and break style, encoded piece by
     // piece; false, with problem said in Czech, when a character cannot be held.
     bool encode(QByteArray &bytes, QString &problem) const;
+    // The same bytes made piece by piece for a save that writes them as they
+    // come; valid while the editor lives and the text does not change.
+    textfile::ByteProducer fileBytes() const;
     // The text as it stands now, to be read on any thread while editing goes on.
     textengine::TextSnapshot snapshot() const;
 

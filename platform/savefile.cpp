@@ -36,6 +36,7 @@ constexpr int kMaxLinkHops = 40; // as the kernel's own limit for a path
 // Failures that are no errno value.
 constexpr int kNotOrdinary = -1; // a device, a named pipe, a socket
 constexpr int kNoRecords = -2;   // the state folder cannot take the record of an in-place save
+constexpr int kNotMade = -3;     // the bytes could not be made (a producer said why)
 
 // A failed step: the errno it left, and nothing else to know.
 struct Failure
@@ -112,10 +113,56 @@ Failure readAll(int fd, QByteArray &data)
     return error != 0 ? failed(error) : ok();
 }
 
-// Writes, syncs and closes fd; fd is closed whatever happens.
-Failure writeSyncClose(int fd, const QByteArray &bytes)
+// What a save writes: bytes at hand, or a producer that makes them while
+// they are written.
+struct Content
 {
-    Failure f = writeAll(fd, bytes.constData(), bytes.size());
+    explicit Content(const QByteArray *bytes, const ByteProducer *produce = nullptr)
+        : bytes(bytes), produce(produce)
+    {
+    }
+    const QByteArray *bytes;
+    const ByteProducer *produce;
+    // The producer's reason when it stopped.
+    mutable QString problem;
+};
+
+Failure writeContent(int fd, const Content &content)
+{
+    if (content.bytes)
+        return writeAll(fd, content.bytes->constData(), content.bytes->size());
+    Failure f;
+    const bool made = (*content.produce)(
+        [&](QByteArrayView chunk) {
+            f = writeAll(fd, chunk.data(), chunk.size());
+            return !f;
+        },
+        content.problem);
+    if (f)
+        return f;
+    return made ? ok() : failed(kNotMade);
+}
+
+// The whole bytes, for the route that needs them more than once.
+Failure gather(const Content &content, QByteArray &bytes)
+{
+    if (content.bytes) {
+        bytes = *content.bytes;
+        return ok();
+    }
+    const bool made = (*content.produce)(
+        [&](QByteArrayView chunk) {
+            bytes.append(chunk);
+            return true;
+        },
+        content.problem);
+    return made ? ok() : failed(kNotMade);
+}
+
+// Writes, syncs and closes fd; fd is closed whatever happens.
+Failure writeSyncClose(int fd, const Content &content)
+{
+    Failure f = writeContent(fd, content);
     if (!f && ::fdatasync(fd) != 0)
         f = failed(errno);
     if (::close(fd) != 0 && !f)
@@ -209,7 +256,7 @@ Records recordsForSave()
 // file. inPlaceInstead is set when this route would change more than the bytes
 // (the folder refuses a new file, an attribute or the group cannot be kept):
 // the file is then left as it was for the in-place route.
-Failure replaceByRename(const QByteArray &target, const struct stat *old, const QByteArray &bytes,
+Failure replaceByRename(const QByteArray &target, const struct stat *old, const Content &content,
                         const Records &records, bool &inPlaceInstead)
 {
     inPlaceInstead = false;
@@ -243,7 +290,7 @@ Failure replaceByRename(const QByteArray &target, const struct stat *old, const 
             return f;
         }
     }
-    f = writeSyncClose(fd, bytes);
+    f = writeSyncClose(fd, content);
     if (!f && ::rename(temp.constData(), target.constData()) != 0)
         f = failed(errno);
     if (f) {
@@ -260,7 +307,7 @@ Failure writeInPlace(const QByteArray &target, const QByteArray &bytes, bool &to
     touched = fd >= 0;
     if (fd < 0)
         return failed(errno);
-    return writeSyncClose(fd, bytes);
+    return writeSyncClose(fd, Content(&bytes));
 }
 
 // Reads path whole into bytes.
@@ -302,7 +349,7 @@ Failure makeBackup(const QByteArray &target, const QByteArray &oldBytes, const Q
     }
     if (out < 0)
         return failed(EEXIST);
-    Failure f = writeSyncClose(out, oldBytes);
+    Failure f = writeSyncClose(out, Content(&oldBytes));
     // The backup's name must be on the disk too before the file is cut.
     if (!f)
         f = syncFolder(folderOf(backup));
@@ -355,6 +402,8 @@ QString describe(Failure f, mode_t mode, const QString &note)
     QString text;
     if (f.error == kNotOrdinary)
         text = detail::notOrdinaryText(mode);
+    else if (f.error == kNotMade)
+        text = note;
     else if (f.error == kNoRecords)
         text = QString::fromUtf8("Soubor se musí přepsat na místě, a k tomu program potřebuje "
                                  "zapsat záznam do své složky stavu (%1), což nejde; soubor "
@@ -363,7 +412,7 @@ QString describe(Failure f, mode_t mode, const QString &note)
                                                       : statefolder::path());
     else
         text = reasonText(f.error);
-    return note.isEmpty() ? text : text + QStringLiteral("\r\n") + note;
+    return note.isEmpty() || f.error == kNotMade ? text : text + QStringLiteral("\r\n") + note;
 }
 
 // A file size limit must fail the write, not kill the program with its temporary
@@ -397,7 +446,19 @@ Failure checkWritable(const QByteArray &target, const struct stat &st)
     return ok();
 }
 
-Failure save(const QByteArray &path, const QByteArray &bytes, mode_t &mode, QString &note)
+// The rewrite in place with the content gathered whole.
+Failure rewriteWithBackup(const QByteArray &target, const Content &content, const Records &records,
+                          QString &note)
+{
+    QByteArray bytes;
+    if (const Failure f = gather(content, bytes)) {
+        note = content.problem;
+        return f;
+    }
+    return rewriteWithBackup(target, bytes, records, note);
+}
+
+Failure save(const QByteArray &path, const Content &content, mode_t &mode, QString &note)
 {
     QByteArray target;
     if (const Failure f = resolveTarget(path, target))
@@ -420,12 +481,14 @@ Failure save(const QByteArray &path, const QByteArray &bytes, mode_t &mode, QStr
     const Records records = recordsForSave();
     Failure f;
     if (exists && (st.st_nlink > 1 || st.st_uid != ::geteuid())) {
-        f = rewriteWithBackup(target, bytes, records, note);
+        f = rewriteWithBackup(target, content, records, note);
     } else {
         bool inPlaceInstead = false;
-        f = replaceByRename(target, exists ? &st : nullptr, bytes, records, inPlaceInstead);
-        if (f && inPlaceInstead)
-            f = rewriteWithBackup(target, bytes, records, note);
+        f = replaceByRename(target, exists ? &st : nullptr, content, records, inPlaceInstead);
+        if (f.error == kNotMade)
+            note = content.problem;
+        else if (f && inPlaceInstead)
+            f = rewriteWithBackup(target, content, records, note);
     }
     // An earlier rewrite of this file that was cut short is over now: the file is whole.
     if (!f)
@@ -436,7 +499,7 @@ Failure save(const QByteArray &path, const QByteArray &bytes, mode_t &mode, QStr
 
 } // namespace
 
-bool saveFile(const QString &path, const QByteArray &bytes, QString &errorText)
+static bool saveContent(const QString &path, const Content &content, QString &errorText)
 {
     if (path.isEmpty()) {
         errorText = reasonText(ENOENT);
@@ -445,10 +508,20 @@ bool saveFile(const QString &path, const QByteArray &bytes, QString &errorText)
     const IgnoreFileSizeSignal noSignal;
     QString note;
     mode_t mode = 0;
-    const Failure f = save(QFile::encodeName(path), bytes, mode, note);
+    const Failure f = save(QFile::encodeName(path), content, mode, note);
     if (f)
         errorText = describe(f, mode, note);
     return !f;
+}
+
+bool saveFile(const QString &path, const QByteArray &bytes, QString &errorText)
+{
+    return saveContent(path, Content(&bytes), errorText);
+}
+
+bool saveFile(const QString &path, const ByteProducer &produce, QString &errorText)
+{
+    return saveContent(path, Content(nullptr, &produce), errorText);
 }
 
 QList<InterruptedSave> interruptedSaves()

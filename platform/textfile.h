@@ -8,9 +8,12 @@
 // character stands for itself.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringView>
+
+#include <functional>
 
 namespace textfile {
 
@@ -127,6 +130,16 @@ bool encode(QStringView text, const Format &format, QByteArray &bytes, QString &
 // are removed first. On failure returns false and sets errorText to the reason
 // in Czech.
 bool saveFile(const QString &path, const QByteArray &bytes, QString &errorText);
+
+// Takes the bytes of a file piece by piece, in order; false stops the save.
+using ByteSink = std::function<bool(QByteArrayView chunk)>;
+// Hands a file's bytes to sink; false, with problem said in Czech, when they
+// cannot be made (a character the encoding cannot hold).
+using ByteProducer = std::function<bool(const ByteSink &sink, QString &problem)>;
+// saveFile for bytes made while they are written, so that no whole copy of
+// them is held (the in-place route gathers them first: it writes them twice).
+// produce is called once; when it fails, the file stays as it was.
+bool saveFile(const QString &path, const ByteProducer &produce, QString &errorText);
 
 // An in-place save that was cut short (the program was killed while it
 // rewrote a file): the file may be incomplete, backup holds its old text.

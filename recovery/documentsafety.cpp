@@ -237,6 +237,30 @@ bool DocumentSafety::saveFile(Editor *editor, const QString &path, const QByteAr
     return true;
 }
 
+bool DocumentSafety::saveFile(Editor *editor, const QString &path,
+                              const textfile::ByteProducer &produce, QString &errorText)
+{
+    recovery::ContentHasher hasher;
+    const textfile::ByteProducer hashing = [&](const textfile::ByteSink &sink, QString &problem) {
+        return produce(
+            [&](QByteArrayView chunk) {
+                hasher.add(chunk);
+                return sink(chunk);
+            },
+            problem);
+    };
+    if (!textfile::saveFile(path, hashing, errorText))
+        return false;
+    if (Doc *d = docOf(editor)) {
+        d->watch.recordHashed(recovery::statFile(path), hasher.result());
+        dropJournal(d);
+        d->kept = false;
+        if (d->bar)
+            d->bar->dismiss();
+    }
+    return true;
+}
+
 void DocumentSafety::windowActivated()
 {
     // A reload or a message of ours activates the window again.

@@ -57,6 +57,9 @@ public:
     // Saves the document's bytes; on success its file is remembered anew and
     // its journal goes.
     bool saveFile(Editor *editor, const QString &path, const QByteArray &bytes, QString &errorText);
+    // The same with the bytes made piece by piece while they are written.
+    bool saveFile(Editor *editor, const QString &path, const textfile::ByteProducer &produce,
+                  QString &errorText);
     // The document leaves the set: its journal goes.
     void forget(Editor *editor);
     // The main window became active: looks at every document's file.

@@ -68,6 +68,28 @@ QByteArray contentHash(QByteArrayView bytes)
     return QCryptographicHash::hash(bytes, kHash);
 }
 
+struct ContentHasher::Impl
+{
+    QCryptographicHash hash{kHash};
+};
+
+ContentHasher::ContentHasher() : d(new Impl) {}
+
+ContentHasher::~ContentHasher()
+{
+    delete d;
+}
+
+void ContentHasher::add(QByteArrayView bytes)
+{
+    d->hash.addData(bytes);
+}
+
+QByteArray ContentHasher::result() const
+{
+    return d->hash.result();
+}
+
 bool hashFile(const QString &path, QByteArray &hash)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -101,6 +123,13 @@ bool sameStat(const FileIdentity &a, const FileIdentity &b)
 void FileWatch::record(FileIdentity before, QByteArrayView bytes)
 {
     before.hash = contentHash(bytes);
+    m_recorded = before;
+    m_seen = FileIdentity();
+}
+
+void FileWatch::recordHashed(FileIdentity before, const QByteArray &hash)
+{
+    before.hash = hash;
     m_recorded = before;
     m_seen = FileIdentity();
 }

@@ -39,6 +39,22 @@ FileIdentity statFile(const QString &path, bool *missing = nullptr);
 // The hash of bytes, as FileIdentity keeps it.
 QByteArray contentHash(QByteArrayView bytes);
 
+// The same hash over bytes that come in pieces.
+class ContentHasher
+{
+public:
+    ContentHasher();
+    ~ContentHasher();
+    ContentHasher(const ContentHasher &) = delete;
+    ContentHasher &operator=(const ContentHasher &) = delete;
+    void add(QByteArrayView bytes);
+    QByteArray result() const;
+
+private:
+    struct Impl;
+    Impl *d;
+};
+
 // Hashes a file's bytes as contentHash does, reading it in pieces. False when
 // the file cannot be read.
 bool hashFile(const QString &path, QByteArray &hash);
@@ -53,6 +69,8 @@ public:
     // After reading or writing the file: before is its identity taken before
     // the read (or after the write), bytes what the document holds of it.
     void record(FileIdentity before, QByteArrayView bytes);
+    // The same with the bytes' contentHash given.
+    void recordHashed(FileIdentity before, const QByteArray &hash);
     // Takes over an identity recorded elsewhere (a recovered document's).
     void setRecorded(const FileIdentity &identity);
     const FileIdentity &recorded() const { return m_recorded; }

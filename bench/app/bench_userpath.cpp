@@ -103,7 +103,7 @@ double timed(int n, const std::function<void()> &action, Editor *editor)
 
 int runCase(const QByteArray &name)
 {
-    const Case c = makeCase(name);
+    Case c = makeCase(name);
     QTemporaryDir dir, programDir;
     const QString path = dir.filePath(QStringLiteral("case.html"));
     {
@@ -111,7 +111,10 @@ int runCase(const QByteArray &name)
         if (!f.open(QIODevice::WriteOnly) || f.write(c.bytes) != c.bytes.size())
             return 1;
     }
-    const double mb = double(c.bytes.size()) / 1e6;
+    // The fixture's bytes must not count in the program's peak memory.
+    const qint64 fileSize = c.bytes.size();
+    c.bytes = QByteArray();
+    const double mb = double(fileSize) / 1e6;
     std::printf("== %s: %.1f MB on %s\n", name.constData(), mb,
                 QGuiApplication::platformName().toUtf8().constData());
 
@@ -128,6 +131,7 @@ int runCase(const QByteArray &name)
         floorMs = qMin(floorMs, msSince(t));
     }
 
+    const long floorPeak = peakKiB();
     QElapsedTimer path_;
     path_.start();
     TForm1 form(programDir.path());
@@ -143,6 +147,7 @@ int runCase(const QByteArray &name)
         return 1;
     editor->repaint();
     const double openMs = msSince(t);
+    const long openPeak = peakKiB();
     t.start();
     key(Qt::Key_End, Qt::ControlModifier);
     QApplication::processEvents();
@@ -155,11 +160,13 @@ int runCase(const QByteArray &name)
     QApplication::processEvents();
     const double saveMs = msSince(t);
     const double wholeMs = msSince(path_);
-    if (QFileInfo(path).size() != c.bytes.size() + 1 || editor->modified()) {
+    if (QFileInfo(path).size() != fileSize + 1 || editor->modified()) {
         std::printf("the save did not happen\n");
         return 1;
     }
     std::printf("floor (read + split + decode): %.0f ms\n", floorMs);
+    std::printf("peak memory after the floor %.0f MiB, after the open %.0f MiB\n",
+                floorPeak / 1024.0, openPeak / 1024.0);
     std::printf("start window %.0f ms, open %.0f ms, Ctrl+End %.1f ms, Ctrl+S %.0f ms\n", startMs,
                 openMs, endMs, saveMs);
     std::printf("open-to-saved (window start, open, Ctrl+End, key, save): %.0f ms = %.1f x floor\n",
@@ -187,7 +194,7 @@ int runCase(const QByteArray &name)
     std::printf("caret with repaint: word %.3f ms, page down %.3f ms, Ctrl+End %.3f ms\n", word,
                 page, ctrlEnd);
     std::printf("peak memory (VmHWM, whole run): %.0f MiB = %.1f x the file\n", peakKiB() / 1024.0,
-                peakKiB() * 1024.0 / double(c.bytes.size()));
+                peakKiB() * 1024.0 / double(fileSize));
     std::fflush(stdout);
     for (Editor *e : form.Editors)
         e->setModified(false);

@@ -96,6 +96,39 @@ private Q_SLOTS:
         QVERIFY(!editor->canUndo());
     }
 
+    // A file's bytes made piece by piece equal the whole text encoded, also
+    // where a piece ends inside a surrogate pair or a line break.
+    void fileBytesInPieces_data()
+    {
+        QTest::addColumn<int>("encoding");
+        QTest::newRow("UTF-8") << int(textfile::Encoding::Utf8);
+        QTest::newRow("UTF-16 BE") << int(textfile::Encoding::Utf16Be);
+    }
+    void fileBytesInPieces()
+    {
+        QFETCH(int, encoding);
+        constexpr int kPiece = 1 << 20;
+        QString text(kPiece - 1, QLatin1Char('a'));
+        text += QString::fromUtf16(u"\U0001F600"); // across the first cut
+        text += QString(kPiece - 2, QLatin1Char('b'));
+        text += QStringLiteral("\r\nc"); // the break across the second cut
+        textfile::Format format;
+        format.encoding = textfile::Encoding(encoding);
+        format.lineBreak = textfile::LineBreak::CrLf;
+        editor->load(text, format);
+        QByteArray whole, pieces;
+        QString problem;
+        QVERIFY(textfile::encode(text, format, whole, problem));
+        QVERIFY(editor->fileBytes()(
+            [&](QByteArrayView chunk) {
+                pieces.append(chunk);
+                return true;
+            },
+            problem));
+        QCOMPARE(pieces.size(), whole.size());
+        QVERIFY(pieces == whole);
+    }
+
     void modifiedFlag()
     {
         QVERIFY(!editor->modified());

@@ -182,6 +182,8 @@ private Q_SLOTS:
         qputenv("XDG_STATE_HOME", QFile::encodeName(m_state->path()));
     }
     void savesNewAndExisting();
+    void producedBytes_data();
+    void producedBytes();
     void reasonsInCzech_data();
     void reasonsInCzech();
     void fullDisk_data();
@@ -229,6 +231,49 @@ void TestSaveFile::savesNewAndExisting()
     QVERIFY(!textfile::saveFile(dir.path(), "x", error));
     QCOMPARE(error, systemText(EISDIR));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("a.html")});
+}
+
+// Bytes made while they are written: a producer that stops leaves the file
+// as it was, on the rename route and on the in-place route alike.
+void TestSaveFile::producedBytes_data()
+{
+    QTest::addColumn<bool>("hardLink");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("renamed") << false << false;
+    QTest::newRow("renamed, producer stops") << false << true;
+    QTest::newRow("in place") << true << false;
+    QTest::newRow("in place, producer stops") << true << true;
+}
+
+void TestSaveFile::producedBytes()
+{
+    QFETCH(bool, hardLink);
+    QFETCH(bool, fails);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.html"));
+    QString error;
+    QVERIFY(textfile::saveFile(path, "old", error));
+    if (hardLink)
+        QVERIFY(::link(QFile::encodeName(path).constData(),
+                       QFile::encodeName(dir.filePath(QStringLiteral("b.html"))).constData()) == 0);
+    const QStringList before = entries(dir.path());
+    int calls = 0;
+    const textfile::ByteProducer produce = [&](const textfile::ByteSink &sink, QString &problem) {
+        ++calls;
+        if (!sink("abc"))
+            return false;
+        if (fails) {
+            problem = QStringLiteral("Znak nelze uložit.");
+            return false;
+        }
+        return sink("def");
+    };
+    QCOMPARE(textfile::saveFile(path, produce, error), !fails);
+    QCOMPARE(calls, 1);
+    QCOMPARE(contentOf(path), fails ? QByteArray("old") : QByteArray("abcdef"));
+    if (fails)
+        QCOMPARE(error, QStringLiteral("Znak nelze uložit."));
+    QCOMPARE(entries(dir.path()), before);
 }
 
 void TestSaveFile::reasonsInCzech_data()
