@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QMenu>
+#include <QMimeData>
 #include <QTextBlock>
 
 static QFont editorFont()
@@ -169,6 +170,29 @@ void Editor::forgetUndo()
     m_lastWasUndo = false;
 }
 
+bool Editor::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source && source->hasText() && !source->text().isEmpty();
+}
+
+void Editor::insertFromMimeData(const QMimeData *source)
+{
+    // Qt 6.4 reads past the end of the format list of data without formats and
+    // ends the program; other formats (rich or marked-up text) would not be
+    // pasted as the characters they hold.
+    if (!canInsertFromMimeData(source))
+        return;
+    QMimeData plain;
+    plain.setText(source->text());
+    QPlainTextEdit::insertFromMimeData(&plain);
+}
+
+// True for Enter, Return and the keypad's Enter.
+static bool isEnterKey(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
 void Editor::keyPressEvent(QKeyEvent *event)
 {
     // Redo would walk past the one level of undo the program offers.
@@ -184,8 +208,27 @@ void Editor::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (isEnterKey(event)) {
+        const Qt::KeyboardModifiers mods =
+            event->modifiers() &
+            (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        // With Ctrl, Alt or Meta, Enter puts no line break in: it types nothing.
+        if (mods & ~Qt::KeyboardModifiers(Qt::ShiftModifier)) {
+            event->accept();
+            return;
+        }
+        // Shift+Enter is an ordinary line break too, not Qt's soft line separator.
+        Q_EMIT keyTyped(QChar(13));
+        QKeyEvent plain(event->type(), event->key(),
+                        event->modifiers() & ~Qt::KeyboardModifiers(Qt::ShiftModifier),
+                        QStringLiteral("\r"), event->isAutoRepeat(), ushort(event->count()));
+        QPlainTextEdit::keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+        return;
+    }
+    // Delete carries the text U+007F on X11, though it types no character.
     const QString typed = event->text();
-    if (!typed.isEmpty())
+    if (!typed.isEmpty() && event->key() != Qt::Key_Delete && typed.at(0) != QChar(0x7f))
         Q_EMIT keyTyped(typed.at(0));
     QPlainTextEdit::keyPressEvent(event);
 }

@@ -62,6 +62,11 @@ Q_SIGNALS:
     void changed();
 
 protected:
+    // Only text goes in, as plain text; clipboard or dropped data without text
+    // (empty, or an image only) is refused, never handed to the widget.
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
