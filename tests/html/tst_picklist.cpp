@@ -32,6 +32,8 @@ private Q_SLOTS:
     void cleanup();
     void delayShowsListWithFirstNameSelected();
     void anotherCharacterCancelsTheDelay();
+    void keysTypingNoCharacterLeaveTheDelay_data();
+    void keysTypingNoCharacterLeaveTheDelay();
     void enterTypedMode_data();
     void enterTypedMode();
     void enterMenuModeWrapsSelection_data();
@@ -118,6 +120,28 @@ void TestPickList::anotherCharacterCancelsTheDelay()
     QTest::qWait(1400);
     QVERIFY(!list()->isVisible());
     QVERIFY(!m_form->Timer1->isActive());
+}
+
+void TestPickList::keysTypingNoCharacterLeaveTheDelay_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("text");
+    // X11 gives the Delete key the text U+007F.
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << u("\x7f");
+    QTest::newRow("Left") << int(Qt::Key_Left) << QString();
+}
+
+void TestPickList::keysTypingNoCharacterLeaveTheDelay()
+{
+    QFETCH(int, key);
+    QFETCH(QString, text);
+    QTest::keyClicks(editor(), u("<x"));
+    QTest::keyClick(editor(), Qt::Key_Left);
+    QTest::keyClick(editor(), Qt::Key_Less, Qt::ShiftModifier);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(editor(), &press);
+    QVERIFY(m_form->Timer1->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(list()->isVisible(), 3000);
 }
 
 void TestPickList::enterTypedMode_data()
