@@ -2,6 +2,7 @@
 
 #include "platform/messages.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFileInfo>
 
@@ -53,6 +54,7 @@ bool FileDialog::execute()
             setDirectory(fi.absolutePath());
         selectFile(fi.fileName());
     }
+    attachCompleters();
     if (exec() != QDialog::Accepted)
         return false;
     const QStringList files = selectedFiles();
@@ -81,4 +83,34 @@ void FileDialog::accept()
         }
     }
     QFileDialog::accept();
+}
+
+void FileDialog::done(int result)
+{
+    QFileDialog::done(result);
+    detachCompleters();
+}
+
+void FileDialog::detachCompleters()
+{
+    // A completion still waiting for its folder to be read would show its popup
+    // after the dialog has closed, where it takes the next key or click meant
+    // for the window below.
+    const QList<QLineEdit *> edits = findChildren<QLineEdit *>();
+    for (QLineEdit *edit : edits) {
+        QCompleter *completer = edit->completer();
+        if (!completer)
+            continue;
+        completer->popup()->hide();
+        edit->setCompleter(nullptr);
+        m_completers.append({edit, completer});
+    }
+}
+
+void FileDialog::attachCompleters()
+{
+    for (const auto &pair : std::as_const(m_completers))
+        if (pair.first && pair.second)
+            pair.first->setCompleter(pair.second);
+    m_completers.clear();
 }

@@ -3,9 +3,12 @@
 // choice from one use to the next. Confirming one makes the chosen file's
 // folder the process's current folder.
 
+#include <QCompleter>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 
 class FileDialog : public QFileDialog
@@ -30,10 +33,17 @@ public:
 
 protected:
     void accept() override;
+    void done(int result) override;
 
 private:
+    // Name completion is taken off the dialog's edit boxes while it is closed
+    // and put back for its next use.
+    void detachCompleters();
+    void attachCompleters();
+
     Kind m_kind;
     QStringList m_filterTexts;
     QString m_fileName;
     bool m_keepCurrentFolder = false;
+    QList<QPair<QPointer<QLineEdit>, QPointer<QCompleter>>> m_completers;
 };
