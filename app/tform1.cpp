@@ -5,6 +5,7 @@
 #include "platform/menushortcuts.h"
 #include "platform/tabstrip.h"
 #include "platform/toolwindows.h"
+#include "tools/tform3.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -315,6 +316,16 @@ bool TForm1::event(QEvent *event)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    // While the About box is up this window takes no input, and the window
+    // system's close box and Alt+F4 are input too: the box comes forward.
+    if (!isEnabled()) {
+        event->ignore();
+        if (Form3 && Form3->isVisible()) {
+            Form3->raise();
+            Form3->activateWindow();
+        }
+        return;
+    }
     bool canClose = true;
     FormCloseQuery(canClose);
     if (!canClose) {

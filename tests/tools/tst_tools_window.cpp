@@ -465,6 +465,10 @@ void TestToolsWindow::aboutBoxDisablesMainWindowOnly()
     // Centred over the main window.
     QVERIFY((about->frameGeometry().center() - m_form->frameGeometry().center()).manhattanLength() <
             4);
+    // Closing the main window (its close box, Alt+F4) is input it does not take.
+    QVERIFY(!m_form->close());
+    QVERIFY(m_form->isVisible());
+    QVERIFY(about->isVisible());
 
     switch (how) {
     case 0:
