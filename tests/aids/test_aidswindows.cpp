@@ -187,7 +187,9 @@ void TestAidsWindows::pickerWorksAboveAModalDialog()
         QCOMPARE(modal, &dialog);
         m_form->openColorPickerForField(10002);
         QVERIFY(QTest::qWaitForWindowExposed(m_form->ColorPicker));
-        QCOMPARE(QApplication::activeModalWidget(), m_form->ColorPicker);
+        // Not modal itself, it takes input all the same.
+        QCOMPARE(m_form->ColorPicker->windowModality(), Qt::NonModal);
+        QCOMPARE(QApplication::activeModalWidget(), &dialog);
         ColorSwatch *s = swatch(*m_form, 109);
         pointAt(s);
         clickOn(s);
