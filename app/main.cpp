@@ -1,21 +1,14 @@
 #include "app/tform1.h"
+#include "platform/uilanguage.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // No display name: Qt would append it to every window's caption.
     QApplication::setApplicationName(QStringLiteral("Kalto"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Kalto"));
-
-    // The program speaks Czech: the standard buttons and file dialogs too.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::Czech), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    uilanguage::install(&app);
 
     TForm1 form1(QApplication::applicationDirPath());
     form1.show();

@@ -2,9 +2,44 @@
 
 #include "platform/messages.h"
 
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
+#include <QTreeView>
+
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFileInfo>
+
+namespace {
+
+// The sizes and dates of the file list in Czech: Qt writes them in the
+// system's locale, whatever the program's language.
+class CzechFileColumns : public QIdentityProxyModel
+{
+public:
+    explicit CzechFileColumns(QObject *parent) : QIdentityProxyModel(parent) {}
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != 1 && index.column() != 3))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const QLocale czech(QLocale::Czech, QLocale::Czechia);
+        if (index.column() == 3)
+            return czech.toString(files->lastModified(source), QLocale::ShortFormat);
+        if (files->isDir(source))
+            return QIdentityProxyModel::data(index, role);
+        const qint64 bytes = files->size(source);
+        // "B" for bytes, which Qt's Czech data gives as "bajty" whatever the number.
+        return bytes < 1024 ? czech.toString(bytes) + QStringLiteral(" B")
+                            : czech.formattedDataSize(bytes);
+    }
+};
+
+} // namespace
 
 FileDialog::FileDialog(Kind kind, const QList<QPair<QString, QString>> &filters, QWidget *parent)
     : QFileDialog(parent), m_kind(kind)
@@ -14,6 +49,15 @@ FileDialog::FileDialog(Kind kind, const QList<QPair<QString, QString>> &filters,
     setOption(QFileDialog::HideNameFilterDetails);
     setSizeGripEnabled(true);
     resize(760, 480); // room for the side bar and the date column
+    setProxyModel(new CzechFileColumns(this));
+    // Size, type and date as wide as what they show; the name takes the rest.
+    if (auto *view = findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
     for (const auto &f : filters) {
         QString masks = f.second;
         masks.replace(QLatin1Char(';'), QLatin1Char(' '));
