@@ -1,5 +1,6 @@
 #include "app/tform1.h"
 
+#include "platform/displaytext.h"
 #include "platform/editor.h"
 #include "platform/filedialogs.h"
 #include "platform/menushortcuts.h"
@@ -180,6 +181,8 @@ void TForm1::buildStatusBar()
     const int widths[3] = {60, 42, 0};
     for (int i = 0; i < 3; ++i) {
         auto *panel = new QLabel(bar);
+        // Paths are shown as they are: no markup, one line.
+        panel->setTextFormat(Qt::PlainText);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
         if (widths[i] > 0) {
@@ -187,6 +190,8 @@ void TForm1::buildStatusBar()
             panel->setFixedWidth(qMax(widths[i], needed));
             bar->addWidget(panel);
         } else {
+            // A long path is cut at the panel's edge, not widening the window.
+            panel->setSizePolicy(QSizePolicy::Ignored, panel->sizePolicy().verticalPolicy());
             bar->addWidget(panel, 1);
         }
         m_statusPanels[i] = panel;
@@ -195,7 +200,10 @@ void TForm1::buildStatusBar()
 
 void TForm1::setStatus(int panel, const QString &text)
 {
-    m_statusPanels[panel]->setText(text);
+    const QString shown = displaytext::visible(text);
+    m_statusPanels[panel]->setText(shown);
+    if (panel == 2)
+        m_statusPanels[panel]->setToolTip(shown);
 }
 
 // ---- Enable rules ---------------------------------------------------------
