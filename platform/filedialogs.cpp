@@ -41,8 +41,18 @@ public:
 
 } // namespace
 
+// Where a closed dialog's file list rests: a folder with few entries that
+// seldom change. The list of a folder is read and watched by Qt on the window
+// thread, and a closed dialog resting on a folder of many files would reread
+// all of it whenever a file there changes, at every save.
+static QString restingFolder()
+{
+    return QDir::rootPath();
+}
+
 FileDialog::FileDialog(Kind kind, const QList<QPair<QString, QString>> &filters, QWidget *parent)
-    : QFileDialog(parent), m_kind(kind)
+    : QFileDialog(parent, QString(), restingFolder()), m_kind(kind),
+      m_directory(QDir::currentPath())
 {
     // Qt's own dialog speaks the program's language and behaves the same everywhere.
     setOption(QFileDialog::DontUseNativeDialog);
@@ -89,19 +99,33 @@ void FileDialog::setFileName(const QString &name)
     m_fileName = name;
 }
 
+void FileDialog::setDirectory(const QString &folder)
+{
+    m_directory = folder;
+    if (isVisible())
+        QFileDialog::setDirectory(folder);
+}
+
+QDir FileDialog::directory() const
+{
+    return isVisible() ? QFileDialog::directory() : QDir(m_directory);
+}
+
 bool FileDialog::execute()
 {
     const QString saved = QDir::currentPath();
+    QFileDialog::setDirectory(m_directory);
     if (!m_fileName.isEmpty()) {
         const QFileInfo fi(m_fileName);
         if (fi.isAbsolute())
-            setDirectory(fi.absolutePath());
+            QFileDialog::setDirectory(fi.absolutePath());
         selectFile(fi.fileName());
     }
     attachCompleters();
-    if (exec() != QDialog::Accepted)
-        return false;
-    const QStringList files = selectedFiles();
+    const bool accepted = exec() == QDialog::Accepted;
+    const QStringList files = accepted ? selectedFiles() : QStringList();
+    m_directory = QFileDialog::directory().absolutePath();
+    QFileDialog::setDirectory(restingFolder());
     if (files.isEmpty())
         return false;
     m_fileName = files.first();

@@ -4,6 +4,7 @@
 // folder the process's current folder.
 
 #include <QCompleter>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QList>
@@ -25,6 +26,11 @@ public:
     void setFileName(const QString &name);
     QString fileName() const { return m_fileName; }
 
+    // The folder the dialog shows at its next use (while it is up, the folder
+    // it shows). Between uses the dialog looks at no folder of the user's.
+    void setDirectory(const QString &folder);
+    QDir directory() const;
+
     // Shows the dialog modally; true when the user confirmed a file.
     bool execute();
 
@@ -44,6 +50,7 @@ private:
     Kind m_kind;
     QStringList m_filterTexts;
     QString m_fileName;
+    QString m_directory;
     bool m_keepCurrentFolder = false;
     QList<QPair<QPointer<QLineEdit>, QPointer<QCompleter>>> m_completers;
 };

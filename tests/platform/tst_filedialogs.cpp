@@ -8,11 +8,13 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 class TestFileDialogs : public QObject
@@ -20,6 +22,7 @@ class TestFileDialogs : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { uilanguage::install(qApp); }
+    void closedDialogLeavesItsFolderAlone();
 
     // The system's locale here is C: the columns must still read in Czech,
     // and each is as wide as what it shows.
@@ -37,31 +40,40 @@ private Q_SLOTS:
         FileDialog dialog(FileDialog::Kind::Open, {{QStringLiteral("Všechny soubory"), "*"}},
                           nullptr);
         dialog.setDirectory(dir.path());
-        dialog.show();
-        auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
-        QVERIFY(view);
-        const QAbstractItemModel *model = view->model();
-        QTRY_COMPARE(model->rowCount(view->rootIndex()), 2);
         QHash<QString, QStringList> rows;
-        for (int r = 0; r < 2; ++r)
-            for (int c = 0; c < 4; ++c)
-                rows[model->index(r, 0, view->rootIndex()).data().toString()]
-                    << model->index(r, c, view->rootIndex()).data().toString();
-        QCOMPARE(rows.value(QStringLiteral("a.txt")).at(1), QStringLiteral("1 B"));
-        QCOMPARE(rows.value(QStringLiteral("a.txt")).at(3), QStringLiteral("24.12.26 9:05"));
-        QCOMPARE(rows.value(QStringLiteral("sub")).at(2), QStringLiteral("Složka"));
         QStringList headers;
-        for (int c = 0; c < 4; ++c)
-            headers << model->headerData(c, Qt::Horizontal).toString();
+        QList<int> widths, needed;
+        ModalAnswers answers;
+        answers.then([&](QWidget *w) {
+            auto *view = w->findChild<QTreeView *>(QStringLiteral("treeView"));
+            QVERIFY(view);
+            const QAbstractItemModel *model = view->model();
+            QTRY_COMPARE(model->rowCount(view->rootIndex()), 2);
+            for (int r = 0; r < 2; ++r)
+                for (int c = 0; c < 4; ++c)
+                    rows[model->index(r, 0, view->rootIndex()).data().toString()]
+                        << model->index(r, c, view->rootIndex()).data().toString();
+            for (int c = 0; c < 4; ++c)
+                headers << model->headerData(c, Qt::Horizontal).toString();
+            QHeaderView *header = view->header();
+            QTest::qWait(100);
+            for (int c = 0; c < 4; ++c) {
+                widths << header->sectionSize(c);
+                needed << qMax(static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c),
+                               header->fontMetrics().horizontalAdvance(headers.at(c)));
+            }
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        QVERIFY(!dialog.execute());
+        QVERIFY(answers.done());
+        QCOMPARE(rows.value(QStringLiteral("a.txt")).value(1), QStringLiteral("1 B"));
+        QCOMPARE(rows.value(QStringLiteral("a.txt")).value(3), QStringLiteral("24.12.26 9:05"));
+        QCOMPARE(rows.value(QStringLiteral("sub")).value(2), QStringLiteral("Složka"));
         QCOMPARE(headers, (QStringList{QStringLiteral("Název"), QStringLiteral("Velikost"),
                                        QStringLiteral("Typ"), QStringLiteral("Datum změny")}));
-        QHeaderView *header = view->header();
-        for (int c = 1; c < 4; ++c) {
-            const int needed = qMax(static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c),
-                                    header->fontMetrics().horizontalAdvance(headers.at(c)));
-            QTRY_VERIFY2(header->sectionSize(c) >= needed, qPrintable(headers.at(c)));
-        }
-        QVERIFY(header->sectionSize(0) > 100);
+        for (int c = 1; c < 4; ++c)
+            QVERIFY2(widths.at(c) >= needed.at(c), qPrintable(headers.at(c)));
+        QVERIFY(widths.at(0) > 100);
     }
 
     // A path typed and confirmed before its folder was read: the completion
@@ -113,6 +125,59 @@ private Q_SLOTS:
         QCOMPARE(popups(), 0);
     }
 };
+
+// A closed dialog leaves the folder of its last use alone: Qt rereads a
+// watched folder on the window thread whenever a file in it changes, which
+// in a folder of thousands of files held the program after every save.
+void TestFileDialogs::closedDialogLeavesItsFolderAlone()
+{
+    QTemporaryDir dir;
+    const int files = 10000;
+    for (int i = 0; i < files; ++i) {
+        QFile f(dir.filePath(QStringLiteral("f%1.htm").arg(i)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    FileDialog dialog(FileDialog::Kind::Open, {{QStringLiteral("Všechny soubory"), "*"}}, nullptr);
+    dialog.setDirectory(dir.path());
+    int listed = 0, expected = files;
+    ModalAnswers answers;
+    auto countRows = [&](QWidget *w) {
+        auto *view = w->findChild<QTreeView *>(QStringLiteral("treeView"));
+        (void)QTest::qWaitFor(
+            [&] { return view->model()->rowCount(view->rootIndex()) == expected; }, 30000);
+        listed = view->model()->rowCount(view->rootIndex());
+        QTest::keyClick(w, Qt::Key_Escape);
+    };
+    answers.then(countRows);
+    QVERIFY(!dialog.execute());
+    QCOMPARE(listed, files);
+    QCOMPARE(QDir(dialog.directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+    // Let the dialog's own reading of the folder settle.
+    QTest::qWait(1500);
+
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        longest = qMax(longest, sinceTick.elapsed());
+        sinceTick.restart();
+    });
+    ticker.start(1);
+    sinceTick.start();
+    {
+        QFile f(dir.filePath(QStringLiteral("new.htm")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QTest::qWait(1500);
+    ticker.stop();
+    QVERIFY2(longest < 100, qPrintable(QString::number(longest)));
+
+    // The next use shows the folder as it is now.
+    expected = files + 1;
+    answers.then(countRows);
+    QVERIFY(!dialog.execute());
+    QCOMPARE(listed, files + 1);
+}
 
 QTEST_MAIN(TestFileDialogs)
 #include "tst_filedialogs.moc"
