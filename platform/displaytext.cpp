@@ -4,15 +4,20 @@ namespace displaytext {
 
 QString visible(const QString &text)
 {
-    QString shown = text;
-    for (QChar &c : shown) {
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (u < 0x20)
-            c = QChar(0x2400 + u); // ␀ to ␟: ␉ for a tab, ␊ for a line feed
+        if (u == '\t')
+            shown += QChar(0x2192); // →
+        else if (u == '\n' || u == '\r' || u == 0x85 || u == 0x2028 || u == 0x2029)
+            shown += QChar(0x21b5); // ↵
+        else if (u < 0x20)
+            shown += QLatin1Char('^') + QChar(u + 0x40); // ^@, ^A, ... as terminals write them
         else if (u == 0x7f)
-            c = QChar(0x2421); // ␡
-        else if (u == 0x85 || u == 0x2028 || u == 0x2029)
-            c = QChar(0x2424); // ␤, the symbol for a new line
+            shown += QStringLiteral("^?");
+        else
+            shown += c;
     }
     return shown;
 }

@@ -6,8 +6,9 @@
 namespace displaytext {
 
 // text with every character that would break its line, move to the next tab
-// stop or show nothing (C0 controls, DEL, NEL, the line and paragraph
-// separators) replaced by a visible symbol of the Control Pictures block.
+// stop or show nothing replaced by something visible that common fonts have:
+// a tab by "→", a line break (CR, LF, NEL, the line and paragraph
+// separators) by "↵", any other control character in caret notation ("^A").
 QString visible(const QString &text);
 
 } // namespace displaytext

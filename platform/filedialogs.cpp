@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QSplitter>
 #include <QTreeView>
 
 #include <QAbstractItemView>
@@ -60,6 +61,11 @@ FileDialog::FileDialog(Kind kind, const QList<QPair<QString, QString>> &filters,
     setSizeGripEnabled(true);
     resize(760, 480); // room for the side bar and the date column
     setProxyModel(new CzechFileColumns(this));
+    // The places on the left wide enough for "Počítač" and the home folder.
+    if (auto *splitter = findChild<QSplitter *>(QStringLiteral("splitter")))
+        if (splitter->count() == 2)
+            splitter->setSizes(
+                {fontMetrics().horizontalAdvance(QStringLiteral("Počítač")) + 60, width()});
     // Size, type and date as wide as what they show; the name takes the rest.
     if (auto *view = findChild<QTreeView *>(QStringLiteral("treeView"))) {
         QHeaderView *header = view->header();

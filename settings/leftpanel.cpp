@@ -1,5 +1,6 @@
 #include "settings/leftpanel.h"
 
+#include "platform/displaytext.h"
 #include "platform/messages.h"
 #include "settings/filemask.h"
 
@@ -33,6 +34,12 @@ public:
         s.setHeight(qMax(m_rowHeight, option.fontMetrics.height()));
         s.rwidth() += m_indent * index.data(levelRole).toInt();
         return s;
+    }
+    // Names with control characters show them as symbols, on one line.
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = displaytext::visible(option->text);
     }
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override

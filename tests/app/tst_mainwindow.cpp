@@ -176,12 +176,12 @@ private Q_SLOTS:
         auto oneLine = [](const QString &t) {
             return !t.contains(QLatin1Char('\t')) && !t.contains(QLatin1Char('\n'));
         };
-        QCOMPARE(form->TabControl1->tabButton(0)->text(), QStringLiteral("a\u2409b.htm"));
-        QCOMPARE(form->TabControl1->tabButton(1)->text(), QStringLiteral("c\u240ad.htm"));
+        QCOMPARE(form->TabControl1->tabButton(0)->text(), QStringLiteral("a\u2192b.htm"));
+        QCOMPARE(form->TabControl1->tabButton(1)->text(), QStringLiteral("c\u21b5d.htm"));
         form->setTabIndex(1);
         form->TabControl1Change();
         QVERIFY(oneLine(form->statusPanel(2)->text()));
-        QVERIFY(form->statusPanel(2)->text().endsWith(QStringLiteral("c\u240ad.htm")));
+        QVERIFY(form->statusPanel(2)->text().endsWith(QStringLiteral("c\u21b5d.htm")));
         form->Otevtposledn1Click();
         for (QAction *a : form->Otevtposledn1->actions())
             QVERIFY2(oneLine(a->text()), qPrintable(a->text()));
