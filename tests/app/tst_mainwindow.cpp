@@ -185,6 +185,9 @@ private Q_SLOTS:
         form->Otevtposledn1Click();
         for (QAction *a : form->Otevtposledn1->actions())
             QVERIFY2(oneLine(a->text()), qPrintable(a->text()));
+        QAction *longItem = form->Otevtposledn1->actions().first();
+        QVERIFY(longItem->text().contains(QChar(0x2026)));
+        QVERIFY(longItem->toolTip().endsWith(QLatin1Char('/') + names.at(2)));
 
         QAbstractButton *longTab = form->TabControl1->tabButton(2);
         QTRY_VERIFY(longTab->geometry().right() < form->TabControl1->width());
