@@ -22,4 +22,15 @@ QString visible(const QString &text)
     return shown;
 }
 
+QString wrapped(const QString &text, int columns)
+{
+    QString lines;
+    for (qsizetype at = 0; at < text.size(); at += columns) {
+        if (at > 0)
+            lines += QLatin1Char('\n');
+        lines += text.mid(at, columns);
+    }
+    return lines;
+}
+
 } // namespace displaytext

@@ -11,4 +11,8 @@ namespace displaytext {
 // separators) by "↵", any other control character in caret notation ("^A").
 QString visible(const QString &text);
 
+// text broken into lines of at most columns characters, so that a long name
+// without blanks fits on the screen in a tooltip.
+QString wrapped(const QString &text, int columns = 80);
+
 } // namespace displaytext

@@ -164,7 +164,7 @@ void TabStrip::showCaption(int i)
     QAbstractButton *button = m_buttons.at(i);
     const QString shown = displaytext::visible(m_captions.at(i));
     button->setText(buttonText(shown));
-    button->setToolTip(shown);
+    button->setToolTip(displaytext::wrapped(shown));
     const QFontMetrics fm(button->font());
     const int frame = button->sizeHint().width() - fm.horizontalAdvance(shown);
     const int room = qMax(fm.averageCharWidth() * 8, width() - rowMargins - frame);

@@ -272,7 +272,7 @@ void TForm1::Otevtposledn1Click()
         const QString shown = displaytext::visible(paths::relativePath(base, HistoryList.at(i)));
         if (fm.horizontalAdvance(shown) > room) {
             item->setText(history::menuCaption(fm.elidedText(shown, Qt::ElideMiddle, room)));
-            item->setToolTip(shown);
+            item->setToolTip(displaytext::wrapped(shown));
         }
         item->setEnabled(FindTab(HistoryList.at(i)) == -1);
     }

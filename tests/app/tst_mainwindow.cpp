@@ -187,13 +187,14 @@ private Q_SLOTS:
             QVERIFY2(oneLine(a->text()), qPrintable(a->text()));
         QAction *longItem = form->Otevtposledn1->actions().first();
         QVERIFY(longItem->text().contains(QChar(0x2026)));
-        QVERIFY(longItem->toolTip().endsWith(QLatin1Char('/') + names.at(2)));
+        QVERIFY(
+            longItem->toolTip().remove(QLatin1Char('\n')).endsWith(QLatin1Char('/') + names.at(2)));
 
         QAbstractButton *longTab = form->TabControl1->tabButton(2);
         QTRY_VERIFY(longTab->geometry().right() < form->TabControl1->width());
         QVERIFY(longTab->text().contains(QChar(0x2026)));
         QVERIFY(longTab->text().endsWith(QStringLiteral(".htm")));
-        QCOMPARE(longTab->toolTip(), names.at(2));
+        QCOMPARE(longTab->toolTip().remove(QLatin1Char('\n')), names.at(2));
         QVERIFY(form->width() <= 640);
     }
 
