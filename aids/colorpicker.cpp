@@ -4,7 +4,9 @@
 #include "platform/toolwindows.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWindow>
 
 ColorSwatch::ColorSwatch(int index, quint32 color, QWidget *parent)
     : QWidget(parent), m_index(index), m_color(color)
@@ -56,15 +58,19 @@ ColorWindow::ColorWindow(QWidget *owner)
     setFixedSize(clientWidth, clientHeight);
 }
 
-void ColorWindow::showFor(Qt::WindowModality modality)
+void ColorWindow::showFor(QWidget *over)
 {
     if (isVisible())
         hide();
-    setWindowModality(modality);
     if (!m_placed) {
         toolwindows::centreOver(this, m_owner);
         m_placed = true;
     }
+    // A window that stands above a modal dialog in this way is not blocked by
+    // it, so it takes input without being modal, and clicks elsewhere close it.
+    winId();
+    if (windowHandle() && over && over->window()->windowHandle())
+        windowHandle()->setTransientParent(over->window()->windowHandle());
     show();
     raise();
     activateWindow();
@@ -75,4 +81,13 @@ bool ColorWindow::event(QEvent *event)
     if (event->type() == QEvent::WindowDeactivate)
         Q_EMIT deactivated();
     return QWidget::event(event);
+}
+
+void ColorWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        hide();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -45,10 +45,10 @@ public:
 
     explicit ColorWindow(QWidget *owner);
 
-    // Shows and activates the window. Over a modal dialog it must itself be
-    // application-modal to take input: the latest modal window is the one
-    // that works.
-    void showFor(Qt::WindowModality modality);
+    // Shows and activates the window, kept above over (the main window, or the
+    // modal dialog whose field it fills). It is never modal itself: it closes
+    // as soon as another window becomes active, or on Esc.
+    void showFor(QWidget *over);
 
 Q_SIGNALS:
     // The window stopped being the active window.
@@ -56,6 +56,7 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QWidget *m_owner;

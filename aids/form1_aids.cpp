@@ -10,6 +10,7 @@
 #include "platform/toolwindows.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 
 void TForm1::setupAids()
@@ -54,13 +55,15 @@ void TForm1::buildColorPicker()
 
 void TForm1::Barvu1Click()
 {
-    ColorPicker->showFor(Qt::NonModal);
+    ColorPicker->showFor(this);
     ColorToEditor = true;
 }
 
 void TForm1::openColorPickerForField(int fieldCode)
 {
-    ColorPicker->showFor(Qt::ApplicationModal);
+    // Above the modal dialog whose "..." button was pressed.
+    QWidget *modal = QApplication::activeModalWidget();
+    ColorPicker->showFor(modal ? modal : this);
     ColorToEditor = false;
     ColorTarget = fieldCode;
 }

@@ -38,7 +38,8 @@ void TForm1::zmenaIndent()
     if (!editor)
         return;
     // The Enter has been handled: the line above the caret is the one it was pressed on.
+    // All spaces in one replacement: one per space took seconds on a long line.
     const int k = indentation::leadingSpaces(editor->line(editor->caretPos().y() - 1));
-    for (int i = 0; i < k; ++i)
-        editor->replaceSelection(QStringLiteral(" "));
+    if (k > 0)
+        editor->replaceSelection(QString(k, QLatin1Char(' ')));
 }

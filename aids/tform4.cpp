@@ -28,6 +28,8 @@ TForm4::TForm4(QWidget *owner)
     ComboBox1->setEditText(defaultFormat());
     Label3 = new QLabel(QStringLiteral("Ukázka:"), this);
     Label1 = new QLabel(this);
+    // The sample shows the text that goes in, tags included.
+    Label1->setTextFormat(Qt::PlainText);
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);

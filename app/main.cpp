@@ -1,15 +1,13 @@
 #include "app/commandline.h"
 #include "app/tform1.h"
 #include "platform/singleinstance.h"
+#include "platform/uilanguage.h"
 #include "recovery/documentsafety.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTimer>
-#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -52,16 +50,11 @@ int main(int argc, char *argv[])
     // Qt sees no arguments of ours: a file named like one of its options stays a file.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    // No display name: Qt would append it to every window's caption.
     QApplication::setApplicationName(QStringLiteral("Kalto"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Kalto"));
     QGuiApplication::setDesktopFileName(QStringLiteral(KALTO_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kalto/icon.svg")));
-
-    // The program speaks Czech: the standard buttons and file dialogs too.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::Czech), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    uilanguage::install(&app);
 
     TForm1 form1(QApplication::applicationDirPath());
     form1.show();

@@ -1,5 +1,6 @@
 #include "app/tform1.h"
 
+#include "platform/displaytext.h"
 #include "platform/editor.h"
 #include "platform/filedialogs.h"
 #include "platform/filedrop.h"
@@ -7,6 +8,7 @@
 #include "platform/tabstrip.h"
 #include "platform/toolwindows.h"
 #include "recovery/documentsafety.h"
+#include "tools/tform3.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -187,6 +189,8 @@ void TForm1::buildStatusBar()
     const int widths[3] = {60, 42, 0};
     for (int i = 0; i < 3; ++i) {
         auto *panel = new QLabel(bar);
+        // Paths are shown as they are: no markup, one line.
+        panel->setTextFormat(Qt::PlainText);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
         if (widths[i] > 0) {
@@ -194,6 +198,8 @@ void TForm1::buildStatusBar()
             panel->setFixedWidth(qMax(widths[i], needed));
             bar->addWidget(panel);
         } else {
+            // A long path is cut at the panel's edge, not widening the window.
+            panel->setSizePolicy(QSizePolicy::Ignored, panel->sizePolicy().verticalPolicy());
             bar->addWidget(panel, 1);
         }
         m_statusPanels[i] = panel;
@@ -202,7 +208,10 @@ void TForm1::buildStatusBar()
 
 void TForm1::setStatus(int panel, const QString &text)
 {
-    m_statusPanels[panel]->setText(text);
+    const QString shown = displaytext::visible(text);
+    m_statusPanels[panel]->setText(shown);
+    if (panel == 2)
+        m_statusPanels[panel]->setToolTip(shown);
 }
 
 // ---- Enable rules ---------------------------------------------------------
@@ -327,6 +336,16 @@ bool TForm1::event(QEvent *event)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    // While the About box is up this window takes no input, and the window
+    // system's close box and Alt+F4 are input too: the box comes forward.
+    if (!isEnabled()) {
+        event->ignore();
+        if (Form3 && Form3->isVisible()) {
+            Form3->raise();
+            Form3->activateWindow();
+        }
+        return;
+    }
     bool canClose = true;
     FormCloseQuery(canClose);
     if (!canClose) {

@@ -120,4 +120,98 @@ QString wizardPath(const QString &documentPath, const QString &file, paths::Rule
     return text;
 }
 
+namespace {
+
+const QString labelEnd = QStringLiteral(" =");
+const QChar ellipsis(0x2026);
+
+enum class Keep { End, Start, Both };
+
+qsizetype commonPrefix(const QString &a, const QString &b)
+{
+    qsizetype n = 0;
+    while (n < a.size() && n < b.size() && a.at(n) == b.at(n))
+        ++n;
+    return n;
+}
+
+qsizetype commonSuffix(const QString &a, const QString &b)
+{
+    qsizetype n = 0;
+    while (n < a.size() && n < b.size() && a.at(a.size() - 1 - n) == b.at(b.size() - 1 - n))
+        ++n;
+    return n;
+}
+
+// The longest cut of name in the given manner whose label fits width.
+QString cut(const QString &name, Keep keep, int width,
+            const std::function<int(const QString &)> &advance)
+{
+    QString best = ellipsis + labelEnd;
+    for (qsizetype kept = 1; kept < name.size(); ++kept) {
+        QString text;
+        switch (keep) {
+        case Keep::End:
+            text = ellipsis + name.right(kept);
+            break;
+        case Keep::Start:
+            text = name.left(kept) + ellipsis;
+            break;
+        case Keep::Both:
+            text = name.left(kept - kept / 2) + ellipsis + name.right(kept / 2);
+            break;
+        }
+        text += labelEnd;
+        if (advance(text) > width)
+            break;
+        best = text;
+    }
+    return best;
+}
+
+} // namespace
+
+QStringList attributeLabels(const QStringList &names, int width,
+                            const std::function<int(const QString &)> &advance)
+{
+    QStringList labels;
+    for (const QString &name : names)
+        labels.append(name + labelEnd);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (advance(labels.at(i)) <= width)
+            continue;
+        const QString &name = names.at(i);
+        qsizetype prefix = 0, suffix = 0;
+        for (const QString &other : names) {
+            if (other == name)
+                continue;
+            prefix = qMax(prefix, commonPrefix(name, other));
+            suffix = qMax(suffix, commonSuffix(name, other));
+        }
+        QList<Keep> order;
+        if (prefix == 0 && suffix == 0)
+            order = {Keep::Both, Keep::End, Keep::Start};
+        else if (prefix >= suffix)
+            order = {Keep::End, Keep::Both, Keep::Start};
+        else
+            order = {Keep::Start, Keep::Both, Keep::End};
+        // The first manner that gives no other name's label.
+        QString chosen;
+        for (Keep keep : std::as_const(order)) {
+            const QString text = cut(name, keep, width, advance);
+            if (chosen.isEmpty())
+                chosen = text;
+            bool taken = false;
+            for (qsizetype j = 0; j < names.size(); ++j)
+                taken = taken || (j != i && names.at(j) != name && labels.at(j) == text);
+            if (!taken) {
+                chosen = text;
+                break;
+            }
+        }
+        labels[i] = chosen;
+    }
+    return labels;
+}
+
 } // namespace elementdef

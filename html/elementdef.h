@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace elementdef {
 
 enum class FieldType { None, Combo, Edit, Check };
@@ -68,5 +70,12 @@ ElementText build(const QString &name, const QList<FilledAttribute> &attributes,
 // "/" separates in either case.
 QString wizardPath(const QString &documentPath, const QString &file,
                    paths::Rules rules = paths::platformRules());
+
+// The dialog's labels for the attribute names, each "name =" and at most
+// width wide as advance measures it. A name too long is cut with "…" where
+// it tells it apart from the element's other names: names sharing their
+// start keep their end, names sharing their end keep their start.
+QStringList attributeLabels(const QStringList &names, int width,
+                            const std::function<int(const QString &)> &advance);
 
 } // namespace elementdef

@@ -116,8 +116,12 @@ void TForm1::showPickList(int mode)
     ListBox1->show();
     ListBox1Tag = mode;
     ListBox1->setFocus(Qt::OtherFocusReason);
-    if (ListBox1->count() > 0)
+    // A hidden list keeps the scroll position of its last showing.
+    ListBox1->scrollToTop();
+    if (ListBox1->count() > 0) {
         ListBox1->setCurrentRow(0);
+        ListBox1->scrollToItem(ListBox1->item(0));
+    }
 }
 
 void TForm1::Timer1Timer()

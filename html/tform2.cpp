@@ -14,6 +14,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QWindow>
 
 using elementdef::FieldType;
@@ -25,23 +27,40 @@ constexpr int editKind = 0;
 constexpr int comboKind = 1;
 
 // A right-aligned label keeps its right edge; when the caption is wider than
-// the given width it grows to the left, and only past the left edge of its
-// parent is it elided (the full text then stays in the tooltip).
-void placeRightAligned(QLabel *label, const QString &text, int left, int top, int width)
+// the given width it grows to the left up to the left edge of its parent.
+// A caption that is a cut of fullText shows fullText in its tooltip.
+void placeRightAligned(QLabel *label, const QString &text, int left, int top, int width,
+                       const QString &fullText = QString())
 {
     const QFontMetrics fm(label->font());
     const int right = left + width;
     const int needed = fm.horizontalAdvance(text) + 2;
     const int w = qMin(qMax(width, needed), right);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    if (needed > w) {
-        label->setText(fm.elidedText(text, Qt::ElideMiddle, w - 2));
-        label->setToolTip(text);
-    } else {
-        label->setText(text);
-    }
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    if (!fullText.isEmpty() && fullText != text)
+        label->setToolTip(fullText);
     label->setGeometry(right - w, top, w, fm.height());
 }
+
+// A combo box of the rows takes the wheel only while it has the focus; else
+// the wheel scrolls the rows, as it does over the other fields.
+class RowComboBox : public QComboBox
+{
+public:
+    explicit RowComboBox(QWidget *parent) : QComboBox(parent) { setFocusPolicy(Qt::StrongFocus); }
+
+protected:
+    void wheelEvent(QWheelEvent *event) override
+    {
+        if (!hasFocus()) {
+            event->ignore();
+            return;
+        }
+        QComboBox::wheelEvent(event);
+    }
+};
 
 } // namespace
 
@@ -128,10 +147,14 @@ void TForm2::otevriseznam(const QString &name)
     const int labelTop = HasEndTag ? 32 : 6;
     const int fieldTop = HasEndTag ? 30 : 4;
     const int checkTop = HasEndTag ? 30 : 5;
+    // A label may grow left to the scroll box's edge: 105 pixels less its margin.
+    const QFontMetrics fm(font());
+    const QStringList captions = elementdef::attributeLabels(
+        names, 10 + 95 - 2, [&fm](const QString &t) { return fm.horizontalAdvance(t); });
     for (qsizetype i = 0; i < names.size(); ++i) {
         auto *label = new QLabel(rowsPanel);
-        placeRightAligned(label, names.at(i) + QStringLiteral(" ="), 10, labelTop + 22 * int(i),
-                          95);
+        placeRightAligned(label, captions.at(i), 10, labelTop + 22 * int(i), 95,
+                          names.at(i) + QStringLiteral(" ="));
         label->show();
         ParamLabels.append(label);
     }
@@ -150,7 +173,7 @@ void TForm2::otevriseznam(const QString &name)
         int code = 0;
         switch (a.type) {
         case FieldType::Combo: {
-            auto *combo = new QComboBox(rowsPanel);
+            auto *combo = new RowComboBox(rowsPanel);
             combo->setEditable(true);
             // What the user types is what goes in: no completion, no insertion.
             combo->setCompleter(nullptr);
@@ -247,8 +270,13 @@ void TForm2::FormShow()
     chain.append(Button2);
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain.at(i - 1), chain.at(i));
-    if (FirstControl)
+    // Every use starts at the top, whatever the last one scrolled to.
+    ScrollBox1->verticalScrollBar()->setValue(0);
+    ScrollBox1->horizontalScrollBar()->setValue(0);
+    if (FirstControl) {
         FirstControl->setFocus(Qt::TabFocusReason);
+        ScrollBox1->ensureWidgetVisible(FirstControl);
+    }
 }
 
 void TForm2::Button1Click()

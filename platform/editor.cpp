@@ -207,6 +207,11 @@ void Editor::paste()
     m_view->paste();
 }
 
+bool Editor::canPaste() const
+{
+    return m_view->canPaste();
+}
+
 void Editor::selectAll()
 {
     m_view->selectAll();

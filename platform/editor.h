@@ -84,6 +84,7 @@ public:
     void copy();
     void cut();
     void paste();
+    bool canPaste() const;
     void selectAll();
     // Scrolls so that the caret is in view.
     void ensureCaretVisible();

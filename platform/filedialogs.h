@@ -3,9 +3,13 @@
 // choice from one use to the next. Confirming one makes the chosen file's
 // folder the process's current folder.
 
+#include <QCompleter>
+#include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 
 class FileDialog : public QFileDialog
@@ -22,6 +26,11 @@ public:
     void setFileName(const QString &name);
     QString fileName() const { return m_fileName; }
 
+    // The folder the dialog shows at its next use (while it is up, the folder
+    // it shows). Between uses the dialog looks at no folder of the user's.
+    void setDirectory(const QString &folder);
+    QDir directory() const;
+
     // Shows the dialog modally; true when the user confirmed a file.
     bool execute();
 
@@ -30,10 +39,18 @@ public:
 
 protected:
     void accept() override;
+    void done(int result) override;
 
 private:
+    // Name completion is taken off the dialog's edit boxes while it is closed
+    // and put back for its next use.
+    void detachCompleters();
+    void attachCompleters();
+
     Kind m_kind;
     QStringList m_filterTexts;
     QString m_fileName;
+    QString m_directory;
     bool m_keepCurrentFolder = false;
+    QList<QPair<QPointer<QLineEdit>, QPointer<QCompleter>>> m_completers;
 };

@@ -1,5 +1,7 @@
 #include "platform/tabstrip.h"
 
+#include "platform/displaytext.h"
+
 #include <QLayout>
 #include <QStackedWidget>
 #include <QStyle>
@@ -13,6 +15,9 @@ QString buttonText(QString caption)
 {
     return caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
+
+// Room left around a tab button's text by the layout's margins (FlowLayout).
+constexpr int rowMargins = 4;
 
 // Lays its items out left to right and wraps them into new rows.
 class FlowLayout : public QLayout
@@ -93,7 +98,6 @@ TabStrip::TabStrip(QWidget *parent) : QWidget(parent)
 void TabStrip::addTab(const QString &caption, QWidget *page)
 {
     auto *button = new QToolButton(m_tabRow);
-    button->setText(buttonText(caption));
     button->setCheckable(true);
     button->setAutoRaise(true);          // lights up under the mouse
     button->setFocusPolicy(Qt::NoFocus); // the Tab key does not stop on the strip
@@ -106,6 +110,7 @@ void TabStrip::addTab(const QString &caption, QWidget *page)
     m_tabRow->layout()->addWidget(button);
     m_captions.append(caption);
     m_buttons.append(button);
+    showCaption(count() - 1);
     m_pages->addWidget(page);
     highlight();
 }
@@ -128,7 +133,7 @@ void TabStrip::setCaption(int i, const QString &caption)
     if (i < 0 || i >= count())
         return;
     m_captions[i] = caption;
-    m_buttons[i]->setText(buttonText(caption));
+    showCaption(i);
 }
 
 void TabStrip::setTabIndex(int i)
@@ -150,6 +155,28 @@ QWidget *TabStrip::pageInFront() const
 QAbstractButton *TabStrip::tabButton(int i) const
 {
     return m_buttons.value(i);
+}
+
+void TabStrip::showCaption(int i)
+{
+    // Control characters show as symbols; a caption wider than the strip is
+    // cut in the middle, keeping its start and its extension.
+    QAbstractButton *button = m_buttons.at(i);
+    const QString shown = displaytext::visible(m_captions.at(i));
+    button->setText(buttonText(shown));
+    button->setToolTip(displaytext::wrapped(shown));
+    const QFontMetrics fm(button->font());
+    const int frame = button->sizeHint().width() - fm.horizontalAdvance(shown);
+    const int room = qMax(fm.averageCharWidth() * 8, width() - rowMargins - frame);
+    if (fm.horizontalAdvance(shown) > room)
+        button->setText(buttonText(fm.elidedText(shown, Qt::ElideMiddle, room)));
+}
+
+void TabStrip::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    for (int i = 0; i < count(); ++i)
+        showCaption(i);
 }
 
 void TabStrip::highlight()

@@ -36,8 +36,12 @@ public:
 Q_SIGNALS:
     void changed();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void highlight();
+    void showCaption(int i);
 
     QStringList m_captions;
     QList<QAbstractButton *> m_buttons;

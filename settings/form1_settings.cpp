@@ -3,6 +3,7 @@
 
 #include "app/tform1.h"
 
+#include "platform/displaytext.h"
 #include "platform/inivalue.h"
 #include "platform/messages.h"
 #include "platform/tabstrip.h"
@@ -21,6 +22,7 @@
 #include <QHash>
 #include <QMap>
 #include <QMenu>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <climits>
@@ -260,9 +262,21 @@ void TForm1::Otevtposledn1Click()
     QString base = QDir::currentPath();
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
+    // A very long name is cut in its middle, whole in the item's tooltip.
+    const QFontMetrics fm(Otevtposledn1->font());
+    const QScreen *screen = Otevtposledn1->screen();
+    const int room = screen ? screen->availableGeometry().width() / 2 : 600;
+    Otevtposledn1->setToolTipsVisible(true);
     for (int i = 0; i < HistoryItems.size() && i < HistoryList.size(); ++i) {
-        HistoryItems.at(i)->setText(history::relativeCaption(base, HistoryList.at(i)));
-        HistoryItems.at(i)->setEnabled(FindTab(HistoryList.at(i)) == -1);
+        QAction *item = HistoryItems.at(i);
+        item->setText(history::relativeCaption(base, HistoryList.at(i)));
+        item->setToolTip(QString());
+        const QString shown = displaytext::visible(paths::relativePath(base, HistoryList.at(i)));
+        if (fm.horizontalAdvance(shown) > room) {
+            item->setText(history::menuCaption(fm.elidedText(shown, Qt::ElideMiddle, room)));
+            item->setToolTip(displaytext::wrapped(shown));
+        }
+        item->setEnabled(FindTab(HistoryList.at(i)) == -1);
     }
 }
 

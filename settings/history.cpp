@@ -1,5 +1,7 @@
 #include "settings/history.h"
 
+#include "platform/displaytext.h"
+
 namespace history {
 
 void add(QStringList &list, const QString &path, paths::Rules rules)
@@ -19,7 +21,8 @@ void add(QStringList &list, const QString &path, paths::Rules rules)
 
 QString menuCaption(const QString &text)
 {
-    QString caption = text;
+    // A tab would start the shortcut column, a line break a second line.
+    QString caption = displaytext::visible(text);
     caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return caption;
 }

@@ -15,7 +15,8 @@ constexpr int maxEntries = 10;
 // list is cut to maxEntries.
 void add(QStringList &list, const QString &path, paths::Rules rules = paths::platformRules());
 
-// The caption of a menu item that shows text as it is: "&" does not become an access key.
+// The caption of a menu item that shows text as it is: "&" does not become an
+// access key, control characters show as visible symbols.
 QString menuCaption(const QString &text);
 
 // The caption of an entry while the submenu is shown: path relative to baseFolder.

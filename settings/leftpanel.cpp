@@ -1,15 +1,19 @@
 #include "settings/leftpanel.h"
 
+#include "platform/displaytext.h"
+#include "platform/messages.h"
 #include "settings/filemask.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QStorageInfo>
+#include <QStringListModel>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -30,6 +34,12 @@ public:
         s.setHeight(qMax(m_rowHeight, option.fontMetrics.height()));
         s.rwidth() += m_indent * index.data(levelRole).toInt();
         return s;
+    }
+    // Names with control characters show them as symbols, on one line.
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = displaytext::visible(option->text);
     }
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override
@@ -53,11 +63,20 @@ QString cleanFolder(const QString &folder)
 
 // ---- File list ---------------------------------------------------------------
 
-FileListBox::FileListBox(QWidget *parent) : QListWidget(parent)
+FileListBox::FileListBox(QWidget *parent) : QListView(parent), m_names(new QStringListModel(this))
 {
+    setModel(m_names);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new RowDelegate(13, 0, this));
     setUniformItemSizes(true);
     m_directory = cleanFolder(QDir::currentPath());
+    m_lister.setMaxThreadCount(1);
+}
+
+FileListBox::~FileListBox()
+{
+    // A listing still running reports to this list when it ends.
+    m_lister.waitForDone();
 }
 
 void FileListBox::setDirectory(const QString &folder)
@@ -74,30 +93,83 @@ void FileListBox::setMask(const QString &mask)
     reread();
 }
 
+QStringList FileListBox::names() const
+{
+    return m_names->stringList();
+}
+
+int FileListBox::count() const
+{
+    return m_names->rowCount();
+}
+
+QString FileListBox::selectedName() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() && selectionModel()->isSelected(current) ? current.data().toString()
+                                                                      : QString();
+}
+
 void FileListBox::reread()
 {
-    const QString selected =
-        currentItem() && currentItem()->isSelected() ? currentItem()->text() : QString();
-    clear();
+    if (!m_pending)
+        m_selected = selectedName();
+    m_pending = true;
+    ++m_generation;
     QDir::setCurrent(m_directory);
-    for (const QString &name : filemask::listFiles(m_directory, m_mask)) {
-        auto *item = new QListWidgetItem(name, this);
-        if (name == selected)
-            setCurrentItem(item);
+    if (isVisible())
+        startListing();
+    else
+        m_waitingForShow = true;
+}
+
+void FileListBox::showEvent(QShowEvent *event)
+{
+    QListView::showEvent(event);
+    if (m_waitingForShow)
+        startListing();
+}
+
+void FileListBox::startListing()
+{
+    m_waitingForShow = false;
+    const QString folder = m_directory, mask = m_mask;
+    const quint64 generation = m_generation;
+    m_lister.start([this, folder, mask, generation] {
+        const QStringList names = filemask::listFiles(folder, mask);
+        QMetaObject::invokeMethod(
+            this, [this, generation, names] { takeListing(generation, names); },
+            Qt::QueuedConnection);
+    });
+}
+
+void FileListBox::takeListing(quint64 generation, const QStringList &names)
+{
+    // A later re-read has started: its own listing follows.
+    if (generation != m_generation)
+        return;
+    m_pending = false;
+    // One model reset: filling the list item by item held the window for
+    // seconds with tens of thousands of files.
+    m_names->setStringList(names);
+    if (!m_selected.isEmpty()) {
+        const qsizetype row = names.indexOf(m_selected);
+        if (row >= 0)
+            setCurrentIndex(m_names->index(int(row)));
     }
+    m_selected.clear();
+    Q_EMIT listed();
 }
 
 QString FileListBox::fileName() const
 {
-    const QListWidgetItem *item = currentItem();
-    if (!item || !item->isSelected())
-        return QString();
-    return QDir(m_directory).filePath(item->text());
+    const QString name = selectedName();
+    return name.isEmpty() ? QString() : QDir(m_directory).filePath(name);
 }
 
 void FileListBox::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    QListWidget::mouseDoubleClickEvent(event);
+    QListView::mouseDoubleClickEvent(event);
     Q_EMIT dblClick();
 }
 
@@ -110,7 +182,7 @@ DirectoryListBox::DirectoryListBox(QWidget *parent) : QListWidget(parent)
     setDirectory(QDir::currentPath());
 }
 
-void DirectoryListBox::setDirectory(const QString &folder)
+bool DirectoryListBox::setDirectory(const QString &folder)
 {
     QString dir = cleanFolder(folder);
     while (!QFileInfo(dir).isDir()) {
@@ -118,6 +190,14 @@ void DirectoryListBox::setDirectory(const QString &folder)
         if (up == dir)
             break;
         dir = up;
+    }
+    // A folder that cannot be entered is reported, and the panel stays where
+    // the process is.
+    if (!QDir::setCurrent(dir)) {
+        const int error = errno;
+        messages::reportSystemError(window(), QDir::toNativeSeparators(dir) +
+                                                  QStringLiteral("\r\n") + qt_error_string(error));
+        return false;
     }
     m_directory = dir;
 
@@ -153,6 +233,7 @@ void DirectoryListBox::setDirectory(const QString &folder)
     if (m_fileList)
         m_fileList->setDirectory(dir);
     Q_EMIT directoryChanged(dir);
+    return true;
 }
 
 void DirectoryListBox::openItem(QListWidgetItem *item)

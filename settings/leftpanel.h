@@ -5,7 +5,11 @@
 
 #include <QComboBox>
 #include <QHash>
+#include <QListView>
 #include <QListWidget>
+#include <QThreadPool>
+
+class QStringListModel;
 
 #include <functional>
 
@@ -13,11 +17,20 @@ class FileListBox;
 
 // The files of one folder that match a mask, sorted by name without regard to
 // case. Every re-read makes the folder the process's current folder.
-class FileListBox : public QListWidget
+//
+// The folder is listed on a thread of its own and the list filled when the
+// listing is done, so that a folder of many files does not hold the window;
+// while the list is hidden the listing waits until it is shown.
+class FileListBox : public QListView
 {
     Q_OBJECT
 public:
     explicit FileListBox(QWidget *parent = nullptr);
+    ~FileListBox() override;
+
+    // The names listed, in their order.
+    QStringList names() const;
+    int count() const;
 
     const QString &directory() const { return m_directory; }
     void setDirectory(const QString &folder);
@@ -28,17 +41,32 @@ public:
     void reread();
     // Full path of the selected file; empty when none is selected.
     QString fileName() const;
+    // True from a re-read until the list shows its result.
+    bool isRereading() const { return m_pending; }
 
 Q_SIGNALS:
     // A double click anywhere in the list, on a file or not.
     void dblClick();
+    // The list shows the files of the last re-read.
+    void listed();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void startListing();
+    void takeListing(quint64 generation, const QStringList &names);
+    QString selectedName() const;
+
     QString m_directory;
     QString m_mask = QStringLiteral("*.htm*");
+    QStringListModel *m_names;
+    QString m_selected;
+    bool m_pending = false;
+    bool m_waitingForShow = false;
+    quint64 m_generation = 0;
+    QThreadPool m_lister;
 };
 
 // The current folder, the folders above it and the folders in it. Opening one
@@ -52,7 +80,9 @@ public:
     void setFileList(FileListBox *list) { m_fileList = list; }
     const QString &directory() const { return m_directory; }
     // A folder that does not exist gives way to its nearest existing parent.
-    void setDirectory(const QString &folder);
+    // One that cannot be made the current folder is reported; the list then
+    // stays as it was and false is returned.
+    bool setDirectory(const QString &folder);
 
 Q_SIGNALS:
     void directoryChanged(const QString &folder);

@@ -107,13 +107,14 @@ static QPixmap aboutPicture(double scale)
     p.drawPolygon(QPolygonF({QPointF(-4, -8), QPointF(4, -8), QPointF(0, 4)}));
     p.restore();
 
-    // "</>" in the corner.
+    // "</>" in the corner, on the sky right of the page, so that its white
+    // does not run into the white of the page.
     QFont f(QStringLiteral("DejaVu Sans Mono"));
     f.setPixelSize(13);
     f.setBold(true);
     p.setFont(f);
     p.setPen(Qt::white);
-    p.drawText(QRect(86, 66, 48, 22), Qt::AlignCenter, QStringLiteral("</>"));
+    p.drawText(QRectF(104, 66, 31, 22), Qt::AlignCenter, QStringLiteral("</>"));
     return pixmap;
 }
 

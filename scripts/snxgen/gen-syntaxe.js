@@ -7,7 +7,7 @@
 // Pinned data (package.json): @webref/elements 2.9.0 is the list of current
 // HTML elements, which the table below must match exactly; @vscode/web-custom-data
 // 0.6.3 gives the autocomplete detail tokens; @mdn/browser-compat-data 8.1.9 says
-// which attributes are deprecated: those are left out unless listed in `legacy`.
+// which attributes are deprecated: those are left out.
 // The element table, the keyword lists and the Czech descriptions are our own.
 //
 // Attribute notation: name (edit box), name! (check box), name@set (combo box
@@ -65,7 +65,7 @@ const sets = {
   metaName: ['viewport', 'description', 'keywords', 'author', 'generator', 'application-name',
     'referrer', 'robots', 'theme-color', 'color-scheme'],
   httpEquiv: ['content-security-policy', 'content-type', 'default-style', 'refresh',
-    'x-ua-compatible', 'content-language', 'set-cookie'],
+    'x-ua-compatible'],
   charset: ['utf-8'],
   scriptType: ['module', 'importmap', 'speculationrules', 'text/javascript'],
   linkAs: ['style', 'script', 'font', 'image', 'fetch', 'document', 'audio', 'video', 'track',
@@ -74,17 +74,17 @@ const sets = {
   blocking: ['render'],
   lang: ['cs', 'sk', 'en', 'de', 'fr', 'es', 'it', 'pl', 'hu', 'ru', 'uk'],
   dir: ['ltr', 'rtl', 'auto'],
+  dirBdo: ['ltr', 'rtl'],
+  hidden: ['hidden', 'until-found'],
+  tabindex: ['0', '-1'],
+  translate: ['yes', 'no'],
+  truefalse: ['true', 'false'],
+  contenteditable: ['true', 'false', 'plaintext-only'],
+  popover: ['auto', 'manual', 'hint'],
   closedby: ['any', 'closerequest', 'none'],
   shadowrootmode: ['open', 'closed'],
   mediaQuery: ['screen', 'print', 'all', '(prefers-color-scheme: dark)', '(max-width: 600px)'],
   sizes: ['any', '16x16', '32x32', '180x180', '192x192', '512x512'],
-};
-
-// Legacy presentational attributes the standard lists as obsolete but still
-// names for these elements; hand-written pages use them.
-const legacy = {
-  body: ['bgcolor', 'text', 'link', 'vlink', 'alink'],
-  table: ['bgcolor'], tr: ['bgcolor'], td: ['bgcolor'], th: ['bgcolor'], hr: ['color'],
 };
 
 const A = 'href~ target@target download ping rel@relA hreflang@lang type referrerpolicy@referrerpolicy';
@@ -96,9 +96,9 @@ const elements = [
   ['base', 'Základní adresa a cíl odkazů', 0, 'href~ target@target'],
   ['link', 'Odkaz na související zdroj (styl, ikona)', 0,
     'rel@relLink href~ type media@mediaQuery sizes@sizes as@linkAs crossorigin@crossorigin integrity hreflang@lang referrerpolicy@referrerpolicy imagesrcset^ imagesizes fetchpriority@fetchpriority blocking@blocking color# disabled!'],
-  ['meta', 'Metadata dokumentu', 0, 'name@metaName content charset@charset http-equiv@httpEquiv media@mediaQuery'],
+  ['meta', 'Metadata dokumentu', 0, 'name@metaName content# charset@charset http-equiv@httpEquiv media@mediaQuery'],
   ['style', 'Styly CSS vložené do dokumentu', 1, 'media@mediaQuery blocking@blocking'],
-  ['body', 'Tělo dokumentu', 1, 'bgcolor# text# link# vlink# alink#'],
+  ['body', 'Tělo dokumentu', 1, ''],
   ['article', 'Samostatný článek', 1, ''],
   ['section', 'Oddíl dokumentu', 1, ''],
   ['nav', 'Navigace', 1, ''],
@@ -114,15 +114,15 @@ const elements = [
   ['footer', 'Zápatí stránky nebo oddílu', 1, ''],
   ['address', 'Kontaktní údaje', 1, ''],
   ['p', 'Odstavec', 1, ''],
-  ['hr', 'Tematický předěl (vodorovná čára)', 0, 'color#'],
+  ['hr', 'Tematický předěl (vodorovná čára)', 0, ''],
   ['pre', 'Předformátovaný text', 1, ''],
   ['blockquote', 'Delší citace', 1, 'cite~'],
   ['ol', 'Číslovaný seznam', 1, 'type@olType start reversed!'],
   ['ul', 'Odrážkový seznam', 1, ''],
   ['menu', 'Seznam příkazů (nabídka)', 1, ''],
   ['li', 'Položka seznamu', 1, 'value'],
-  ['dl', 'Seznam definic', 1, ''],
-  ['dt', 'Definovaný pojem', 1, ''],
+  ['dl', 'Seznam popisů', 1, ''],
+  ['dt', 'Pojem nebo název v seznamu popisů', 1, ''],
   ['dd', 'Popis pojmu', 1, ''],
   ['figure', 'Obrázek či ukázka s popiskem', 1, ''],
   ['figcaption', 'Popisek obrázku či ukázky', 1, ''],
@@ -141,7 +141,7 @@ const elements = [
   ['ruby', 'Anotace ruby (výslovnost)', 1, ''],
   ['rt', 'Text anotace ruby', 1, ''],
   ['rp', 'Závorka pro anotaci ruby', 1, ''],
-  ['data', 'Hodnota čitelná strojem', 1, 'value'],
+  ['data', 'Strojově čitelná hodnota', 1, 'value'],
   ['time', 'Datum nebo čas', 1, 'datetime'],
   ['code', 'Zdrojový kód', 1, ''],
   ['var', 'Proměnná', 1, ''],
@@ -154,7 +154,7 @@ const elements = [
   ['u', 'Neartikulovaná anotace (podtržení)', 1, ''],
   ['mark', 'Označený text', 1, ''],
   ['bdi', 'Izolace směru textu', 1, ''],
-  ['bdo', 'Vynucený směr textu', 1, 'dir@dir'],
+  ['bdo', 'Vynucený směr textu', 1, 'dir@dirBdo'],
   ['span', 'Obecný úsek textu', 1, ''],
   ['br', 'Zalomení řádku', 0, ''],
   ['wbr', 'Možné místo zalomení', 0, ''],
@@ -174,21 +174,21 @@ const elements = [
   ['track', 'Titulky a textové stopy médií', 0, 'kind@trackKind src~ srclang@lang label default!'],
   ['map', 'Mapa obrázku', 1, 'name'],
   ['area', 'Oblast mapy obrázku', 0, 'shape@shape coords alt ' + A.replace(' hreflang@lang type', '')],
-  ['table', 'Tabulka', 1, 'bgcolor#'],
+  ['table', 'Tabulka', 1, ''],
   ['caption', 'Titulek tabulky', 1, ''],
   ['colgroup', 'Skupina sloupců', 1, 'span'],
   ['col', 'Sloupec tabulky', 0, 'span'],
   ['tbody', 'Tělo tabulky', 1, ''],
   ['thead', 'Záhlaví tabulky', 1, ''],
   ['tfoot', 'Zápatí tabulky', 1, ''],
-  ['tr', 'Řádek tabulky', 1, 'bgcolor#'],
-  ['td', 'Buňka tabulky', 1, cell + ' bgcolor#'],
-  ['th', 'Záhlaví sloupce či řádku', 1, 'scope@scope abbr ' + cell + ' bgcolor#'],
+  ['tr', 'Řádek tabulky', 1, ''],
+  ['td', 'Buňka tabulky', 1, cell],
+  ['th', 'Záhlaví sloupce či řádku', 1, 'scope@scope abbr ' + cell],
   ['form', 'Formulář', 1,
     'action~ method@method enctype@enctype name target@target autocomplete@onoff novalidate! accept-charset@charset rel@relForm'],
   ['label', 'Popisek ovládacího prvku', 1, 'for'],
   ['input', 'Vstupní pole formuláře', 0,
-    'type@inputType name value placeholder required! disabled! readonly! checked! autofocus! ' +
+    'type@inputType name value# placeholder required! disabled! readonly! checked! autofocus! ' +
     'size maxlength minlength min max step pattern multiple! list accept src^ alt width height ' +
     'autocomplete@autocompleteInput dirname form formaction~ formmethod@formmethod formenctype@enctype ' +
     'formtarget@target formnovalidate! popovertarget popovertargetaction@popovertargetaction ' +
@@ -218,7 +218,11 @@ const elements = [
   ['slot', 'Místo pro vložený obsah', 1, 'name'],
   ['canvas', 'Kreslicí plátno', 1, 'width height'],
 ];
-const globals = 'id class style title lang@lang';
+// The common global attributes, after each element's own; an element that has
+// one of them among its own keeps it where its own list puts it.
+const globals = 'id class style title lang@lang dir@dir hidden@hidden tabindex@tabindex accesskey ' +
+  'translate@translate spellcheck@truefalse contenteditable@contenteditable draggable@truefalse ' +
+  'inert! popover@popover autofocus!';
 
 // The table must hold exactly the current elements of the standard.
 const current = webref.elements.filter((e) => !e.obsolete).map((e) => e.name);
@@ -260,7 +264,7 @@ for (const [name, description, endtag, attrs] of elements) {
     const [attr, value] = definition(token);
     if (seen.has(attr)) continue;
     seen.add(attr);
-    if (deprecated(name, attr) && !(legacy[name] || []).includes(attr)) {
+    if (deprecated(name, attr)) {
       console.error(`left out deprecated ${name} ${attr}`);
       continue;
     }

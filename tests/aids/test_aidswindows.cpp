@@ -61,6 +61,7 @@ private Q_SLOTS:
     void dateDialog_data();
     void dateDialog();
     void dateDialogKeepsFormatButStartsWithDefaultSample();
+    void dateSampleShowsMarkupAsText();
 
 private:
     // A document holding text with [start, start + length) selected.
@@ -187,7 +188,9 @@ void TestAidsWindows::pickerWorksAboveAModalDialog()
         QCOMPARE(modal, &dialog);
         m_form->openColorPickerForField(10002);
         QVERIFY(QTest::qWaitForWindowExposed(m_form->ColorPicker));
-        QCOMPARE(QApplication::activeModalWidget(), m_form->ColorPicker);
+        // Not modal itself, it takes input all the same.
+        QCOMPARE(m_form->ColorPicker->windowModality(), Qt::NonModal);
+        QCOMPARE(QApplication::activeModalWidget(), &dialog);
         ColorSwatch *s = swatch(*m_form, 109);
         pointAt(s);
         clickOn(s);
@@ -321,6 +324,24 @@ void TestAidsWindows::dateDialogKeepsFormatButStartsWithDefaultSample()
     QCOMPARE(samples, QStringList({QStringLiteral("14:30 - 5. 1. 04"), QStringLiteral("5"),
                                    QStringLiteral("05"), QStringLiteral("05.01.04 14:30:07")}));
     QCOMPARE(e->text(), QStringLiteral("14:05 P"));
+}
+
+void TestAidsWindows::dateSampleShowsMarkupAsText()
+{
+    Editor *e = document(QString(), 0, 0);
+    TForm4 *f = m_form->Form4;
+    f->clock = [] { return fixedMoment; };
+    int shownWidth = 0, textWidth = 0;
+    ModalAnswers answers;
+    answers.then([&](QWidget *) {
+        f->ComboBox1->setEditText(QStringLiteral("'<b>'hh'</b>'"));
+        textWidth = f->Label1->fontMetrics().horizontalAdvance(QStringLiteral("<b>14</b>"));
+        shownWidth = f->Label1->sizeHint().width();
+        QTest::mouseClick(f->Button1, Qt::LeftButton);
+    });
+    m_form->Datumaas1Click();
+    QCOMPARE(e->text(), QStringLiteral("<b>14</b>"));
+    QVERIFY2(shownWidth >= textWidth, "the tags are shown, not applied");
 }
 
 QTEST_MAIN(TestAidsWindows)

@@ -80,6 +80,53 @@ private Q_SLOTS:
         QCOMPARE(focused, field);
         QVERIFY(form.isEnabled());
     }
+
+    // Esc, or a click into another window of the program, closes the picker
+    // and leaves the field as it was.
+    void pickerOverTheDialogCloses_data()
+    {
+        QTest::addColumn<bool>("byEsc");
+        QTest::newRow("Esc") << true;
+        QTest::newRow("the element dialog activated") << false;
+    }
+    void pickerOverTheDialogCloses()
+    {
+        QFETCH(bool, byEsc);
+        QTemporaryDir dir;
+        QFile db(dir.filePath(QStringLiteral("syntaxe.snx")));
+        QVERIFY(db.open(QIODevice::WriteOnly));
+        db.write("[font]\ncolor=ECred\n");
+        db.close();
+        TForm1 form(dir.path());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.otevri(QString());
+        form.TabControl1Change();
+        TForm2 *dialog = form.Form2;
+        dialog->otevriseznam(QStringLiteral("font"));
+        bool closed = false;
+        QString fieldText;
+        ModalAnswers answers;
+        answers.then([&](QWidget *) {
+            struct Reject
+            {
+                QDialog *d;
+                ~Reject() { d->reject(); }
+            } reject{dialog};
+            dialog->WizardButtons.at(0)->click();
+            QVERIFY(QTest::qWaitForWindowActive(form.ColorPicker));
+            if (byEsc)
+                QTest::keyClick(form.ColorPicker, Qt::Key_Escape);
+            else
+                dialog->activateWindow();
+            QTRY_VERIFY(!form.ColorPicker->isVisible());
+            closed = true;
+            fieldText = dialog->ParamEdits.at(0)->text();
+        });
+        dialog->exec();
+        QVERIFY(closed);
+        QCOMPARE(fieldText, QStringLiteral("red"));
+    }
 };
 
 QTEST_MAIN(TestColorField)

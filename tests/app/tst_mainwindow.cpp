@@ -161,6 +161,43 @@ private Q_SLOTS:
         QCOMPARE(form->TabControl1->tabButton(0)->text(), QStringLiteral("b&&c.htm"));
     }
 
+    // Names with a tab or a line break stay on one line, in the tab, the status
+    // bar and the recent files; a very long name is cut to fit, whole in a tooltip.
+    void unusualFileNamesShowOnOneLine()
+    {
+        form->resize(640, 480);
+        const QStringList names = {QStringLiteral("a\tb.htm"), QStringLiteral("c\nd.htm"),
+                                   QString(200, QLatin1Char('x')) + QStringLiteral(".htm")};
+        for (const QString &name : names) {
+            writeBytes(workDir->filePath(name), "x");
+            form->openFile(workDir->filePath(name));
+        }
+        QCOMPARE(form->documentCount(), 3);
+        auto oneLine = [](const QString &t) {
+            return !t.contains(QLatin1Char('\t')) && !t.contains(QLatin1Char('\n'));
+        };
+        QCOMPARE(form->TabControl1->tabButton(0)->text(), QStringLiteral("a\u2192b.htm"));
+        QCOMPARE(form->TabControl1->tabButton(1)->text(), QStringLiteral("c\u21b5d.htm"));
+        form->setTabIndex(1);
+        form->TabControl1Change();
+        QVERIFY(oneLine(form->statusPanel(2)->text()));
+        QVERIFY(form->statusPanel(2)->text().endsWith(QStringLiteral("c\u21b5d.htm")));
+        form->Otevtposledn1Click();
+        for (QAction *a : form->Otevtposledn1->actions())
+            QVERIFY2(oneLine(a->text()), qPrintable(a->text()));
+        QAction *longItem = form->Otevtposledn1->actions().first();
+        QVERIFY(longItem->text().contains(QChar(0x2026)));
+        QVERIFY(
+            longItem->toolTip().remove(QLatin1Char('\n')).endsWith(QLatin1Char('/') + names.at(2)));
+
+        QAbstractButton *longTab = form->TabControl1->tabButton(2);
+        QTRY_VERIFY(longTab->geometry().right() < form->TabControl1->width());
+        QVERIFY(longTab->text().contains(QChar(0x2026)));
+        QVERIFY(longTab->text().endsWith(QStringLiteral(".htm")));
+        QCOMPARE(longTab->toolTip().remove(QLatin1Char('\n')), names.at(2));
+        QVERIFY(form->width() <= 640);
+    }
+
     void unreadableFileLeavesNoTab()
     {
         ModalAnswers answers;

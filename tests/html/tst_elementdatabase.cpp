@@ -26,6 +26,7 @@ private Q_SLOTS:
     void databasePath();
     void randomInputNeverBreaks();
     void shippedDatabase();
+    void shippedAttributesConform();
 
 private:
     void write(const QByteArray &bytes);
@@ -248,12 +249,65 @@ void TestElementDatabase::shippedDatabase()
              elementdef::Wizard::Picture);
     QCOMPARE(elementdef::parse(db.readString(u("a"), u("href"), u("00"))).wizard,
              elementdef::Wizard::File);
-    QCOMPARE(elementdef::parse(db.readString(u("body"), u("bgcolor"), u("00"))).wizard,
-             elementdef::Wizard::Colour);
+    for (const char *e : {"link", "meta", "input"}) {
+        const char *a = QByteArray(e) == "link"   ? "color"
+                        : QByteArray(e) == "meta" ? "content"
+                                                  : "value";
+        QVERIFY2(elementdef::parse(db.readString(u(e), u(a), u("00"))).wizard ==
+                     elementdef::Wizard::Colour,
+                 e);
+    }
     QCOMPARE(elementdef::parse(db.readString(u("input"), u("required"), u("00"))).type,
              elementdef::FieldType::Check);
     for (const QString &s : sections)
         QVERIFY2(!db.readString(s, u("description"), QString()).isEmpty(), qPrintable(s));
+}
+
+// The shipped database offers what the current HTML standard allows: no
+// obsolete presentational attribute, only allowed values, and every element
+// its own attributes first, then the common global attributes.
+void TestElementDatabase::shippedAttributesConform()
+{
+    const ElementDatabase db(QString::fromUtf8(KALTO_DATABASE));
+    auto attributes = [this, &db](const QString &element) {
+        QStringList keys = db.readSection(element);
+        keys.removeAll(u("description"));
+        keys.removeAll(u("endtag"));
+        return keys;
+    };
+    auto proposals = [this, &db](const char *element, const char *attribute) {
+        return elementdef::splitProposals(
+            elementdef::parse(db.readString(u(element), u(attribute), u("00"))).payload);
+    };
+    const QList<QPair<const char *, const char *>> obsolete = {
+        {"body", "bgcolor"}, {"body", "text"},     {"body", "link"},  {"body", "vlink"},
+        {"body", "alink"},   {"table", "bgcolor"}, {"tr", "bgcolor"}, {"td", "bgcolor"},
+        {"th", "bgcolor"},   {"hr", "color"}};
+    for (const auto &[element, attribute] : obsolete)
+        QVERIFY2(!attributes(u(element)).contains(u(attribute), Qt::CaseInsensitive),
+                 qPrintable(u(element) + u(" ") + u(attribute)));
+    QCOMPARE(proposals("bdo", "dir"), (QStringList{u("ltr"), u("rtl")}));
+    const QStringList httpEquiv = proposals("meta", "http-equiv");
+    QVERIFY(httpEquiv.contains(u("refresh")));
+    QVERIFY(!httpEquiv.contains(u("content-language")) && !httpEquiv.contains(u("set-cookie")));
+    QCOMPARE(db.readString(u("dl"), u("description"), QString()), u("Seznam popisů"));
+    QCOMPARE(db.readString(u("data"), u("description"), QString()), u("Strojově čitelná hodnota"));
+
+    const QStringList globals = {
+        u("id"),        u("class"),     u("style"),      u("title"),
+        u("lang"),      u("dir"),       u("hidden"),     u("tabindex"),
+        u("accesskey"), u("translate"), u("spellcheck"), u("contenteditable"),
+        u("draggable"), u("inert"),     u("popover"),    u("autofocus")};
+    for (const QString &element : db.readSections()) {
+        const QStringList keys = attributes(element);
+        for (const QString &g : globals)
+            QVERIFY2(keys.contains(g), qPrintable(element + u(" lacks ") + g));
+        // From the first global on, only globals.
+        for (qsizetype i = keys.indexOf(u("id")); i < keys.size(); ++i)
+            QVERIFY2(globals.contains(keys.at(i)), qPrintable(element + u(" ") + keys.at(i)));
+    }
+    QCOMPARE(attributes(u("img")).first(), u("src"));
+    QCOMPARE(proposals("a", "popover"), (QStringList{u("auto"), u("manual"), u("hint")}));
 }
 
 QTEST_APPLESS_MAIN(TestElementDatabase)

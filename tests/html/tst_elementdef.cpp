@@ -32,6 +32,8 @@ private Q_SLOTS:
     void elementText();
     void wizardPaths_data();
     void wizardPaths();
+    void labelsStayDistinct_data();
+    void labelsStayDistinct();
 };
 
 void TestElementDef::parseDefinition_data()
@@ -192,6 +194,33 @@ void TestElementDef::wizardPaths()
     QFETCH(QString, document);
     QFETCH(QString, file);
     QTEST(wizardPath(document, file, paths::Rules(rules)), "text");
+}
+
+void TestElementDef::labelsStayDistinct_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("short names whole") << L({"id", "class"}) << L({"id =", "class ="});
+    QTest::newRow("a shared start: the ends are kept")
+        << L({"shadowrootmode", "shadowrootdelegatesfocus", "shadowrootclonable",
+              "shadowrootserializable"})
+        << L({"…dowrootmode =", "…egatesfocus =", "…ootclonable =", "…erializable ="});
+    QTest::newRow("a shared end: the starts are kept")
+        << L({"formtargetaction", "popovertargetaction"})
+        << L({"formtargeta… =", "popovertarg… ="});
+    QTest::newRow("nothing shared: both ends")
+        << L({"allowfullscreen", "id"}) << L({"allowf…creen =", "id ="});
+    QTest::newRow("a cut another label has: another manner")
+        << L({"xxxxxxxxxxxxshared-tail", "xxxxxxxxxxxxdifferent", "qqqqqqqqqqqqshared-tail",
+              "qqqqqqqqqqqqanother"})
+        << L({"…shared-tail =", "…xxdifferent =", "qqqqqq…-tail =", "…qqqqanother ="});
+}
+
+void TestElementDef::labelsStayDistinct()
+{
+    QFETCH(QStringList, names);
+    // Every character one unit wide, room for 14.
+    QTEST(attributeLabels(names, 14, [](const QString &t) { return int(t.size()); }), "labels");
 }
 
 QTEST_APPLESS_MAIN(TestElementDef)

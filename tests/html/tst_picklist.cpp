@@ -13,9 +13,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <memory>
 
@@ -32,6 +36,8 @@ private Q_SLOTS:
     void cleanup();
     void delayShowsListWithFirstNameSelected();
     void anotherCharacterCancelsTheDelay();
+    void keysTypingNoCharacterLeaveTheDelay_data();
+    void keysTypingNoCharacterLeaveTheDelay();
     void enterTypedMode_data();
     void enterTypedMode();
     void enterMenuModeWrapsSelection_data();
@@ -45,9 +51,14 @@ private Q_SLOTS:
     void emptyDatabaseInsertsNothing();
     void noDocumentLeft();
     void delayDuringModalDialogShowsNothing();
+    void everyShowingStartsAtTheTop();
+    void dialogStartsAtTheTop();
+    void wheelOverUnfocusedComboScrollsRows();
+    void longLabelsKeepWhatTellsThemApart();
 
 private:
     void typeLessThanAndWait();
+    void writeDatabase(const QByteArray &text);
     QListWidget *list() { return m_form->ListBox1; }
     Editor *editor() { return m_form->currentEditor(); }
     void selectName(const QString &name);
@@ -79,6 +90,24 @@ void TestPickList::cleanup()
         for (Editor *e : m_form->Editors)
             e->setModified(false);
     m_form.reset();
+}
+
+void TestPickList::writeDatabase(const QByteArray &text)
+{
+    QFile f(m_dir.filePath(u("syntaxe.snx")));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+// An element "many" with a combo box and an edit box per row, more rows than
+// the scroll box shows.
+static QByteArray manyRows()
+{
+    QByteArray text = "[many]\r\n";
+    for (int i = 0; i < 12; ++i)
+        text += "c" + QByteArray::number(i) + "=C0one|two|three\r\ne" + QByteArray::number(i) +
+                "=E0\r\n";
+    return text;
 }
 
 void TestPickList::typeLessThanAndWait()
@@ -118,6 +147,28 @@ void TestPickList::anotherCharacterCancelsTheDelay()
     QTest::qWait(1400);
     QVERIFY(!list()->isVisible());
     QVERIFY(!m_form->Timer1->isActive());
+}
+
+void TestPickList::keysTypingNoCharacterLeaveTheDelay_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("text");
+    // X11 gives the Delete key the text U+007F.
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << u("\x7f");
+    QTest::newRow("Left") << int(Qt::Key_Left) << QString();
+}
+
+void TestPickList::keysTypingNoCharacterLeaveTheDelay()
+{
+    QFETCH(int, key);
+    QFETCH(QString, text);
+    QTest::keyClicks(editor(), u("<x"));
+    QTest::keyClick(editor(), Qt::Key_Left);
+    QTest::keyClick(editor(), Qt::Key_Less, Qt::ShiftModifier);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(editor(), &press);
+    QVERIFY(m_form->Timer1->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(list()->isVisible(), 3000);
 }
 
 void TestPickList::enterTypedMode_data()
@@ -374,6 +425,120 @@ void TestPickList::delayDuringModalDialogShowsNothing()
     m_form->Form2->exec();
     QVERIFY(!shownDuringModal);
     QVERIFY(!m_form->Timer1->isActive());
+}
+
+void TestPickList::everyShowingStartsAtTheTop()
+{
+    QByteArray text;
+    for (int i = 0; i < 200; ++i)
+        text += "[e" + QByteArray::number(1000 + i) + "]\r\n";
+    writeDatabase(text);
+    m_form->HTMLtag1Click();
+    QScrollBar *bar = list()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    list()->scrollToBottom();
+    QVERIFY(bar->value() > 0);
+    QTest::keyClick(list(), Qt::Key_Escape);
+    QVERIFY(!list()->isVisible());
+    typeLessThanAndWait();
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(list()->currentRow(), 0);
+    QVERIFY(list()->viewport()->rect().contains(list()->visualItemRect(list()->item(0))));
+    QTest::keyClick(list(), Qt::Key_Return);
+    QCOMPARE(editor()->text(), u("<e1000>"));
+}
+
+void TestPickList::dialogStartsAtTheTop()
+{
+    writeDatabase(manyRows());
+    TForm2 *d = m_form->Form2;
+    ModalAnswers answers;
+    answers.then([&](QWidget *) {
+        d->ScrollBox1->verticalScrollBar()->setValue(d->ScrollBox1->verticalScrollBar()->maximum());
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    QString typedInto;
+    bool visible = false;
+    int scrolled = -1;
+    answers.then([&](QWidget *) {
+        scrolled = d->ScrollBox1->verticalScrollBar()->value();
+        const QRect shown(d->ScrollBox1->viewport()->mapTo(d, QPoint()),
+                          d->ScrollBox1->viewport()->size());
+        QWidget *first = d->FirstControl;
+        visible = shown.contains(QRect(first->mapTo(d, QPoint()), first->size()));
+        QTest::keyClicks(QApplication::focusWidget(), u("typed"));
+        typedInto = d->ParamCombos.at(0)->currentText();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    for (int use = 0; use < 2; ++use) {
+        d->otevriseznam(u("many"));
+        d->exec();
+    }
+    QVERIFY(answers.done());
+    QCOMPARE(scrolled, 0);
+    QVERIFY(visible);
+    QCOMPARE(typedInto, u("typed"));
+}
+
+void TestPickList::wheelOverUnfocusedComboScrollsRows()
+{
+    writeDatabase(manyRows());
+    TForm2 *d = m_form->Form2;
+    QString textAfterWheel, textAfterFocusedWheel;
+    int scrolled = 0;
+    ModalAnswers answers;
+    answers.then([&](QWidget *) {
+        QComboBox *combo = d->ParamCombos.at(1);
+        QVERIFY(!combo->hasFocus());
+        // As if from the window system (sendEvent would make it not so), so
+        // that an ignored wheel goes on to the parents.
+        auto wheel = [](QWidget *target) {
+            const QPointF at(target->width() / 2, target->height() / 2);
+            QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QSpontaneKeyEvent::setSpontaneous(&event);
+            qApp->notify(target, &event);
+        };
+        wheel(combo);
+        textAfterWheel = combo->currentText();
+        scrolled = d->ScrollBox1->verticalScrollBar()->value();
+        combo->setFocus();
+        wheel(combo);
+        textAfterFocusedWheel = combo->currentText();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    d->otevriseznam(u("many"));
+    d->exec();
+    QVERIFY(answers.done());
+    QCOMPARE(textAfterWheel, QString());
+    QVERIFY(scrolled > 0);
+    QVERIFY(!textAfterFocusedWheel.isEmpty());
+}
+
+void TestPickList::longLabelsKeepWhatTellsThemApart()
+{
+    const QStringList names = {u("shadowrootmode"), u("shadowrootdelegatesfocus"),
+                               u("shadowrootclonable"), u("shadowrootserializable")};
+    QByteArray text = "[template]\r\n";
+    for (const QString &n : names)
+        text += n.toUtf8() + "=X0\r\n";
+    writeDatabase(text);
+    TForm2 *d = m_form->Form2;
+    d->otevriseznam(u("template"));
+    QStringList shown;
+    for (int i = 0; i < names.size(); ++i) {
+        const QLabel *label = d->ParamLabels.at(i);
+        shown << label->text();
+        QVERIFY(label->x() >= 0);
+        if (label->text() == names.at(i) + u(" ="))
+            continue;
+        // The shared "shadowroot" is what is left out; the end tells them apart.
+        QVERIFY2(label->text().startsWith(QChar(0x2026)), qPrintable(label->text()));
+        QVERIFY(names.at(i).endsWith(label->text().mid(1).chopped(2)));
+        QCOMPARE(label->toolTip(), names.at(i) + u(" ="));
+    }
+    QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), names.size());
+    d->done(QDialog::Rejected);
 }
 
 QTEST_MAIN(TestPickList)

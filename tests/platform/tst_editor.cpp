@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -173,6 +175,105 @@ private Q_SLOTS:
     {
         QTest::keyClick(editor, Qt::Key_Tab);
         QCOMPARE(editor->line(0), QStringLiteral("ab"));
+    }
+
+    void enterAndDeleteKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("keyText");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("reported");
+        const QString broken = QStringLiteral("a\r\nb\r\ncd\r\n\r\nef");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << 0 << "\r" << broken << true;
+        QTest::newRow("Shift+Enter is a line break, no U+2028")
+            << int(Qt::Key_Return) << int(Qt::ShiftModifier) << "\r" << broken << true;
+        QTest::newRow("Shift+keypad Enter")
+            << int(Qt::Key_Enter) << int(Qt::ShiftModifier | Qt::KeypadModifier) << "\r" << broken
+            << true;
+        QTest::newRow("Ctrl+Enter types nothing")
+            << int(Qt::Key_Return) << int(Qt::ControlModifier) << "\r"
+            << "ab\r\ncd\r\n\r\nef" << false;
+        QTest::newRow("Alt+Enter types nothing")
+            << int(Qt::Key_Return) << int(Qt::AltModifier) << "\r"
+            << "ab\r\ncd\r\n\r\nef" << false;
+        // X11 gives the Delete key the text U+007F.
+        QTest::newRow("Delete deletes, is no typed character")
+            << int(Qt::Key_Delete) << 0 << "\x7f"
+            << "a\r\ncd\r\n\r\nef" << false;
+    }
+    void enterAndDeleteKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, keyText);
+        QFETCH(QString, text);
+        QFETCH(bool, reported);
+        QSignalSpy typed(editor, &Editor::keyTyped);
+        editor->setSelStart(1);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), keyText);
+        QApplication::sendEvent(editor, &press);
+        QCOMPARE(editor->text(), text);
+        QCOMPARE(typed.count(), reported ? 1 : 0);
+        if (reported)
+            QCOMPARE(typed.at(0).at(0).value<QChar>(), QChar(13));
+    }
+
+    // Each way text comes in, with clipboard or dropped data that holds no text
+    // (Qt 6.4's own paste ends the program on data without any format).
+    void pasteAndDropTakeTextOnly_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("line0");
+        for (const char *route : {"paste", "Shift+Insert", "drop"}) {
+            QTest::addRow("%s, no data", route) << route << "none"
+                                                << "ab";
+            QTest::addRow("%s, an image only", route) << route << "image"
+                                                      << "ab";
+
+            QTest::addRow("%s, text", route) << route << "text"
+                                             << "a<b>&nbsp;b";
+            QTest::addRow("%s, marked-up text as it is", route) << route << "markdown"
+                                                                << "a**x**b";
+        }
+    }
+    void pasteAndDropTakeTextOnly()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, content);
+        QFETCH(QString, line0);
+        auto makeData = [&content] {
+            auto *data = new QMimeData;
+            if (content == QLatin1String("image"))
+                data->setImageData(QImage(4, 4, QImage::Format_RGB32));
+            else if (content == QLatin1String("text"))
+                data->setText(QStringLiteral("<b>&nbsp;"));
+            else if (content == QLatin1String("markdown")) {
+                data->setData(QStringLiteral("text/markdown"), "**x**");
+                data->setText(QStringLiteral("**x**"));
+            }
+            return data;
+        };
+        editor->setSelStart(1);
+        if (route == QLatin1String("drop")) {
+            std::unique_ptr<QMimeData> data(makeData());
+            const QPoint at = editor->caretRect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+            QApplication::sendEvent(editor->textArea(), &enter);
+            QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+            QApplication::sendEvent(editor->textArea(), &drop);
+            QCOMPARE(enter.isAccepted(), line0 != QLatin1String("ab"));
+        } else {
+            QGuiApplication::clipboard()->setMimeData(makeData());
+            QCOMPARE(editor->canPaste(), line0 != QLatin1String("ab"));
+            if (route == QLatin1String("paste"))
+                editor->paste();
+            else
+                QTest::keyClick(editor, Qt::Key_Insert, Qt::ShiftModifier);
+        }
+        QCOMPARE(editor->line(0), line0);
+        QCOMPARE(editor->line(1), QStringLiteral("cd"));
     }
 
 private:

@@ -351,10 +351,8 @@ private Q_SLOTS:
         f.Panelprojektu1->trigger();
         f.DirectoryListBox1->setDirectory(dir());
         QCOMPARE(QDir(QDir::currentPath()).canonicalPath(), QDir(dir()).canonicalPath());
-        QStringList names;
-        for (int i = 0; i < f.FileListBox1->count(); ++i)
-            names << f.FileListBox1->item(i)->text();
-        QCOMPARE(names, (QStringList{QStringLiteral("A.html"), QStringLiteral("b.htm")}));
+        QTRY_COMPARE(f.FileListBox1->names(),
+                     (QStringList{QStringLiteral("A.html"), QStringLiteral("b.htm")}));
 
         // No file selected: reported, nothing opened.
         ModalAnswers answers;
@@ -365,7 +363,7 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("Soubor neexistuje, je možné že byl smazán")});
         QCOMPARE(f.documentCount(), 0);
 
-        const QRect row = f.FileListBox1->visualItemRect(f.FileListBox1->item(1));
+        const QRect row = f.FileListBox1->visualRect(f.FileListBox1->model()->index(1, 0));
         QTest::mouseClick(f.FileListBox1->viewport(), Qt::LeftButton, {}, row.center());
         QCOMPARE(f.FileListBox1->fileName(),
                  QDir(f.FileListBox1->directory()).filePath(QStringLiteral("b.htm")));
@@ -383,7 +381,7 @@ private Q_SLOTS:
         // The user's filter choice applies at once; an activation leaves it.
         f.FilterComboBox1->setCurrentIndex(2);
         Q_EMIT f.FilterComboBox1->activated(2);
-        QCOMPARE(f.FileListBox1->count(), 1);
+        QTRY_COMPARE(f.FileListBox1->count(), 1);
         f.FormActivate();
         QCOMPARE(f.FileListBox1->mask(), QStringLiteral("*.txt"));
         // After the panel has moved here, recent files show by bare name.

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void aboutBoxDisablesMainWindowOnly();
     void aboutBoxLinks();
     void aboutBoxTextsFit();
+    void aboutPictureKeepsTheMarkOffThePage();
 
 private:
     TForm1 *makeForm();
@@ -465,6 +466,10 @@ void TestToolsWindow::aboutBoxDisablesMainWindowOnly()
     // Centred over the main window.
     QVERIFY((about->frameGeometry().center() - m_form->frameGeometry().center()).manhattanLength() <
             4);
+    // Closing the main window (its close box, Alt+F4) is input it does not take.
+    QVERIFY(!m_form->close());
+    QVERIFY(m_form->isVisible());
+    QVERIFY(about->isVisible());
 
     switch (how) {
     case 0:
@@ -536,6 +541,29 @@ void TestToolsWindow::aboutBoxTextsFit()
     QCOMPARE(about->Label6->text(), QStringLiteral("Kalto"));
     QCOMPARE(about->Label1->text(), QStringLiteral("ver 3.03 alpha"));
     QCOMPARE(about->Label5->text(), QStringLiteral("FREEWARE"));
+}
+
+// The white "</>" stands on the sky beside the page, with sky between it and
+// the page's right edge (at 102 of 136), so that its "<" does not merge into
+// the white page.
+void TestToolsWindow::aboutPictureKeepsTheMarkOffThePage()
+{
+    makeForm();
+    const QImage picture = m_form->Form3->Image1->pixmap().toImage();
+    const double scale = picture.width() / 136.0;
+    int whiteNextToPage = 0, whiteBeyond = 0;
+    for (int y = qRound(62 * scale); y < qRound(90 * scale); ++y) {
+        for (int x = qRound(103 * scale); x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            const bool white = qMin(c.red(), qMin(c.green(), c.blue())) > 230;
+            if (white && x <= qRound(105 * scale))
+                ++whiteNextToPage;
+            else if (white)
+                ++whiteBeyond;
+        }
+    }
+    QCOMPARE(whiteNextToPage, 0);
+    QVERIFY2(whiteBeyond > 20, "the mark is drawn");
 }
 
 QTEST_MAIN(TestToolsWindow)
