@@ -198,9 +198,8 @@ private Q_SLOTS:
             << int(Qt::Key_Return) << int(Qt::AltModifier) << "\r"
             << "ab\r\ncd\r\n\r\nef" << false;
         // X11 gives the Delete key the text U+007F.
-        QTest::newRow("Delete deletes, is no typed character")
-            << int(Qt::Key_Delete) << 0 << "\x7f"
-            << "a\r\ncd\r\n\r\nef" << false;
+        QTest::newRow("Delete deletes, is no typed character") << int(Qt::Key_Delete) << 0 << "\x7f"
+                                                               << "a\r\ncd\r\n\r\nef" << false;
     }
     void enterAndDeleteKeys()
     {
