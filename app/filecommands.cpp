@@ -10,6 +10,7 @@
 #include "platform/messages.h"
 #include "platform/tabstrip.h"
 #include "platform/textfile.h"
+#include "settings/settingsini.h"
 
 #include <QFileInfo>
 
@@ -141,6 +142,9 @@ void TForm1::Zavtve1Click()
 
 void TForm1::FormCloseQuery(bool &canClose)
 {
+    // The reset and every append of the reopen list reach the file in one write.
+    if (settingsIni)
+        settingsIni->beginBatch();
     Closing = true;
     setTabIndex(0);
     resetReopenList();
@@ -150,4 +154,6 @@ void TForm1::FormCloseQuery(bool &canClose)
     Closing = false;
     if (!CloseCancelled)
         canClose = true;
+    if (settingsIni)
+        checkSettingsWrite(settingsIni->endBatch());
 }

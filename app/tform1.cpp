@@ -5,6 +5,7 @@
 #include "platform/menushortcuts.h"
 #include "platform/tabstrip.h"
 #include "platform/toolwindows.h"
+#include "settings/settingsini.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -297,9 +298,12 @@ void TForm1::FormCreate()
     // Before anything is read: the settings file itself may be the one to put back.
     offerInterruptedSaves();
     LoadSettings();
+    // The start-up steps look at the settings file once.
+    settingsIni->beginBatch();
     restoreLeftPanel();
     reopenDocuments();
     readSmartEnter();
+    checkSettingsWrite(settingsIni->endBatch());
 }
 
 void TForm1::FormActivate()
@@ -317,9 +321,15 @@ bool TForm1::event(QEvent *event)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    // The close sequence and the close handler write the settings file once,
+    // at the end of FormClose; a refused close writes what it did.
+    if (settingsIni)
+        settingsIni->beginBatch();
     bool canClose = true;
     FormCloseQuery(canClose);
     if (!canClose) {
+        if (settingsIni)
+            checkSettingsWrite(settingsIni->endBatch());
         event->ignore();
         return;
     }
