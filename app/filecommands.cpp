@@ -11,6 +11,7 @@
 #include "platform/tabstrip.h"
 #include "platform/textfile.h"
 #include "recovery/documentsafety.h"
+#include "settings/settingsini.h"
 
 #include <QFileInfo>
 
@@ -142,6 +143,9 @@ void TForm1::Zavtve1Click()
 
 void TForm1::FormCloseQuery(bool &canClose)
 {
+    // The reset and every append of the reopen list reach the file in one write.
+    if (settingsIni)
+        settingsIni->beginBatch();
     Closing = true;
     setTabIndex(0);
     resetReopenList();
@@ -151,4 +155,6 @@ void TForm1::FormCloseQuery(bool &canClose)
     Closing = false;
     if (!CloseCancelled)
         canClose = true;
+    if (settingsIni)
+        checkSettingsWrite(settingsIni->endBatch());
 }

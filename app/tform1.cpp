@@ -9,6 +9,7 @@
 #include "platform/toolwindows.h"
 #include "recovery/documentsafety.h"
 #include "tools/tform3.h"
+#include "settings/settingsini.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -314,9 +315,12 @@ void TForm1::FormCreate()
     // Before anything is read: the settings file itself may be the one to put back.
     offerInterruptedSaves();
     LoadSettings();
+    // The start-up steps look at the settings file once.
+    settingsIni->beginBatch();
     restoreLeftPanel();
     reopenDocuments();
     readSmartEnter();
+    checkSettingsWrite(settingsIni->endBatch());
 }
 
 void TForm1::FormActivate()
@@ -346,9 +350,15 @@ void TForm1::closeEvent(QCloseEvent *event)
         }
         return;
     }
+    // The close sequence and the close handler write the settings file once,
+    // at the end of FormClose; a refused close writes what it did.
+    if (settingsIni)
+        settingsIni->beginBatch();
     bool canClose = true;
     FormCloseQuery(canClose);
     if (!canClose) {
+        if (settingsIni)
+            checkSettingsWrite(settingsIni->endBatch());
         event->ignore();
         return;
     }

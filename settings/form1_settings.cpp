@@ -40,6 +40,13 @@ QString fileKey(qint64 k)
     return QStringLiteral("file") + QString::number(k);
 }
 
+// A path with a line break cannot stand on a line of the settings file; such a
+// file is simply not recorded there.
+bool recordable(const QString &path)
+{
+    return !path.contains(QLatin1Char('\n')) && !path.contains(QLatin1Char('\r'));
+}
+
 // A section's keys (lower case, as keys do not depend on case) with their values.
 QHash<QString, QString> keyTable(const QList<QPair<QString, QString>> &section)
 {
@@ -102,6 +109,10 @@ void TForm1::checkSettingsWrite(bool ok)
 void TForm1::LoadSettings()
 {
     settingsIni = new SettingsIni(SettingsIni::locate(m_programDir), this);
+    // Where another copy of the program runs too, its recent files and reopen
+    // entries survive the rewrites of these lists at our close.
+    settingsIni->setListSection(autofilesSection, 0, true);
+    settingsIni->setListSection(historySection, 1, false);
     HistoryList.clear();
 
     // One look at the file: a corrupt count cannot make the loop read on and on,
@@ -175,20 +186,25 @@ void TForm1::readSmartEnter()
 
 void TForm1::Monosti1Click()
 {
+    // One command: one look at the file and, after OK, one write.
+    settingsIni->beginBatch();
     Form5->CheckBox1->setChecked(
         settingsIni->readBool(mainSection, QStringLiteral("panel"), false));
     Form5->CheckBox2->setChecked(
         settingsIni->readBool(mainSection, QStringLiteral("autoopen"), false));
     Form5->enterjmp->setChecked(
         settingsIni->readBool(mainSection, QStringLiteral("enterjump"), false));
-    if (!Form5->execute(this))
+    if (!Form5->execute(this)) {
+        checkSettingsWrite(settingsIni->endBatch());
         return;
+    }
     checkSettingsWrite(settingsIni->writeBool(mainSection, QStringLiteral("panel"),
                                               Form5->CheckBox1->isChecked()));
     checkSettingsWrite(settingsIni->writeBool(mainSection, QStringLiteral("autoopen"),
                                               Form5->CheckBox2->isChecked()));
     checkSettingsWrite(settingsIni->writeBool(mainSection, QStringLiteral("enterjump"),
                                               Form5->enterjmp->isChecked()));
+    checkSettingsWrite(settingsIni->endBatch());
     SmartEnter = Form5->enterjmp->isChecked();
 }
 
@@ -196,12 +212,14 @@ void TForm1::FormClose()
 {
     if (!settingsIni)
         return;
+    settingsIni->beginBatch();
     checkSettingsWrite(settingsIni->eraseSection(historySection));
-    for (int i = 0; i < HistoryList.size(); ++i)
-        checkSettingsWrite(
-            settingsIni->writeString(historySection, fileKey(i + 1), HistoryList.at(i)));
-    checkSettingsWrite(
-        settingsIni->writeInteger(historySection, countKey, int(HistoryList.size())));
+    int written = 0;
+    for (const QString &path : std::as_const(HistoryList)) {
+        if (recordable(path))
+            checkSettingsWrite(settingsIni->writeString(historySection, fileKey(++written), path));
+    }
+    checkSettingsWrite(settingsIni->writeInteger(historySection, countKey, written));
 
     if (settingsIni->readBool(mainSection, QStringLiteral("panel"), false)) {
         checkSettingsWrite(settingsIni->writeBool(mainSection, QStringLiteral("shpanel"),
@@ -211,6 +229,8 @@ void TForm1::FormClose()
         checkSettingsWrite(settingsIni->writeInteger(mainSection, QStringLiteral("filter"),
                                                      FilterComboBox1->currentIndex()));
     }
+    // The whole close, from the reset of the reopen list on, is one write.
+    checkSettingsWrite(settingsIni->finish());
     delete settingsIni;
     settingsIni = nullptr;
 }
@@ -225,7 +245,7 @@ void TForm1::resetReopenList()
 
 void TForm1::appendToReopenList(const QString &path)
 {
-    if (!settingsIni)
+    if (!settingsIni || !recordable(path))
         return;
     const int c = qBound(0, settingsIni->readInteger(autofilesSection, countKey, 0), INT_MAX - 1);
     checkSettingsWrite(settingsIni->writeString(autofilesSection, fileKey(c), path));

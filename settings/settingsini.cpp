@@ -2,56 +2,135 @@
 
 #include "platform/inivalue.h"
 #include "platform/textfile.h"
+#include "settings/inidocument.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QStandardPaths>
 
-// Text reaches the parser as UTF-8 and needs no conversion of its own.
-#define SI_NO_CONVERSION
-#include <SimpleIni.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const QString fileName = QStringLiteral("kalto.ini");
+const QString countKey = QStringLiteral("count");
 
-// The file as parsed INI text plus the form it had on disk, so that a write
-// keeps its encoding and line breaks.
-struct Loaded
+QString fileKey(qint64 k)
 {
-    CSimpleIniA ini;
-    textfile::Format format;
-    Loaded() : ini(/*unicode*/ true, /*multiKey*/ false, /*multiLine*/ false)
+    return QStringLiteral("file") + QString::number(k);
+}
+
+// Holds an exclusive lock on a folder while a write re-reads and replaces a
+// file in it, so that two copies of the program never interleave their writes.
+class FolderLock
+{
+public:
+    explicit FolderLock(const QString &file)
     {
-        ini.SetSpaces(false);
+        const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+        m_fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_EX);
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+// The file as one look found it.
+struct SettingsIni::Snapshot
+{
+    bool exists = false;
+    // Why the file must not be rewritten; empty when it may be.
+    QString refusal;
+    IniDocument doc;
+    textfile::Encoding encoding = textfile::Encoding::Utf8;
+    // What tells a later look whether the file has been replaced or changed since.
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified = {};
+
+    bool sameFileAs(const Snapshot &other) const
+    {
+        return exists == other.exists && device == other.device && inode == other.inode &&
+               size == other.size && modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec;
     }
 };
 
-bool load(const QString &path, Loaded &loaded)
+namespace {
+
+SettingsIni::Snapshot load(const QString &path)
 {
+    SettingsIni::Snapshot s;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (errno != ENOENT)
+            s.refusal = QString::fromUtf8("Soubor nelze přečíst (%1); program ho proto "
+                                          "nepřepíše.")
+                            .arg(textfile::reasonText(errno));
+        return s;
+    }
+    s.exists = true;
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    s.size = st.st_size;
+    s.modified = st.st_mtim;
     QByteArray bytes;
     QString error;
-    if (!QFileInfo(path).isFile() || !textfile::readFile(path, bytes, error))
-        return false;
-    const textfile::Decoded decoded = textfile::decode(bytes);
-    loaded.format = decoded.format;
-    QString text = decoded.text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    // A NUL would end the parse early and lose every line after it.
-    text.remove(QChar(0));
-    const QByteArray utf8 = text.toUtf8();
-    loaded.ini.LoadData(utf8.constData(), size_t(utf8.size()));
-    return true;
+    if (!textfile::readFile(path, bytes, error)) {
+        s.refusal =
+            QString::fromUtf8("Soubor nelze přečíst (%1); program ho proto nepřepíše.").arg(error);
+        return s;
+    }
+    textfile::PlainText text = textfile::decodePlain(bytes);
+    bytes = QByteArray();
+    if (!text.problem.isEmpty()) {
+        s.refusal = QString::fromUtf8("Soubor nelze přečíst (%1); program ho proto nepřepíše.")
+                        .arg(text.problem);
+        return s;
+    }
+    s.encoding = text.encoding;
+    s.doc = IniDocument(text.text);
+    if (s.doc.foreignLine() > 0) {
+        QString line = s.doc.foreignText();
+        if (line.size() > 60)
+            line = line.left(60) + QChar(0x2026);
+        s.refusal = QString::fromUtf8("Soubor obsahuje řádek, který není oddílem, klíčem, "
+                                      "komentářem ani prázdným řádkem (řádek %1: „%2“); program "
+                                      "ho proto nepřepíše, aby z něj nic neztratil.")
+                        .arg(s.doc.foreignLine())
+                        .arg(line);
+    }
+    return s;
 }
 
-QByteArray utf8(const QString &s)
+bool holdsBreak(const QString &value)
 {
-    return s.toUtf8();
+    return value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'));
 }
 
 } // namespace
 
 SettingsIni::SettingsIni(const QString &path, QObject *parent) : QObject(parent), m_path(path) {}
+
+SettingsIni::~SettingsIni() = default;
 
 static bool folderWritable(const QString &folder)
 {
@@ -63,8 +142,9 @@ QString SettingsIni::locate(const QString &programDir)
 {
     const QString beside = QDir(programDir).filePath(fileName);
     const QFileInfo besideInfo(beside);
-    if (folderWritable(programDir) &&
-        (!besideInfo.exists() || (besideInfo.isFile() && besideInfo.isWritable())))
+    // A file that is there is the one to read, whether or not it can be written.
+    if ((besideInfo.exists() && !besideInfo.isDir()) || besideInfo.isSymLink() ||
+        (!besideInfo.exists() && folderWritable(programDir)))
         return beside;
     const QString configDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     const QString inConfig = QDir(configDir).filePath(fileName);
@@ -75,76 +155,234 @@ QString SettingsIni::locate(const QString &programDir)
     return beside;
 }
 
+void SettingsIni::setListSection(const QString &section, int firstNumber, bool emptyEntries)
+{
+    m_lists.insert(section.toLower(), ListSpec{firstNumber, emptyEntries});
+}
+
+QStringList SettingsIni::entries(const Snapshot &s, const QString &section) const
+{
+    QStringList result;
+    const auto spec = m_lists.constFind(section.toLower());
+    if (spec == m_lists.constEnd())
+        return result;
+    QHash<QString, QString> keys;
+    for (const auto &entry : s.doc.section(section))
+        keys.insert(entry.first.toLower(), entry.second);
+    const int count = inivalue::readInteger(keys.value(countKey), 0);
+    const qint64 end = qint64(spec->firstNumber) + count;
+    if (!spec->emptyEntries) {
+        // As the recent files load: up to the first entry that is missing or empty
+        // (so never more steps than the section has keys, whatever the count says).
+        for (qint64 k = spec->firstNumber; k < end; ++k) {
+            const QString value = keys.value(fileKey(k));
+            if (value.isEmpty())
+                break;
+            result.append(value);
+        }
+        return result;
+    }
+    // As the reopen list loads: every entry recorded below the count, by number.
+    QMap<qint64, QString> byNumber;
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+        const QString &key = it.key();
+        if (!key.startsWith(QLatin1String("file")) || key.size() < 5 || key.size() > 22 ||
+            (key.size() > 5 && key.at(4) == QLatin1Char('0')))
+            continue;
+        bool ok = false;
+        const qint64 k = QStringView(key).mid(4).toLongLong(&ok);
+        if (ok && k >= spec->firstNumber && k < end && QStringView(key).mid(4).front().isDigit())
+            byNumber.insert(k, it.value());
+    }
+    result = byNumber.values();
+    return result;
+}
+
+const SettingsIni::Snapshot &SettingsIni::current() const
+{
+    std::unique_ptr<Snapshot> &slot = m_depth > 0 ? m_batch : m_once;
+    if (!slot || m_depth == 0) {
+        slot = std::make_unique<Snapshot>(load(m_path));
+        // The lists as this store first found them: what it knows of them.
+        for (auto it = m_lists.cbegin(); it != m_lists.cend(); ++it)
+            if (!m_seen.contains(it.key()))
+                m_seen.insert(it.key(), entries(*slot, it.key()));
+    }
+    return *slot;
+}
+
+void SettingsIni::noteRead(const QString &section, const Snapshot &s) const
+{
+    const QString name = section.toLower();
+    if (!m_lists.contains(name))
+        return;
+    // A section this batch has changed shows our writes, not what the file holds.
+    for (const Op &op : m_ops)
+        if (op.section.toLower() == name)
+            return;
+    m_seen.insert(name, entries(s, section));
+}
+
 QString SettingsIni::readString(const QString &section, const QString &key,
                                 const QString &defaultValue) const
 {
-    Loaded loaded;
-    if (!load(m_path, loaded))
-        return defaultValue;
-    const char *value =
-        loaded.ini.GetValue(utf8(section).constData(), utf8(key).constData(), nullptr);
-    return value ? QString::fromUtf8(value) : defaultValue;
+    QString value;
+    const Snapshot &s = current();
+    const bool found = s.doc.value(section, key, value);
+    noteRead(section, s);
+    return found ? value : defaultValue;
 }
 
 int SettingsIni::readInteger(const QString &section, const QString &key, int defaultValue) const
 {
-    const QString text = readString(section, key, QString());
-    return inivalue::readInteger(text, defaultValue);
+    return inivalue::readInteger(readString(section, key, QString()), defaultValue);
 }
 
 bool SettingsIni::readBool(const QString &section, const QString &key, bool defaultValue) const
 {
-    const QString text = readString(section, key, QString());
-    return inivalue::readBool(text, defaultValue);
+    return inivalue::readBool(readString(section, key, QString()), defaultValue);
 }
 
 QList<QPair<QString, QString>> SettingsIni::readSection(const QString &section) const
 {
-    QList<QPair<QString, QString>> result;
-    Loaded loaded;
-    if (!load(m_path, loaded))
-        return result;
-    const QByteArray name = utf8(section);
-    CSimpleIniA::TNamesDepend keys;
-    if (!loaded.ini.GetAllKeys(name.constData(), keys))
-        return result;
-    keys.sort(CSimpleIniA::Entry::LoadOrder());
-    for (const CSimpleIniA::Entry &key : keys) {
-        const char *value = loaded.ini.GetValue(name.constData(), key.pItem, "");
-        result.append({QString::fromUtf8(key.pItem), QString::fromUtf8(value)});
-    }
+    const Snapshot &s = current();
+    const QList<QPair<QString, QString>> result = s.doc.section(section);
+    noteRead(section, s);
     return result;
 }
 
-template <typename Change> bool SettingsIni::change(Change &&apply)
+void SettingsIni::beginBatch()
 {
-    Loaded loaded;
-    if (!load(m_path, loaded))
-        loaded.format.lineBreak = textfile::platformLineBreak();
-    apply(loaded.ini);
-    std::string saved;
-    if (loaded.ini.Save(saved, /*addSignature*/ false) < 0) {
-        m_errorText = QStringLiteral("Nedostatek paměti");
+    ++m_depth;
+}
+
+bool SettingsIni::endBatch()
+{
+    if (m_depth == 0 || --m_depth > 0)
+        return true;
+    const bool ok = m_ops.isEmpty() || commit();
+    m_batch.reset();
+    m_ops.clear();
+    m_beforeErase.clear();
+    return ok;
+}
+
+bool SettingsIni::finish()
+{
+    if (m_depth == 0)
+        return true;
+    m_depth = 1;
+    return endBatch();
+}
+
+void SettingsIni::apply(const Op &op)
+{
+    Snapshot &s = *m_batch;
+    if (op.erase) {
+        const QString name = op.section.toLower();
+        if (m_lists.contains(name) && !m_beforeErase.contains(name))
+            m_beforeErase.insert(name, entries(s, op.section));
+        s.doc.eraseSection(op.section);
+    } else {
+        s.doc.setValue(op.section, op.key, op.value);
+    }
+}
+
+bool SettingsIni::change(const Op &op)
+{
+    if (!op.erase && holdsBreak(op.value)) {
+        m_errorText = QString::fromUtf8("Hodnotu s koncem řádku nelze zapsat do souboru "
+                                        "nastavení (oddíl %1, klíč %2).")
+                          .arg(op.section, op.key);
         return false;
     }
-    QString raw = QString::fromUtf8(saved.data(), qsizetype(saved.size()));
-    raw.remove(QLatin1Char('\r'));
-    // A path recorded here may hold a character the file's 8-bit code page cannot:
-    // the file then goes over to UTF-8 rather than losing the character.
+    beginBatch();
+    const Snapshot &s = current();
+    bool ok = s.refusal.isEmpty();
+    if (ok) {
+        m_ops.append(op);
+        apply(op);
+    } else {
+        m_errorText = s.refusal;
+    }
+    const bool written = endBatch();
+    return ok && written;
+}
+
+bool SettingsIni::commit()
+{
+    const FolderLock lock(m_path);
+    Snapshot fresh = load(m_path);
+    if (!fresh.refusal.isEmpty()) {
+        m_errorText = fresh.refusal;
+        return false;
+    }
+    // Unchanged since the batch looked: its document already holds the writes.
+    // Otherwise the writes go again onto what is there now.
+    QHash<QString, QStringList> before;
+    if (fresh.sameFileAs(*m_batch)) {
+        fresh.doc = std::move(m_batch->doc);
+        before = m_beforeErase;
+    } else {
+        for (const Op &op : std::as_const(m_ops)) {
+            const QString name = op.section.toLower();
+            if (op.erase && m_lists.contains(name) && !before.contains(name))
+                before.insert(name, entries(fresh, op.section));
+            if (op.erase)
+                fresh.doc.eraseSection(op.section);
+            else
+                fresh.doc.setValue(op.section, op.key, op.value);
+        }
+    }
+    // A list rewritten here keeps, after its own, the entries another copy of the
+    // program added since this store last read it.
+    QHash<QString, QStringList> ownEntries;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const ListSpec spec = m_lists.value(it.key());
+        QStringList others = it.value();
+        for (const QString &known : m_seen.value(it.key()))
+            others.removeOne(known);
+        const QStringList ours = entries(fresh, it.key());
+        ownEntries.insert(it.key(), ours);
+        QString countText;
+        fresh.doc.value(it.key(), countKey, countText);
+        int n = inivalue::readInteger(countText, int(ours.size()));
+        bool added = false;
+        for (const QString &entry : std::as_const(others)) {
+            if ((entry.isEmpty() && !spec.emptyEntries) ||
+                (!entry.isEmpty() && ours.contains(entry)))
+                continue;
+            fresh.doc.setValue(it.key(), fileKey(qint64(spec.firstNumber) + n), entry);
+            ++n;
+            added = true;
+        }
+        if (added)
+            fresh.doc.setValue(it.key(), countKey, QString::number(n));
+    }
+
+    const QString text = fresh.doc.text();
+    const textfile::Encoding encoding = fresh.exists ? fresh.encoding : textfile::Encoding::Utf8;
     QByteArray bytes;
     QString problem;
-    if (!textfile::encode(raw, loaded.format, bytes, problem)) {
-        textfile::Format utf8Format = loaded.format;
-        utf8Format.encoding = textfile::Encoding::Utf8;
-        if (!textfile::encode(raw, utf8Format, bytes, problem)) {
-            m_errorText = problem;
-            return false;
-        }
+    // A path recorded here may hold a character the file's 8-bit code page cannot:
+    // the file then goes over to UTF-8 rather than losing the character.
+    if (!textfile::encodePlain(text, encoding, bytes, problem) &&
+        !textfile::encodePlain(text, textfile::Encoding::Utf8, bytes, problem)) {
+        m_errorText = problem;
+        return false;
     }
     QString error;
     if (!textfile::saveFile(m_path, bytes, error)) {
         m_errorText = error;
         return false;
+    }
+    // What this store knows of a list now is what it wrote itself: the entries it
+    // carried over for another copy are still that copy's.
+    for (const Op &op : std::as_const(m_ops)) {
+        const QString name = op.section.toLower();
+        if (m_lists.contains(name))
+            m_seen.insert(name, ownEntries.contains(name) ? ownEntries.value(name)
+                                                          : entries(fresh, op.section));
     }
     m_errorText.clear();
     return true;
@@ -152,9 +390,7 @@ template <typename Change> bool SettingsIni::change(Change &&apply)
 
 bool SettingsIni::writeString(const QString &section, const QString &key, const QString &value)
 {
-    return change([&](CSimpleIniA &ini) {
-        ini.SetValue(utf8(section).constData(), utf8(key).constData(), utf8(value).constData());
-    });
+    return change(Op{false, section, key, value});
 }
 
 bool SettingsIni::writeInteger(const QString &section, const QString &key, int value)
@@ -169,5 +405,5 @@ bool SettingsIni::writeBool(const QString &section, const QString &key, bool val
 
 bool SettingsIni::eraseSection(const QString &section)
 {
-    return change([&](CSimpleIniA &ini) { ini.Delete(utf8(section).constData(), nullptr); });
+    return change(Op{true, section, QString(), QString()});
 }

@@ -21,6 +21,9 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestForm1Settings : public QObject
 {
@@ -138,10 +141,8 @@ private Q_SLOTS:
     void corruptSettingsFile()
     {
         const QString a = makeFile(QStringLiteral("a.htm"));
-        QByteArray junk(
-            "\x00\x07\xff "
-            "garbage\n[main]\nautoopen=1\npanel=1\nshpanel=yes\nfilter=9\npanelsize=abc\n",
-            73);
+        QByteArray junk = QByteArray(3, '\0') +
+                          "\n[main]\nautoopen=1\npanel=1\nshpanel=yes\nfilter=9\npanelsize=abc\n";
         junk += "[autofiles]\ncount=2000000000\nfile1=" + a.toUtf8() + "\nfile01=/x\n";
         junk += "[history]\ncount=2000000000\nfile1=" + a.toUtf8() + "\n" + QByteArray(3000, '\0');
         writeIni(junk);
@@ -159,6 +160,189 @@ private Q_SLOTS:
         QCOMPARE(f.FileListBox1->mask(), QStringLiteral("*.*"));
         QVERIFY(f.close());
         QCOMPARE(ini().readInteger(QStringLiteral("autofiles"), QStringLiteral("count"), 0), 1);
+    }
+
+    // A settings file with a line that belongs to no INI syntax (a link to some
+    // other file, say) is read, never rewritten, and that is said once.
+    void foreignLineLeavesTheSettingsFileUntouched()
+    {
+        const QString a = makeFile(QStringLiteral("a.htm"));
+        const QByteArray bytes = "[main]\nautoopen=1\nenterjump=1\nnobody:x:65534:\n[autofiles]\n"
+                                 "count=1\nfile0=" +
+                                 a.toUtf8() + "\n";
+        writeIni(bytes);
+        QStringList texts;
+        {
+            ModalAnswers answers;
+            answers.thenMessage(QMessageBox::Ok);
+            {
+                TForm1 f(dir());
+                QCOMPARE(paths(f), QStringList{a});
+                QVERIFY(f.SmartEnter);
+                f.otevri(QString());
+                QVERIFY(f.close());
+            }
+            texts = answers.texts();
+        }
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().startsWith(QStringLiteral("Nastavení nelze uložit")) &&
+                     texts.first().contains(QString::fromUtf8("řádek 4")),
+                 qPrintable(texts.first()));
+        QFile f(iniPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes);
+    }
+
+    // A kalto.ini beside the program that cannot be written is read all the
+    // same; only its writes fail, said once, and it stays as it was.
+    void readOnlySettingsFileBesideTheProgramIsRead()
+    {
+        const QString a = makeFile(QStringLiteral("a.htm"));
+        const QByteArray bytes =
+            "[main]\nautoopen=1\npanel=1\nenterjump=1\n[autofiles]\ncount=1\nfile0=" + a.toUtf8() +
+            "\n[history]\ncount=1\nfile1=" + a.toUtf8() + "\n";
+        writeIni(bytes);
+        QVERIFY(::chmod(QFile::encodeName(iniPath()).constData(), 0444) == 0);
+        QStringList texts;
+        {
+            ModalAnswers answers;
+            answers.then([](QWidget *w) {
+                auto *form5 = qobject_cast<TForm5 *>(w);
+                QVERIFY(form5);
+                QVERIFY(form5->CheckBox1->isChecked());
+                QVERIFY(form5->CheckBox2->isChecked());
+                QVERIFY(form5->enterjmp->isChecked());
+                form5->Button1->click();
+            });
+            answers.thenMessage(QMessageBox::Ok);
+            {
+                TForm1 f(dir());
+                QCOMPARE(f.settingsIni->path(), iniPath());
+                QCOMPARE(paths(f), QStringList{a});
+                QCOMPARE(f.HistoryList, QStringList{a});
+                QVERIFY(f.SmartEnter);
+                f.Monosti1Click();
+                QVERIFY(f.close());
+            }
+            texts = answers.texts();
+        }
+        QCOMPARE(texts.size(), 2);
+        QVERIFY(texts.last().startsWith(QStringLiteral("Nastavení nelze uložit")));
+        QFile f(iniPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes);
+    }
+
+    // A path with a line break cannot stand on a line: it is not recorded, and
+    // nothing else is lost.
+    void pathWithALineBreakIsNotRecorded()
+    {
+        writeIni("[main]\nautoopen=1\n");
+        const QString odd = makeFile(QStringLiteral("a\nb.htm"));
+        const QString c = makeFile(QStringLiteral("c.htm"));
+        {
+            ModalAnswers answers;
+            TForm1 f(dir());
+            QVERIFY(f.otevri(odd));
+            QVERIFY(f.otevri(c));
+            QVERIFY(f.close());
+            QCOMPARE(answers.texts(), QStringList()); // nothing to report
+        }
+        QFile file(iniPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        for (const QByteArray &line : file.readAll().split('\n'))
+            QVERIFY2(line.isEmpty() || line.startsWith('[') || line.contains('='),
+                     line.constData());
+        QCOMPARE(ini().readInteger(QStringLiteral("history"), QStringLiteral("count"), 0), 1);
+        QCOMPARE(ini().readString(QStringLiteral("history"), QStringLiteral("file1")), c);
+        QCOMPARE(ini().readInteger(QStringLiteral("autofiles"), QStringLiteral("count"), 0), 1);
+        TForm1 g(dir());
+        QCOMPARE(paths(g), QStringList{c});
+    }
+
+    // Recent files and reopen entries come back as they were, spaces and all.
+    void pathsKeepTheirSpaces()
+    {
+        writeIni("[main]\nautoopen=1\n");
+        const QString spaced = makeFile(QStringLiteral(" spaced.htm  "));
+        {
+            TForm1 f(dir());
+            QVERIFY(f.otevri(spaced));
+            QVERIFY(f.close());
+        }
+        ModalAnswers answers;
+        TForm1 g(dir());
+        QCOMPARE(answers.texts(), QStringList()); // not reported missing
+        QCOMPARE(paths(g), QStringList{spaced});
+        QCOMPARE(g.HistoryList, QStringList{spaced});
+    }
+
+    // Two copies of the program at once: whichever closes last keeps the recent
+    // files and reopen entries of the other.
+    void twoCopiesKeepEachOthersEntries()
+    {
+        writeIni("[main]\nautoopen=1\n");
+        const QString a = makeFile(QStringLiteral("a.htm")), b = makeFile(QStringLiteral("b.htm"));
+        {
+            TForm1 first(dir());
+            TForm1 second(dir());
+            QVERIFY(first.otevri(a));
+            QVERIFY(second.otevri(b));
+            QVERIFY(second.close());
+            QVERIFY(first.close());
+        }
+        QCOMPARE(ini().readInteger(QStringLiteral("history"), QStringLiteral("count"), 0), 2);
+        QCOMPARE(ini().readString(QStringLiteral("history"), QStringLiteral("file1")), a);
+        QCOMPARE(ini().readString(QStringLiteral("history"), QStringLiteral("file2")), b);
+        TForm1 g(dir());
+        QCOMPARE(paths(g), (QStringList{a, b}));
+    }
+
+    // One command, one write: the whole close (the reopen list, the recent
+    // files, the panel) replaces kalto.ini once; so does OK in the Options.
+    void closeWritesTheSettingsFileOnce()
+    {
+        writeIni("[main]\nautoopen=1\npanel=1\n");
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(dir()).constData(),
+                                    IN_MOVED_TO | IN_CLOSE_WRITE) >= 0);
+        auto writes = [watch] {
+            int n = 0;
+            alignas(inotify_event) char buffer[4096];
+            ssize_t got;
+            while ((got = ::read(watch, buffer, sizeof buffer)) > 0) {
+                for (char *p = buffer; p < buffer + got;) {
+                    const auto *e = reinterpret_cast<const inotify_event *>(p);
+                    if (e->len > 0 && QByteArray(e->name) == "kalto.ini")
+                        ++n;
+                    p += sizeof(inotify_event) + e->len;
+                }
+            }
+            return n;
+        };
+        {
+            TForm1 f(dir());
+            for (const char *name : {"a.htm", "b.htm", "c.htm", "d.htm"})
+                QVERIFY(f.otevri(makeFile(QString::fromLatin1(name))));
+            f.otevri(QString());
+            writes();
+            QVERIFY(f.close());
+            QCOMPARE(writes(), 1);
+        }
+        QCOMPARE(ini().readInteger(QStringLiteral("autofiles"), QStringLiteral("count"), 0), 5);
+        QCOMPARE(ini().readInteger(QStringLiteral("history"), QStringLiteral("count"), 0), 4);
+        {
+            TForm1 f(dir());
+            writes();
+            ModalAnswers answers;
+            answers.then([&](QWidget *) { f.Form5->Button1->click(); });
+            f.Monosti1Click();
+            QCOMPARE(writes(), 1);
+            for (Editor *e : f.Editors)
+                e->setModified(false);
+        }
+        ::close(watch);
     }
 
     void settingsThatCannotBeSavedAreReportedOnce()
