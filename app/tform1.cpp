@@ -8,8 +8,8 @@
 #include "platform/tabstrip.h"
 #include "platform/toolwindows.h"
 #include "recovery/documentsafety.h"
-#include "tools/tform3.h"
 #include "settings/settingsini.h"
+#include "tools/tform3.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
