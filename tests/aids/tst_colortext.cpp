@@ -124,4 +124,4 @@ void TestColorText::intToBase()
 }
 
 QTEST_GUILESS_MAIN(TestColorText)
-#include "test_colortext.moc"
+#include "tst_colortext.moc"

@@ -345,4 +345,4 @@ void TestAidsWindows::dateSampleShowsMarkupAsText()
 }
 
 QTEST_MAIN(TestAidsWindows)
-#include "test_aidswindows.moc"
+#include "tst_aidswindows.moc"

@@ -130,4 +130,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestColorField)
-#include "test_colorfield.moc"
+#include "tst_colorfield.moc"

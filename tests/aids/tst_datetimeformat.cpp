@@ -117,4 +117,4 @@ void TestDateTimeFormat::format()
 }
 
 QTEST_GUILESS_MAIN(TestDateTimeFormat)
-#include "test_datetimeformat.moc"
+#include "tst_datetimeformat.moc"
