@@ -550,22 +550,32 @@ private Q_SLOTS:
     }
 
     // Lines longer than a block of the line reader and many lines over
-    // several blocks: regular expression results against one made line by
-    // line from the plain text.
+    // several blocks: every match, forward and backward, against the matches
+    // made line by line from the plain text. The pattern matches at line
+    // borders, so a line cut or joined wrongly where a block ends shows.
+    void regexOverBlocks_data()
+    {
+        QTest::addColumn<int>("longLines");
+        QTest::newRow("short lines") << 0;
+        QTest::newRow("lines longer than a block among them") << 2;
+    }
     void regexOverBlocks()
     {
+        QFETCH(int, longLines);
         QRandomGenerator rng(7);
         QString text;
-        while (text.size() < 300000) {
-            const int length = rng.bounded(10) == 0 ? 70000 + rng.bounded(3) : rng.bounded(40);
+        int longOnes = 0;
+        while (text.size() < 150000 + 70000 * longLines) {
+            const bool isLong = longOnes < longLines && text.size() > 30000 * (longOnes + 1);
+            longOnes += isLong;
+            const int length = isLong ? 70000 + rng.bounded(3) : rng.bounded(30);
             for (int i = 0; i < length; ++i)
                 text += QChar(u"abc  "[rng.bounded(5)]);
             text += QStringLiteral("\r\n");
         }
-        text.chop(2);
         TextDocument doc;
         doc.setText(text);
-        const QString pattern = QStringLiteral("ab+c");
+        const QString pattern = QStringLiteral("^a|c$|^$");
         const QRegularExpression re(pattern);
 
         QList<SearchMatch> reference;
@@ -590,21 +600,68 @@ private Q_SLOTS:
         QVERIFY(reference.size() > 1000);
 
         const TextSearch search(pattern, options(QStringLiteral("rc")));
-        for (int i = 0; i < 300; ++i) {
+        QList<SearchMatch> forward;
+        for (SearchMatch m = search.findNext(doc, 0, Wrap::No); m.isValid();
+             m = search.findNextAfter(doc, m, Wrap::No))
+            forward.append(m);
+        QList<SearchMatch> backward;
+        for (SearchMatch m = search.findPrevious(doc, doc.length() + 1, Wrap::No); m.isValid();
+             m = search.findPrevious(doc, m.offset, Wrap::No))
+            backward.prepend(m);
+        auto list = [](const QList<SearchMatch> &matches) {
+            QStringList out;
+            for (const SearchMatch &m : matches)
+                out.append(describe(m));
+            return out;
+        };
+        QCOMPARE(list(forward), list(reference));
+        QCOMPARE(list(backward), list(reference));
+
+        for (int i = 0; i < 100; ++i) {
             const qsizetype from = rng.bounded(int(text.size()) + 1);
             auto next = std::find_if(reference.begin(), reference.end(),
                                      [from](const SearchMatch &m) { return m.offset >= from; });
-            const SearchMatch expectedNext = next != reference.end() ? *next : SearchMatch();
-            QCOMPARE(describe(search.findNext(doc, from, Wrap::No)), describe(expectedNext));
-            auto previous = std::find_if(reference.rbegin(), reference.rend(),
-                                         [from](const SearchMatch &m) { return m.offset < from; });
-            const SearchMatch expectedPrevious =
-                previous != reference.rend() ? *previous : SearchMatch();
-            QCOMPARE(describe(search.findPrevious(doc, from, Wrap::No)),
-                     describe(expectedPrevious));
+            QCOMPARE(describe(search.findNext(doc, from, Wrap::No)),
+                     describe(next != reference.end() ? *next : SearchMatch()));
         }
         QCOMPARE(search.replaceAll(doc, QStringLiteral("[\\0]")), reference.size());
         QVERIFY(doc.toString() == replaced);
+    }
+
+    // A search that reads many blocks: every line between is "ab" repeated,
+    // which the pattern matches only when a line comes out cut, joined or
+    // shifted where a block ends.
+    void regexAcrossBlocks_data()
+    {
+        QTest::addColumn<int>("longLines");
+        QTest::newRow("short lines") << 0;
+        QTest::newRow("lines longer than a block among them") << 2;
+    }
+    void regexAcrossBlocks()
+    {
+        QFETCH(int, longLines);
+        QRandomGenerator rng(11);
+        QString text = QStringLiteral("START\r\n");
+        QList<qsizetype> lineStarts;
+        for (int longOnes = 0; text.size() < 300000 + 70000 * longLines;) {
+            const bool isLong = longOnes < longLines && text.size() > 100000 * (longOnes + 1);
+            longOnes += isLong;
+            lineStarts.append(text.size());
+            text += QStringLiteral("ab").repeated(isLong ? 35000 + rng.bounded(3)
+                                                         : 1 + rng.bounded(30));
+            text += QStringLiteral("\r\n");
+        }
+        text += QStringLiteral("END");
+        TextDocument doc;
+        doc.setText(text);
+        const TextSearch search(QStringLiteral("^START$|^END$|^b|a$|^$|\\r|\\n"),
+                                options(QStringLiteral("rc")));
+        for (int i = 0; i < 20; ++i) {
+            const qsizetype from = lineStarts.at(rng.bounded(int(lineStarts.size())));
+            QCOMPARE(describe(search.findPrevious(doc, from, Wrap::No)), QStringLiteral("0+5"));
+            QCOMPARE(describe(search.findNext(doc, from, Wrap::No)),
+                     describe({text.size() - 3, 3, false}));
+        }
     }
 };
 
