@@ -12,7 +12,7 @@ namespace {
 using textengine::TextDocument;
 
 constexpr qsizetype kTagReach = 1 << 16;
-constexpr qsizetype kMatchReach = 1 << 20;
+constexpr qsizetype kMatchReach = 1 << 18;
 
 bool isAsciiLetter(char16_t c)
 {
@@ -252,16 +252,13 @@ struct Item
     Kind kind = Kind::Other;
     qsizetype start = 0;
     qsizetype end = 0;
-    QString lowerName;
+    qsizetype nameStart = 0; // tags only
+    qsizetype nameEnd = 0;
     bool selfClosed = false;
 };
 
-bool holdsNoTags(QStringView lowerName)
-{
-    static const char16_t *const names[] = {u"script", u"style", u"textarea", u"title"};
-    return std::any_of(std::begin(names), std::end(names),
-                       [lowerName](const char16_t *n) { return lowerName == QStringView(n); });
-}
+// The elements whose text holds no tags.
+constexpr QStringView rawTextElements[] = {u"script", u"style", u"textarea", u"title"};
 
 // The markup from a place on, an item at a time; reads nothing at or past stop.
 class Scanner
@@ -281,7 +278,7 @@ public:
                 return false;
             }
             const char16_t c1 = m_r.at(lt + 1);
-            if (!m_rawText.isEmpty()) {
+            if (!m_rawText.isNull()) {
                 // Only the element's own end tag ends its text.
                 m_pos = lt + 1;
                 if (c1 != u'/' || !endsRawText(lt))
@@ -294,12 +291,17 @@ public:
                 const qsizetype nameStart = lt + (end ? 2 : 1);
                 const Lexed t = lexTag(m_r, lt, nameStart, m_stop, nullptr);
                 item.kind = end ? Kind::EndTag : Kind::StartTag;
-                item.lowerName = lowerAscii(m_r.text(nameStart, t.nameEnd - nameStart));
+                item.nameStart = nameStart;
+                item.nameEnd = t.nameEnd;
                 item.selfClosed = t.selfClosed;
                 item.end = t.end;
-                m_rawText.clear();
-                if (!end && !t.selfClosed && holdsNoTags(item.lowerName))
-                    m_rawText = item.lowerName;
+                m_rawText = QStringView();
+                if (!end && !t.selfClosed) {
+                    for (QStringView n : rawTextElements) {
+                        if (nameIs(item, n))
+                            m_rawText = n;
+                    }
+                }
             } else if (c1 == u'!') {
                 item.end = markupDeclarationEnd(lt);
             } else if (c1 == u'?') {
@@ -317,14 +319,33 @@ public:
         }
     }
 
+    // Whether the tag's name is lowerName, ignoring ASCII case.
+    bool nameIs(const Item &item, QStringView lowerName)
+    {
+        return item.nameEnd - item.nameStart == lowerName.size() &&
+               sameAt(item.nameStart, lowerName);
+    }
+
+    QString lowerName(const Item &item)
+    {
+        return lowerAscii(m_r.text(item.nameStart, item.nameEnd - item.nameStart));
+    }
+
 private:
+    bool sameAt(qsizetype pos, QStringView lowerName)
+    {
+        for (qsizetype k = 0; k < lowerName.size(); ++k) {
+            if (lowerAscii(m_r.at(pos + k)) != lowerName[k].unicode())
+                return false;
+        }
+        return true;
+    }
+
     bool endsRawText(qsizetype lt)
     {
         const qsizetype n = m_rawText.size();
-        for (qsizetype k = 0; k < n; ++k) {
-            if (lowerAscii(m_r.at(lt + 2 + k)) != m_rawText.at(k).unicode())
-                return false;
-        }
+        if (!sameAt(lt + 2, m_rawText))
+            return false;
         const char16_t after = m_r.at(lt + 2 + n);
         return isSpace(after) || after == u'/' || after == u'>';
     }
@@ -359,7 +380,7 @@ private:
     Reader &m_r;
     qsizetype m_pos;
     qsizetype m_stop;
-    QString m_rawText; // the element whose text is being skipped
+    QStringView m_rawText; // the element whose text is being skipped
 };
 
 // The start or end tag that holds the caret, read from from on.
@@ -385,7 +406,7 @@ StartTag parsed(Reader &r, const Item &item)
     Reader own(tag.text, 0);
     const Lexed t = lexTag(own, 0, 1, tag.text.size(), &tag.attributes);
     tag.name = tag.text.mid(1, t.nameEnd - 1);
-    tag.lowerName = item.lowerName;
+    tag.lowerName = lowerAscii(tag.name);
     tag.selfClosed = t.selfClosed;
     return tag;
 }
@@ -419,13 +440,14 @@ MatchedTag matching(Reader &r, qsizetype from, qsizetype caret, qsizetype farFro
         return result;
     result.tag = {item.start, item.end - item.start};
     result.endTag = item.kind == Kind::EndTag;
+    const QString name = s.lowerName(item);
     if (item.kind == Kind::StartTag) {
-        if (item.selfClosed || isVoidElement(item.lowerName))
+        if (item.selfClosed || isVoidElement(name))
             return result;
         int depth = 1;
         Item next;
         while (s.next(next, item.end + kMatchReach) && next.kind != Kind::Unclosed) {
-            if (next.lowerName != item.lowerName || next.selfClosed)
+            if (!s.nameIs(next, name) || next.selfClosed)
                 continue;
             depth += next.kind == Kind::StartTag ? 1 : next.kind == Kind::EndTag ? -1 : 0;
             if (depth == 0) {
@@ -445,7 +467,7 @@ MatchedTag matching(Reader &r, qsizetype from, qsizetype caret, qsizetype farFro
                 result.match = open.back();
             break;
         }
-        if (prev.lowerName != item.lowerName || prev.selfClosed)
+        if (!back.nameIs(prev, name) || prev.selfClosed)
             continue;
         if (prev.kind == Kind::StartTag)
             open.push_back({prev.start, prev.end - prev.start});

@@ -13,8 +13,8 @@
 //
 // In the document the reading starts at a line start some way before the
 // caret, as if no tag or comment were open there: a start tag is looked for
-// within 64 Ki characters of the caret, a matching tag within 1 Mi characters
-// of the tag. Given a piece of text instead, the reading starts at its start.
+// within 64 Ki characters of the caret, a matching tag within 256 Ki
+// characters of the tag. Given a piece of text instead, the reading starts at its start.
 
 #include "html/elementdef.h"
 
