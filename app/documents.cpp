@@ -192,7 +192,7 @@ void TForm1::klik()
 
 void TForm1::klavesa(QChar key)
 {
-    klavesaPickList(key);
+    m_pickList->keyTyped(key);
     klavesaIndent(key);
 }
 

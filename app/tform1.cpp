@@ -1,5 +1,7 @@
 #include "app/tform1.h"
 
+#include "html/elementdatabase.h"
+#include "html/tform2.h"
 #include "platform/displaytext.h"
 #include "platform/editor.h"
 #include "platform/filedialogs.h"
@@ -15,10 +17,10 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTimer>
 
 static QList<QPair<QString, QString>> documentFilters()
 {
@@ -52,10 +54,6 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
     connect(TabControl1, &TabStrip::changed, this, &TForm1::TabControl1Change);
     new FileDrop(this, [this](const QStringList &files) { openFromOutside(files); });
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(1000);
-    Timer1->setSingleShot(true);
-
     OpenDialog1 = new FileDialog(FileDialog::Kind::Open, documentFilters(), this);
     OpenDialog1->setWindowTitle(QStringLiteral("Otevřít"));
     OpenDialog1->setFilterIndex(1);
@@ -65,7 +63,9 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
 
     buildMenu();
     buildStatusBar();
-    setupHtml();
+    m_pickList = new PickList(central, *this);
+    centralLayout->addWidget(m_pickList->list());
+    connect(HTMLtag1, &QAction::triggered, this, &TForm1::HTMLtag1Click);
     setupAids();
     setupSettings();
     setupTools();
@@ -74,6 +74,7 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
     FormCreate();
 
     createForm2();
+    m_pickList->setElementDialog(Form2);
     createForm3();
     createForm4();
     createForm5();
@@ -364,4 +365,49 @@ void TForm1::closeEvent(QCloseEvent *event)
     }
     FormClose();
     event->accept();
+}
+
+// ---- HTML element assistance ----------------------------------------------
+
+void TForm1::createForm2()
+{
+    Form2 = new TForm2(this);
+    // The dialog has no Qt parent (see TForm2), so it goes with this window.
+    new toolwindows::WindowKeeper(this, Form2);
+}
+
+void TForm1::openElementDatabase()
+{
+    SyntaxIni = new ElementDatabase(elementDatabasePath(programDir()), this);
+    m_pickList->setDatabase(SyntaxIni);
+}
+
+void TForm1::Timer1Timer()
+{
+    m_pickList->Timer1Timer();
+}
+
+void TForm1::HTMLtag1Click()
+{
+    m_pickList->show(PickList::Mode::Menu);
+}
+
+bool TForm1::ListBox1KeyPress(QChar key)
+{
+    return m_pickList->ListBox1KeyPress(key);
+}
+
+void TForm1::ListBox1DblClick()
+{
+    m_pickList->ListBox1DblClick();
+}
+
+void TForm1::ListBox1Exit()
+{
+    m_pickList->ListBox1Exit();
+}
+
+bool TForm1::setElementDialogField(int fieldCode, const QString &text)
+{
+    return Form2 && Form2->setField(fieldCode, text);
 }

@@ -6,6 +6,8 @@
 // subsystem defines its own handlers in its own folder (html/, aids/,
 // settings/, tools/); this header is the one declaration of the window.
 
+#include "html/picklist.h"
+
 #include <QList>
 #include <QMainWindow>
 #include <QString>
@@ -20,9 +22,7 @@ class MenuShortcuts;
 class QAction;
 class QHBoxLayout;
 class QLabel;
-class QListWidget;
 class QMenu;
-class QTimer;
 class DirectoryListBox;
 class DocumentSafety;
 class DriveComboBox;
@@ -36,7 +36,7 @@ class TForm3;
 class TForm4;
 class TForm5;
 
-class TForm1 : public QMainWindow
+class TForm1 : public QMainWindow, public PickListHost
 {
     Q_OBJECT
 public:
@@ -60,7 +60,7 @@ public:
     void setTabIndex(int i);
     int documentCount() const { return int(Editors.size()); }
     // The current document's editor, or nullptr when none is open.
-    Editor *currentEditor() const;
+    Editor *currentEditor() const override;
 
     // Opens path (empty: a new blank document) in a new tab at the end and makes
     // it current. When the file cannot be read the error is reported, the new
@@ -72,7 +72,7 @@ public:
     Editor *addDocument(const QString &path);
     bool zavrit();
     int FindTab(const QString &path) const;
-    void InsertText(const QString &text, int back);
+    void InsertText(const QString &text, int back) override;
     void TabControl1Change();
     bool ulozit(const QString &path);
 
@@ -159,26 +159,18 @@ public:
     TForm5 *Form5 = nullptr;
 
     // ---- HTML element assistance (html/) ------------------------------
-    void setupHtml();
     void createForm2();
     void openElementDatabase();
-    void klavesaPickList(QChar key);
-    QTimer *Timer1 = nullptr;
     // The element database, read afresh at every use.
     ElementDatabase *SyntaxIni = nullptr;
-    // The tag pick list at the right edge and its mode: 0 opened by a typed
-    // "<" (the rest of the tag is completed), 1 opened from the menu (the
-    // whole tag is inserted around the selection).
-    QListWidget *ListBox1 = nullptr;
-    int ListBox1Tag = 0;
+    // The tag pick list at the right edge.
+    PickList *pickList() const { return m_pickList; }
     void Timer1Timer();
     void HTMLtag1Click();
     // Handles Enter, Esc and Space; false leaves the key to the list.
     bool ListBox1KeyPress(QChar key);
     void ListBox1DblClick();
     void ListBox1Exit();
-    // Fills and shows the pick list in a mode, with the focus and the first name selected.
-    void showPickList(int mode);
     // Writes text into the element dialog's field named by a field code
     // (div 10000: 0 edit box, 1 combo box; mod 10000: 1-based index) and gives
     // that field the focus; false when the code names no field.
@@ -283,5 +275,6 @@ private:
     void showCaretPosition();
 
     QString m_programDir;
+    PickList *m_pickList = nullptr;
     QLabel *m_statusPanels[3] = {};
 };

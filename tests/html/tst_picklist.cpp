@@ -23,6 +23,9 @@
 
 #include <memory>
 
+// The pick list's delay in the tests that are not about its length.
+static constexpr int ShortDelay = 100;
+
 static QString u(const char *s)
 {
     return QString::fromUtf8(s);
@@ -59,7 +62,7 @@ private Q_SLOTS:
 private:
     void typeLessThanAndWait();
     void writeDatabase(const QByteArray &text);
-    QListWidget *list() { return m_form->ListBox1; }
+    QListWidget *list() { return m_form->pickList()->list(); }
     Editor *editor() { return m_form->currentEditor(); }
     void selectName(const QString &name);
 
@@ -82,6 +85,9 @@ void TestPickList::init()
     QVERIFY(m_form->otevri(QString()));
     QVERIFY(editor());
     editor()->setFocus();
+    // Only the test of the delay itself waits the whole second.
+    if (qstrcmp(QTest::currentTestFunction(), "delayShowsListWithFirstNameSelected") != 0)
+        m_form->pickList()->setDelay(ShortDelay);
 }
 
 void TestPickList::cleanup()
@@ -132,7 +138,7 @@ void TestPickList::delayShowsListWithFirstNameSelected()
     QVERIFY(clock.elapsed() >= 950);
     QCOMPARE(list()->width(), 91);
     QVERIFY(list()->hasFocus());
-    QCOMPARE(m_form->ListBox1Tag, 0);
+    QCOMPARE(m_form->pickList()->mode(), PickList::Mode::Typed);
     QStringList names;
     for (int i = 0; i < list()->count(); ++i)
         names << list()->item(i)->text();
@@ -144,9 +150,9 @@ void TestPickList::delayShowsListWithFirstNameSelected()
 void TestPickList::anotherCharacterCancelsTheDelay()
 {
     QTest::keyClicks(editor(), u("<a"));
-    QTest::qWait(1400);
+    QTest::qWait(3 * ShortDelay);
     QVERIFY(!list()->isVisible());
-    QVERIFY(!m_form->Timer1->isActive());
+    QVERIFY(!m_form->pickList()->delayRunning());
 }
 
 void TestPickList::keysTypingNoCharacterLeaveTheDelay_data()
@@ -167,7 +173,7 @@ void TestPickList::keysTypingNoCharacterLeaveTheDelay()
     QTest::keyClick(editor(), Qt::Key_Less, Qt::ShiftModifier);
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(editor(), &press);
-    QVERIFY(m_form->Timer1->isActive());
+    QVERIFY(m_form->pickList()->delayRunning());
     QTRY_VERIFY_WITH_TIMEOUT(list()->isVisible(), 3000);
 }
 
@@ -214,7 +220,7 @@ void TestPickList::enterMenuModeWrapsSelection()
     editor()->setSelLength(5);
     QTest::keyClick(editor(), Qt::Key_Space, Qt::ControlModifier);
     QVERIFY(list()->isVisible());
-    QCOMPARE(m_form->ListBox1Tag, 1);
+    QCOMPARE(m_form->pickList()->mode(), PickList::Mode::Menu);
     selectName(name);
     QTest::keyClick(list(), Qt::Key_Return);
     QTEST(editor()->text(), "text");
@@ -396,18 +402,21 @@ void TestPickList::emptyDatabaseInsertsNothing()
 
 void TestPickList::noDocumentLeft()
 {
+    QTest::keyClicks(editor(), u("<"));
+    editor()->setModified(false);
     m_form->HTMLtag1Click();
     QVERIFY(list()->isVisible());
     QVERIFY(m_form->zavrit());
+    QCOMPARE(m_form->documentCount(), 0);
+    QVERIFY(m_form->pickList()->delayRunning());
     for (int key : {int(Qt::Key_Return), int(Qt::Key_Space), int(Qt::Key_Escape)}) {
-        m_form->ListBox1->show();
+        list()->show();
         QTest::keyClick(list(), Qt::Key(key));
         QVERIFY(!QApplication::activeModalWidget());
     }
-    QCOMPARE(m_form->documentCount(), 0);
+    QVERIFY(!list()->isVisible());
     // A delay still running when the last document closed shows nothing.
-    m_form->Timer1->start(10);
-    QTest::qWait(100);
+    QTest::qWait(3 * ShortDelay);
     QVERIFY(!list()->isVisible());
 }
 
@@ -417,14 +426,14 @@ void TestPickList::delayDuringModalDialogShowsNothing()
     bool shownDuringModal = true;
     ModalAnswers answers;
     answers.then([&](QWidget *) {
-        QTest::qWait(1300);
-        shownDuringModal = m_form->ListBox1->isVisible();
+        QTest::qWait(3 * ShortDelay);
+        shownDuringModal = list()->isVisible();
         QTest::mouseClick(m_form->Form2->Button2, Qt::LeftButton);
     });
     m_form->Form2->otevriseznam(u("b"));
     m_form->Form2->exec();
     QVERIFY(!shownDuringModal);
-    QVERIFY(!m_form->Timer1->isActive());
+    QVERIFY(!m_form->pickList()->delayRunning());
 }
 
 void TestPickList::everyShowingStartsAtTheTop()

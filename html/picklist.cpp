@@ -1,14 +1,11 @@
-// Main-window handlers of the HTML element assistance: the element database,
-// the tag pick list and the element dialog.
+#include "html/picklist.h"
 
-#include "app/tform1.h"
 #include "html/elementdatabase.h"
 #include "html/tform2.h"
 #include "platform/editor.h"
-#include "platform/toolwindows.h"
+#include "platform/keychars.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QTimer>
@@ -17,12 +14,12 @@
 
 namespace {
 
-// Hands the pick list's Enter, Esc and Space to the main window before the
-// list acts on them itself.
+// Hands the list's Enter, Esc and Space to ListBox1KeyPress before the list
+// acts on them itself.
 class PickListKeys : public QObject
 {
 public:
-    explicit PickListKeys(TForm1 *form1) : QObject(form1), m_form1(form1) {}
+    explicit PickListKeys(PickList *pickList) : QObject(pickList), m_pickList(pickList) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -32,16 +29,16 @@ protected:
         auto *key = static_cast<QKeyEvent *>(event);
         QChar c;
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            c = QChar(13);
+            c = QChar(keychar::Enter);
         else if (key->key() == Qt::Key_Escape)
-            c = QChar(27);
+            c = QChar(keychar::Escape);
         else if (key->text().size() == 1)
             c = key->text().at(0);
-        return !c.isNull() && m_form1->ListBox1KeyPress(c);
+        return !c.isNull() && m_pickList->ListBox1KeyPress(c);
     }
 
 private:
-    TForm1 *m_form1;
+    PickList *m_pickList;
 };
 
 // The element names in the order the list shows them: alphabetical without
@@ -55,51 +52,44 @@ QStringList sortedNames(QStringList names)
     return names;
 }
 
-QString selectedName(const QListWidget *list)
-{
-    const QListWidgetItem *item = list->currentItem();
-    return item && item->isSelected() ? item->text() : QString();
-}
-
 } // namespace
 
-void TForm1::setupHtml()
+PickList::PickList(QWidget *listParent, PickListHost &host)
+    : QObject(listParent), m_host(host), ListBox1(new QListWidget(listParent)),
+      Timer1(new QTimer(this))
 {
-    ListBox1 = new QListWidget(centralWidget());
+    Timer1->setInterval(1000);
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, &PickList::Timer1Timer);
+
     ListBox1->setFixedWidth(91);
     ListBox1->setUniformItemSizes(true);
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox1->hide();
-    centralLayout->addWidget(ListBox1);
     ListBox1->installEventFilter(new PickListKeys(this));
-
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    connect(HTMLtag1, &QAction::triggered, this, &TForm1::HTMLtag1Click);
-    connect(ListBox1, &QListWidget::itemDoubleClicked, this, &TForm1::ListBox1DblClick);
-    // The list hides when the focus moves elsewhere in this window; the
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, &PickList::ListBox1DblClick);
+    // The list hides when the focus moves elsewhere in its window; the
     // element dialog or another program taking the activation leaves it up.
-    // Bound to the list, not to this window: focus moves while the window is
-    // being destroyed, when its TForm1 part is already gone.
+    // Bound to the list, not to this object: focus moves while the window is
+    // being destroyed.
     connect(qApp, &QApplication::focusChanged, ListBox1,
-            [list = ListBox1, self = static_cast<QWidget *>(this)](QWidget *, QWidget *now) {
-                if (list->isVisible() && now && now != list && now->window() == self)
+            [list = ListBox1](QWidget *, QWidget *now) {
+                if (list->isVisible() && now && now != list && now->window() == list->window())
                     list->hide(); // ListBox1Exit
             });
 }
 
-void TForm1::createForm2()
+void PickList::setDelay(int ms)
 {
-    Form2 = new TForm2(this);
-    // The dialog has no Qt parent (see TForm2), so it goes with this window.
-    new toolwindows::WindowKeeper(this, Form2);
+    Timer1->setInterval(ms);
 }
 
-void TForm1::openElementDatabase()
+bool PickList::delayRunning() const
 {
-    SyntaxIni = new ElementDatabase(elementDatabasePath(programDir()), this);
+    return Timer1->isActive();
 }
 
-void TForm1::klavesaPickList(QChar key)
+void PickList::keyTyped(QChar key)
 {
     Timer1->stop();
     ListBox1->hide();
@@ -107,10 +97,10 @@ void TForm1::klavesaPickList(QChar key)
         Timer1->start();
 }
 
-void TForm1::showPickList(int mode)
+void PickList::show(Mode mode)
 {
     ListBox1->clear();
-    ListBox1->addItems(sortedNames(SyntaxIni->readSections()));
+    ListBox1->addItems(sortedNames(m_database->readSections()));
     for (int i = 0; i < ListBox1->count(); ++i)
         ListBox1->item(i)->setSizeHint(QSize(0, 13));
     ListBox1->show();
@@ -124,55 +114,50 @@ void TForm1::showPickList(int mode)
     }
 }
 
-void TForm1::Timer1Timer()
+void PickList::Timer1Timer()
 {
     Timer1->stop();
     // With no document left, or while a modal dialog is up, there is nowhere
     // the list could insert, so it stays hidden.
-    if (!currentEditor() || QApplication::activeModalWidget())
+    if (!m_host.currentEditor() || QApplication::activeModalWidget())
         return;
-    showPickList(0);
+    show(Mode::Typed);
 }
 
-void TForm1::HTMLtag1Click()
-{
-    showPickList(1);
-}
-
-bool TForm1::ListBox1KeyPress(QChar key)
+bool PickList::ListBox1KeyPress(QChar key)
 {
     switch (key.unicode()) {
-    case 13: {
-        const QString name = selectedName(ListBox1);
-        Editor *editor = currentEditor();
+    case keychar::Enter: {
+        const QString name = selectedName();
+        Editor *editor = m_host.currentEditor();
         if (name.isEmpty() || !editor) {
             ListBox1Exit();
             return true;
         }
-        const bool endTag = SyntaxIni->readBool(name, QStringLiteral("endtag"), false);
+        const bool endTag = m_database->readBool(name, QStringLiteral("endtag"), false);
         const QString endText = QStringLiteral("</") + name + QLatin1Char('>');
-        if (ListBox1Tag == 0) {
+        if (ListBox1Tag == Mode::Typed) {
             if (endTag)
-                InsertText(name + QLatin1Char('>') + endText, int(endText.size()));
+                m_host.InsertText(name + QLatin1Char('>') + endText, int(endText.size()));
             else
-                InsertText(name + QLatin1Char('>'), 0);
+                m_host.InsertText(name + QLatin1Char('>'), 0);
         } else {
             const int selected = editor->selLength();
             editor->setSelLength(0);
-            InsertText(QLatin1Char('<') + name + QLatin1Char('>'), 0);
+            m_host.InsertText(QLatin1Char('<') + name + QLatin1Char('>'), 0);
             editor->setSelStart(editor->selStart() + selected);
             if (endTag)
-                InsertText(endText, int(endText.size()));
+                m_host.InsertText(endText, int(endText.size()));
         }
         return true;
     }
-    case 27:
-        if (Editor *editor = currentEditor())
+    case keychar::Escape:
+        if (Editor *editor = m_host.currentEditor())
             editor->setFocus(Qt::OtherFocusReason);
         else
             ListBox1Exit();
         return true;
-    case 32:
+    case keychar::Space:
         ListBox1DblClick();
         return true;
     default:
@@ -180,43 +165,44 @@ bool TForm1::ListBox1KeyPress(QChar key)
     }
 }
 
-void TForm1::ListBox1DblClick()
+void PickList::ListBox1DblClick()
 {
-    const QString name = selectedName(ListBox1);
-    if (name.isEmpty() || !currentEditor()) {
+    const QString name = selectedName();
+    if (name.isEmpty() || !m_host.currentEditor()) {
         ListBox1Exit();
         return;
     }
-    Form2->otevriseznam(name);
-    const int result = Form2->exec();
+    m_dialog->otevriseznam(name);
+    const int result = m_dialog->exec();
     // Closing the dialog handed the focus to the editor.
     if (QApplication::focusWidget() != ListBox1)
         ListBox1Exit();
-    Editor *editor = currentEditor();
+    Editor *editor = m_host.currentEditor();
     if (result != QDialog::Accepted || !editor)
         return;
-    const QString text = Form2->ElementText;
-    if (ListBox1Tag == 0) {
-        InsertText(text, Form2->CaretBack);
+    const QString text = m_dialog->ElementText;
+    if (ListBox1Tag == Mode::Typed) {
+        m_host.InsertText(text, m_dialog->CaretBack);
         return;
     }
     const int selected = editor->selLength();
     editor->setSelLength(0);
     const qsizetype cut = text.indexOf(QLatin1Char('>')) + 1;
     const QString start = text.left(cut), rest = text.mid(cut);
-    InsertText(QLatin1Char('<') + start, 0);
+    m_host.InsertText(QLatin1Char('<') + start, 0);
     if (!rest.isEmpty()) {
         editor->setSelStart(editor->selStart() + selected);
-        InsertText(rest, int(rest.size()));
+        m_host.InsertText(rest, int(rest.size()));
     }
 }
 
-void TForm1::ListBox1Exit()
+void PickList::ListBox1Exit()
 {
     ListBox1->hide();
 }
 
-bool TForm1::setElementDialogField(int fieldCode, const QString &text)
+QString PickList::selectedName() const
 {
-    return Form2 && Form2->setField(fieldCode, text);
+    const QListWidgetItem *item = ListBox1->currentItem();
+    return item && item->isSelected() ? item->text() : QString();
 }
