@@ -153,29 +153,29 @@ void TForm1::InsertText(const QString &text, int back)
     editor->replaceSelection(text);
     editor->setSelStart(editor->selStart() - back);
     editor->setModified(true);
-    setStatus(1, QStringLiteral("Změna"));
+    setStatus(StatusPanel::Modified, QStringLiteral("Změna"));
 }
 
 void TForm1::TabControl1Change()
 {
     Editor *editor = currentEditor();
     if (!editor) {
-        for (int i = 0; i < 3; ++i)
-            setStatus(i, QString());
+        for (StatusPanel panel : {StatusPanel::Caret, StatusPanel::Modified, StatusPanel::Path})
+            setStatus(panel, QString());
         return;
     }
     TabControl1->bringToFront(editor);
     editor->setFocus();
-    setStatus(1, editor->modified() ? QStringLiteral("Změna") : QString());
+    setStatus(StatusPanel::Modified, editor->modified() ? QStringLiteral("Změna") : QString());
     const QString &path = FilePaths.at(tabIndex());
-    setStatus(2, path.isEmpty() ? QStringLiteral("(neuloženo)") : path);
+    setStatus(StatusPanel::Path, path.isEmpty() ? QStringLiteral("(neuloženo)") : path);
     showCaretPosition();
 }
 
 void TForm1::showCaretPosition()
 {
     const QPoint p = currentEditor()->caretPos();
-    setStatus(0, captions::caretPosition(p.x(), p.y()));
+    setStatus(StatusPanel::Caret, captions::caretPosition(p.x(), p.y()));
 }
 
 void TForm1::pohyb()
@@ -198,6 +198,6 @@ void TForm1::klavesa(QChar key)
 
 void TForm1::zmena()
 {
-    setStatus(1, QStringLiteral("Změna"));
+    setStatus(StatusPanel::Modified, QStringLiteral("Změna"));
     zmenaIndent();
 }

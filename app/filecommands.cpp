@@ -31,7 +31,7 @@ bool TForm1::ulozit(const QString &path)
     editor->setModified(false);
     HistoryAdd(path);
     refreshFileList();
-    setStatus(1, QString());
+    setStatus(StatusPanel::Modified, QString());
     if (Closing)
         appendToReopenList(path);
     return true;

@@ -208,12 +208,13 @@ void TForm1::buildStatusBar()
     }
 }
 
-void TForm1::setStatus(int panel, const QString &text)
+void TForm1::setStatus(StatusPanel panel, const QString &text)
 {
     const QString shown = displaytext::visible(text);
-    m_statusPanels[panel]->setText(shown);
-    if (panel == 2)
-        m_statusPanels[panel]->setToolTip(shown);
+    QLabel *label = m_statusPanels[int(panel)];
+    label->setText(shown);
+    if (panel == StatusPanel::Path)
+        label->setToolTip(shown);
 }
 
 // ---- Enable rules ---------------------------------------------------------

@@ -77,8 +77,13 @@ public:
     bool ulozit(const QString &path);
 
     // ---- Status bar ---------------------------------------------------
-    QLabel *statusPanel(int i) const { return m_statusPanels[i]; }
-    void setStatus(int panel, const QString &text);
+    enum class StatusPanel {
+        Caret,    // column and line of the caret
+        Modified, // "Změna" while the document differs from its file
+        Path,     // the document's file, whole in the tooltip
+    };
+    QLabel *statusPanel(StatusPanel panel) const { return m_statusPanels[int(panel)]; }
+    void setStatus(StatusPanel panel, const QString &text);
 
     // ---- Menu ---------------------------------------------------------
     QMenu *Soubor1, *Nov1, *Otevtposledn1, *pravy1, *Vloit2, *Zobrazit1, *Nstroje1, *Npovda1;

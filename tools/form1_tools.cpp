@@ -93,7 +93,7 @@ void TForm1::sablona(QAction *item)
     editor->setSelStart(caret);
     editor->ensureCaretVisible();
     editor->setModified(false);
-    setStatus(1, QString());
+    setStatus(StatusPanel::Modified, QString());
     showCaretPosition();
 }
 
@@ -147,7 +147,7 @@ void TForm1::Uloitjakoablonu1Click()
     editor->setSelStart(caret);
     if (!wasModified) {
         editor->setModified(false);
-        setStatus(1, QString());
+        setStatus(StatusPanel::Modified, QString());
     }
     messages::information(this, QStringLiteral("Aby se šablona objevila v nabídce Soubor/Nový...,"
                                                "\r\nmusíte program ukončit a spustit znovu."));

@@ -148,7 +148,7 @@ void TestAidsWindows::pickerInsertsHoveredColour()
     QCOMPARE(e->selStart(), 8);
     QCOMPARE(e->selLength(), 0);
     QVERIFY(e->modified());
-    QCOMPARE(m_form->statusPanel(1)->text(), QStringLiteral("Změna"));
+    QCOMPARE(m_form->statusPanel(TForm1::StatusPanel::Modified)->text(), QStringLiteral("Změna"));
     // Program insertions cannot be undone.
     QVERIFY(!e->canUndo());
 }
@@ -230,7 +230,7 @@ void TestAidsWindows::quickInserts()
     QCOMPARE(e->selStart(), caret);
     QCOMPARE(e->selLength(), 0);
     QVERIFY(e->modified());
-    QCOMPARE(m_form->statusPanel(1)->text(), QStringLiteral("Změna"));
+    QCOMPARE(m_form->statusPanel(TForm1::StatusPanel::Modified)->text(), QStringLiteral("Změna"));
 }
 
 void TestAidsWindows::dateDialog_data()

@@ -81,8 +81,9 @@ private Q_SLOTS:
         QCOMPARE(form->documentCount(), 0);
         form->Przdn1Click();
         QCOMPARE(form->TabControl1->tabs(), QStringList({"Nový3"}));
-        QCOMPARE(form->statusPanel(2)->text(), QStringLiteral("(neuloženo)"));
-        QCOMPARE(form->statusPanel(0)->text(), QStringLiteral("0 : 0"));
+        QCOMPARE(form->statusPanel(TForm1::StatusPanel::Path)->text(),
+                 QStringLiteral("(neuloženo)"));
+        QCOMPARE(form->statusPanel(TForm1::StatusPanel::Caret)->text(), QStringLiteral("0 : 0"));
     }
 
     void closingMakesTheLastTabCurrent()
@@ -101,15 +102,16 @@ private Q_SLOTS:
     {
         form->Przdn1Click();
         QTest::keyClicks(form->currentEditor(), QStringLiteral("x"));
-        QCOMPARE(form->statusPanel(1)->text(), QStringLiteral("Změna"));
+        QCOMPARE(form->statusPanel(TForm1::StatusPanel::Modified)->text(), QStringLiteral("Změna"));
         ModalAnswers answers;
         answers.thenMessage(QMessageBox::No);
         form->Zavt1Click();
         QCOMPARE(answers.texts(), QStringList({"Dokument Nový1 byl změněn, uložit?"}));
         QCOMPARE(form->documentCount(), 0);
         QCOMPARE(form->tabIndex(), -1);
-        for (int i = 0; i < 3; ++i)
-            QCOMPARE(form->statusPanel(i)->text(), QString());
+        using Panel = TForm1::StatusPanel;
+        for (Panel panel : {Panel::Caret, Panel::Modified, Panel::Path})
+            QCOMPARE(form->statusPanel(panel)->text(), QString());
     }
 
     void openShowsTheFileAndFindsItAgain()
@@ -124,9 +126,10 @@ private Q_SLOTS:
         QCOMPARE(form->TabControl1->tabs().first(), QStringLiteral("index.htm"));
         QCOMPARE(form->FilePaths.first(), path);
         QCOMPARE(form->currentEditor()->line(1), QStringLiteral("b"));
-        QVERIFY2(form->statusPanel(1)->text().isEmpty(), "a loaded file is not modified");
-        QCOMPARE(form->statusPanel(2)->text(), path);
-        QCOMPARE(form->statusPanel(0)->text(), QStringLiteral("0 : 0"));
+        QVERIFY2(form->statusPanel(TForm1::StatusPanel::Modified)->text().isEmpty(),
+                 "a loaded file is not modified");
+        QCOMPARE(form->statusPanel(TForm1::StatusPanel::Path)->text(), path);
+        QCOMPARE(form->statusPanel(TForm1::StatusPanel::Caret)->text(), QStringLiteral("0 : 0"));
 
         form->Przdn1Click();
         answers.thenFile(path);
@@ -180,8 +183,10 @@ private Q_SLOTS:
         QCOMPARE(form->TabControl1->tabButton(1)->text(), QStringLiteral("c\u21b5d.htm"));
         form->setTabIndex(1);
         form->TabControl1Change();
-        QVERIFY(oneLine(form->statusPanel(2)->text()));
-        QVERIFY(form->statusPanel(2)->text().endsWith(QStringLiteral("c\u21b5d.htm")));
+        QVERIFY(oneLine(form->statusPanel(TForm1::StatusPanel::Path)->text()));
+        QVERIFY(form->statusPanel(TForm1::StatusPanel::Path)
+                    ->text()
+                    .endsWith(QStringLiteral("c\u21b5d.htm")));
         form->Otevtposledn1Click();
         for (QAction *a : form->Otevtposledn1->actions())
             QVERIFY2(oneLine(a->text()), qPrintable(a->text()));
@@ -225,7 +230,7 @@ private Q_SLOTS:
         QCOMPARE(form->FilePaths.first(), path);
         QCOMPARE(readBytes(path), QByteArray("abc\n"));
         QVERIFY(!form->currentEditor()->modified());
-        QCOMPARE(form->statusPanel(1)->text(), QString());
+        QCOMPARE(form->statusPanel(TForm1::StatusPanel::Modified)->text(), QString());
 
         QTest::keyClicks(form->currentEditor(), QStringLiteral("X"));
         answers.thenFile(path);
@@ -273,7 +278,7 @@ private Q_SLOTS:
         QCOMPARE(form->FilePaths.first(), QString());
         QCOMPARE(form->TabControl1->tabs().first(), QStringLiteral("Nový1"));
         QVERIFY(form->currentEditor()->modified());
-        QCOMPARE(form->statusPanel(1)->text(), QStringLiteral("Změna"));
+        QCOMPARE(form->statusPanel(TForm1::StatusPanel::Modified)->text(), QStringLiteral("Změna"));
     }
 
     void saveAllWritesEveryFileAndAsksForTheNewOne()
@@ -442,7 +447,7 @@ private Q_SLOTS:
         QCOMPARE(editor->selStart(), 3);
         QCOMPARE(editor->selLength(), 0);
         QVERIFY(editor->modified());
-        QCOMPARE(form->statusPanel(1)->text(), QStringLiteral("Změna"));
+        QCOMPARE(form->statusPanel(TForm1::StatusPanel::Modified)->text(), QStringLiteral("Změna"));
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(editor->text(), QStringLiteral("<b></b>Hello"));
     }
@@ -456,7 +461,7 @@ private Q_SLOTS:
         QVERIFY(form->Zpt1->isEnabled());
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(editor->text(), QString());
-        QCOMPARE(form->statusPanel(1)->text(), QStringLiteral("Změna"));
+        QCOMPARE(form->statusPanel(TForm1::StatusPanel::Modified)->text(), QStringLiteral("Změna"));
     }
 
     void caretPositionFollowsKeysAndClicks()
@@ -466,12 +471,12 @@ private Q_SLOTS:
         QTest::keyClicks(editor, QStringLiteral("ab"));
         QTest::keyClick(editor, Qt::Key_Return);
         QTest::keyClicks(editor, QStringLiteral("c"));
-        QCOMPARE(form->statusPanel(0)->text(), QStringLiteral("1 : 1"));
+        QCOMPARE(form->statusPanel(TForm1::StatusPanel::Caret)->text(), QStringLiteral("1 : 1"));
         QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
-        QCOMPARE(form->statusPanel(0)->text(), QStringLiteral("0 : 0"));
+        QCOMPARE(form->statusPanel(TForm1::StatusPanel::Caret)->text(), QStringLiteral("0 : 0"));
         editor->setSelStart(editor->length());
         QTest::mouseClick(editor->textArea(), Qt::LeftButton, {}, editor->caretRect().center());
-        QCOMPARE(form->statusPanel(0)->text(), QStringLiteral("1 : 1"));
+        QCOMPARE(form->statusPanel(TForm1::StatusPanel::Caret)->text(), QStringLiteral("1 : 1"));
     }
 
     void menuCaptionsAndShortcuts_data()

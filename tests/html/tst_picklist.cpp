@@ -197,7 +197,7 @@ void TestPickList::enterTypedMode()
     QVERIFY(!list()->isVisible());
     QVERIFY(editor()->hasFocus());
     QVERIFY(editor()->modified());
-    QCOMPARE(m_form->statusPanel(1)->text(), u("Změna"));
+    QCOMPARE(m_form->statusPanel(TForm1::StatusPanel::Modified)->text(), u("Změna"));
     // A program insertion is not undone by Undo.
     m_form->Zpt1Click();
     QTEST(editor()->text(), "text");

@@ -352,7 +352,7 @@ private Q_SLOTS:
         QCOMPARE(form->FilePaths, QStringList({path, QString()}));
         for (Editor *e : form->Editors)
             QVERIFY(e->modified());
-        QCOMPARE(form->statusPanel(1)->text(), QStringLiteral("Změna"));
+        QCOMPARE(form->statusPanel(TForm1::StatusPanel::Modified)->text(), QStringLiteral("Změna"));
         QCOMPARE(form->Editors.at(0)->text(), saved.text);
         QCOMPARE(form->Editors.at(1)->text(), fresh.text);
         QCOMPARE(form->Editors.at(0)->fileFormat().encoding, textfile::Encoding::Windows1250);
@@ -553,7 +553,8 @@ private Q_SLOTS:
             QVERIFY(!saved);
             QCOMPARE(readBytes(path), before);
             QVERIFY(editor->modified());
-            QCOMPARE(form->statusPanel(1)->text(), QStringLiteral("Změna"));
+            QCOMPARE(form->statusPanel(TForm1::StatusPanel::Modified)->text(),
+                     QStringLiteral("Změna"));
             answers.thenMessage(QMessageBox::Yes);
             QVERIFY(form->ulozit(path));
         } else {
@@ -602,7 +603,7 @@ private Q_SLOTS:
         QCOMPARE(editor->text(), QStringLiteral("one\r\ntwo\r\nthree\r\nfour\r\nfive\r\n"));
         QCOMPARE(editor->caretPos(), QPoint(0, 2));
         QVERIFY(!editor->modified());
-        QCOMPARE(form->statusPanel(1)->text(), QString());
+        QCOMPARE(form->statusPanel(TForm1::StatusPanel::Modified)->text(), QString());
         QVERIFY(!bar->isVisible());
         form->safety->writeJournalsNow();
         QCOMPARE(journals(), QStringList());

@@ -213,8 +213,8 @@ void TestToolsWindow::openingTemplate()
     QCOMPARE(e->selStart(), caret);
     QCOMPARE(e->selLength(), 0);
     QVERIFY(!e->modified());
-    QCOMPARE(m_form->statusPanel(1)->text(), panel1);
-    QCOMPARE(m_form->statusPanel(2)->text(), QStringLiteral("(neuloženo)"));
+    QCOMPARE(m_form->statusPanel(TForm1::StatusPanel::Modified)->text(), panel1);
+    QCOMPARE(m_form->statusPanel(TForm1::StatusPanel::Path)->text(), QStringLiteral("(neuloženo)"));
     // Closing it asks nothing.
     ModalAnswers answers;
     QVERIFY(m_form->zavrit());
@@ -300,7 +300,8 @@ void TestToolsWindow::saveAsTemplate()
     QCOMPARE(e->selStart(), selStart);
     QCOMPARE(e->selLength(), 0);
     QCOMPARE(e->modified(), modified);
-    QCOMPARE(m_form->statusPanel(1)->text(), modified ? QStringLiteral("Změna") : QString());
+    QCOMPARE(m_form->statusPanel(TForm1::StatusPanel::Modified)->text(),
+             modified ? QStringLiteral("Změna") : QString());
     QCOMPARE(QDir::currentPath(), current);
     QVERIFY(m_form->FilePaths.at(0).isEmpty());
     QCOMPARE(m_form->TabControl1->tabs().at(0), QStringLiteral("Nový1"));
