@@ -11,6 +11,7 @@
 #include "recovery/journalwriter.h"
 #include "recovery/recoverydialog.h"
 #include "settings/settingsini.h"
+#include "settings/settingskeys.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -19,9 +20,6 @@
 using recovery::DiskState;
 
 namespace {
-
-const QString changesSection = QStringLiteral("externalchanges");
-const QString reloadKey = QStringLiteral("reloadunmodified");
 
 qint64 monotonicMs()
 {
@@ -282,7 +280,8 @@ void DocumentSafety::windowActivated()
             if (d->kept && recovery::sameStat(d->keptFile, recovery::statFile(path)))
                 break;
             if (!d->editor->modified() && m_form->settingsIni &&
-                m_form->settingsIni->readBool(changesSection, reloadKey, false))
+                m_form->settingsIni->readBool(settingskeys::ExternalChanges,
+                                              settingskeys::ReloadUnmodified, false))
                 reload(d);
             else
                 showBar(d, int(FileChangedBar::Kind::Changed));

@@ -12,6 +12,7 @@
 #include "settings/history.h"
 #include "settings/leftpanel.h"
 #include "settings/settingsini.h"
+#include "settings/settingskeys.h"
 #include "settings/splitterbar.h"
 #include "settings/tform5.h"
 
@@ -29,16 +30,7 @@
 
 namespace {
 
-const QString mainSection = QStringLiteral("main");
-const QString autofilesSection = QStringLiteral("autofiles");
-const QString historySection = QStringLiteral("history");
-const QString countKey = QStringLiteral("count");
 const QString fileMissing = QStringLiteral("Soubor neexistuje, je možné že byl smazán");
-
-QString fileKey(qint64 k)
-{
-    return QStringLiteral("file") + QString::number(k);
-}
 
 // A path with a line break cannot stand on a line of the settings file; such a
 // file is simply not recorded there.
@@ -59,9 +51,9 @@ QHash<QString, QString> keyTable(const QList<QPair<QString, QString>> &section)
 // The number k of a key "file<k>" (decimal, no leading zeros), or -1.
 qint64 fileKeyNumber(const QString &lowerKey)
 {
-    if (!lowerKey.startsWith(QLatin1String("file")))
+    if (!lowerKey.startsWith(settingskeys::FilePrefix))
         return -1;
-    const QString digits = lowerKey.mid(4);
+    const QString digits = lowerKey.mid(settingskeys::FilePrefix.size());
     if (digits.isEmpty() || digits.size() > 18 ||
         (digits.size() > 1 && digits.at(0) == QLatin1Char('0')))
         return -1;
@@ -111,17 +103,17 @@ void TForm1::LoadSettings()
     settingsIni = new SettingsIni(SettingsIni::locate(m_programDir), this);
     // Where another copy of the program runs too, its recent files and reopen
     // entries survive the rewrites of these lists at our close.
-    settingsIni->setListSection(autofilesSection, 0, true);
-    settingsIni->setListSection(historySection, 1, false);
+    settingsIni->setListSection(settingskeys::AutoFiles, 0, true);
+    settingsIni->setListSection(settingskeys::History, 1, false);
     HistoryList.clear();
 
     // One look at the file: a corrupt count cannot make the loop read on and on,
     // as it stops at the first entry that is missing.
-    const QHash<QString, QString> keys = keyTable(settingsIni->readSection(historySection));
-    const int n = inivalue::readInteger(keys.value(countKey), 0);
+    const QHash<QString, QString> keys = keyTable(settingsIni->readSection(settingskeys::History));
+    const int n = inivalue::readInteger(keys.value(settingskeys::Count), 0);
     bool stopped = false;
     for (qint64 k = 1; k <= n; ++k) {
-        const QString v = keys.value(fileKey(k));
+        const QString v = keys.value(settingskeys::fileKey(k));
         if (v.isEmpty()) {
             stopped = true;
             break;
@@ -135,27 +127,28 @@ void TForm1::LoadSettings()
 
 void TForm1::restoreLeftPanel()
 {
-    if (!settingsIni->readBool(mainSection, QStringLiteral("panel"), false))
+    if (!settingsIni->readBool(settingskeys::Main, settingskeys::Panel, false))
         return;
-    if (settingsIni->readBool(mainSection, QStringLiteral("shpanel"), false))
+    if (settingsIni->readBool(settingskeys::Main, settingskeys::PanelShown, false))
         Panelprojektu1Click();
-    const int filter = settingsIni->readInteger(mainSection, QStringLiteral("filter"), 0);
+    const int filter = settingsIni->readInteger(settingskeys::Main, settingskeys::Filter, 0);
     FilterComboBox1->setCurrentIndex(filter >= 0 && filter < FilterComboBox1->count() ? filter
                                                                                       : -1);
-    const int size = settingsIni->readInteger(mainSection, QStringLiteral("panelsize"), 169);
+    const int size = settingsIni->readInteger(settingskeys::Main, settingskeys::PanelSize, 169);
     if (size >= 0 && size <= frameGeometry().width() / 3)
         Panel1->setFixedWidth(size);
 }
 
 void TForm1::reopenDocuments()
 {
-    if (!settingsIni->readBool(mainSection, QStringLiteral("autoopen"), false))
+    if (!settingsIni->readBool(settingskeys::Main, settingskeys::AutoOpen, false))
         return;
     // Only the entries really recorded below the count are opened, in the order
     // of their numbers, whatever the count claims.
-    const QList<QPair<QString, QString>> section = settingsIni->readSection(autofilesSection);
+    const QList<QPair<QString, QString>> section =
+        settingsIni->readSection(settingskeys::AutoFiles);
     const QHash<QString, QString> keys = keyTable(section);
-    const int n = inivalue::readInteger(keys.value(countKey), 0);
+    const int n = inivalue::readInteger(keys.value(settingskeys::Count), 0);
     QMap<qint64, QString> entries;
     for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
         const qint64 k = fileKeyNumber(it.key());
@@ -181,7 +174,7 @@ void TForm1::reopenDocuments()
 
 void TForm1::readSmartEnter()
 {
-    SmartEnter = settingsIni->readBool(mainSection, QStringLiteral("enterjump"), false);
+    SmartEnter = settingsIni->readBool(settingskeys::Main, settingskeys::EnterJump, false);
 }
 
 void TForm1::Monosti1Click()
@@ -189,20 +182,20 @@ void TForm1::Monosti1Click()
     // One command: one look at the file and, after OK, one write.
     settingsIni->beginBatch();
     Form5->CheckBox1->setChecked(
-        settingsIni->readBool(mainSection, QStringLiteral("panel"), false));
+        settingsIni->readBool(settingskeys::Main, settingskeys::Panel, false));
     Form5->CheckBox2->setChecked(
-        settingsIni->readBool(mainSection, QStringLiteral("autoopen"), false));
+        settingsIni->readBool(settingskeys::Main, settingskeys::AutoOpen, false));
     Form5->enterjmp->setChecked(
-        settingsIni->readBool(mainSection, QStringLiteral("enterjump"), false));
+        settingsIni->readBool(settingskeys::Main, settingskeys::EnterJump, false));
     if (!Form5->execute(this)) {
         checkSettingsWrite(settingsIni->endBatch());
         return;
     }
-    checkSettingsWrite(settingsIni->writeBool(mainSection, QStringLiteral("panel"),
+    checkSettingsWrite(settingsIni->writeBool(settingskeys::Main, settingskeys::Panel,
                                               Form5->CheckBox1->isChecked()));
-    checkSettingsWrite(settingsIni->writeBool(mainSection, QStringLiteral("autoopen"),
+    checkSettingsWrite(settingsIni->writeBool(settingskeys::Main, settingskeys::AutoOpen,
                                               Form5->CheckBox2->isChecked()));
-    checkSettingsWrite(settingsIni->writeBool(mainSection, QStringLiteral("enterjump"),
+    checkSettingsWrite(settingsIni->writeBool(settingskeys::Main, settingskeys::EnterJump,
                                               Form5->enterjmp->isChecked()));
     checkSettingsWrite(settingsIni->endBatch());
     SmartEnter = Form5->enterjmp->isChecked();
@@ -213,20 +206,22 @@ void TForm1::FormClose()
     if (!settingsIni)
         return;
     settingsIni->beginBatch();
-    checkSettingsWrite(settingsIni->eraseSection(historySection));
+    checkSettingsWrite(settingsIni->eraseSection(settingskeys::History));
     int written = 0;
     for (const QString &path : std::as_const(HistoryList)) {
         if (recordable(path))
-            checkSettingsWrite(settingsIni->writeString(historySection, fileKey(++written), path));
+            checkSettingsWrite(settingsIni->writeString(settingskeys::History,
+                                                        settingskeys::fileKey(++written), path));
     }
-    checkSettingsWrite(settingsIni->writeInteger(historySection, countKey, written));
+    checkSettingsWrite(
+        settingsIni->writeInteger(settingskeys::History, settingskeys::Count, written));
 
-    if (settingsIni->readBool(mainSection, QStringLiteral("panel"), false)) {
-        checkSettingsWrite(settingsIni->writeBool(mainSection, QStringLiteral("shpanel"),
+    if (settingsIni->readBool(settingskeys::Main, settingskeys::Panel, false)) {
+        checkSettingsWrite(settingsIni->writeBool(settingskeys::Main, settingskeys::PanelShown,
                                                   Panelprojektu1->isChecked()));
-        checkSettingsWrite(
-            settingsIni->writeInteger(mainSection, QStringLiteral("panelsize"), Panel1->width()));
-        checkSettingsWrite(settingsIni->writeInteger(mainSection, QStringLiteral("filter"),
+        checkSettingsWrite(settingsIni->writeInteger(settingskeys::Main, settingskeys::PanelSize,
+                                                     Panel1->width()));
+        checkSettingsWrite(settingsIni->writeInteger(settingskeys::Main, settingskeys::Filter,
                                                      FilterComboBox1->currentIndex()));
     }
     // The whole close, from the reset of the reopen list on, is one write.
@@ -239,17 +234,20 @@ void TForm1::resetReopenList()
 {
     if (!settingsIni)
         return;
-    checkSettingsWrite(settingsIni->eraseSection(autofilesSection));
-    checkSettingsWrite(settingsIni->writeInteger(autofilesSection, countKey, 0));
+    checkSettingsWrite(settingsIni->eraseSection(settingskeys::AutoFiles));
+    checkSettingsWrite(settingsIni->writeInteger(settingskeys::AutoFiles, settingskeys::Count, 0));
 }
 
 void TForm1::appendToReopenList(const QString &path)
 {
     if (!settingsIni || !recordable(path))
         return;
-    const int c = qBound(0, settingsIni->readInteger(autofilesSection, countKey, 0), INT_MAX - 1);
-    checkSettingsWrite(settingsIni->writeString(autofilesSection, fileKey(c), path));
-    checkSettingsWrite(settingsIni->writeInteger(autofilesSection, countKey, c + 1));
+    const int c = qBound(
+        0, settingsIni->readInteger(settingskeys::AutoFiles, settingskeys::Count, 0), INT_MAX - 1);
+    checkSettingsWrite(
+        settingsIni->writeString(settingskeys::AutoFiles, settingskeys::fileKey(c), path));
+    checkSettingsWrite(
+        settingsIni->writeInteger(settingskeys::AutoFiles, settingskeys::Count, c + 1));
 }
 
 // ---- Recent files ----------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "platform/inivalue.h"
 #include "platform/textfile.h"
 #include "settings/inidocument.h"
+#include "settings/settingskeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,14 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QString fileName = QStringLiteral("kalto.ini");
-const QString countKey = QStringLiteral("count");
-
-QString fileKey(qint64 k)
-{
-    return QStringLiteral("file") + QString::number(k);
-}
 
 // Holds an exclusive lock on a folder while a write re-reads and replaces a
 // file in it, so that two copies of the program never interleave their writes.
@@ -140,14 +133,14 @@ static bool folderWritable(const QString &folder)
 
 QString SettingsIni::locate(const QString &programDir)
 {
-    const QString beside = QDir(programDir).filePath(fileName);
+    const QString beside = QDir(programDir).filePath(settingskeys::FileName);
     const QFileInfo besideInfo(beside);
     // A file that is there is the one to read, whether or not it can be written.
     if ((besideInfo.exists() && !besideInfo.isDir()) || besideInfo.isSymLink() ||
         (!besideInfo.exists() && folderWritable(programDir)))
         return beside;
     const QString configDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    const QString inConfig = QDir(configDir).filePath(fileName);
+    const QString inConfig = QDir(configDir).filePath(settingskeys::FileName);
     const QFileInfo configInfo(inConfig);
     if (!configDir.isEmpty() && QDir().mkpath(configDir) && folderWritable(configDir) &&
         (!configInfo.exists() || (configInfo.isFile() && configInfo.isWritable())))
@@ -169,13 +162,13 @@ QStringList SettingsIni::entries(const Snapshot &s, const QString &section) cons
     QHash<QString, QString> keys;
     for (const auto &entry : s.doc.section(section))
         keys.insert(entry.first.toLower(), entry.second);
-    const int count = inivalue::readInteger(keys.value(countKey), 0);
+    const int count = inivalue::readInteger(keys.value(settingskeys::Count), 0);
     const qint64 end = qint64(spec->firstNumber) + count;
     if (!spec->emptyEntries) {
         // As the recent files load: up to the first entry that is missing or empty
         // (so never more steps than the section has keys, whatever the count says).
         for (qint64 k = spec->firstNumber; k < end; ++k) {
-            const QString value = keys.value(fileKey(k));
+            const QString value = keys.value(settingskeys::fileKey(k));
             if (value.isEmpty())
                 break;
             result.append(value);
@@ -345,19 +338,20 @@ bool SettingsIni::commit()
         const QStringList ours = entries(fresh, it.key());
         ownEntries.insert(it.key(), ours);
         QString countText;
-        fresh.doc.value(it.key(), countKey, countText);
+        fresh.doc.value(it.key(), settingskeys::Count, countText);
         int n = inivalue::readInteger(countText, int(ours.size()));
         bool added = false;
         for (const QString &entry : std::as_const(others)) {
             if ((entry.isEmpty() && !spec.emptyEntries) ||
                 (!entry.isEmpty() && ours.contains(entry)))
                 continue;
-            fresh.doc.setValue(it.key(), fileKey(qint64(spec.firstNumber) + n), entry);
+            fresh.doc.setValue(it.key(), settingskeys::fileKey(qint64(spec.firstNumber) + n),
+                               entry);
             ++n;
             added = true;
         }
         if (added)
-            fresh.doc.setValue(it.key(), countKey, QString::number(n));
+            fresh.doc.setValue(it.key(), settingskeys::Count, QString::number(n));
     }
 
     const QString text = fresh.doc.text();

@@ -1,0 +1,40 @@
+#pragma once
+// The settings file's name, sections and keys: every name the program reads
+// or writes in it.
+
+#include <QString>
+
+namespace settingskeys {
+
+inline const QString FileName = QStringLiteral("kalto.ini");
+
+// [main]: the options and the left panel's state.
+inline const QString Main = QStringLiteral("main");
+// Option "the left panel keeps its state": the three keys below are used.
+inline const QString Panel = QStringLiteral("panel");
+// The left panel was shown when the program last closed.
+inline const QString PanelShown = QStringLiteral("shpanel");
+inline const QString PanelSize = QStringLiteral("panelsize");
+// Index of the left panel's file mask.
+inline const QString Filter = QStringLiteral("filter");
+// Option "reopen the documents open at the last close", from [autofiles].
+inline const QString AutoOpen = QStringLiteral("autoopen");
+// Option smart Enter.
+inline const QString EnterJump = QStringLiteral("enterjump");
+
+// List sections: keys "file<k>" and a "count".
+inline const QString AutoFiles = QStringLiteral("autofiles"); // the reopen list, from 0
+inline const QString History = QStringLiteral("history");     // recent files, from 1
+inline const QString Count = QStringLiteral("count");
+inline const QString FilePrefix = QStringLiteral("file");
+inline QString fileKey(qint64 k)
+{
+    return FilePrefix + QString::number(k);
+}
+
+// [externalchanges]: files changed by other programs.
+inline const QString ExternalChanges = QStringLiteral("externalchanges");
+// An unmodified document whose file changed is reloaded without asking.
+inline const QString ReloadUnmodified = QStringLiteral("reloadunmodified");
+
+} // namespace settingskeys
