@@ -7,6 +7,7 @@
 #include "platform/editor.h"
 #include "platform/filedialogs.h"
 #include "platform/messages.h"
+#include "platform/messagetexts.h"
 #include "platform/tabstrip.h"
 #include "platform/textfile.h"
 #include "recovery/documentsafety.h"
@@ -88,7 +89,7 @@ bool TForm1::otevri(const QString &path, bool load)
     // A document whose file could not be read must not stay tied to that path.
     removeDocument(documentCount() - 1);
     setTabIndex(previous);
-    messages::reportSystemError(this, path + QStringLiteral("\r\n") + error);
+    messages::reportSystemError(this, texts::about(path, error));
     return false;
 }
 
@@ -115,8 +116,7 @@ bool TForm1::zavrit()
     const int k = tabIndex();
     if (editor->modified()) {
         const QString caption = TabControl1->tabs().at(k);
-        switch (messages::confirmYesNoCancel(this, QStringLiteral("Dokument ") + caption +
-                                                       QStringLiteral(" byl změněn, uložit?"))) {
+        switch (messages::confirmYesNoCancel(this, texts::documentModifiedSave(caption))) {
         case messages::Answer::Cancel:
             return false;
         case messages::Answer::Yes:
@@ -153,7 +153,7 @@ void TForm1::InsertText(const QString &text, int back)
     editor->replaceSelection(text);
     editor->setSelStart(editor->selStart() - back);
     editor->setModified(true);
-    setStatus(StatusPanel::Modified, QStringLiteral("Změna"));
+    setStatus(StatusPanel::Modified, texts::Modified);
 }
 
 void TForm1::TabControl1Change()
@@ -166,9 +166,9 @@ void TForm1::TabControl1Change()
     }
     TabControl1->bringToFront(editor);
     editor->setFocus();
-    setStatus(StatusPanel::Modified, editor->modified() ? QStringLiteral("Změna") : QString());
+    setStatus(StatusPanel::Modified, editor->modified() ? texts::Modified : QString());
     const QString &path = FilePaths.at(tabIndex());
-    setStatus(StatusPanel::Path, path.isEmpty() ? QStringLiteral("(neuloženo)") : path);
+    setStatus(StatusPanel::Path, path.isEmpty() ? texts::Unsaved : path);
     showCaretPosition();
 }
 
@@ -198,6 +198,6 @@ void TForm1::klavesa(QChar key)
 
 void TForm1::zmena()
 {
-    setStatus(StatusPanel::Modified, QStringLiteral("Změna"));
+    setStatus(StatusPanel::Modified, texts::Modified);
     zmenaIndent();
 }

@@ -8,14 +8,13 @@
 #include "platform/editor.h"
 #include "platform/filedialogs.h"
 #include "platform/messages.h"
+#include "platform/messagetexts.h"
 #include "platform/tabstrip.h"
 #include "platform/textfile.h"
 #include "recovery/documentsafety.h"
 #include "settings/settingsini.h"
 
 #include <QFileInfo>
-
-static const char *const saveFailed = "Nepodařilo se uložit";
 
 bool TForm1::ulozit(const QString &path)
 {
@@ -24,7 +23,7 @@ bool TForm1::ulozit(const QString &path)
         return false;
     QString problem;
     if (!safety->saveFile(editor, path, editor->fileBytes(), problem)) {
-        messages::error(this, QString::fromUtf8(saveFailed) + QStringLiteral("\r\n") + problem);
+        messages::error(this, texts::saveFailed(problem));
         return false;
     }
     FilePaths[tabIndex()] = path;
@@ -40,22 +39,14 @@ bool TForm1::ulozit(const QString &path)
 void TForm1::offerInterruptedSaves()
 {
     for (const textfile::InterruptedSave &save : textfile::interruptedSaves()) {
-        const QString question =
-            QString::fromUtf8("Ukládání souboru\r\n%1\r\nnebylo dokončeno, protože program byl "
-                              "nečekaně ukončen, a soubor může být neúplný. Jeho původní obsah "
-                              "je v záložní kopii\r\n%2\r\n\r\nVrátit původní obsah do "
-                              "souboru? (Ne: soubor i záložní kopie zůstanou, jak jsou.)")
-                .arg(save.target, save.backup);
-        if (!messages::confirmYesNo(this, question)) {
+        if (!messages::confirmYesNo(this, texts::interruptedSave(save.target, save.backup))) {
             textfile::forgetInterruptedSave(save);
             continue;
         }
         QString error;
         if (!textfile::restoreInterruptedSave(save, error))
-            messages::error(this, QString::fromUtf8("Původní obsah se do souboru\r\n%1\r\n"
-                                                    "nepodařilo vrátit, záložní kopie %2 "
-                                                    "zůstala.\r\n%3")
-                                      .arg(save.target, save.backup, error));
+            messages::error(this,
+                            texts::interruptedSaveNotRestored(save.target, save.backup, error));
     }
 }
 
@@ -76,13 +67,13 @@ void TForm1::openFile(QString path)
     // A device, a named pipe or a link to one is there: opening it says what it is.
     const QFileInfo info(path);
     if (!info.exists() || info.isDir()) {
-        messages::error(this, QStringLiteral("Soubor neexistuje, je možné že byl smazán"));
+        messages::error(this, texts::FileMissing);
         refreshFileList();
         return;
     }
     const int i = FindTab(path);
     if (i >= 0) {
-        messages::information(this, QStringLiteral("Soubor je již otevřen"));
+        messages::information(this, texts::AlreadyOpen);
         setTabIndex(i);
     } else if (!otevri(path)) {
         return;
@@ -107,7 +98,7 @@ void TForm1::Uloitjako1Click()
         return;
     const QString path = SaveDialog1->fileName();
     if (FindTab(path) >= 0) {
-        messages::error(this, path + QStringLiteral("\r\nsoubor je již otevřen v tomto programu"));
+        messages::error(this, texts::openInThisProgram(path));
         return;
     }
     if (ulozit(path))

@@ -4,6 +4,7 @@
 #include "app/tform1.h"
 
 #include "platform/messages.h"
+#include "platform/messagetexts.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -14,7 +15,7 @@ void TForm1::openFromOutside(const QStringList &paths)
     for (const QString &path : paths) {
         const int i = FindTab(path);
         if (i >= 0) {
-            messages::information(this, QStringLiteral("Soubor je již otevřen"));
+            messages::information(this, texts::AlreadyOpen);
             setTabIndex(i);
         } else if (!otevri(path, QFileInfo::exists(path))) {
             // A folder or an unreadable file: otevri has said why. A path that

@@ -7,6 +7,7 @@
 #include "platform/filedialogs.h"
 #include "platform/filedrop.h"
 #include "platform/menushortcuts.h"
+#include "platform/messagetexts.h"
 #include "platform/tabstrip.h"
 #include "platform/toolwindows.h"
 #include "recovery/documentsafety.h"
@@ -187,7 +188,7 @@ void TForm1::buildStatusBar()
     QStatusBar *bar = statusBar();
     bar->setSizeGripEnabled(true);
     // 60 and 42 pixels, widened where the font would clip the panels' texts.
-    const QString widest[2] = {QStringLiteral("999 : 9999"), QStringLiteral("Změna")};
+    const QString widest[2] = {QStringLiteral("999 : 9999"), texts::Modified};
     const int widths[3] = {60, 42, 0};
     for (int i = 0; i < 3; ++i) {
         auto *panel = new QLabel(bar);

@@ -1,6 +1,7 @@
 #include "platform/filedialogs.h"
 
 #include "platform/messages.h"
+#include "platform/messagetexts.h"
 
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -150,8 +151,7 @@ void FileDialog::accept()
             const QFileInfo fi(files.first());
             // A read-only file is refused here rather than failing at the save.
             if (fi.exists() && fi.isFile() && !fi.isWritable()) {
-                messages::error(this, fi.filePath() +
-                                          QStringLiteral("\r\nSoubor je určen jen pro čtení."));
+                messages::error(this, texts::about(fi.filePath(), texts::ReadOnlyFile));
                 return;
             }
         }

@@ -4,6 +4,7 @@
 #include "app/tform1.h"
 #include "platform/editor.h"
 #include "platform/messages.h"
+#include "platform/messagetexts.h"
 #include "platform/paths.h"
 #include "platform/statefolder.h"
 #include "platform/textfile.h"
@@ -177,11 +178,7 @@ void DocumentSafety::writeFailed(const QString &path, const QString &errorText)
     if (m_writeFailureShown)
         return;
     m_writeFailureShown = true;
-    messages::error(m_form,
-                    QStringLiteral("Záložní kopii neuloženého dokumentu nelze zapsat:\r\n") + path +
-                        QStringLiteral("\r\n") + errorText +
-                        QStringLiteral("\r\nPři pádu programu by se změny dokumentu "
-                                       "neobnovily."));
+    messages::error(m_form, texts::journalNotWritten(path, errorText));
 }
 
 void DocumentSafety::forget(Editor *editor)
@@ -215,9 +212,7 @@ bool DocumentSafety::mayOverwrite(Editor *editor, const QString &path)
         return true;
     if (d->watch.check(path) != DiskState::Changed)
         return true;
-    return messages::confirmYesNo(m_form, QStringLiteral("Soubor ") + path +
-                                              QStringLiteral(" byl mezitím změněn jiným "
-                                                             "programem. Přepsat?"));
+    return messages::confirmYesNo(m_form, texts::changedByAnotherProgram(path));
 }
 
 bool DocumentSafety::saveFile(Editor *editor, const QString &path, const QByteArray &bytes,
@@ -315,14 +310,14 @@ void DocumentSafety::reload(Doc *d)
     QByteArray bytes;
     QString error;
     if (!readFile(d->editor, path, bytes, error)) {
-        messages::reportSystemError(m_form, path + QStringLiteral("\r\n") + error);
+        messages::reportSystemError(m_form, texts::about(path, error));
         return;
     }
     const int line = d->editor->caretPos().y();
     textfile::Decoded decoded = textfile::decode(bytes);
     bytes.clear();
     if (!decoded.problem.isEmpty()) {
-        messages::reportSystemError(m_form, path + QStringLiteral("\r\n") + decoded.problem);
+        messages::reportSystemError(m_form, texts::about(path, decoded.problem));
         return;
     }
     d->editor->load(std::move(decoded.text), decoded.format);
@@ -352,11 +347,7 @@ void DocumentSafety::keep(Doc *d)
 void DocumentSafety::offerRecovery()
 {
     if (!m_folder->isOpen()) {
-        messages::error(m_form,
-                        QStringLiteral("Neuložené dokumenty nelze průběžně zálohovat:\r\n") +
-                            m_folderError +
-                            QStringLiteral("\r\nPři pádu programu by se jejich změny "
-                                           "neobnovily."));
+        messages::error(m_form, texts::journalsNotPossible(m_folderError));
         return;
     }
     const QList<recovery::JournalFolder::Found> found = m_folder->takeOrphans();
@@ -376,14 +367,9 @@ void DocumentSafety::offerRecovery()
         }
     }
     if (!damaged.isEmpty())
-        messages::error(m_form, QStringLiteral("Tyto soubory obnovy jsou poškozené nebo "
-                                               "nepocházejí z tohoto programu, nic z nich "
-                                               "nebylo načteno:\r\n") +
-                                    damaged.join(QStringLiteral("\r\n")));
+        messages::error(m_form, texts::journalsDamaged(damaged));
     if (!newer.isEmpty())
-        messages::error(m_form, QStringLiteral("Tyto soubory obnovy zapsala novější verze "
-                                               "programu, tato verze je přečíst neumí:\r\n") +
-                                    newer.join(QStringLiteral("\r\n")));
+        messages::error(m_form, texts::journalsTooNew(newer));
     if (offered.isEmpty()) {
         m_folder->releaseOrphans();
         return;
@@ -422,8 +408,7 @@ void DocumentSafety::offerRecovery()
         dialog.removeRows(done);
     });
     connect(&dialog, &RecoveryDialog::discardRequested, this, [&](const QList<int> &picked) {
-        if (!messages::confirmYesNo(&dialog, QStringLiteral("Vybrané dokumenty zahodit? Jejich "
-                                                            "neuložené změny budou ztraceny.")))
+        if (!messages::confirmYesNo(&dialog, texts::DiscardRecovered))
             return;
         QList<int> done;
         for (const int r : picked) {

@@ -6,6 +6,7 @@
 #include "platform/displaytext.h"
 #include "platform/inivalue.h"
 #include "platform/messages.h"
+#include "platform/messagetexts.h"
 #include "platform/tabstrip.h"
 #include "platform/toolwindows.h"
 #include "settings/filemask.h"
@@ -29,8 +30,6 @@
 #include <climits>
 
 namespace {
-
-const QString fileMissing = QStringLiteral("Soubor neexistuje, je možné že byl smazán");
 
 // A path with a line break cannot stand on a line of the settings file; such a
 // file is simply not recorded there.
@@ -89,11 +88,7 @@ void TForm1::checkSettingsWrite(bool ok)
     if (ok || settingsFailureShown || !settingsIni)
         return;
     settingsFailureShown = true;
-    messages::error(this,
-                    QStringLiteral("Nastavení nelze uložit do souboru ") + settingsIni->path() +
-                        QStringLiteral("\r\n") + settingsIni->errorText() +
-                        QStringLiteral("\r\nProgram pracuje dál, ale nastavení se do příštího "
-                                       "spuštění nezachová."));
+    messages::error(this, texts::settingsNotSaved(settingsIni->path(), settingsIni->errorText()));
 }
 
 // ---- Settings file -------------------------------------------------------------
@@ -168,8 +163,7 @@ void TForm1::reopenDocuments()
     if (documentCount() > 0)
         setTabIndex(0);
     if (!missing.isEmpty())
-        messages::error(this, fileMissing + QStringLiteral(":\r\n") +
-                                  missing.join(QStringLiteral("\r\n")));
+        messages::error(this, texts::filesMissing(missing));
 }
 
 void TForm1::readSmartEnter()

@@ -7,6 +7,7 @@
 #include "platform/editor.h"
 #include "platform/filedialogs.h"
 #include "platform/messages.h"
+#include "platform/messagetexts.h"
 #include "platform/tabstrip.h"
 #include "platform/textfile.h"
 #include "platform/toolwindows.h"
@@ -75,13 +76,13 @@ void TForm1::sablona(QAction *item)
     QByteArray bytes;
     QString error;
     if (!textfile::readFile(path, bytes, error)) {
-        messages::reportSystemError(this, path + QStringLiteral("\r\n") + error);
+        messages::reportSystemError(this, texts::about(path, error));
         return;
     }
     textfile::Decoded decoded = textfile::decode(bytes);
     bytes.clear();
     if (!decoded.problem.isEmpty()) {
-        messages::reportSystemError(this, path + QStringLiteral("\r\n") + decoded.problem);
+        messages::reportSystemError(this, texts::about(path, decoded.problem));
         return;
     }
     const int caret = templates::takeMarker(decoded.text);
@@ -99,9 +100,7 @@ void TForm1::sablona(QAction *item)
 
 void TForm1::Uloitjakoablonu1Click()
 {
-    if (!messages::confirmYesNo(
-            this, QStringLiteral("Kurzor se musí nacházet na pozici, kde se\r\nmá objevit po "
-                                 "vytvoření souboru ze šablony.\r\n\r                Pokračovat?")))
+    if (!messages::confirmYesNo(this, texts::TemplateCaretQuestion))
         return;
     Editor *editor = currentEditor();
     const bool wasModified = editor->modified();
@@ -123,7 +122,7 @@ void TForm1::Uloitjakoablonu1Click()
 
     if (folder.isEmpty() || !QDir::setCurrent(folder)) {
         messages::reportSystemError(
-            this, error.isEmpty() ? folder + QStringLiteral("\r\nSložku nelze otevřít.") : error);
+            this, error.isEmpty() ? texts::about(folder, texts::FolderCannotOpen) : error);
         return;
     }
     SaveDialog1->setFilterIndex(5);
@@ -141,7 +140,7 @@ void TForm1::Uloitjakoablonu1Click()
     QString problem;
     if (!textfile::encode(text, editor->fileFormat(), bytes, problem) ||
         !textfile::saveFile(SaveDialog1->fileName(), bytes, problem)) {
-        messages::error(this, QStringLiteral("Nepodařilo se uložit\r\n") + problem);
+        messages::error(this, texts::saveFailed(problem));
         return;
     }
     editor->setSelStart(caret);
@@ -149,8 +148,7 @@ void TForm1::Uloitjakoablonu1Click()
         editor->setModified(false);
         setStatus(StatusPanel::Modified, QString());
     }
-    messages::information(this, QStringLiteral("Aby se šablona objevila v nabídce Soubor/Nový...,"
-                                               "\r\nmusíte program ukončit a spustit znovu."));
+    messages::information(this, texts::TemplateNeedsRestart);
 }
 
 // ---- Preview ------------------------------------------------------------------
@@ -162,8 +160,7 @@ void TForm1::InternetExplorer1Click()
         return;
     const QString path = FilePaths.at(tabIndex());
     if (!path.isEmpty()) {
-        if (editor->modified() &&
-            messages::confirmYesNo(this, QStringLiteral("Nejsou uloženy změny\r\nUložit?")))
+        if (editor->modified() && messages::confirmYesNo(this, texts::UnsavedChangesSave))
             Uloit1Click();
         // What opens is the file as it is on disk.
         opener::open(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));

@@ -1,0 +1,111 @@
+#pragma once
+// The program's own texts in its message boxes and status bar, each named
+// once. Parts that vary (paths, the system's reason) are the functions'
+// arguments; lines are broken with CR LF as in every message of the program.
+
+#include <QString>
+#include <QStringList>
+
+namespace texts {
+
+inline const QString LineBreak = QStringLiteral("\r\n");
+
+// ---- Status bar -----------------------------------------------------------
+inline const QString Modified = QStringLiteral("Změna");
+inline const QString Unsaved = QStringLiteral("(neuloženo)");
+
+// ---- Documents and their files --------------------------------------------
+inline const QString FileMissing = QStringLiteral("Soubor neexistuje, je možné že byl smazán");
+inline const QString AlreadyOpen = QStringLiteral("Soubor je již otevřen");
+inline const QString SaveFailed = QStringLiteral("Nepodařilo se uložit");
+inline const QString UnsavedChangesSave = QStringLiteral("Nejsou uloženy změny\r\nUložit?");
+inline const QString ReadOnlyFile = QStringLiteral("Soubor je určen jen pro čtení.");
+inline const QString FolderCannotOpen = QStringLiteral("Složku nelze otevřít.");
+
+// A file or folder and what went wrong with it, on the next line.
+inline QString about(const QString &path, const QString &problem)
+{
+    return path + LineBreak + problem;
+}
+inline QString saveFailed(const QString &problem)
+{
+    return SaveFailed + LineBreak + problem;
+}
+// The close of a modified document asks this, by its tab's caption.
+inline QString documentModifiedSave(const QString &caption)
+{
+    return QStringLiteral("Dokument ") + caption + QStringLiteral(" byl změněn, uložit?");
+}
+inline QString openInThisProgram(const QString &path)
+{
+    return path + QStringLiteral("\r\nsoubor je již otevřen v tomto programu");
+}
+inline QString filesMissing(const QStringList &paths)
+{
+    return FileMissing + QStringLiteral(":\r\n") + paths.join(LineBreak);
+}
+inline QString interruptedSave(const QString &target, const QString &backup)
+{
+    return QStringLiteral("Ukládání souboru\r\n%1\r\nnebylo dokončeno, protože program byl "
+                          "nečekaně ukončen, a soubor může být neúplný. Jeho původní obsah "
+                          "je v záložní kopii\r\n%2\r\n\r\nVrátit původní obsah do "
+                          "souboru? (Ne: soubor i záložní kopie zůstanou, jak jsou.)")
+        .arg(target, backup);
+}
+inline QString interruptedSaveNotRestored(const QString &target, const QString &backup,
+                                          const QString &problem)
+{
+    return QStringLiteral("Původní obsah se do souboru\r\n%1\r\nnepodařilo vrátit, záložní "
+                          "kopie %2 zůstala.\r\n%3")
+        .arg(target, backup, problem);
+}
+
+// ---- Settings ---------------------------------------------------------------
+inline QString settingsNotSaved(const QString &path, const QString &problem)
+{
+    return QStringLiteral("Nastavení nelze uložit do souboru ") + path + LineBreak + problem +
+           QStringLiteral("\r\nProgram pracuje dál, ale nastavení se do příštího spuštění "
+                          "nezachová.");
+}
+
+// ---- Templates --------------------------------------------------------------
+inline const QString TemplateCaretQuestion =
+    QStringLiteral("Kurzor se musí nacházet na pozici, kde se\r\nmá objevit po vytvoření souboru "
+                   "ze šablony.\r\n\r                Pokračovat?");
+inline const QString TemplateNeedsRestart =
+    QStringLiteral("Aby se šablona objevila v nabídce Soubor/Nový...,\r\nmusíte program ukončit "
+                   "a spustit znovu.");
+
+// ---- Recovery ---------------------------------------------------------------
+inline QString journalNotWritten(const QString &path, const QString &problem)
+{
+    return QStringLiteral("Záložní kopii neuloženého dokumentu nelze zapsat:\r\n") + path +
+           LineBreak + problem +
+           QStringLiteral("\r\nPři pádu programu by se změny dokumentu neobnovily.");
+}
+inline QString journalsNotPossible(const QString &problem)
+{
+    return QStringLiteral("Neuložené dokumenty nelze průběžně zálohovat:\r\n") + problem +
+           QStringLiteral("\r\nPři pádu programu by se jejich změny neobnovily.");
+}
+inline QString changedByAnotherProgram(const QString &path)
+{
+    return QStringLiteral("Soubor ") + path +
+           QStringLiteral(" byl mezitím změněn jiným programem. Přepsat?");
+}
+inline QString journalsDamaged(const QStringList &files)
+{
+    return QStringLiteral("Tyto soubory obnovy jsou poškozené nebo nepocházejí z tohoto "
+                          "programu, nic z nich nebylo načteno:\r\n") +
+           files.join(LineBreak);
+}
+inline QString journalsTooNew(const QStringList &files)
+{
+    return QStringLiteral("Tyto soubory obnovy zapsala novější verze programu, tato verze je "
+                          "přečíst neumí:\r\n") +
+           files.join(LineBreak);
+}
+inline const QString DiscardRecovered =
+    QStringLiteral("Vybrané dokumenty zahodit? Jejich neuložené změny budou ztraceny.");
+
+} // namespace texts
