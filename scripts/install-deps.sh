@@ -9,7 +9,7 @@ packages=(
   libsimpleini-dev
   fonts-dejavu-core
   xdg-utils
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick openbox
 )
 
 missing=()
