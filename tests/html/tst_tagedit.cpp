@@ -318,6 +318,7 @@ private Q_SLOTS:
         QTest::newRow("void element with an end tag after it")
             << "<im|g src=x></img>" << true << false;
         QTest::newRow("self-closed") << "<svg><pa|th d=\"M0\"/></svg>" << true << false;
+        QTest::newRow("end tag of a void element") << "<br></b|r>" << true << true;
         QTest::newRow("no end tag") << "<d|iv><p></p>" << true << false;
         QTest::newRow("no start tag") << "<p></d|iv>" << true << true;
         QTest::newRow("outside a tag") << "<div>|x</div>" << false << false;
