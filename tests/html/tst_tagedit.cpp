@@ -85,10 +85,10 @@ QString describe(const QList<TagAttribute> &attributes)
 }
 
 // "name:E" edit box, ":C" combo box, ":X" check box, ":N" a label only.
-QList<elementdef::FilledAttribute> dialog(const QString &spec)
+QList<elementdef::FilledAttribute> dialog(const QString &written)
 {
     QList<elementdef::FilledAttribute> list;
-    for (const QString &item : spec.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString &item : written.split(u' ', Qt::SkipEmptyParts)) {
         const QChar kind = item.back();
         const elementdef::FieldType type = kind == u'E'   ? elementdef::FieldType::Edit
                                            : kind == u'C' ? elementdef::FieldType::Combo
