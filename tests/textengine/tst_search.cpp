@@ -1,0 +1,669 @@
+#include "textengine/search.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+using textengine::SearchMatch;
+using textengine::SearchOptions;
+using textengine::TextChange;
+using textengine::TextDocument;
+using textengine::TextSearch;
+using textengine::Wrap;
+
+namespace {
+
+QString crLf(QString t)
+{
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return t;
+}
+
+// A text written with its search start as "|" and the expected match between
+// "«" and "»" (none when there are no marks), breaks made CR LF first.
+struct Marked
+{
+    QString text;
+    qsizetype from = 0;
+    SearchMatch match;
+
+    explicit Marked(const QString &written)
+    {
+        text = crLf(written);
+        // Each mark's place counts the text without the marks before it.
+        QList<std::pair<qsizetype, QChar>> marks;
+        for (QChar m : {u'|', u'«', u'»'})
+            marks.append({text.indexOf(m), m});
+        std::sort(marks.begin(), marks.end());
+        qsizetype removed = 0;
+        for (const auto &[at, m] : marks) {
+            if (at < 0)
+                continue;
+            const qsizetype place = at - removed++;
+            if (m == u'|')
+                from = place;
+            else if (m == u'«')
+                match.offset = place;
+            else
+                match.length = place - match.offset;
+        }
+        for (QChar m : {u'|', u'«', u'»'})
+            text.remove(m);
+    }
+};
+
+SearchOptions options(const QString &flags)
+{
+    SearchOptions o;
+    o.matchCase = flags.contains(u'c');
+    o.wholeWords = flags.contains(u'w');
+    o.regularExpression = flags.contains(u'r');
+    return o;
+}
+
+// The same text as pieces of a few characters each, inserted so that every
+// one is a piece of its own; never a CR apart from its LF.
+void buildFromPieces(TextDocument &doc, const QString &text, int size)
+{
+    QStringList pieces;
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype n = std::min<qsizetype>(size, text.size() - i);
+        if (text.at(i + n - 1) == u'\r')
+            ++n;
+        pieces.append(text.mid(i, n));
+        i += n;
+    }
+    doc.setText(QString());
+    for (qsizetype i = pieces.size() - 1; i >= 0; --i)
+        doc.insert(0, pieces[i]);
+}
+
+QString describe(const SearchMatch &m)
+{
+    return m.isValid() ? QStringLiteral("%1+%2%3").arg(m.offset).arg(m.length).arg(
+                             m.wrapped ? QStringLiteral(" wrapped") : QString())
+                       : QStringLiteral("none");
+}
+
+} // namespace
+
+class TestSearch : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void find_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("flags"); // c match case, w whole words, r regular expression
+        QTest::addColumn<bool>("backward");
+        QTest::addColumn<bool>("wrapped");
+
+        QTest::newRow("ignoring case") << "Ab a|b «AB»"
+                                       << "ab"
+                                       << "" << false << false;
+        QTest::newRow("match case") << "|Ab ab «AB»"
+                                    << "AB"
+                                    << "c" << false << false;
+        QTest::newRow("Czech letters ignoring case") << "|kůň «ŽLUŤOUČKÝ»"
+                                                     << "žluťoučký"
+                                                     << "" << false << false;
+        QTest::newRow("match at the start position") << "ab |«ab»"
+                                                     << "ab"
+                                                     << "" << false << false;
+        QTest::newRow("whole words skip parts of words") << "|concat cat_ cats «cat»."
+                                                         << "cat"
+                                                         << "w" << false << false;
+        QTest::newRow("whole words: a Czech letter is a word character") << "|čcat «cat»"
+                                                                         << "cat"
+                                                                         << "w" << false << false;
+        QTest::newRow("line break in the search text") << "|first\nline «end\nnext» line"
+                                                       << "end\nnext"
+                                                       << "" << false << false;
+        QTest::newRow("CR LF in the search text") << "|ab «c\nd»"
+                                                  << "c\r\nd"
+                                                  << "" << false << false;
+        QTest::newRow("lone CR in the search text") << "|ab «c\nd»"
+                                                    << "c\rd"
+                                                    << "" << false << false;
+        QTest::newRow("whole words around a break in the search text") << "|x\nb\n«\nb»"
+                                                                       << "\nb"
+                                                                       << "w" << false << false;
+        QTest::newRow("wraps to the start") << "«ab» ab| x"
+                                            << "ab"
+                                            << "" << false << true;
+        QTest::newRow("not found") << "a|bc"
+                                   << "x"
+                                   << "" << false << false;
+        QTest::newRow("previous") << "ab «ab» |ab"
+                                  << "ab"
+                                  << "" << true << false;
+        QTest::newRow("previous starts before the start position") << "«ab»|ab"
+                                                                   << "ab"
+                                                                   << "" << true << false;
+        QTest::newRow("previous wraps to the end") << "|ab ab «ab»"
+                                                   << "ab"
+                                                   << "" << true << true;
+        QTest::newRow("previous, whole words") << "«cat» cats |cat"
+                                               << "cat"
+                                               << "w" << true << false;
+        QTest::newRow("previous across a break") << "a«b\nc»\n|bc"
+                                                 << "b\nc"
+                                                 << "" << true << false;
+
+        QTest::newRow("regex") << "ab 12| «345»"
+                               << "\\d+"
+                               << "r" << false << false;
+        QTest::newRow("regex ignoring case") << "|xyz «ABC»"
+                                             << "[a-c]+"
+                                             << "r" << false << false;
+        QTest::newRow("regex matching case") << "|abc «ABC»"
+                                             << "[A-C]+"
+                                             << "rc" << false << false;
+        QTest::newRow("regex Unicode word class") << "|12 «příliš»"
+                                                  << "[^\\W\\d]+"
+                                                  << "r" << false << false;
+        QTest::newRow("regex whole words") << "|scat «cats»"
+                                           << "ca\\w*"
+                                           << "rw" << false << false;
+        QTest::newRow("regex whole words take another alternative") << "|«abc» x"
+                                                                    << "ab|abc"
+                                                                    << "rw" << false << false;
+        QTest::newRow("regex ^ at a line start") << "|ab\n«b»c"
+                                                 << "^b"
+                                                 << "r" << false << false;
+        QTest::newRow("regex $ at a line end") << "|ab\nc«a»\nd"
+                                               << "a$"
+                                               << "r" << false << false;
+        QTest::newRow("regex sees the line before the start") << "ab|«c» bc"
+                                                              << "(?<=b)c|bc"
+                                                              << "r" << false << false;
+        QTest::newRow("regex does not cross lines") << "|b\nc"
+                                                    << "b\\s+c"
+                                                    << "r" << false << false;
+        QTest::newRow("regex empty match at the start position") << "«»|ab"
+                                                                 << "^"
+                                                                 << "r" << false << false;
+        QTest::newRow("regex empty match on the next line") << "a|b\n«»cd"
+                                                            << "^"
+                                                            << "r" << false << false;
+        QTest::newRow("regex empty last line") << "a|b\n«»"
+                                               << "^$"
+                                               << "r" << false << false;
+        QTest::newRow("regex wraps") << "«1» a|b"
+                                     << "\\d"
+                                     << "r" << false << true;
+        QTest::newRow("regex previous") << "1 «2» |3"
+                                        << "\\d"
+                                        << "r" << true << false;
+        QTest::newRow("regex previous on an earlier line") << "«x1»\nab|"
+                                                           << "x\\d"
+                                                           << "r" << true << false;
+        QTest::newRow("regex previous, empty match at a line end") << "ab«»\n|cd"
+                                                                   << "$"
+                                                                   << "r" << true << false;
+        QTest::newRow("regex previous wraps") << "|a1 «b2»"
+                                              << "\\w\\d"
+                                              << "r" << true << true;
+    }
+    void find()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        QFETCH(QString, flags);
+        QFETCH(bool, backward);
+        QFETCH(bool, wrapped);
+        const Marked m(text);
+        const TextSearch search(pattern, options(flags));
+        QVERIFY(search.isValid());
+        SearchMatch expected = m.match;
+        expected.wrapped = wrapped;
+        for (int pieces : {0, 1, 3}) {
+            TextDocument doc;
+            if (pieces == 0)
+                doc.setText(m.text);
+            else
+                buildFromPieces(doc, m.text, pieces);
+            QCOMPARE(doc.toString(), m.text);
+            const SearchMatch found =
+                backward ? search.findPrevious(doc, m.from) : search.findNext(doc, m.from);
+            QCOMPARE(describe(found), describe(expected));
+            if (found.isValid())
+                QVERIFY(search.isMatch(doc, found.offset, found.length));
+            const SearchMatch unwrapped = backward ? search.findPrevious(doc, m.from, Wrap::No)
+                                                   : search.findNext(doc, m.from, Wrap::No);
+            QCOMPARE(describe(unwrapped), wrapped ? describe(SearchMatch()) : describe(expected));
+        }
+    }
+
+    // Find next after each match, from the start until it wraps: every match
+    // once, empty ones too, and never stuck on one.
+    void findEveryMatch_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("plain") << "ab ab ab"
+                               << "ab"
+                               << ""
+                               << "0+2 3+2 6+2";
+        QTest::newRow("plain, overlapping places") << "aaaa"
+                                                   << "aa"
+                                                   << ""
+                                                   << "0+2 2+2";
+        QTest::newRow("line starts") << "ab\ncd\n"
+                                     << "^"
+                                     << "r"
+                                     << "0+0 4+0 8+0";
+        QTest::newRow("empty and non-empty matches") << "axxb"
+                                                     << "x*"
+                                                     << "r"
+                                                     << "0+0 1+2 3+0 4+0";
+        QTest::newRow("empty matches around a surrogate pair") << "\U0001F600"
+                                                               << "x*"
+                                                               << "r"
+                                                               << "0+0 2+0";
+        QTest::newRow("lookahead, empty") << "a\U0001F600b"
+                                          << "(?=b)|(?=a)"
+                                          << "r"
+                                          << "0+0 3+0";
+    }
+    void findEveryMatch()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        QFETCH(QString, flags);
+        QFETCH(QString, expected);
+        TextDocument doc;
+        doc.setText(text);
+        const TextSearch search(pattern, options(flags));
+        QStringList found;
+        SearchMatch m = search.findNext(doc, 0);
+        for (int guard = 0; m.isValid() && !m.wrapped && guard < 100; ++guard) {
+            found.append(describe(m));
+            m = search.findNextAfter(doc, m);
+        }
+        QCOMPARE(found.join(u' '), expected);
+        if (!expected.isEmpty())
+            QCOMPARE(describe(m), found.first() + QStringLiteral(" wrapped"));
+    }
+
+    void invalidPattern_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("empty plain") << ""
+                                     << ""
+                                     << "";
+        QTest::newRow("empty regex") << ""
+                                     << "r"
+                                     << "";
+        QTest::newRow("unclosed group")
+            << "(abc"
+            << "r"
+            << "Chybný regulární výraz: chybí uzavírací závorka (za 4. znakem)";
+        QTest::newRow("nothing to repeat")
+            << "*a"
+            << "r"
+            << "Chybný regulární výraz: opakování nenásleduje po ničem, co lze opakovat "
+               "(na začátku)";
+        QTest::newRow("unbalanced, whole words")
+            << "a)(b"
+            << "rw"
+            << "Chybný regulární výraz: uzavírací závorka bez otevírací (za 1. znakem)";
+        QTest::newRow("reason without a Czech text")
+            << "(*FOO)"
+            << "r"
+            << "Chybný regulární výraz: (*VERB) not recognized or malformed (za 5. znakem)";
+    }
+    void invalidPattern()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, flags);
+        QFETCH(QString, error);
+        const TextSearch search(pattern, options(flags));
+        QVERIFY(!search.isValid());
+        QCOMPARE(search.errorText(), error);
+        TextDocument doc;
+        doc.setText(QStringLiteral("a)(b (abc *a"));
+        QVERIFY(!search.findNext(doc, 0).isValid());
+        QVERIFY(!search.findPrevious(doc, doc.length()).isValid());
+        QSignalSpy spy(&doc, &TextDocument::changed);
+        QCOMPARE(search.replaceAll(doc, QStringLiteral("x")), 0);
+        QCOMPARE(spy.count(), 0);
+    }
+
+    void replaceAll_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("count");
+
+        QTest::newRow("plain ignoring case") << "Ab ab AB"
+                                             << "ab"
+                                             << ""
+                                             << "x"
+                                             << "x x x" << 3;
+        QTest::newRow("plain matching case") << "Ab ab AB"
+                                             << "ab"
+                                             << "c"
+                                             << "x"
+                                             << "Ab x AB" << 1;
+        QTest::newRow("whole words") << "cat concat cat"
+                                     << "cat"
+                                     << "w"
+                                     << "dog"
+                                     << "dog concat dog" << 2;
+        QTest::newRow("replacement holds the search text") << "a a"
+                                                           << "a"
+                                                           << ""
+                                                           << "aa"
+                                                           << "aa aa" << 2;
+        QTest::newRow("plain across breaks") << "a\nb\na\nb"
+                                             << "a\nb"
+                                             << ""
+                                             << "X"
+                                             << "X\nX" << 2;
+        QTest::newRow("plain replacement with a break") << "a,b"
+                                                        << ","
+                                                        << ""
+                                                        << "\n"
+                                                        << "a\nb" << 1;
+        QTest::newRow("plain backslashes stay") << "a.b"
+                                                << "."
+                                                << ""
+                                                << "\\1\\n"
+                                                << "a\\1\\nb" << 1;
+        QTest::newRow("regex groups") << "jan@seznam, eva@post"
+                                      << "(\\w+)@(\\w+)"
+                                      << "r"
+                                      << "\\2 at \\1"
+                                      << "seznam at jan, post at eva" << 2;
+        QTest::newRow("regex whole match and backslash") << "a 12 b 3"
+                                                         << "\\d+"
+                                                         << "r"
+                                                         << "[\\0]\\\\"
+                                                         << "a [12]\\ b [3]\\" << 2;
+        QTest::newRow("regex unset group is empty") << "ab"
+                                                    << "(a)|(b)"
+                                                    << "r"
+                                                    << "<\\1\\2>"
+                                                    << "<a><b>" << 2;
+        QTest::newRow("regex unknown escape stays") << "ab"
+                                                    << "b"
+                                                    << "r"
+                                                    << "\\q\\"
+                                                    << "a\\q\\" << 1;
+        QTest::newRow("regex break and tab in the replacement") << "a, b"
+                                                                << ", "
+                                                                << "r"
+                                                                << "\\n\\t"
+                                                                << "a\n\tb" << 1;
+        QTest::newRow("regex empty matches") << "axxb"
+                                             << "x*"
+                                             << "r"
+                                             << "-"
+                                             << "-a--b-" << 4;
+        QTest::newRow("regex line starts, the empty last line too") << "a\nb\n"
+                                                                    << "^"
+                                                                    << "r"
+                                                                    << "> "
+                                                                    << "> a\n> b\n> " << 3;
+        QTest::newRow("regex line ends") << "a\nb"
+                                         << "$"
+                                         << "r"
+                                         << ";"
+                                         << "a;\nb;" << 2;
+        QTest::newRow("regex ignoring case") << "ab Ab"
+                                             << "AB"
+                                             << "r"
+                                             << "x"
+                                             << "x x" << 2;
+        QTest::newRow("regex whole words") << "ab cab a"
+                                           << "a\\w*"
+                                           << "rw"
+                                           << "X"
+                                           << "X cab X" << 2;
+        QTest::newRow("nothing found") << "abc"
+                                       << "x"
+                                       << ""
+                                       << "y"
+                                       << "abc" << 0;
+    }
+    void replaceAll()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        QFETCH(QString, flags);
+        QFETCH(QString, replacement);
+        QFETCH(QString, expected);
+        QFETCH(int, count);
+        const TextSearch search(pattern, options(flags));
+        for (int pieces : {0, 2}) {
+            TextDocument doc;
+            if (pieces == 0)
+                doc.setText(text);
+            else
+                buildFromPieces(doc, crLf(text), pieces);
+            QSignalSpy spy(&doc, &TextDocument::changed);
+            QCOMPARE(search.replaceAll(doc, replacement), qsizetype(count));
+            QCOMPARE(doc.toString(), crLf(expected));
+            QCOMPARE(spy.count(), count > 0 ? 1 : 0);
+        }
+    }
+
+    // One edit that covers the first match to the end of the last and no more.
+    void replaceAllIsOneEdit()
+    {
+        TextDocument doc;
+        buildFromPieces(doc, crLf(QStringLiteral("head\nx1 x2\nmiddle x3\ntail")), 3);
+        QSignalSpy spy(&doc, &TextDocument::changed);
+        const TextSearch search(QStringLiteral("x(\\d)"), options(QStringLiteral("r")));
+        QCOMPARE(search.replaceAll(doc, QStringLiteral("y\\1\\ny")), 3);
+        QCOMPARE(doc.toString(), crLf(QStringLiteral("head\ny1\ny y2\ny\nmiddle y3\ny\ntail")));
+        QCOMPARE(spy.count(), 1);
+        const auto change = spy.at(0).at(0).value<TextChange>();
+        QCOMPARE(change.offset, 6);
+        QCOMPARE(change.removedLength, 16);
+        QCOMPARE(change.removedBreaks, 1);
+        QCOMPARE(change.insertedLength, 16 + 3 * 3);
+        QCOMPARE(change.insertedBreaks, 4);
+        QCOMPARE(change.firstLine, 1);
+    }
+
+    void replaceCurrent_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("plain") << "ab «ab» ab"
+                               << "AB"
+                               << ""
+                               << "x\ny"
+                               << "ab x\ny ab";
+        QTest::newRow("regex groups") << "1-2 «3-4»"
+                                      << "(\\d)-(\\d)"
+                                      << "r"
+                                      << "\\2-\\1"
+                                      << "1-2 4-3";
+        QTest::newRow("regex lookbehind before the match") << "b«c» c"
+                                                           << "(?<=b)c"
+                                                           << "r"
+                                                           << "\\0\\0"
+                                                           << "bcc c";
+        QTest::newRow("regex empty match") << "a\n«»b"
+                                           << "^"
+                                           << "r"
+                                           << "> "
+                                           << "a\n> b";
+        QTest::newRow("not a match any more") << "ab «ac» ab"
+                                              << "ab"
+                                              << ""
+                                              << "x"
+                                              << "ab ac ab";
+        QTest::newRow("whole words no longer hold") << "«cat»s"
+                                                    << "cat"
+                                                    << "w"
+                                                    << "x"
+                                                    << "cats";
+        QTest::newRow("regex gives another length there") << "«ab»c"
+                                                          << "\\w+"
+                                                          << "r"
+                                                          << "x"
+                                                          << "abc";
+    }
+    void replaceCurrent()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        QFETCH(QString, flags);
+        QFETCH(QString, replacement);
+        QFETCH(QString, expected);
+        const Marked m(text);
+        TextDocument doc;
+        doc.setText(m.text);
+        const TextSearch search(pattern, options(flags));
+        const QString before = doc.toString();
+        QSignalSpy spy(&doc, &TextDocument::changed);
+        const SearchMatch done = search.replace(doc, m.match, replacement);
+        QCOMPARE(doc.toString(), crLf(expected));
+        const bool replaced = doc.toString() != before;
+        QCOMPARE(done.isValid(), replaced);
+        QCOMPARE(spy.count(), replaced ? 1 : 0);
+        if (replaced) {
+            QCOMPARE(done.offset, m.match.offset);
+            QCOMPARE(done.length, doc.length() - before.size() + m.match.length);
+        }
+    }
+
+    // Lines longer than a block of the line reader and many lines over
+    // several blocks: every match, forward and backward, against the matches
+    // made line by line from the plain text. The pattern matches at line
+    // borders, so a line cut or joined wrongly where a block ends shows.
+    void regexOverBlocks_data()
+    {
+        QTest::addColumn<int>("longLines");
+        QTest::newRow("short lines") << 0;
+        QTest::newRow("lines longer than a block among them") << 2;
+    }
+    void regexOverBlocks()
+    {
+        QFETCH(int, longLines);
+        QRandomGenerator rng(7);
+        QString text;
+        int longOnes = 0;
+        while (text.size() < 150000 + 70000 * longLines) {
+            const bool isLong = longOnes < longLines && text.size() > 30000 * (longOnes + 1);
+            longOnes += isLong;
+            const int length = isLong ? 70000 + rng.bounded(3) : rng.bounded(30);
+            for (int i = 0; i < length; ++i)
+                text += QChar(u"abc  "[rng.bounded(5)]);
+            text += QStringLiteral("\r\n");
+        }
+        TextDocument doc;
+        doc.setText(text);
+        const QString pattern = QStringLiteral("^a|c$|^$");
+        const QRegularExpression re(pattern);
+
+        QList<SearchMatch> reference;
+        QString replaced;
+        qsizetype lineStart = 0;
+        const QStringList lines = text.split(QStringLiteral("\r\n"));
+        for (qsizetype l = 0; l < lines.size(); ++l) {
+            const QString &line = lines[l];
+            qsizetype copied = 0;
+            for (auto it = re.globalMatch(line); it.hasNext();) {
+                const auto m = it.next();
+                reference.append({lineStart + m.capturedStart(), m.capturedLength(), false});
+                replaced += QStringView(line).mid(copied, m.capturedStart() - copied) + u'[' +
+                            m.capturedView() + u']';
+                copied = m.capturedEnd();
+            }
+            replaced += QStringView(line).mid(copied);
+            if (l + 1 < lines.size())
+                replaced += QStringLiteral("\r\n");
+            lineStart += line.size() + 2;
+        }
+        QVERIFY(reference.size() > 1000);
+
+        const TextSearch search(pattern, options(QStringLiteral("rc")));
+        QList<SearchMatch> forward;
+        for (SearchMatch m = search.findNext(doc, 0, Wrap::No); m.isValid();
+             m = search.findNextAfter(doc, m, Wrap::No))
+            forward.append(m);
+        QList<SearchMatch> backward;
+        for (SearchMatch m = search.findPrevious(doc, doc.length() + 1, Wrap::No); m.isValid();
+             m = search.findPrevious(doc, m.offset, Wrap::No))
+            backward.prepend(m);
+        auto list = [](const QList<SearchMatch> &matches) {
+            QStringList out;
+            for (const SearchMatch &m : matches)
+                out.append(describe(m));
+            return out;
+        };
+        QCOMPARE(list(forward), list(reference));
+        QCOMPARE(list(backward), list(reference));
+
+        for (int i = 0; i < 100; ++i) {
+            const qsizetype from = rng.bounded(int(text.size()) + 1);
+            auto next = std::find_if(reference.begin(), reference.end(),
+                                     [from](const SearchMatch &m) { return m.offset >= from; });
+            QCOMPARE(describe(search.findNext(doc, from, Wrap::No)),
+                     describe(next != reference.end() ? *next : SearchMatch()));
+        }
+        QCOMPARE(search.replaceAll(doc, QStringLiteral("[\\0]")), reference.size());
+        QVERIFY(doc.toString() == replaced);
+    }
+
+    // A search that reads many blocks: every line between is "ab" repeated,
+    // which the pattern matches only when a line comes out cut, joined or
+    // shifted where a block ends.
+    void regexAcrossBlocks_data()
+    {
+        QTest::addColumn<int>("longLines");
+        QTest::newRow("short lines") << 0;
+        QTest::newRow("lines longer than a block among them") << 2;
+    }
+    void regexAcrossBlocks()
+    {
+        QFETCH(int, longLines);
+        QRandomGenerator rng(11);
+        QString text = QStringLiteral("START\r\n");
+        QList<qsizetype> lineStarts;
+        for (int longOnes = 0; text.size() < 300000 + 70000 * longLines;) {
+            const bool isLong = longOnes < longLines && text.size() > 100000 * (longOnes + 1);
+            longOnes += isLong;
+            lineStarts.append(text.size());
+            text += QStringLiteral("ab").repeated(isLong ? 35000 + rng.bounded(3)
+                                                         : 1 + rng.bounded(30));
+            text += QStringLiteral("\r\n");
+        }
+        text += QStringLiteral("END");
+        TextDocument doc;
+        doc.setText(text);
+        const TextSearch search(QStringLiteral("^START$|^END$|^b|a$|^$|\\r|\\n"),
+                                options(QStringLiteral("rc")));
+        for (int i = 0; i < 20; ++i) {
+            const qsizetype from = lineStarts.at(rng.bounded(int(lineStarts.size())));
+            QCOMPARE(describe(search.findPrevious(doc, from, Wrap::No)), QStringLiteral("0+5"));
+            QCOMPARE(describe(search.findNext(doc, from, Wrap::No)),
+                     describe({text.size() - 3, 3, false}));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSearch)
+#include "tst_search.moc"

@@ -1,0 +1,37 @@
+#include "textengine/gotoline.h"
+
+#include <algorithm>
+
+namespace textengine {
+
+LineNumberInput parseLineNumber(const QString &input, qsizetype lineCount)
+{
+    LineNumberInput result;
+    const QString text = input.trimmed();
+    const QString range =
+        QStringLiteral("Číslo řádku musí být mezi 1 a %1.").arg(std::max<qsizetype>(1, lineCount));
+    if (text.isEmpty()) {
+        result.error = QStringLiteral("Zadejte číslo řádku.");
+        return result;
+    }
+    // A minus sign is not a digit, but "-5" is a number out of range all the same.
+    const qsizetype digitsFrom = text.startsWith(u'-') ? 1 : 0;
+    bool digits = text.size() > digitsFrom;
+    for (qsizetype i = digitsFrom; i < text.size() && digits; ++i)
+        digits = text.at(i) >= u'0' && text.at(i) <= u'9';
+    if (!digits) {
+        result.error = QStringLiteral("„%1“ není číslo řádku. ").arg(text) + range;
+        return result;
+    }
+    bool ok = false;
+    const qlonglong n = text.toLongLong(&ok);
+    if (!ok || n < 1 || n > lineCount) {
+        // A number too long for any integer is out of range too.
+        result.error = range;
+        return result;
+    }
+    result.line = qsizetype(n);
+    return result;
+}
+
+} // namespace textengine

@@ -1,0 +1,502 @@
+#include "textengine/search.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace textengine {
+
+namespace {
+
+// Lines are read from the model in blocks of about this many characters.
+constexpr qsizetype kBlock = 1 << 16;
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark() || c == u'_';
+}
+
+// Each break of text (CR LF, CR or LF) as CR LF, as the model holds it.
+QString withCrLf(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' || c == u'\n') {
+            out += QStringLiteral("\r\n");
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+qsizetype nextPosition(QStringView line, qsizetype pos)
+{
+    if (pos + 1 < line.size() && line[pos].isHighSurrogate() && line[pos + 1].isLowSurrogate())
+        return pos + 2;
+    return pos + 1;
+}
+
+// Calls f(line, offset) for every line from line on, each without its break,
+// until f returns false. The model is read a block of whole lines at a time.
+template <class F> void forEachLine(const TextDocument &doc, qsizetype line, F &&f)
+{
+    const qsizetype total = doc.length();
+    qsizetype pos = doc.lineStart(line);
+    QString block;
+    for (;;) {
+        block = doc.text(pos, kBlock);
+        bool atEnd = pos + block.size() >= total;
+        qsizetype usable = block.size();
+        if (!atEnd) {
+            const qsizetype lf = block.lastIndexOf(u'\n');
+            if (lf >= 0) {
+                usable = lf + 1;
+            } else {
+                // One line longer than a block: that line whole, with its break.
+                block = doc.text(pos, doc.lineLength(doc.lineOfOffset(pos)) + 2);
+                usable = block.size();
+                atEnd = pos + usable >= total;
+            }
+        }
+        const QStringView v(block.constData(), usable);
+        qsizetype s = 0;
+        for (;;) {
+            const qsizetype cr = v.indexOf(u'\r', s);
+            if (cr < 0) {
+                // What follows the last break is a line only at the end of the text.
+                if (atEnd)
+                    f(v.mid(s), pos + s);
+                break;
+            }
+            if (!f(v.mid(s, cr - s), pos + s))
+                return;
+            s = cr + 2;
+        }
+        if (atEnd)
+            return;
+        pos += usable;
+    }
+}
+
+// The same, from line back to the first line.
+template <class F> void forEachLineBackward(const TextDocument &doc, qsizetype line, F &&f)
+{
+    qsizetype stop = doc.lineStart(line) + doc.lineLength(line);
+    QString block;
+    for (;;) {
+        qsizetype start = std::max<qsizetype>(0, stop - kBlock);
+        if (start > 0 && doc.charAt(start - 1) == u'\r')
+            --start; // the model would move a start inside a break there anyway
+        block = doc.text(start, stop - start);
+        qsizetype skip = 0;
+        if (start > 0) {
+            // Start at a line's start: the part line before the first break
+            // belongs to the next block.
+            const qsizetype lf = block.indexOf(u'\n');
+            if (lf >= 0) {
+                skip = lf + 1;
+            } else {
+                start = doc.lineStart(doc.lineOfOffset(start));
+                block = doc.text(start, stop - start);
+            }
+        }
+        const QStringView v = QStringView(block).mid(skip);
+        const qsizetype base = start + skip;
+        qsizetype e = v.size();
+        for (;;) {
+            const qsizetype cr = e > 0 ? v.left(e).lastIndexOf(u'\r') : -1;
+            const qsizetype s = cr < 0 ? 0 : cr + 2;
+            if (!f(v.mid(s, e - s), base + s))
+                return;
+            if (cr < 0)
+                break;
+            e = cr;
+        }
+        if (base == 0)
+            return;
+        stop = base - 2;
+    }
+}
+
+// The matches of re in line from pos on, one after another as a global
+// search finds them: after an empty match the next one may not be empty at
+// the same place. f(match) returns false to stop; so does this.
+template <class F>
+bool forEachMatch(const QRegularExpression &re, QStringView line, qsizetype pos, bool emptyAtPos,
+                  F &&f)
+{
+    while (pos <= line.size()) {
+        const QRegularExpressionMatch m = re.match(line, pos);
+        if (!m.hasMatch())
+            return true;
+        const qsizetype s = m.capturedStart(0);
+        const qsizetype n = m.capturedLength(0);
+        if (n == 0 && s == pos && !emptyAtPos) {
+            pos = nextPosition(line, pos);
+            emptyAtPos = true;
+            continue;
+        }
+        if (!f(m))
+            return false;
+        pos = s + n;
+        emptyAtPos = n > 0;
+    }
+    return true;
+}
+
+QString czechRegexReason(const QString &reason)
+{
+    static const struct
+    {
+        const char *english;
+        const char *czech;
+    } table[] = {
+        {"missing closing parenthesis", "chybí uzavírací závorka"},
+        {"unmatched closing parenthesis", "uzavírací závorka bez otevírací"},
+        {"missing terminating ] for character class", "třídě znaků chybí „]“ na konci"},
+        {"\\ at end of pattern", "„\\“ na konci výrazu"},
+        {"\\c at end of pattern", "„\\c“ na konci výrazu"},
+        {"quantifier does not follow a repeatable item", "opakování nenásleduje po ničem, co lze "
+                                                         "opakovat"},
+        {"numbers out of order in {} quantifier", "čísla v opakování {} jsou v obráceném pořadí"},
+        {"number too big in {} quantifier", "příliš velké číslo v opakování {}"},
+        {"range out of order in character class", "rozsah ve třídě znaků je obrácený"},
+        {"invalid range in character class", "neplatný rozsah ve třídě znaků"},
+        {"lookbehind assertion is not fixed length", "pohled zpět nemá pevnou délku"},
+        {"reference to non-existent subpattern", "odkaz na neexistující skupinu"},
+        {"unrecognized character after (? or (?-", "neznámý znak po „(?“"},
+        {"missing closing parenthesis for condition", "podmínce chybí uzavírací závorka"},
+        {"unknown property after \\P or \\p", "neznámá vlastnost po \\p nebo \\P"},
+        {"unknown POSIX class name", "neznámý název třídy POSIX"},
+        {"subpattern name expected", "chybí název skupiny"},
+        {"two named subpatterns have the same name (PCRE2_DUPNAMES not set)",
+         "dvě skupiny mají stejný název"},
+        {"missing ) after (?# comment", "komentáři „(?#“ chybí „)“"},
+        {"PCRE2 does not support \\F, \\L, \\l, \\N{name}, \\U, or \\u",
+         "\\F, \\L, \\l, \\N{název}, \\U a \\u nejsou podporovány"},
+    };
+    for (const auto &row : table) {
+        if (reason == QLatin1String(row.english))
+            return QString::fromUtf8(row.czech);
+    }
+    return reason;
+}
+
+QString regexErrorText(const QRegularExpression &re)
+{
+    const qsizetype at = re.patternErrorOffset();
+    const QString where =
+        at > 0 ? QStringLiteral(" (za %1. znakem)").arg(at) : QStringLiteral(" (na začátku)");
+    return QStringLiteral("Chybný regulární výraz: ") + czechRegexReason(re.errorString()) + where;
+}
+
+bool hasGroupReference(const QString &replacement)
+{
+    for (qsizetype i = 0; i + 1 < replacement.size(); ++i) {
+        if (replacement.at(i) == u'\\') {
+            if (replacement.at(i + 1).isDigit())
+                return true;
+            ++i;
+        }
+    }
+    return false;
+}
+
+struct Hit
+{
+    qsizetype offset;
+    qsizetype length;
+};
+
+} // namespace
+
+struct TextSearch::Found
+{
+    qsizetype offset = -1;
+    qsizetype length = 0;
+};
+
+TextSearch::TextSearch(const QString &pattern, const SearchOptions &options) : m_options(options)
+{
+    if (pattern.isEmpty())
+        return;
+    if (!options.regularExpression) {
+        m_needle = withCrLf(pattern);
+        return;
+    }
+    QRegularExpression::PatternOptions po = QRegularExpression::UseUnicodePropertiesOption;
+    if (!options.matchCase)
+        po |= QRegularExpression::CaseInsensitiveOption;
+    // The pattern is checked alone first: wrapped for whole words, an
+    // unbalanced one could pass.
+    m_regex = QRegularExpression(pattern, po);
+    if (m_regex.isValid() && options.wholeWords) {
+        const QString word = QStringLiteral("[\\p{L}\\p{N}\\p{M}_]");
+        m_regex =
+            QRegularExpression(QStringLiteral("(?<!") + word + QStringLiteral(")(?:") + pattern +
+                                   QStringLiteral(")(?!") + word + QStringLiteral(")"),
+                               po);
+    }
+    if (!m_regex.isValid()) {
+        m_error = regexErrorText(m_regex);
+        m_regex = QRegularExpression();
+        return;
+    }
+    m_regex.optimize();
+}
+
+bool TextSearch::isValid() const
+{
+    return m_options.regularExpression ? m_error.isEmpty() && !m_regex.pattern().isEmpty()
+                                       : !m_needle.isEmpty();
+}
+
+QString TextSearch::errorText() const
+{
+    return m_error;
+}
+
+bool TextSearch::wordBounded(const TextDocument &doc, qsizetype offset, qsizetype length) const
+{
+    return !isWordChar(doc.charAt(offset - 1)) && !isWordChar(doc.charAt(offset + length));
+}
+
+TextSearch::Found TextSearch::next(const TextDocument &doc, qsizetype from, bool emptyAtFrom) const
+{
+    Found found;
+    if (!isValid())
+        return found;
+    from = std::clamp<qsizetype>(from, 0, doc.length());
+    if (!m_options.regularExpression) {
+        const Qt::CaseSensitivity cs =
+            m_options.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        for (qsizetype pos = from;;) {
+            const qsizetype i = doc.find(m_needle, pos, cs);
+            if (i < 0)
+                return found;
+            if (!m_options.wholeWords || wordBounded(doc, i, m_needle.size()))
+                return {i, m_needle.size()};
+            // Past a whole break: a position inside one would move back to it.
+            pos = i + (doc.charAt(i) == u'\r' ? 2 : 1);
+        }
+    }
+    const qsizetype line = doc.lineOfOffset(from);
+    qsizetype column = from - doc.lineStart(line);
+    bool emptyHere = emptyAtFrom;
+    forEachLine(doc, line, [&](QStringView text, qsizetype lineOffset) {
+        const qsizetype start = std::min(column, text.size());
+        const bool empty = std::exchange(emptyHere, true);
+        column = 0;
+        return forEachMatch(m_regex, text, start, empty, [&](const QRegularExpressionMatch &m) {
+            found = {lineOffset + m.capturedStart(0), m.capturedLength(0)};
+            return false;
+        });
+    });
+    return found;
+}
+
+TextSearch::Found TextSearch::previous(const TextDocument &doc, qsizetype before) const
+{
+    Found found;
+    if (!isValid() || before <= 0)
+        return found;
+    // One past the end reaches an empty match at the very end.
+    before = std::min(before, doc.length() + 1);
+    if (!m_options.regularExpression) {
+        const Qt::CaseSensitivity cs =
+            m_options.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        for (qsizetype pos = before;;) {
+            const qsizetype i = doc.findBackward(m_needle, pos, cs);
+            if (i < 0)
+                return found;
+            if (!m_options.wholeWords || wordBounded(doc, i, m_needle.size()))
+                return {i, m_needle.size()};
+            pos = i;
+        }
+    }
+    const qsizetype line = doc.lineOfOffset(before);
+    qsizetype limit = before - doc.lineStart(line);
+    forEachLineBackward(doc, line, [&](QStringView text, qsizetype lineOffset) {
+        // The last of the line's matches, in the order a forward search finds
+        // them, that starts before the limit.
+        const qsizetype lineLimit = limit < 0 ? text.size() + 1 : limit;
+        limit = -1;
+        forEachMatch(m_regex, text, 0, true, [&](const QRegularExpressionMatch &m) {
+            if (m.capturedStart(0) >= lineLimit)
+                return false;
+            found = {lineOffset + m.capturedStart(0), m.capturedLength(0)};
+            return true;
+        });
+        return found.offset < 0;
+    });
+    return found;
+}
+
+SearchMatch TextSearch::findNext(const TextDocument &doc, qsizetype from, Wrap wrap) const
+{
+    Found f = next(doc, from, true);
+    if (f.offset >= 0)
+        return {f.offset, f.length, false};
+    if (wrap == Wrap::No || from <= 0)
+        return {};
+    f = next(doc, 0, true);
+    return f.offset >= 0 ? SearchMatch{f.offset, f.length, true} : SearchMatch{};
+}
+
+SearchMatch TextSearch::findNextAfter(const TextDocument &doc, const SearchMatch &current,
+                                      Wrap wrap) const
+{
+    if (!current.isValid())
+        return findNext(doc, 0, wrap);
+    Found f = next(doc, current.end(), current.length > 0);
+    if (f.offset >= 0)
+        return {f.offset, f.length, false};
+    if (wrap == Wrap::No)
+        return {};
+    f = next(doc, 0, true);
+    return f.offset >= 0 ? SearchMatch{f.offset, f.length, true} : SearchMatch{};
+}
+
+SearchMatch TextSearch::findPrevious(const TextDocument &doc, qsizetype from, Wrap wrap) const
+{
+    Found f = previous(doc, from);
+    if (f.offset >= 0)
+        return {f.offset, f.length, false};
+    if (wrap == Wrap::No || from > doc.length())
+        return {};
+    f = previous(doc, doc.length() + 1);
+    return f.offset >= 0 ? SearchMatch{f.offset, f.length, true} : SearchMatch{};
+}
+
+bool TextSearch::isMatch(const TextDocument &doc, qsizetype offset, qsizetype length) const
+{
+    if (!isValid() || offset < 0 || length < 0 || offset + length > doc.length())
+        return false;
+    if (!m_options.regularExpression) {
+        const Qt::CaseSensitivity cs =
+            m_options.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        return length == m_needle.size() && doc.text(offset, length).compare(m_needle, cs) == 0 &&
+               (!m_options.wholeWords || wordBounded(doc, offset, length));
+    }
+    const qsizetype line = doc.lineOfOffset(offset);
+    const qsizetype column = offset - doc.lineStart(line);
+    const QString text = doc.lineText(line);
+    if (column + length > text.size())
+        return false;
+    const QRegularExpressionMatch m = m_regex.match(text, column, QRegularExpression::NormalMatch,
+                                                    QRegularExpression::AnchorAtOffsetMatchOption);
+    return m.hasMatch() && m.capturedLength(0) == length;
+}
+
+QString TextSearch::expand(const QRegularExpressionMatch &m, const QString &replacement) const
+{
+    QString out;
+    out.reserve(replacement.size());
+    for (qsizetype i = 0; i < replacement.size(); ++i) {
+        const QChar c = replacement.at(i);
+        if (c != u'\\' || i + 1 == replacement.size()) {
+            out += c;
+            continue;
+        }
+        const QChar e = replacement.at(++i);
+        if (e >= u'0' && e <= u'9')
+            out += m.capturedView(e.unicode() - u'0');
+        else if (e == u'n')
+            out += QStringLiteral("\r\n");
+        else if (e == u't')
+            out += u'\t';
+        else if (e == u'\\')
+            out += u'\\';
+        else
+            out += QStringView(replacement).mid(i - 1, 2);
+    }
+    return withCrLf(out);
+}
+
+SearchMatch TextSearch::replace(TextDocument &doc, const SearchMatch &current,
+                                const QString &replacement) const
+{
+    if (!current.isValid() || !isMatch(doc, current.offset, current.length))
+        return {};
+    QString text;
+    if (m_options.regularExpression) {
+        const qsizetype line = doc.lineOfOffset(current.offset);
+        const QString lineText = doc.lineText(line);
+        const QRegularExpressionMatch m = m_regex.match(
+            lineText, current.offset - doc.lineStart(line), QRegularExpression::NormalMatch,
+            QRegularExpression::AnchorAtOffsetMatchOption);
+        text = expand(m, replacement);
+    } else {
+        text = withCrLf(replacement);
+    }
+    doc.replace(current.offset, current.length, text);
+    return {current.offset, text.size(), false};
+}
+
+qsizetype TextSearch::replaceAll(TextDocument &doc, const QString &replacement) const
+{
+    if (!isValid())
+        return 0;
+    // First the matches of the text as it stands, then the new text of the
+    // range from the first match to the end of the last, put in with one edit.
+    std::vector<Hit> hits;
+    QStringList expansions; // one per hit, when the replacement refers to groups
+    QString fixed;          // the replacement of every hit otherwise
+    const bool perMatch = m_options.regularExpression && hasGroupReference(replacement);
+    if (!m_options.regularExpression) {
+        fixed = withCrLf(replacement);
+        for (Found f = next(doc, 0, true); f.offset >= 0; f = next(doc, f.offset + f.length, true))
+            hits.push_back({f.offset, f.length});
+    } else {
+        fixed = perMatch ? QString() : expand(QRegularExpressionMatch(), replacement);
+        forEachLine(doc, 0, [&](QStringView text, qsizetype lineOffset) {
+            forEachMatch(m_regex, text, 0, true, [&](const QRegularExpressionMatch &m) {
+                hits.push_back({lineOffset + m.capturedStart(0), m.capturedLength(0)});
+                if (perMatch)
+                    expansions.append(expand(m, replacement));
+                return true;
+            });
+            return true;
+        });
+    }
+    if (hits.empty())
+        return 0;
+
+    const qsizetype first = hits.front().offset;
+    const qsizetype last = hits.back().offset + hits.back().length;
+    qsizetype size = last - first;
+    for (size_t i = 0; i < hits.size(); ++i)
+        size += (perMatch ? expansions.at(qsizetype(i)).size() : fixed.size()) - hits[i].length;
+    QString out;
+    out.reserve(size);
+    auto append = [&out](QStringView chunk) {
+        out.append(chunk);
+        return true;
+    };
+    qsizetype copied = first;
+    for (size_t i = 0; i < hits.size(); ++i) {
+        doc.forEachChunk(copied, hits[i].offset - copied, append);
+        out.append(perMatch ? expansions.at(qsizetype(i)) : fixed);
+        copied = hits[i].offset + hits[i].length;
+    }
+    doc.replace(first, last - first, out);
+    return qsizetype(hits.size());
+}
+
+QString searchWrappedText(bool forward)
+{
+    return forward ? QStringLiteral("Hledání pokračovalo od začátku.")
+                   : QStringLiteral("Hledání pokračovalo od konce.");
+}
+
+QString searchNotFoundText()
+{
+    return QStringLiteral("Hledaný text nebyl nalezen.");
+}
+
+} // namespace textengine

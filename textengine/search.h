@@ -1,0 +1,100 @@
+#pragma once
+// Find and replace over the document model, without a copy of the whole text.
+//
+// Plain text is looked for across pieces and line breaks: a line break in the
+// search text (LF, CR or CR LF) matches a break of the document. A regular
+// expression (QRegularExpression, Unicode classes on) runs on one line at a
+// time, so a match never crosses a line break, "^" and "$" match at the line's
+// start and end, and "\n" in the pattern matches nothing. Whole words: the
+// match must not be preceded or followed by a letter, digit, combining mark
+// or "_".
+//
+// A regular expression's replacement text takes \0 for the whole match, \1 to
+// \9 for groups (an unset group gives nothing), \n for a line break, \t for a
+// tab and \\ for a backslash; any other backslash stays as it is. Plain text
+// replacements go in unchanged. Line breaks inserted become CR LF, as every
+// edit of the model does.
+//
+// Empty matches (a regular expression such as "^" or "x*") are found, but the
+// search after an empty match never returns that match again, so repeating
+// "find next" or replacing all always moves on.
+
+#include "textengine/textdocument.h"
+
+#include <QRegularExpression>
+#include <QString>
+
+namespace textengine {
+
+struct SearchOptions
+{
+    bool matchCase = false;
+    bool wholeWords = false;
+    bool regularExpression = false;
+};
+
+struct SearchMatch
+{
+    qsizetype offset = -1;
+    qsizetype length = 0;
+    // The search went past the end of the text (backward: its start) and
+    // went on from the other side.
+    bool wrapped = false;
+
+    bool isValid() const { return offset >= 0; }
+    qsizetype end() const { return offset + length; }
+};
+
+enum class Wrap { Around, No };
+
+class TextSearch
+{
+public:
+    TextSearch(const QString &pattern, const SearchOptions &options);
+
+    // False for an empty pattern and for an invalid regular expression.
+    bool isValid() const;
+    // Why the regular expression is invalid, in Czech, for the find bar;
+    // empty when it is valid.
+    QString errorText() const;
+
+    // The first match that starts at or after from.
+    SearchMatch findNext(const TextDocument &doc, qsizetype from, Wrap wrap = Wrap::Around) const;
+    // The first match after current (a match found before): it starts at or
+    // after current's end and is not current itself.
+    SearchMatch findNextAfter(const TextDocument &doc, const SearchMatch &current,
+                              Wrap wrap = Wrap::Around) const;
+    // The last match that starts before from.
+    SearchMatch findPrevious(const TextDocument &doc, qsizetype from,
+                             Wrap wrap = Wrap::Around) const;
+
+    // Whether [offset, offset + length) is a match as the search would find it
+    // (the current match still stands after the text changed, say).
+    bool isMatch(const TextDocument &doc, qsizetype offset, qsizetype length) const;
+
+    // Replaces current when it is still a match; returns the inserted text's
+    // range, or an invalid match when nothing was replaced.
+    SearchMatch replace(TextDocument &doc, const SearchMatch &current,
+                        const QString &replacement) const;
+    // Replaces every match, from the first to the last, in one edit of the
+    // model (changed is emitted once); returns the number of matches.
+    qsizetype replaceAll(TextDocument &doc, const QString &replacement) const;
+
+private:
+    struct Found;
+    Found next(const TextDocument &doc, qsizetype from, bool emptyAtFrom) const;
+    Found previous(const TextDocument &doc, qsizetype before) const;
+    bool wordBounded(const TextDocument &doc, qsizetype offset, qsizetype length) const;
+    QString expand(const QRegularExpressionMatch &m, const QString &replacement) const;
+
+    QString m_needle; // plain text, breaks as CR LF
+    SearchOptions m_options;
+    QRegularExpression m_regex;
+    QString m_error;
+};
+
+// What the find bar says after a search.
+QString searchWrappedText(bool forward);
+QString searchNotFoundText();
+
+} // namespace textengine
