@@ -48,7 +48,6 @@ public:
     }
     explicit Reader(const TextDocument &doc) : m_doc(&doc), m_begin(0), m_end(doc.length()) {}
 
-    qsizetype begin() const { return m_begin; }
     qsizetype end() const { return m_end; }
 
     char16_t at(qsizetype pos)
@@ -441,9 +440,9 @@ MatchedTag matching(Reader &r, qsizetype from, qsizetype caret, qsizetype farFro
     result.tag = {item.start, item.end - item.start};
     result.endTag = item.kind == Kind::EndTag;
     const QString name = s.lowerName(item);
+    if (item.selfClosed || isVoidElement(name))
+        return result;
     if (item.kind == Kind::StartTag) {
-        if (item.selfClosed || isVoidElement(name))
-            return result;
         int depth = 1;
         Item next;
         while (s.next(next, item.end + kMatchReach) && next.kind != Kind::Unclosed) {

@@ -9,13 +9,10 @@ packages=(
   libsimpleini-dev
   fonts-dejavu-core
   xdg-utils
-<<<<<<< HEAD
   libqt6svg6
   desktop-file-utils appstream
-=======
   acl
->>>>>>> core
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick openbox
 )
 
 missing=()

@@ -31,12 +31,12 @@ QString htmlPage()
     text += QStringLiteral("<!DOCTYPE html>\r\n<html>\r\n<body>\r\n<div class=\"obal\">\r\n");
     for (int line = 0; line < kLines - 7; ++line) {
         if (line % 3 == 0)
-            text += QString::fromUtf8("<p class=\"a\">Příliš <b>žluťoučký</b> kůň "
-                                      "<a href=\"x.html\" title='úpěl'>ódy</a></p>\r\n");
+            text += QString::fromUtf8("<p>Příliš <b>žluťoučký</b> kůň "
+                                      "<a href=\"x.html\" title='ó'>úpěl</a></p>\r\n");
         else if (line % 3 == 1)
             text += QString::fromUtf8("<li>položka <img src=\"p.png\" alt=\"\"> <!-- <p> -->\r\n");
         else
-            text += QString::fromUtf8("<div><span>ďábelské</span> <br/></div> text\r\n");
+            text += QString::fromUtf8("<div><span>ďábelské</span> <br/></div>\r\n");
     }
     text += QStringLiteral("</div>\r\n</body>\r\n</html>\r\n");
     return text;

@@ -85,10 +85,10 @@ QString describe(const QList<TagAttribute> &attributes)
 }
 
 // "name:E" edit box, ":C" combo box, ":X" check box, ":N" a label only.
-QList<elementdef::FilledAttribute> dialog(const QString &spec)
+QList<elementdef::FilledAttribute> dialog(const QString &written)
 {
     QList<elementdef::FilledAttribute> list;
-    for (const QString &item : spec.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString &item : written.split(u' ', Qt::SkipEmptyParts)) {
         const QChar kind = item.back();
         const elementdef::FieldType type = kind == u'E'   ? elementdef::FieldType::Edit
                                            : kind == u'C' ? elementdef::FieldType::Combo
@@ -318,6 +318,7 @@ private Q_SLOTS:
         QTest::newRow("void element with an end tag after it")
             << "<im|g src=x></img>" << true << false;
         QTest::newRow("self-closed") << "<svg><pa|th d=\"M0\"/></svg>" << true << false;
+        QTest::newRow("end tag of a void element") << "<br></b|r>" << true << true;
         QTest::newRow("no end tag") << "<d|iv><p></p>" << true << false;
         QTest::newRow("no start tag") << "<p></d|iv>" << true << true;
         QTest::newRow("outside a tag") << "<div>|x</div>" << false << false;

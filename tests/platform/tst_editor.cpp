@@ -171,6 +171,22 @@ private Q_SLOTS:
         QCOMPARE(textWhenTyped.first(), QStringLiteral("ab"));
     }
 
+    // The order smart Enter relies on: keyTyped before the key changes the
+    // text, changed after it, with the caret already behind the change.
+    void changedComesAfterTheChange()
+    {
+        QStringList seen;
+        connect(editor, &Editor::keyTyped, this,
+                [&] { seen << QStringLiteral("typed ") + editor->line(0); });
+        connect(editor, &Editor::changed, this, [&] {
+            seen << QStringLiteral("changed %1 at %2").arg(editor->line(0)).arg(editor->selStart());
+        });
+        connect(editor, &Editor::keyReleased, this, [&] { seen << QStringLiteral("released"); });
+        editor->setSelStart(1);
+        QTest::keyClick(editor, Qt::Key_X);
+        QCOMPARE(seen, QStringList({"typed ab", "changed axb at 2", "released"}));
+    }
+
     void tabKeyIsNotTyped()
     {
         QTest::keyClick(editor, Qt::Key_Tab);
