@@ -193,11 +193,11 @@ void TForm1::klik()
 void TForm1::klavesa(QChar key)
 {
     m_pickList->keyTyped(key);
-    klavesaIndent(key);
+    m_smartIndent.keyTyped(currentEditor(), key);
 }
 
 void TForm1::zmena()
 {
     setStatus(StatusPanel::Modified, texts::Modified);
-    zmenaIndent();
+    m_smartIndent.changed(currentEditor());
 }

@@ -6,6 +6,7 @@
 // subsystem defines its own handlers in its own folder (html/, aids/,
 // settings/, tools/); this header is the one declaration of the window.
 
+#include "aids/smartindent.h"
 #include "html/picklist.h"
 
 #include <QList>
@@ -203,12 +204,8 @@ public:
     void Pevnoumezeru1Click();
     void Datumaas1Click();
     void replaceSelectionInCurrent(const QString &text);
-    void klavesaIndent(QChar key);
-    void zmenaIndent();
-    // The run-time copy of the smart Enter option, and an Enter whose
-    // indentation copy waits for the next change of the text.
-    bool SmartEnter = false;
-    bool IndentPending = false;
+    // Smart Enter and Backspace.
+    SmartIndent &smartIndent() { return m_smartIndent; }
 
     // ---- Settings and navigation (settings/) --------------------------
     void setupSettings();
@@ -281,5 +278,6 @@ private:
 
     QString m_programDir;
     PickList *m_pickList = nullptr;
+    SmartIndent m_smartIndent;
     QLabel *m_statusPanels[3] = {};
 };

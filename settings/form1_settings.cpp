@@ -168,7 +168,8 @@ void TForm1::reopenDocuments()
 
 void TForm1::readSmartEnter()
 {
-    SmartEnter = settingsIni->readBool(settingskeys::Main, settingskeys::EnterJump, false);
+    smartIndent().setEnabled(
+        settingsIni->readBool(settingskeys::Main, settingskeys::EnterJump, false));
 }
 
 void TForm1::Monosti1Click()
@@ -192,7 +193,7 @@ void TForm1::Monosti1Click()
     checkSettingsWrite(settingsIni->writeBool(settingskeys::Main, settingskeys::EnterJump,
                                               Form5->enterjmp->isChecked()));
     checkSettingsWrite(settingsIni->endBatch());
-    SmartEnter = Form5->enterjmp->isChecked();
+    smartIndent().setEnabled(Form5->enterjmp->isChecked());
 }
 
 void TForm1::FormClose()

@@ -34,7 +34,7 @@ private Q_SLOTS:
         QFETCH(int, modifiers);
         QFETCH(QString, expected);
         TForm1 f(m_dir.path());
-        f.SmartEnter = true;
+        f.smartIndent().setEnabled(true);
         f.otevri(QString());
         f.show();
         Editor *e = f.currentEditor();
@@ -42,14 +42,14 @@ private Q_SLOTS:
         QTest::keyClick(e, Qt::Key_Return, Qt::KeyboardModifiers(modifiers));
         QTest::keyClick(e, Qt::Key_X);
         QCOMPARE(e->text(), expected);
-        QVERIFY(!f.IndentPending);
+        QVERIFY(!f.smartIndent().pending());
         e->setModified(false);
     }
 
     void longIndentationInOneChange()
     {
         TForm1 f(m_dir.path());
-        f.SmartEnter = true;
+        f.smartIndent().setEnabled(true);
         f.otevri(QString());
         Editor *e = f.currentEditor();
         const QString spaces(20000, QLatin1Char(' '));

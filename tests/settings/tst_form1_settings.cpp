@@ -71,7 +71,7 @@ private Q_SLOTS:
             QVERIFY(!f.Panelprojektu1->isChecked());
             QCOMPARE(f.FilterComboBox1->currentIndex(), 0);
             QCOMPARE(f.documentCount(), 0);
-            QVERIFY(!f.SmartEnter);
+            QVERIFY(!f.smartIndent().enabled());
             f.Soubor1Click();
             QVERIFY(!f.Otevtposledn1->menuAction()->isEnabled());
             QVERIFY(!QFile::exists(iniPath()));
@@ -178,7 +178,7 @@ private Q_SLOTS:
             {
                 TForm1 f(dir());
                 QCOMPARE(paths(f), QStringList{a});
-                QVERIFY(f.SmartEnter);
+                QVERIFY(f.smartIndent().enabled());
                 f.otevri(QString());
                 QVERIFY(f.close());
             }
@@ -220,7 +220,7 @@ private Q_SLOTS:
                 QCOMPARE(f.settingsIni->path(), iniPath());
                 QCOMPARE(paths(f), QStringList{a});
                 QCOMPARE(f.HistoryList, QStringList{a});
-                QVERIFY(f.SmartEnter);
+                QVERIFY(f.smartIndent().enabled());
                 f.Monosti1Click();
                 QVERIFY(f.close());
             }
@@ -381,7 +381,7 @@ private Q_SLOTS:
         });
         f.Monosti1Click();
         QVERIFY(!QFile::exists(iniPath()));
-        QVERIFY(!f.SmartEnter);
+        QVERIFY(!f.smartIndent().enabled());
         // Esc: nothing written either.
         answers.then([&](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
         f.Monosti1Click();
@@ -394,7 +394,7 @@ private Q_SLOTS:
             f.Form5->Button1->click();
         });
         f.Monosti1Click();
-        QVERIFY(f.SmartEnter);
+        QVERIFY(f.smartIndent().enabled());
         QCOMPARE(ini().readBool(QStringLiteral("main"), QStringLiteral("enterjump"), false), true);
         QCOMPARE(ini().readBool(QStringLiteral("main"), QStringLiteral("panel"), false), true);
         QCOMPARE(ini().readBool(QStringLiteral("main"), QStringLiteral("autoopen"), true), false);
@@ -407,7 +407,7 @@ private Q_SLOTS:
             QTest::keyClick(w, Qt::Key_Return);
         });
         f.Monosti1Click();
-        QVERIFY(!f.SmartEnter);
+        QVERIFY(!f.smartIndent().enabled());
         // One dialog window, without a parent, reused.
         QVERIFY(!f.Form5->parentWidget());
     }
@@ -606,7 +606,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QFETCH(int, caretColumn);
         TForm1 f(dir());
-        f.SmartEnter = smart;
+        f.smartIndent().setEnabled(smart);
         f.otevri(QString());
         f.show();
         Editor *e = f.currentEditor();
@@ -615,13 +615,13 @@ private Q_SLOTS:
         QTest::keyClick(e, Qt::Key(key));
         QCOMPARE(e->text(), QStringLiteral("top\r\n") + expected);
         QCOMPARE(e->caretPos().x(), caretColumn);
-        QVERIFY(!f.IndentPending);
+        QVERIFY(!f.smartIndent().pending());
     }
 
     void backspaceJoinsLinesAtColumnZero()
     {
         TForm1 f(dir());
-        f.SmartEnter = true;
+        f.smartIndent().setEnabled(true);
         f.otevri(QString());
         Editor *e = f.currentEditor();
         e->replaceSelection(QStringLiteral("ab\r\n  cd"));
@@ -633,7 +633,7 @@ private Q_SLOTS:
     void backspaceWithSelectionIsPlain()
     {
         TForm1 f(dir());
-        f.SmartEnter = true;
+        f.smartIndent().setEnabled(true);
         f.otevri(QString());
         Editor *e = f.currentEditor();
         e->replaceSelection(QStringLiteral("      x"));

@@ -1,18 +1,15 @@
-// Main-window steps of smart Enter and Backspace: indentation made of spaces
-// is kept by Enter and removed at once by Backspace.
+#include "aids/smartindent.h"
 
 #include "aids/indentation.h"
-#include "app/tform1.h"
-
 #include "platform/editor.h"
+#include "platform/keychars.h"
 
-void TForm1::klavesaIndent(QChar key)
+void SmartIndent::keyTyped(Editor *editor, QChar key)
 {
-    if (key == QChar(13) && SmartEnter)
+    if (key == QChar(keychar::Enter) && SmartEnter)
         IndentPending = true;
-    if (key != QChar(8) || !SmartEnter)
+    if (key != QChar(keychar::Backspace) || !SmartEnter)
         return;
-    Editor *editor = currentEditor();
     // With text selected Backspace deletes the selection and nothing more.
     if (!editor || editor->selLength() > 0)
         return;
@@ -29,12 +26,11 @@ void TForm1::klavesaIndent(QChar key)
     editor->replaceSelection(QString());
 }
 
-void TForm1::zmenaIndent()
+void SmartIndent::changed(Editor *editor)
 {
     if (!IndentPending)
         return;
     IndentPending = false;
-    Editor *editor = currentEditor();
     if (!editor)
         return;
     // The Enter has been handled: the line above the caret is the one it was pressed on.
