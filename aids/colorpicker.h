@@ -1,6 +1,6 @@
 #pragma once
 // The colour picker's widgets: the swatches and the tool window that holds
-// them. The main window builds them and owns the handlers (aids/form1_aids.cpp).
+// them. ColorChoice builds them and handles their events.
 
 #include <QWidget>
 

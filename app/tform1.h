@@ -14,8 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+class ColorChoice;
 class ColorSwatch;
-class ColorWindow;
 class Editor;
 class ElementDatabase;
 class FileDialog;
@@ -189,12 +189,7 @@ public:
     // The element dialog's colour wizard: shows the colour picker so that the
     // picked colour goes into the dialog's field named by fieldCode.
     void openColorPickerForField(int fieldCode);
-    // The colour picker: true sends the picked colour to the current editor,
-    // false to the element dialog's field whose code is ColorTarget.
-    bool ColorToEditor = false;
-    int ColorTarget = 0;
-    ColorWindow *ColorPicker = nullptr;
-    QLabel *ColorPreview = nullptr;
+    ColorChoice *colorChoice() const { return m_colorChoice; }
     void Barvu1Click();
     void barva_move(ColorSwatch *Sender);
     void barva();
@@ -279,5 +274,6 @@ private:
     QString m_programDir;
     PickList *m_pickList = nullptr;
     SmartIndent m_smartIndent;
+    ColorChoice *m_colorChoice = nullptr;
     QLabel *m_statusPanels[3] = {};
 };

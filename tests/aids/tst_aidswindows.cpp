@@ -1,6 +1,7 @@
 // The editing aids in real windows: the colour picker, the quick inserts and
 // the date and time dialog, driven through the main window's keys and clicks.
 
+#include "aids/colorchoice.h"
 #include "aids/colorpicker.h"
 #include "aids/colortext.h"
 #include "aids/tform4.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -35,7 +37,7 @@ void clickOn(ColorSwatch *s)
 
 ColorSwatch *swatch(TForm1 &form, int n)
 {
-    for (ColorSwatch *s : form.ColorPicker->findChildren<ColorSwatch *>())
+    for (ColorSwatch *s : form.colorChoice()->window()->findChildren<ColorSwatch *>())
         if (s->index() == n)
             return s;
     return nullptr;
@@ -123,9 +125,8 @@ void TestAidsWindows::pickerInsertsHoveredColour()
     Editor *e = document(QStringLiteral("abcd"), 1, selLength);
 
     QTest::keyClick(e, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
-    ColorWindow *picker = m_form->ColorPicker;
+    ColorWindow *picker = m_form->colorChoice()->window();
     QVERIFY(picker->isVisible());
-    QVERIFY(m_form->ColorToEditor);
     QCOMPARE(picker->windowTitle(), QStringLiteral("Vložit barvu"));
     QCOMPARE(picker->findChildren<ColorSwatch *>().size(), 216);
     QVERIFY(QTest::qWaitForWindowExposed(picker));
@@ -135,11 +136,11 @@ void TestAidsWindows::pickerInsertsHoveredColour()
     QCOMPARE(s->geometry(), QRect(colortext::swatchPosition(n), QSize(13, 13)));
     pointAt(s);
     const QString text = expected.mid(1, 7);
-    QCOMPARE(m_form->ColorPreview->text(), text);
+    QCOMPARE(m_form->colorChoice()->preview()->text(), text);
     const colortext::Rgb rgb = colortext::swatchColor(n);
-    QCOMPARE(m_form->ColorPreview->palette().color(QPalette::Window),
+    QCOMPARE(m_form->colorChoice()->preview()->palette().color(QPalette::Window),
              QColor(rgb.red, rgb.green, rgb.blue));
-    QCOMPARE(m_form->ColorPreview->palette().color(QPalette::WindowText),
+    QCOMPARE(m_form->colorChoice()->preview()->palette().color(QPalette::WindowText),
              blackText ? QColor(Qt::black) : QColor(Qt::white));
 
     clickOn(s);
@@ -157,10 +158,10 @@ void TestAidsWindows::pickerClosesOnDeactivationWithoutInserting()
 {
     Editor *e = document(QStringLiteral("abcd"), 1, 2);
     m_form->Barvu1Click();
-    ColorWindow *picker = m_form->ColorPicker;
+    ColorWindow *picker = m_form->colorChoice()->window();
     QVERIFY(QTest::qWaitForWindowActive(picker));
     pointAt(swatch(*m_form, 50));
-    QVERIFY(!m_form->ColorPreview->text().isEmpty());
+    QVERIFY(!m_form->colorChoice()->preview()->text().isEmpty());
 
     m_form->activateWindow();
     QTRY_VERIFY(!picker->isVisible());
@@ -172,7 +173,7 @@ void TestAidsWindows::pickerClosesOnDeactivationWithoutInserting()
     m_form->Barvu1Click();
     QVERIFY(picker->isVisible());
     QCOMPARE(picker->pos(), place);
-    QCOMPARE(m_form->ColorPreview->text(),
+    QCOMPARE(m_form->colorChoice()->preview()->text(),
              colortext::previewText(colortext::colorValue(colortext::swatchColor(50))));
 }
 
@@ -182,14 +183,15 @@ void TestAidsWindows::pickerWorksAboveAModalDialog()
     // and the picker opened from it for field code 10002.
     QDialog dialog;
     m_form->setEnabled(false);
+    QSignalSpy picked(m_form->colorChoice(), &ColorChoice::pickedForField);
     bool clicked = false;
     ModalAnswers answers;
     answers.then([&](QWidget *modal) {
         QCOMPARE(modal, &dialog);
         m_form->openColorPickerForField(10002);
-        QVERIFY(QTest::qWaitForWindowExposed(m_form->ColorPicker));
+        QVERIFY(QTest::qWaitForWindowExposed(m_form->colorChoice()->window()));
         // Not modal itself, it takes input all the same.
-        QCOMPARE(m_form->ColorPicker->windowModality(), Qt::NonModal);
+        QCOMPARE(m_form->colorChoice()->window()->windowModality(), Qt::NonModal);
         QCOMPARE(QApplication::activeModalWidget(), &dialog);
         ColorSwatch *s = swatch(*m_form, 109);
         pointAt(s);
@@ -200,10 +202,9 @@ void TestAidsWindows::pickerWorksAboveAModalDialog()
     dialog.exec();
     m_form->setEnabled(true);
     QVERIFY(clicked);
-    QVERIFY(!m_form->ColorPicker->isVisible());
-    QCOMPARE(m_form->ColorPreview->text(), QStringLiteral("#990000"));
-    QVERIFY(!m_form->ColorToEditor);
-    QCOMPARE(m_form->ColorTarget, 10002);
+    QVERIFY(!m_form->colorChoice()->window()->isVisible());
+    QCOMPARE(picked.size(), 1);
+    QCOMPARE(picked.at(0), QVariantList({10002, QStringLiteral("#990000")}));
 }
 
 void TestAidsWindows::quickInserts_data()

@@ -1,6 +1,7 @@
 // The colour picker opened from the element dialog's "..." buttons writes the
 // picked colour into the dialog's own field, above the modal dialog.
 
+#include "aids/colorchoice.h"
 #include "aids/colorpicker.h"
 #include "app/tform1.h"
 #include "html/tform2.h"
@@ -60,16 +61,16 @@ private Q_SLOTS:
             QCOMPARE(w, dialog);
             QVERIFY(!form.isEnabled());
             dialog->WizardButtons.at(button)->click();
-            QVERIFY(QTest::qWaitForWindowExposed(form.ColorPicker));
+            QVERIFY(QTest::qWaitForWindowExposed(form.colorChoice()->window()));
             ColorSwatch *s = nullptr;
-            for (ColorSwatch *c : form.ColorPicker->findChildren<ColorSwatch *>())
+            for (ColorSwatch *c : form.colorChoice()->window()->findChildren<ColorSwatch *>())
                 if (c->index() == swatch)
                     s = c;
             QVERIFY(s);
             const QPoint at = s->mapTo(s->window(), QPoint(6, 6));
             QTest::mouseMove(s->window()->windowHandle(), at);
             QTest::mouseClick(s->window()->windowHandle(), Qt::LeftButton, {}, at);
-            QTRY_VERIFY(!form.ColorPicker->isVisible());
+            QTRY_VERIFY(!form.colorChoice()->window()->isVisible());
             fieldText = button == 0 ? dialog->ParamCombos.at(0)->currentText()
                                     : dialog->ParamEdits.at(0)->text();
             focused = dialog->focusWidget();
@@ -114,12 +115,12 @@ private Q_SLOTS:
                 ~Reject() { d->reject(); }
             } reject{dialog};
             dialog->WizardButtons.at(0)->click();
-            QVERIFY(QTest::qWaitForWindowActive(form.ColorPicker));
+            QVERIFY(QTest::qWaitForWindowActive(form.colorChoice()->window()));
             if (byEsc)
-                QTest::keyClick(form.ColorPicker, Qt::Key_Escape);
+                QTest::keyClick(form.colorChoice()->window(), Qt::Key_Escape);
             else
                 dialog->activateWindow();
-            QTRY_VERIFY(!form.ColorPicker->isVisible());
+            QTRY_VERIFY(!form.colorChoice()->window()->isVisible());
             closed = true;
             fieldText = dialog->ParamEdits.at(0)->text();
         });

@@ -1,0 +1,96 @@
+// The commands of the "Vložit" menu that insert a colour, a quick insert or
+// the date and time, and the date and time dialog.
+
+#include "app/tform1.h"
+
+#include "aids/colorchoice.h"
+#include "aids/tform4.h"
+#include "platform/editor.h"
+#include "platform/toolwindows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+
+void TForm1::setupAids()
+{
+    connect(Barvu1, &QAction::triggered, this, &TForm1::Barvu1Click);
+    connect(Enterbr1, &QAction::triggered, this, &TForm1::Enterbr1Click);
+    connect(Pevnoumezeru1, &QAction::triggered, this, &TForm1::Pevnoumezeru1Click);
+    connect(Datumaas1, &QAction::triggered, this, &TForm1::Datumaas1Click);
+}
+
+void TForm1::buildColorPicker()
+{
+    m_colorChoice = new ColorChoice(this);
+    connect(m_colorChoice, &ColorChoice::pickedForDocument, this,
+            &TForm1::replaceSelectionInCurrent);
+    connect(m_colorChoice, &ColorChoice::pickedForField, this,
+            [this](int fieldCode, const QString &text) { setElementDialogField(fieldCode, text); });
+}
+
+void TForm1::createForm4()
+{
+    Form4 = new TForm4(this);
+    new toolwindows::WindowKeeper(this, Form4);
+}
+
+// ---- Colour picker ---------------------------------------------------------
+
+void TForm1::Barvu1Click()
+{
+    m_colorChoice->showForDocument(this);
+}
+
+void TForm1::openColorPickerForField(int fieldCode)
+{
+    // Above the modal dialog whose "..." button was pressed.
+    QWidget *modal = QApplication::activeModalWidget();
+    m_colorChoice->showForField(modal ? modal : this, fieldCode);
+}
+
+void TForm1::barva_move(ColorSwatch *Sender)
+{
+    m_colorChoice->barva_move(Sender);
+}
+
+void TForm1::barva()
+{
+    m_colorChoice->barva();
+}
+
+void TForm1::color_exit()
+{
+    m_colorChoice->color_exit();
+}
+
+// ---- Quick inserts ---------------------------------------------------------
+
+void TForm1::replaceSelectionInCurrent(const QString &text)
+{
+    Editor *editor = currentEditor();
+    if (!editor)
+        return;
+    editor->setFocus();
+    editor->replaceSelection(text);
+}
+
+void TForm1::Enterbr1Click()
+{
+    replaceSelectionInCurrent(QStringLiteral("<br>"));
+}
+
+void TForm1::Pevnoumezeru1Click()
+{
+    replaceSelectionInCurrent(QStringLiteral("&nbsp;"));
+}
+
+void TForm1::Datumaas1Click()
+{
+    // Every use starts with a sample in the default format, whatever format
+    // the combo box kept from the last use.
+    Form4->Label1->setText(Form4->sample(TForm4::defaultFormat()));
+    Form4->Label1->adjustSize();
+    if (Form4->ShowModal() == QDialog::Accepted)
+        replaceSelectionInCurrent(Form4->Label1->text());
+}
