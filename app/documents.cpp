@@ -33,6 +33,12 @@ Editor *TForm1::currentEditor() const
     return i >= 0 && i < Editors.size() ? Editors.at(i) : nullptr;
 }
 
+QString TForm1::currentPath() const
+{
+    const int k = tabIndex();
+    return k >= 0 && k < FilePaths.size() ? FilePaths.at(k) : QString();
+}
+
 int TForm1::FindTab(const QString &path) const
 {
     for (int i = 0; i < FilePaths.size(); ++i)

@@ -373,7 +373,7 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::createForm2()
 {
-    Form2 = new TForm2(this);
+    Form2 = new TForm2(this, *this, *SyntaxIni);
     // The dialog has no Qt parent (see TForm2), so it goes with this window.
     new toolwindows::WindowKeeper(this, Form2);
 }

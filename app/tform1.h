@@ -8,6 +8,7 @@
 
 #include "aids/smartindent.h"
 #include "html/picklist.h"
+#include "html/tform2.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -32,12 +33,11 @@ class FilterComboBox;
 class SettingsIni;
 class SplitterBar;
 class TabStrip;
-class TForm2;
 class TForm3;
 class TForm4;
 class TForm5;
 
-class TForm1 : public QMainWindow, public PickListHost
+class TForm1 : public QMainWindow, public PickListHost, public ElementDialogHost
 {
     Q_OBJECT
 public:
@@ -62,6 +62,7 @@ public:
     int documentCount() const { return int(Editors.size()); }
     // The current document's editor, or nullptr when none is open.
     Editor *currentEditor() const override;
+    QString currentPath() const override;
 
     // Opens path (empty: a new blank document) in a new tab at the end and makes
     // it current. When the file cannot be read the error is reported, the new
@@ -188,7 +189,7 @@ public:
     void buildColorPicker();
     // The element dialog's colour wizard: shows the colour picker so that the
     // picked colour goes into the dialog's field named by fieldCode.
-    void openColorPickerForField(int fieldCode);
+    void openColorPickerForField(int fieldCode) override;
     ColorChoice *colorChoice() const { return m_colorChoice; }
     void Barvu1Click();
     void barva_move(ColorSwatch *Sender);

@@ -1,6 +1,5 @@
 #include "html/tform2.h"
 
-#include "app/tform1.h"
 #include "html/elementdatabase.h"
 #include "html/elementdef.h"
 #include "platform/editor.h"
@@ -64,7 +63,8 @@ protected:
 
 } // namespace
 
-TForm2::TForm2(TForm1 *form1) : QDialog(nullptr), m_form1(form1)
+TForm2::TForm2(QWidget *owner, ElementDialogHost &host, const ElementDatabase &database)
+    : QDialog(nullptr), m_owner(owner), m_host(host), m_database(database)
 {
     setWindowTitle(QStringLiteral("Vložit element (úprava parametrů)"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -119,7 +119,7 @@ TForm2::~TForm2() = default;
 
 void TForm2::otevriseznam(const QString &name)
 {
-    const ElementDatabase &db = *m_form1->SyntaxIni;
+    const ElementDatabase &db = m_database;
     FirstControl = nullptr;
     Label2->setText(name);
     ListBox1->clear();
@@ -243,13 +243,13 @@ void TForm2::setVisible(bool visible)
 {
     if (visible && !m_placed) {
         m_placed = true;
-        toolwindows::centreOver(this, m_form1);
+        toolwindows::centreOver(this, m_owner);
     }
-    if (visible && m_form1->windowHandle()) {
+    if (visible && m_owner->windowHandle()) {
         // Kept above the main window by the window system, without a Qt parent.
         if (!windowHandle())
             create();
-        windowHandle()->setTransientParent(m_form1->windowHandle());
+        windowHandle()->setTransientParent(m_owner->windowHandle());
     }
     QDialog::setVisible(visible);
 }
@@ -262,7 +262,7 @@ void TForm2::showEvent(QShowEvent *event)
 
 void TForm2::FormShow()
 {
-    m_form1->setEnabled(false);
+    m_owner->setEnabled(false);
     QList<QWidget *> chain = m_tabChain;
     if (HasEndTag)
         chain.append(EndTagCheck);
@@ -281,7 +281,7 @@ void TForm2::FormShow()
 
 void TForm2::Button1Click()
 {
-    const ElementDatabase &db = *m_form1->SyntaxIni;
+    const ElementDatabase &db = m_database;
     const QString name = Label2->text();
     QList<elementdef::FilledAttribute> attributes;
     for (int i = 0; i < ListBox1->count(); ++i) {
@@ -315,7 +315,7 @@ void TForm2::done(int result)
 
 void TForm2::FormClose()
 {
-    m_form1->setEnabled(true);
+    m_owner->setEnabled(true);
     for (QWidget *w : std::as_const(m_tabChain))
         delete w;
     qDeleteAll(ParamLabels);
@@ -332,7 +332,7 @@ void TForm2::FormClose()
     m_tabChain.clear();
     ListBox1->clear();
     rowsPanel->resize(290, 10);
-    if (Editor *editor = m_form1->currentEditor())
+    if (Editor *editor = m_host.currentEditor())
         editor->setFocus();
 }
 
@@ -366,7 +366,7 @@ bool TForm2::setField(int fieldCode, const QString &text)
 
 void TForm2::wiz_barva(int fieldCode)
 {
-    m_form1->openColorPickerForField(fieldCode);
+    m_host.openColorPickerForField(fieldCode);
 }
 
 void TForm2::wiz_picture(int fieldCode)
@@ -384,8 +384,5 @@ void TForm2::runFileWizard(int fieldCode, int filterIndex)
     OpenDialog1->setFilterIndex(filterIndex);
     if (!OpenDialog1->execute())
         return;
-    const int k = m_form1->tabIndex();
-    const QString document =
-        k >= 0 && k < m_form1->FilePaths.size() ? m_form1->FilePaths.at(k) : QString();
-    setField(fieldCode, elementdef::wizardPath(document, OpenDialog1->fileName()));
+    setField(fieldCode, elementdef::wizardPath(m_host.currentPath(), OpenDialog1->fileName()));
 }

@@ -13,6 +13,8 @@
 #include <QList>
 #include <QString>
 
+class Editor;
+class ElementDatabase;
 class FileDialog;
 class QCheckBox;
 class QComboBox;
@@ -21,13 +23,29 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QScrollArea;
-class TForm1;
+
+// What the element dialog needs of the window it serves.
+class ElementDialogHost
+{
+public:
+    // The current document's editor, or nullptr when none is open.
+    virtual Editor *currentEditor() const = 0;
+    // The current document's file; empty for a new document or none.
+    virtual QString currentPath() const = 0;
+    // Shows the colour picker for the dialog's field named by fieldCode.
+    virtual void openColorPickerForField(int fieldCode) = 0;
+
+protected:
+    ~ElementDialogHost() = default;
+};
 
 class TForm2 : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TForm2(TForm1 *form1);
+    // owner is the window the dialog is centred over and that is disabled
+    // while the dialog is up; the database stays for the dialog's life.
+    TForm2(QWidget *owner, ElementDialogHost &host, const ElementDatabase &database);
     ~TForm2() override;
 
     // Fills the dialog for the element name from the database.
@@ -75,7 +93,9 @@ private:
     QPushButton *addWizardButton(QWidget *field, int fieldCode, elementdef::Wizard wizard);
     void runFileWizard(int fieldCode, int filterIndex);
 
-    TForm1 *m_form1;
+    QWidget *m_owner;
+    ElementDialogHost &m_host;
+    const ElementDatabase &m_database;
     // The fields and their buttons in creation order: the tab order of the rows.
     QList<QWidget *> m_tabChain;
     bool m_placed = false;
