@@ -152,6 +152,12 @@ QAbstractButton *TabStrip::tabButton(int i) const
     return m_buttons.value(i);
 }
 
+void TabStrip::setBottomBar(QWidget *bar)
+{
+    bar->setParent(this);
+    layout()->addWidget(bar);
+}
+
 void TabStrip::highlight()
 {
     for (int i = 0; i < m_buttons.size(); ++i)
