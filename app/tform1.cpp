@@ -1,5 +1,6 @@
 #include "app/tform1.h"
 
+#include "editing/editingtools.h"
 #include "platform/editor.h"
 #include "platform/filedialogs.h"
 #include "platform/filedrop.h"
@@ -66,6 +67,7 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
     setupAids();
     setupSettings();
     setupTools();
+    editing = new EditingTools(this);
     safety = new DocumentSafety(this);
 
     FormCreate();
@@ -305,6 +307,7 @@ void TForm1::FormCreate()
     // Before anything is read: the settings file itself may be the one to put back.
     offerInterruptedSaves();
     LoadSettings();
+    editing->readSettings();
     restoreLeftPanel();
     reopenDocuments();
     readSmartEnter();
