@@ -1,5 +1,6 @@
 #include "app/tform1.h"
 
+#include "editing/editingtools.h"
 #include "html/elementdatabase.h"
 #include "html/tform2.h"
 #include "platform/displaytext.h"
@@ -70,6 +71,7 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
     setupAids();
     setupSettings();
     setupTools();
+    editing = new EditingTools(this);
     safety = new DocumentSafety(this);
 
     FormCreate();
@@ -320,6 +322,7 @@ void TForm1::FormCreate()
     LoadSettings();
     // The start-up steps look at the settings file once.
     settingsIni->beginBatch();
+    editing->readSettings();
     restoreLeftPanel();
     reopenDocuments();
     readSmartEnter();
