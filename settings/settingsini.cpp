@@ -76,22 +76,30 @@ struct SettingsIni::Snapshot
 
 namespace {
 
-SettingsIni::Snapshot load(const QString &path)
+// Fills in what identifies the file; false when it cannot be looked at.
+bool identify(const QString &path, SettingsIni::Snapshot &s)
 {
-    SettingsIni::Snapshot s;
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
         if (errno != ENOENT)
             s.refusal = QString::fromUtf8("Soubor nelze přečíst (%1); program ho proto "
                                           "nepřepíše.")
                             .arg(textfile::reasonText(errno));
-        return s;
+        return false;
     }
     s.exists = true;
     s.device = st.st_dev;
     s.inode = st.st_ino;
     s.size = st.st_size;
     s.modified = st.st_mtim;
+    return true;
+}
+
+SettingsIni::Snapshot load(const QString &path)
+{
+    SettingsIni::Snapshot s;
+    if (!identify(path, s))
+        return s;
     QByteArray bytes;
     QString error;
     if (!textfile::readFile(path, bytes, error)) {
@@ -230,6 +238,7 @@ QString SettingsIni::readString(const QString &section, const QString &key,
     const Snapshot &s = current();
     const bool found = s.doc.value(section, key, value);
     noteRead(section, s);
+    forgetRead();
     return found ? value : defaultValue;
 }
 
@@ -248,7 +257,14 @@ QList<QPair<QString, QString>> SettingsIni::readSection(const QString &section) 
     const Snapshot &s = current();
     const QList<QPair<QString, QString>> result = s.doc.section(section);
     noteRead(section, s);
+    forgetRead();
     return result;
+}
+
+void SettingsIni::forgetRead() const
+{
+    // Outside a batch nothing is held between reads, the file's text least of all.
+    m_once.reset();
 }
 
 void SettingsIni::beginBatch()
@@ -312,18 +328,20 @@ bool SettingsIni::change(const Op &op)
 bool SettingsIni::commit()
 {
     const FolderLock lock(m_path);
-    Snapshot fresh = load(m_path);
-    if (!fresh.refusal.isEmpty()) {
-        m_errorText = fresh.refusal;
-        return false;
-    }
     // Unchanged since the batch looked: its document already holds the writes.
     // Otherwise the writes go again onto what is there now.
+    Snapshot fresh;
+    identify(m_path, fresh);
     QHash<QString, QStringList> before;
-    if (fresh.sameFileAs(*m_batch)) {
-        fresh.doc = std::move(m_batch->doc);
+    if (fresh.refusal.isEmpty() && fresh.sameFileAs(*m_batch)) {
+        fresh = std::move(*m_batch);
         before = m_beforeErase;
     } else {
+        fresh = load(m_path);
+        if (!fresh.refusal.isEmpty()) {
+            m_errorText = fresh.refusal;
+            return false;
+        }
         for (const Op &op : std::as_const(m_ops)) {
             const QString name = op.section.toLower();
             if (op.erase && m_lists.contains(name) && !before.contains(name))

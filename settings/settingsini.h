@@ -92,6 +92,7 @@ private:
 
     const Snapshot &current() const;
     void noteRead(const QString &section, const Snapshot &s) const;
+    void forgetRead() const;
     QStringList entries(const Snapshot &s, const QString &section) const;
     void apply(const Op &op);
     bool change(const Op &op);
