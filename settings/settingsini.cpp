@@ -165,24 +165,24 @@ QString SettingsIni::locate(const QString &programDir)
 
 void SettingsIni::setListSection(const QString &section, int firstNumber, bool emptyEntries)
 {
-    m_lists.insert(section.toLower(), ListSpec{firstNumber, emptyEntries});
+    m_lists.insert(section.toLower(), ListShape{firstNumber, emptyEntries});
 }
 
 QStringList SettingsIni::entries(const Snapshot &s, const QString &section) const
 {
     QStringList result;
-    const auto spec = m_lists.constFind(section.toLower());
-    if (spec == m_lists.constEnd())
+    const auto shape = m_lists.constFind(section.toLower());
+    if (shape == m_lists.constEnd())
         return result;
     QHash<QString, QString> keys;
     for (const auto &entry : s.doc.section(section))
         keys.insert(entry.first.toLower(), entry.second);
     const int count = inivalue::readInteger(keys.value(countKey), 0);
-    const qint64 end = qint64(spec->firstNumber) + count;
-    if (!spec->emptyEntries) {
+    const qint64 end = qint64(shape->firstNumber) + count;
+    if (!shape->emptyEntries) {
         // As the recent files load: up to the first entry that is missing or empty
         // (so never more steps than the section has keys, whatever the count says).
-        for (qint64 k = spec->firstNumber; k < end; ++k) {
+        for (qint64 k = shape->firstNumber; k < end; ++k) {
             const QString value = keys.value(fileKey(k));
             if (value.isEmpty())
                 break;
@@ -199,7 +199,7 @@ QStringList SettingsIni::entries(const Snapshot &s, const QString &section) cons
             continue;
         bool ok = false;
         const qint64 k = QStringView(key).mid(4).toLongLong(&ok);
-        if (ok && k >= spec->firstNumber && k < end && QStringView(key).mid(4).front().isDigit())
+        if (ok && k >= shape->firstNumber && k < end && QStringView(key).mid(4).front().isDigit())
             byNumber.insert(k, it.value());
     }
     result = byNumber.values();
@@ -356,7 +356,7 @@ bool SettingsIni::commit()
     // program added since this store last read it.
     QHash<QString, QStringList> ownEntries;
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        const ListSpec spec = m_lists.value(it.key());
+        const ListShape shape = m_lists.value(it.key());
         QStringList others = it.value();
         for (const QString &known : m_seen.value(it.key()))
             others.removeOne(known);
@@ -367,10 +367,10 @@ bool SettingsIni::commit()
         int n = inivalue::readInteger(countText, int(ours.size()));
         bool added = false;
         for (const QString &entry : std::as_const(others)) {
-            if ((entry.isEmpty() && !spec.emptyEntries) ||
+            if ((entry.isEmpty() && !shape.emptyEntries) ||
                 (!entry.isEmpty() && ours.contains(entry)))
                 continue;
-            fresh.doc.setValue(it.key(), fileKey(qint64(spec.firstNumber) + n), entry);
+            fresh.doc.setValue(it.key(), fileKey(qint64(shape.firstNumber) + n), entry);
             ++n;
             added = true;
         }
