@@ -14,8 +14,10 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -322,13 +324,27 @@ QList<QByteArray> sweepBefore(const QByteArray &target)
             obsolete.append(path);
         ::close(l.fd);
     }
+    // Strays whose record is gone (a power cut, an older program) are looked for
+    // once a run per file: reading a folder of many thousands of names is costly.
+    static QSet<QByteArray> scanned;
+    if (scanned.contains(wanted))
+        return obsolete;
+    scanned.insert(wanted);
     const QByteArray beside = folderOf(wanted);
     const QByteArray base = baseNameOf(wanted);
-    for (const QByteArray &name : namesIn(beside)) {
-        const QByteArray path = beside + '/' + name;
-        if (isTemporaryOf(name, base) && !inUse.contains(path))
-            removeOwnFile(path);
+    const QByteArray stem = '.' + base + ".kalto-";
+    QList<QByteArray> strays;
+    if (DIR *dir = ::opendir(beside.constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            if (std::strncmp(entry->d_name, stem.constData(), size_t(stem.size())) == 0 &&
+                isTemporaryOf(QByteArray(entry->d_name), base))
+                strays.append(beside + '/' + entry->d_name);
+        }
+        ::closedir(dir);
     }
+    for (const QByteArray &path : std::as_const(strays))
+        if (!inUse.contains(path))
+            removeOwnFile(path);
     return obsolete;
 }
 

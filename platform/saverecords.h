@@ -62,10 +62,10 @@ struct RecordInfo
 QByteArray digestOf(const QByteArray &bytes);
 
 // Looks at the records before a save of target: removes what cut-short
-// ordinary saves of target left, and removes stray temporary files of
-// ordinary saves beside target that no running save owns (also ones whose
-// record was lost). Returns the records of cut-short in-place saves of target,
-// which a successful save makes obsolete.
+// ordinary saves of target left and, at the first save of target in a run,
+// every stray temporary file of an ordinary save beside it that no running
+// save owns (also ones whose record was lost). Returns the records of
+// cut-short in-place saves of target, which a successful save makes obsolete.
 QList<QByteArray> sweepBefore(const QByteArray &target);
 
 // Every record of a save that was cut short, each checked as it is read;

@@ -1,5 +1,7 @@
 #include "platform/statefolder.h"
 
+#include "platform/textfile.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -36,10 +38,10 @@ QString pathUnder(const QString &base, QString *errorText)
         return failure(errorText, base + QStringLiteral("\r\nSložku nelze vytvořit."));
     const QByteArray name = QFile::encodeName(folder);
     if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
-        return failure(errorText, folder + QStringLiteral("\r\n") + qt_error_string(errno));
+        return failure(errorText, folder + QStringLiteral("\r\n") + textfile::reasonText(errno));
     struct stat st;
     if (::lstat(name.constData(), &st) != 0)
-        return failure(errorText, folder + QStringLiteral("\r\n") + qt_error_string(errno));
+        return failure(errorText, folder + QStringLiteral("\r\n") + textfile::reasonText(errno));
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 0077) != 0)
         return failure(errorText,
                        folder + QStringLiteral("\r\nSložka není soukromá složka "

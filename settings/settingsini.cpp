@@ -69,22 +69,30 @@ struct SettingsIni::Snapshot
 
 namespace {
 
-SettingsIni::Snapshot load(const QString &path)
+// Fills in what identifies the file; false when it cannot be looked at.
+bool identify(const QString &path, SettingsIni::Snapshot &s)
 {
-    SettingsIni::Snapshot s;
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
         if (errno != ENOENT)
             s.refusal = QString::fromUtf8("Soubor nelze přečíst (%1); program ho proto "
                                           "nepřepíše.")
                             .arg(textfile::reasonText(errno));
-        return s;
+        return false;
     }
     s.exists = true;
     s.device = st.st_dev;
     s.inode = st.st_ino;
     s.size = st.st_size;
     s.modified = st.st_mtim;
+    return true;
+}
+
+SettingsIni::Snapshot load(const QString &path)
+{
+    SettingsIni::Snapshot s;
+    if (!identify(path, s))
+        return s;
     QByteArray bytes;
     QString error;
     if (!textfile::readFile(path, bytes, error)) {
@@ -150,24 +158,24 @@ QString SettingsIni::locate(const QString &programDir)
 
 void SettingsIni::setListSection(const QString &section, int firstNumber, bool emptyEntries)
 {
-    m_lists.insert(section.toLower(), ListSpec{firstNumber, emptyEntries});
+    m_lists.insert(section.toLower(), ListShape{firstNumber, emptyEntries});
 }
 
 QStringList SettingsIni::entries(const Snapshot &s, const QString &section) const
 {
     QStringList result;
-    const auto spec = m_lists.constFind(section.toLower());
-    if (spec == m_lists.constEnd())
+    const auto shape = m_lists.constFind(section.toLower());
+    if (shape == m_lists.constEnd())
         return result;
     QHash<QString, QString> keys;
     for (const auto &entry : s.doc.section(section))
         keys.insert(entry.first.toLower(), entry.second);
     const int count = inivalue::readInteger(keys.value(settingskeys::Count), 0);
-    const qint64 end = qint64(spec->firstNumber) + count;
-    if (!spec->emptyEntries) {
+    const qint64 end = qint64(shape->firstNumber) + count;
+    if (!shape->emptyEntries) {
         // As the recent files load: up to the first entry that is missing or empty
         // (so never more steps than the section has keys, whatever the count says).
-        for (qint64 k = spec->firstNumber; k < end; ++k) {
+        for (qint64 k = shape->firstNumber; k < end; ++k) {
             const QString value = keys.value(settingskeys::fileKey(k));
             if (value.isEmpty())
                 break;
@@ -184,7 +192,7 @@ QStringList SettingsIni::entries(const Snapshot &s, const QString &section) cons
             continue;
         bool ok = false;
         const qint64 k = QStringView(key).mid(4).toLongLong(&ok);
-        if (ok && k >= spec->firstNumber && k < end && QStringView(key).mid(4).front().isDigit())
+        if (ok && k >= shape->firstNumber && k < end && QStringView(key).mid(4).front().isDigit())
             byNumber.insert(k, it.value());
     }
     result = byNumber.values();
@@ -223,6 +231,7 @@ QString SettingsIni::readString(const QString &section, const QString &key,
     const Snapshot &s = current();
     const bool found = s.doc.value(section, key, value);
     noteRead(section, s);
+    forgetRead();
     return found ? value : defaultValue;
 }
 
@@ -241,7 +250,14 @@ QList<QPair<QString, QString>> SettingsIni::readSection(const QString &section) 
     const Snapshot &s = current();
     const QList<QPair<QString, QString>> result = s.doc.section(section);
     noteRead(section, s);
+    forgetRead();
     return result;
+}
+
+void SettingsIni::forgetRead() const
+{
+    // Outside a batch nothing is held between reads, the file's text least of all.
+    m_once.reset();
 }
 
 void SettingsIni::beginBatch()
@@ -305,18 +321,20 @@ bool SettingsIni::change(const Op &op)
 bool SettingsIni::commit()
 {
     const FolderLock lock(m_path);
-    Snapshot fresh = load(m_path);
-    if (!fresh.refusal.isEmpty()) {
-        m_errorText = fresh.refusal;
-        return false;
-    }
     // Unchanged since the batch looked: its document already holds the writes.
     // Otherwise the writes go again onto what is there now.
+    Snapshot fresh;
+    identify(m_path, fresh);
     QHash<QString, QStringList> before;
-    if (fresh.sameFileAs(*m_batch)) {
-        fresh.doc = std::move(m_batch->doc);
+    if (fresh.refusal.isEmpty() && fresh.sameFileAs(*m_batch)) {
+        fresh = std::move(*m_batch);
         before = m_beforeErase;
     } else {
+        fresh = load(m_path);
+        if (!fresh.refusal.isEmpty()) {
+            m_errorText = fresh.refusal;
+            return false;
+        }
         for (const Op &op : std::as_const(m_ops)) {
             const QString name = op.section.toLower();
             if (op.erase && m_lists.contains(name) && !before.contains(name))
@@ -331,7 +349,7 @@ bool SettingsIni::commit()
     // program added since this store last read it.
     QHash<QString, QStringList> ownEntries;
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        const ListSpec spec = m_lists.value(it.key());
+        const ListShape shape = m_lists.value(it.key());
         QStringList others = it.value();
         for (const QString &known : m_seen.value(it.key()))
             others.removeOne(known);
@@ -342,10 +360,10 @@ bool SettingsIni::commit()
         int n = inivalue::readInteger(countText, int(ours.size()));
         bool added = false;
         for (const QString &entry : std::as_const(others)) {
-            if ((entry.isEmpty() && !spec.emptyEntries) ||
+            if ((entry.isEmpty() && !shape.emptyEntries) ||
                 (!entry.isEmpty() && ours.contains(entry)))
                 continue;
-            fresh.doc.setValue(it.key(), settingskeys::fileKey(qint64(spec.firstNumber) + n),
+            fresh.doc.setValue(it.key(), settingskeys::fileKey(qint64(shape.firstNumber) + n),
                                entry);
             ++n;
             added = true;

@@ -84,7 +84,7 @@ private:
         bool erase = false;
         QString section, key, value;
     };
-    struct ListSpec
+    struct ListShape
     {
         int firstNumber = 1;
         bool emptyEntries = false;
@@ -92,6 +92,7 @@ private:
 
     const Snapshot &current() const;
     void noteRead(const QString &section, const Snapshot &s) const;
+    void forgetRead() const;
     QStringList entries(const Snapshot &s, const QString &section) const;
     void apply(const Op &op);
     bool change(const Op &op);
@@ -103,7 +104,7 @@ private:
     mutable std::unique_ptr<Snapshot> m_batch; // the file as the batch found it, with its writes
     mutable std::unique_ptr<Snapshot> m_once;  // a read outside a batch
     QList<Op> m_ops;
-    QHash<QString, ListSpec> m_lists; // by lower-case name
+    QHash<QString, ListShape> m_lists; // by lower-case name
     // Per list section: its entries when this store last read or wrote it.
     mutable QHash<QString, QStringList> m_seen;
     mutable bool m_seenTaken = false;

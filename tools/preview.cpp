@@ -1,5 +1,7 @@
 #include "tools/preview.h"
 
+#include "platform/textfile.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -31,7 +33,7 @@ QString privateFolder(const QString &tempRoot)
 
 static bool fail(QString &errorText, const QString &what, int error)
 {
-    errorText = what + QStringLiteral("\r\n") + qt_error_string(error);
+    errorText = what + QStringLiteral("\r\n") + textfile::reasonText(error);
     return false;
 }
 

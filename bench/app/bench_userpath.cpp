@@ -88,15 +88,16 @@ void key(Qt::Key k, Qt::KeyboardModifiers mods = {}, const QString &text = QStri
     QApplication::sendEvent(w, &release);
 }
 
-// One action followed by the repaint it causes, in milliseconds (the mean of n).
-double timed(int n, const std::function<void()> &action, Editor *editor)
+// One action followed by the repaint it causes (the areas it marked dirty,
+// as the event loop paints them), in milliseconds: the mean of n.
+double timed(int n, const std::function<void()> &action, Editor *)
 {
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < n; ++i) {
         action();
         QApplication::processEvents();
-        editor->repaint();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     }
     return msSince(t) / n;
 }

@@ -489,6 +489,15 @@ void TestSaveFile::restoreFailureKeepsBackup()
     const QString backup = dir.filePath(names.first()); // a dot name sorts first
     QVERIFY2(backup.contains(QStringLiteral("backup")), qPrintable(backup));
     QCOMPARE(contentOf(backup), old);
+    // Its record stays too: the next start offers it back.
+    const QList<textfile::InterruptedSave> saves = textfile::interruptedSaves();
+    QCOMPARE(saves.size(), 1);
+    QCOMPARE(saves.first().backup, backup);
+    QString error;
+    QVERIFY2(textfile::restoreInterruptedSave(saves.first(), error), qPrintable(error));
+    QCOMPARE(contentOf(path), old);
+    QCOMPARE(entries(dir.path()),
+             (QStringList{QStringLiteral("doc.html"), QStringLiteral("other.html")}));
 }
 
 void TestSaveFile::symlinkTargetGetsBytes()
