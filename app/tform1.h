@@ -34,6 +34,7 @@ class FilterComboBox;
 class SettingsIni;
 class SplitterBar;
 class TabStrip;
+class TemplateMenu;
 class TForm3;
 class TForm4;
 class TForm5;
@@ -249,7 +250,7 @@ public:
     void checkSettingsWrite(bool ok);
     bool settingsFailureShown = false;
 
-    // ---- Templates and tools (tools/) ---------------------------------
+    // ---- Templates and tools (tools/, the commands in toolcommands.cpp) ---
     void setupTools();
     void createForm3();
     void buildTemplateMenu();
@@ -279,5 +280,6 @@ private:
     PickList *m_pickList = nullptr;
     SmartIndent m_smartIndent;
     ColorChoice *m_colorChoice = nullptr;
+    TemplateMenu *m_templateMenu = nullptr;
     QLabel *m_statusPanels[3] = {};
 };

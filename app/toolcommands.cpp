@@ -1,0 +1,121 @@
+// The commands of the "Nástroje" menu, the templates of "Soubor" > "Nový" and
+// the About box.
+
+#include "app/tform1.h"
+
+#include "platform/editor.h"
+#include "platform/messages.h"
+#include "platform/messagetexts.h"
+#include "platform/textfile.h"
+#include "platform/toolwindows.h"
+#include "tools/opener.h"
+#include "tools/preview.h"
+#include "tools/templatemenu.h"
+#include "tools/tform3.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QUrl>
+
+void TForm1::setupTools()
+{
+    m_templateMenu = new TemplateMenu(programDir(), this);
+    connect(m_templateMenu, &TemplateMenu::chosen, this, &TForm1::sablona);
+    connect(InternetExplorer1, &QAction::triggered, this, &TForm1::InternetExplorer1Click);
+    connect(Uloitjakoablonu1, &QAction::triggered, this, &TForm1::Uloitjakoablonu1Click);
+}
+
+void TForm1::createForm3()
+{
+    Form3 = new TForm3();
+    connect(Form3, &TForm3::closed, this, [this] { setEnabled(true); });
+    // Not a Qt child (a disabled main window would disable it too), so it goes with us.
+    new toolwindows::WindowKeeper(this, Form3);
+}
+
+QString TForm1::templatesDir() const
+{
+    return m_templateMenu->templatesDir();
+}
+
+QString TForm1::userTemplatesDir() const
+{
+    return m_templateMenu->userTemplatesDir();
+}
+
+// ---- Templates --------------------------------------------------------------
+
+void TForm1::buildTemplateMenu()
+{
+    m_templateMenu->build(Nov1);
+}
+
+void TForm1::sablona(QAction *item)
+{
+    otevri(QString());
+    TabControl1Change();
+    textfile::Decoded decoded;
+    int caret = -1;
+    if (!m_templateMenu->read(item, decoded, caret))
+        return;
+    Editor *editor = currentEditor();
+    // Loading is a change of the text: the status bar shows "Změna".
+    editor->load(std::move(decoded.text), decoded.format);
+    if (caret < 0)
+        return;
+    editor->setSelStart(caret);
+    editor->ensureCaretVisible();
+    editor->setModified(false);
+    setStatus(StatusPanel::Modified, QString());
+    showCaretPosition();
+}
+
+void TForm1::Uloitjakoablonu1Click()
+{
+    Editor *editor = currentEditor();
+    const bool wasModified = editor->modified();
+    if (!m_templateMenu->saveAs(editor, SaveDialog1))
+        return;
+    if (!wasModified) {
+        editor->setModified(false);
+        setStatus(StatusPanel::Modified, QString());
+    }
+    messages::information(this, texts::TemplateNeedsRestart);
+}
+
+// ---- Preview ------------------------------------------------------------------
+
+void TForm1::InternetExplorer1Click()
+{
+    Editor *editor = currentEditor();
+    if (!editor)
+        return;
+    const QString path = FilePaths.at(tabIndex());
+    if (!path.isEmpty()) {
+        if (editor->modified() && messages::confirmYesNo(this, texts::UnsavedChangesSave))
+            Uloit1Click();
+        // What opens is the file as it is on disk.
+        opener::open(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        return;
+    }
+    QByteArray bytes;
+    QString problem;
+    if (!editor->encode(bytes, problem)) {
+        messages::error(this, problem);
+        return;
+    }
+    QString written;
+    if (!preview::write(preview::tempFolder(), bytes, written, problem)) {
+        messages::reportSystemError(this, problem);
+        return;
+    }
+    opener::open(QUrl::fromLocalFile(written));
+}
+
+// ---- About box ------------------------------------------------------------------
+
+void TForm1::Oprogramu1Click()
+{
+    setEnabled(false);
+    Form3->showOver(this);
+}
