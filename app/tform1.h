@@ -19,20 +19,16 @@ class ColorChoice;
 class ColorSwatch;
 class Editor;
 class ElementDatabase;
+class FilePanel;
 class FileDialog;
 class MenuShortcuts;
 class QAction;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
-class DirectoryListBox;
 class DocumentSafety;
 class EditingTools;
-class DriveComboBox;
-class FileListBox;
-class FilterComboBox;
 class SettingsIni;
-class SplitterBar;
 class TabStrip;
 class TemplateMenu;
 class TForm3;
@@ -232,12 +228,7 @@ public:
     void history_open(QAction *sender);
 
     // The left file panel.
-    QWidget *Panel1 = nullptr, *Panel2 = nullptr, *Panel3 = nullptr;
-    SplitterBar *Splitter1 = nullptr, *Splitter2 = nullptr;
-    DriveComboBox *DriveComboBox1 = nullptr;
-    DirectoryListBox *DirectoryListBox1 = nullptr;
-    FileListBox *FileListBox1 = nullptr;
-    FilterComboBox *FilterComboBox1 = nullptr;
+    FilePanel *leftPanel() const { return m_leftPanel; }
     void Panelprojektu1Click();
     void Splitter1CanResize(int newSize, bool &accept);
     void Panel1Resize();
@@ -245,7 +236,6 @@ public:
     void Panel3Resize();
     void FileListBox1DblClick();
     void rebuildHistoryItems();
-    void buildLeftPanel();
     // Says once per run that the settings cannot be saved, when ok is false.
     void checkSettingsWrite(bool ok);
     bool settingsFailureShown = false;
@@ -281,5 +271,6 @@ private:
     SmartIndent m_smartIndent;
     ColorChoice *m_colorChoice = nullptr;
     TemplateMenu *m_templateMenu = nullptr;
+    FilePanel *m_leftPanel = nullptr;
     QLabel *m_statusPanels[3] = {};
 };

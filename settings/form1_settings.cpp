@@ -10,11 +10,11 @@
 #include "platform/tabstrip.h"
 #include "platform/toolwindows.h"
 #include "settings/filemask.h"
+#include "settings/filepanel.h"
 #include "settings/history.h"
 #include "settings/leftpanel.h"
 #include "settings/settingsini.h"
 #include "settings/settingskeys.h"
-#include "settings/splitterbar.h"
 #include "settings/tform5.h"
 
 #include <QCheckBox>
@@ -25,7 +25,6 @@
 #include <QMap>
 #include <QMenu>
 #include <QScreen>
-#include <QVBoxLayout>
 
 #include <climits>
 
@@ -66,7 +65,8 @@ qint64 fileKeyNumber(const QString &lowerKey)
 
 void TForm1::setupSettings()
 {
-    buildLeftPanel();
+    m_leftPanel = new FilePanel(centralLayout->parentWidget(), centralLayout, this);
+    connect(m_leftPanel, &FilePanel::FileListBox1DblClick, this, &TForm1::FileListBox1DblClick);
     // A checkable action has toggled itself before triggered arrives; the
     // handler does the toggling.
     connect(Panelprojektu1, &QAction::triggered, this, [this] {
@@ -126,12 +126,9 @@ void TForm1::restoreLeftPanel()
         return;
     if (settingsIni->readBool(settingskeys::Main, settingskeys::PanelShown, false))
         Panelprojektu1Click();
-    const int filter = settingsIni->readInteger(settingskeys::Main, settingskeys::Filter, 0);
-    FilterComboBox1->setCurrentIndex(filter >= 0 && filter < FilterComboBox1->count() ? filter
-                                                                                      : -1);
-    const int size = settingsIni->readInteger(settingskeys::Main, settingskeys::PanelSize, 169);
-    if (size >= 0 && size <= frameGeometry().width() / 3)
-        Panel1->setFixedWidth(size);
+    m_leftPanel->restore(
+        settingsIni->readInteger(settingskeys::Main, settingskeys::Filter, 0),
+        settingsIni->readInteger(settingskeys::Main, settingskeys::PanelSize, 169));
 }
 
 void TForm1::reopenDocuments()
@@ -215,9 +212,9 @@ void TForm1::FormClose()
         checkSettingsWrite(settingsIni->writeBool(settingskeys::Main, settingskeys::PanelShown,
                                                   Panelprojektu1->isChecked()));
         checkSettingsWrite(settingsIni->writeInteger(settingskeys::Main, settingskeys::PanelSize,
-                                                     Panel1->width()));
+                                                     m_leftPanel->panel()->width()));
         checkSettingsWrite(settingsIni->writeInteger(settingskeys::Main, settingskeys::Filter,
-                                                     FilterComboBox1->currentIndex()));
+                                                     m_leftPanel->filterBox()->currentIndex()));
     }
     // The whole close, from the reset of the reopen list on, is one write.
     checkSettingsWrite(settingsIni->finish());
@@ -303,104 +300,44 @@ void TForm1::history_open(QAction *sender)
 
 // ---- Left panel ------------------------------------------------------------------
 
-void TForm1::buildLeftPanel()
-{
-    QWidget *central = centralLayout->parentWidget();
-    Panel1 = new QWidget(central);
-    Panel1->setFixedWidth(159);
-    auto *column = new QVBoxLayout(Panel1);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    Panel2 = new QWidget(Panel1);
-    DriveComboBox1 = new DriveComboBox(Panel2);
-    Panel2->setFixedHeight(qMax(26, 4 + DriveComboBox1->sizeHint().height() + 3));
-    DirectoryListBox1 = new DirectoryListBox(Panel1);
-    DirectoryListBox1->setFixedHeight(153);
-    Splitter2 = new SplitterBar(Qt::Horizontal, DirectoryListBox1, Panel1);
-    Splitter2->setMinSize(30);
-    Splitter2->setAutoSnap(true);
-    FileListBox1 = new FileListBox(Panel1);
-    Panel3 = new QWidget(Panel1);
-    FilterComboBox1 = new FilterComboBox(Panel3);
-    Panel3->setFixedHeight(qMax(26, 3 + FilterComboBox1->sizeHint().height() + 2));
-    // The file list keeps at least the splitter's minimum.
-    Splitter2->maxSize = [this] {
-        return Panel1->height() - Panel2->height() - Panel3->height() - Splitter2->height() - 30;
-    };
-
-    column->addWidget(Panel2);
-    column->addWidget(DirectoryListBox1);
-    column->addWidget(Splitter2);
-    column->addWidget(FileListBox1, 1);
-    column->addWidget(Panel3);
-
-    DriveComboBox1->setDirList(DirectoryListBox1);
-    DirectoryListBox1->setFileList(FileListBox1);
-    FileListBox1->setDirectory(DirectoryListBox1->directory());
-    FilterComboBox1->setFileList(FileListBox1);
-    connect(FileListBox1, &FileListBox::dblClick, this, &TForm1::FileListBox1DblClick);
-
-    Splitter1 = new SplitterBar(Qt::Vertical, Panel1, central);
-    Splitter1->setMinSize(50);
-    Splitter1->canResize = [this](int newSize, bool &accept) {
-        Splitter1CanResize(newSize, accept);
-    };
-    centralLayout->insertWidget(0, Panel1);
-    centralLayout->insertWidget(1, Splitter1);
-    Panel1->hide();
-    Splitter1->hide();
-
-    new ResizeWatcher(Panel1, [this] { Panel1Resize(); });
-    new ResizeWatcher(Panel2, [this] { Panel2Resize(); });
-    new ResizeWatcher(Panel3, [this] { Panel3Resize(); });
-    Panel1Resize();
-}
-
 void TForm1::Panelprojektu1Click()
 {
     const bool v = !Panelprojektu1->isChecked();
     Panelprojektu1->setChecked(v);
-    Splitter1->setVisible(v);
-    Panel1->setVisible(v);
+    m_leftPanel->setShown(v);
 }
 
 void TForm1::Splitter1CanResize(int newSize, bool &accept)
 {
-    accept = newSize <= frameGeometry().width() / 3;
+    m_leftPanel->Splitter1CanResize(newSize, accept);
 }
 
 void TForm1::Panel1Resize()
 {
-    Panel2Resize();
-    Panel3Resize();
+    m_leftPanel->Panel1Resize();
 }
 
 void TForm1::Panel2Resize()
 {
-    DriveComboBox1->setGeometry(0, 4, Panel1->width(),
-                                qMax(19, DriveComboBox1->sizeHint().height()));
+    m_leftPanel->Panel2Resize();
 }
 
 void TForm1::Panel3Resize()
 {
-    FilterComboBox1->setGeometry(0, 3, Panel1->width(),
-                                 qMax(21, FilterComboBox1->sizeHint().height()));
+    m_leftPanel->Panel3Resize();
 }
 
 void TForm1::applyFileMask()
 {
-    if (FilterComboBox1->currentIndex() < 0)
-        FilterComboBox1->setCurrentIndex(FilterComboBox1->count() - 1);
-    FileListBox1->setMask(FilterComboBox1->mask());
+    m_leftPanel->applyFileMask();
 }
 
 void TForm1::refreshFileList()
 {
-    FileListBox1->reread();
+    m_leftPanel->refreshFileList();
 }
 
 void TForm1::FileListBox1DblClick()
 {
-    openFile(FileListBox1->fileName());
+    openFile(m_leftPanel->fileList()->fileName());
 }

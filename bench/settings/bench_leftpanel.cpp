@@ -8,6 +8,7 @@
 
 #include "app/tform1.h"
 #include "platform/editor.h"
+#include "settings/filepanel.h"
 #include "settings/leftpanel.h"
 
 #include <QApplication>
@@ -67,10 +68,12 @@ int main(int argc, char *argv[])
     std::printf("%d files in the panel's folder\n", files);
 
     for (bool shown : {false, true}) {
-        if (shown != form.Panel1->isVisible())
+        if (shown != form.leftPanel()->panel()->isVisible())
             form.Panelprojektu1Click();
         QApplication::processEvents();
-        auto complete = [&] { return !shown || form.FileListBox1->count() == files + added; };
+        auto complete = [&] {
+            return !shown || form.leftPanel()->fileList()->count() == files + added;
+        };
         double untilDone = 0;
         longestPause([] {}, complete, untilDone);
         bool ok = true;
@@ -97,8 +100,8 @@ int main(int argc, char *argv[])
     const double saving = clock.nsecsElapsed() / 1e6;
     ++added;
     double untilDone = 0;
-    const double pause =
-        longestPause([] {}, [&] { return form.FileListBox1->count() == files + added; }, untilDone);
+    const double pause = longestPause(
+        [] {}, [&] { return form.leftPanel()->fileList()->count() == files + added; }, untilDone);
     std::printf("a save (panel shown) %s: %.1f ms in the save, writing and syncing included; "
                 "then a longest pause of %.1f ms until the list was complete after %.1f ms\n",
                 saved ? "ok" : "FAILED", saving, pause, untilDone);

@@ -2,6 +2,7 @@
 
 #include "platform/editor.h"
 #include "platform/tabstrip.h"
+#include "settings/filepanel.h"
 #include "settings/leftpanel.h"
 #include "settings/settingsini.h"
 #include "settings/splitterbar.h"
@@ -66,10 +67,10 @@ private Q_SLOTS:
     {
         {
             TForm1 f(dir());
-            QVERIFY(f.Panel1->isHidden());
-            QVERIFY(f.Splitter1->isHidden());
+            QVERIFY(f.leftPanel()->panel()->isHidden());
+            QVERIFY(f.leftPanel()->splitter()->isHidden());
             QVERIFY(!f.Panelprojektu1->isChecked());
-            QCOMPARE(f.FilterComboBox1->currentIndex(), 0);
+            QCOMPARE(f.leftPanel()->filterBox()->currentIndex(), 0);
             QCOMPARE(f.documentCount(), 0);
             QVERIFY(!f.smartIndent().enabled());
             f.Soubor1Click();
@@ -94,7 +95,7 @@ private Q_SLOTS:
                 QVERIFY(f.otevri(p));
             f.otevri(QString()); // a blank document, never saved and not modified
             f.Panelprojektu1->trigger();
-            f.FilterComboBox1->setCurrentIndex(2);
+            f.leftPanel()->filterBox()->setCurrentIndex(2);
             QVERIFY(f.close());
         }
         // The close sequence closes the first tab, then the others from the last backwards.
@@ -116,10 +117,10 @@ private Q_SLOTS:
         QCOMPARE(g.HistoryList.size(), 4);
         // The panel came back shown, with its filter.
         QVERIFY(g.Panelprojektu1->isChecked());
-        QVERIFY(!g.Panel1->isHidden());
-        QCOMPARE(g.FilterComboBox1->currentIndex(), 2);
+        QVERIFY(!g.leftPanel()->panel()->isHidden());
+        QCOMPARE(g.leftPanel()->filterBox()->currentIndex(), 2);
         g.FormActivate();
-        QCOMPARE(g.FileListBox1->mask(), QStringLiteral("*.txt"));
+        QCOMPARE(g.leftPanel()->fileList()->mask(), QStringLiteral("*.txt"));
     }
 
     void missingRecordedFileReportedOnce()
@@ -151,13 +152,13 @@ private Q_SLOTS:
         TForm1 f(dir());
         QVERIFY(t.elapsed() < 5000);
         QCOMPARE(paths(f), QStringList{a});
-        QCOMPARE(f.FilterComboBox1->currentIndex(), -1);
+        QCOMPARE(f.leftPanel()->filterBox()->currentIndex(), -1);
         // "abc" is no number: the default 169 applies.
-        QCOMPARE(f.Panel1->width(), 169);
-        QVERIFY(f.Panel1->isHidden());
+        QCOMPARE(f.leftPanel()->panel()->width(), 169);
+        QVERIFY(f.leftPanel()->panel()->isHidden());
         f.FormActivate();
-        QCOMPARE(f.FilterComboBox1->currentIndex(), 5);
-        QCOMPARE(f.FileListBox1->mask(), QStringLiteral("*.*"));
+        QCOMPARE(f.leftPanel()->filterBox()->currentIndex(), 5);
+        QCOMPARE(f.leftPanel()->fileList()->mask(), QStringLiteral("*.*"));
         QVERIFY(f.close());
         QCOMPARE(ini().readInteger(QStringLiteral("autofiles"), QStringLiteral("count"), 0), 1);
     }
@@ -469,35 +470,35 @@ private Q_SLOTS:
         f.resize(620 - (f.frameGeometry().width() - f.width()), 400);
         QCOMPARE(f.frameGeometry().width(), 620);
         f.Panelprojektu1->trigger();
-        QVERIFY(f.Panel1->isVisible());
-        f.Splitter1->propose(206);
-        QCOMPARE(f.Panel1->width(), 206);
-        f.Splitter1->propose(207);
-        QCOMPARE(f.Panel1->width(), 206);
-        f.Splitter1->propose(10);
-        QCOMPARE(f.Panel1->width(), 50);
+        QVERIFY(f.leftPanel()->panel()->isVisible());
+        f.leftPanel()->splitter()->propose(206);
+        QCOMPARE(f.leftPanel()->panel()->width(), 206);
+        f.leftPanel()->splitter()->propose(207);
+        QCOMPARE(f.leftPanel()->panel()->width(), 206);
+        f.leftPanel()->splitter()->propose(10);
+        QCOMPARE(f.leftPanel()->panel()->width(), 50);
         // A real drag from the bar.
-        const QPoint bar(1, f.Splitter1->height() / 2);
-        QTest::mousePress(f.Splitter1, Qt::LeftButton, {}, bar);
+        const QPoint bar(1, f.leftPanel()->splitter()->height() / 2);
+        QTest::mousePress(f.leftPanel()->splitter(), Qt::LeftButton, {}, bar);
         QMouseEvent move(QEvent::MouseMove, QPointF(bar + QPoint(100, 0)),
-                         f.Splitter1->mapToGlobal(QPointF(bar + QPoint(100, 0))), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(f.Splitter1, &move);
-        QTest::mouseRelease(f.Splitter1, Qt::LeftButton, {}, bar + QPoint(100, 0));
-        QCOMPARE(f.Panel1->width(), 150);
-        QTRY_COMPARE(f.DriveComboBox1->width(), 150);
-        QCOMPARE(f.FilterComboBox1->width(), 150);
+                         f.leftPanel()->splitter()->mapToGlobal(QPointF(bar + QPoint(100, 0))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.leftPanel()->splitter(), &move);
+        QTest::mouseRelease(f.leftPanel()->splitter(), Qt::LeftButton, {}, bar + QPoint(100, 0));
+        QCOMPARE(f.leftPanel()->panel()->width(), 150);
+        QTRY_COMPARE(f.leftPanel()->driveBox()->width(), 150);
+        QCOMPARE(f.leftPanel()->filterBox()->width(), 150);
         // Hiding and showing keeps the width.
         f.Panelprojektu1->trigger();
         QVERIFY(!f.Panelprojektu1->isChecked());
-        QVERIFY(f.Panel1->isHidden());
+        QVERIFY(f.leftPanel()->panel()->isHidden());
         f.Panelprojektu1->trigger();
-        QCOMPARE(f.Panel1->width(), 150);
+        QCOMPARE(f.leftPanel()->panel()->width(), 150);
         // The folder list's splitter snaps shut at 30 pixels or less.
-        f.Splitter2->propose(30);
-        QCOMPARE(f.DirectoryListBox1->height(), 0);
-        f.Splitter2->propose(31);
-        QCOMPARE(f.DirectoryListBox1->height(), 31);
+        f.leftPanel()->folderSplitter()->propose(30);
+        QCOMPARE(f.leftPanel()->folderList()->height(), 0);
+        f.leftPanel()->folderSplitter()->propose(31);
+        QCOMPARE(f.leftPanel()->folderList()->height(), 31);
     }
 
     void storedPanelWidthIsCheckedAtStart_data()
@@ -519,7 +520,7 @@ private Q_SLOTS:
         TForm1 f(dir());
         // Not yet shown, the window takes three quarters of the offscreen screen's 800 pixels.
         QCOMPARE(f.frameGeometry().width(), 600);
-        QCOMPARE(f.Panel1->width(), width);
+        QCOMPARE(f.leftPanel()->panel()->width(), width);
     }
 
     void fileListDoubleClick()
@@ -533,41 +534,42 @@ private Q_SLOTS:
         f.resize(640, 480);
         f.show();
         f.Panelprojektu1->trigger();
-        f.DirectoryListBox1->setDirectory(dir());
+        f.leftPanel()->folderList()->setDirectory(dir());
         QCOMPARE(QDir(QDir::currentPath()).canonicalPath(), QDir(dir()).canonicalPath());
-        QTRY_COMPARE(f.FileListBox1->names(),
+        QTRY_COMPARE(f.leftPanel()->fileList()->names(),
                      (QStringList{QStringLiteral("A.html"), QStringLiteral("b.htm")}));
 
         // No file selected: reported, nothing opened.
         ModalAnswers answers;
         answers.thenMessage(QMessageBox::Ok);
-        QTest::mouseDClick(f.FileListBox1->viewport(), Qt::LeftButton, {},
-                           QPoint(5, f.FileListBox1->viewport()->height() - 3));
+        QTest::mouseDClick(f.leftPanel()->fileList()->viewport(), Qt::LeftButton, {},
+                           QPoint(5, f.leftPanel()->fileList()->viewport()->height() - 3));
         QCOMPARE(answers.texts(),
                  QStringList{QStringLiteral("Soubor neexistuje, je možné že byl smazán")});
         QCOMPARE(f.documentCount(), 0);
 
-        const QRect row = f.FileListBox1->visualRect(f.FileListBox1->model()->index(1, 0));
-        QTest::mouseClick(f.FileListBox1->viewport(), Qt::LeftButton, {}, row.center());
-        QCOMPARE(f.FileListBox1->fileName(),
-                 QDir(f.FileListBox1->directory()).filePath(QStringLiteral("b.htm")));
-        QTest::mouseDClick(f.FileListBox1->viewport(), Qt::LeftButton, {}, row.center());
+        const QRect row =
+            f.leftPanel()->fileList()->visualRect(f.leftPanel()->fileList()->model()->index(1, 0));
+        QTest::mouseClick(f.leftPanel()->fileList()->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(f.leftPanel()->fileList()->fileName(),
+                 QDir(f.leftPanel()->fileList()->directory()).filePath(QStringLiteral("b.htm")));
+        QTest::mouseDClick(f.leftPanel()->fileList()->viewport(), Qt::LeftButton, {}, row.center());
         QCOMPARE(f.documentCount(), 1);
-        QCOMPARE(f.HistoryList.first(), f.FileListBox1->fileName());
+        QCOMPARE(f.HistoryList.first(), f.leftPanel()->fileList()->fileName());
         // Again: already open, no second tab.
         answers.thenMessage(QMessageBox::Ok);
-        QTest::mouseDClick(f.FileListBox1->viewport(), Qt::LeftButton, {}, row.center());
+        QTest::mouseDClick(f.leftPanel()->fileList()->viewport(), Qt::LeftButton, {}, row.center());
         QCOMPARE(answers.texts(),
                  (QStringList{QStringLiteral("Soubor neexistuje, je možné že byl smazán"),
                               QStringLiteral("Soubor je již otevřen")}));
         QCOMPARE(f.documentCount(), 1);
 
         // The user's filter choice applies at once; an activation leaves it.
-        f.FilterComboBox1->setCurrentIndex(2);
-        Q_EMIT f.FilterComboBox1->activated(2);
-        QTRY_COMPARE(f.FileListBox1->count(), 1);
+        f.leftPanel()->filterBox()->setCurrentIndex(2);
+        Q_EMIT f.leftPanel()->filterBox()->activated(2);
+        QTRY_COMPARE(f.leftPanel()->fileList()->count(), 1);
         f.FormActivate();
-        QCOMPARE(f.FileListBox1->mask(), QStringLiteral("*.txt"));
+        QCOMPARE(f.leftPanel()->fileList()->mask(), QStringLiteral("*.txt"));
         // After the panel has moved here, recent files show by bare name.
         f.Otevtposledn1Click();
         QCOMPARE(f.Otevtposledn1->actions().first()->text(), QStringLiteral("b.htm"));
