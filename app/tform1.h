@@ -26,6 +26,7 @@ class QAction;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
+class RecentFiles;
 class DocumentSafety;
 class EditingTools;
 class SettingsIni;
@@ -222,8 +223,7 @@ public:
     void Monosti1Click();
 
     // Recent files: full paths, the most recent first, and one menu item each.
-    QStringList HistoryList;
-    QList<QAction *> HistoryItems;
+    const RecentFiles *recentFiles() const { return m_recentFiles; }
     void Otevtposledn1Click();
     void history_open(QAction *sender);
 
@@ -235,7 +235,6 @@ public:
     void Panel2Resize();
     void Panel3Resize();
     void FileListBox1DblClick();
-    void rebuildHistoryItems();
     // Says once per run that the settings cannot be saved, when ok is false.
     void checkSettingsWrite(bool ok);
     bool settingsFailureShown = false;
@@ -272,5 +271,6 @@ private:
     ColorChoice *m_colorChoice = nullptr;
     TemplateMenu *m_templateMenu = nullptr;
     FilePanel *m_leftPanel = nullptr;
+    RecentFiles *m_recentFiles = nullptr;
     QLabel *m_statusPanels[3] = {};
 };

@@ -3,7 +3,6 @@
 
 #include "app/tform1.h"
 
-#include "platform/displaytext.h"
 #include "platform/inivalue.h"
 #include "platform/messages.h"
 #include "platform/messagetexts.h"
@@ -13,6 +12,7 @@
 #include "settings/filepanel.h"
 #include "settings/history.h"
 #include "settings/leftpanel.h"
+#include "settings/recentfiles.h"
 #include "settings/settingsini.h"
 #include "settings/settingskeys.h"
 #include "settings/tform5.h"
@@ -24,7 +24,6 @@
 #include <QHash>
 #include <QMap>
 #include <QMenu>
-#include <QScreen>
 
 #include <climits>
 
@@ -74,7 +73,9 @@ void TForm1::setupSettings()
         Panelprojektu1Click();
     });
     connect(Monosti1, &QAction::triggered, this, &TForm1::Monosti1Click);
-    connect(Otevtposledn1, &QMenu::aboutToShow, this, &TForm1::Otevtposledn1Click);
+    m_recentFiles = new RecentFiles(
+        Otevtposledn1, [this](const QString &path) { return FindTab(path) != -1; }, this);
+    connect(m_recentFiles, &RecentFiles::chosen, this, &TForm1::openFile);
 }
 
 void TForm1::createForm5()
@@ -100,7 +101,7 @@ void TForm1::LoadSettings()
     // entries survive the rewrites of these lists at our close.
     settingsIni->setListSection(settingskeys::AutoFiles, 0, true);
     settingsIni->setListSection(settingskeys::History, 1, false);
-    HistoryList.clear();
+    QStringList recent;
 
     // One look at the file: a corrupt count cannot make the loop read on and on,
     // as it stops at the first entry that is missing.
@@ -113,9 +114,9 @@ void TForm1::LoadSettings()
             stopped = true;
             break;
         }
-        HistoryList.append(v);
+        recent.append(v);
     }
-    rebuildHistoryItems();
+    m_recentFiles->load(recent);
     if (n > 0 && !stopped)
         Otevtposledn1->menuAction()->setEnabled(true);
 }
@@ -200,7 +201,7 @@ void TForm1::FormClose()
     settingsIni->beginBatch();
     checkSettingsWrite(settingsIni->eraseSection(settingskeys::History));
     int written = 0;
-    for (const QString &path : std::as_const(HistoryList)) {
+    for (const QString &path : m_recentFiles->list()) {
         if (recordable(path))
             checkSettingsWrite(settingsIni->writeString(settingskeys::History,
                                                         settingskeys::fileKey(++written), path));
@@ -246,56 +247,17 @@ void TForm1::appendToReopenList(const QString &path)
 
 void TForm1::HistoryAdd(const QString &path)
 {
-    history::add(HistoryList, path);
-    rebuildHistoryItems();
-}
-
-void TForm1::rebuildHistoryItems()
-{
-    // An item may be the one whose click is being handled: it goes once that is over.
-    while (!HistoryItems.isEmpty()) {
-        QAction *item = HistoryItems.takeLast();
-        Otevtposledn1->removeAction(item);
-        item->deleteLater();
-    }
-    for (int i = 0; i < HistoryList.size(); ++i) {
-        auto *item = new QAction(history::menuCaption(HistoryList.at(i)), Otevtposledn1);
-        item->setData(i);
-        connect(item, &QAction::triggered, this, [this, item] { history_open(item); });
-        Otevtposledn1->addAction(item);
-        HistoryItems.append(item);
-    }
+    m_recentFiles->HistoryAdd(path);
 }
 
 void TForm1::Otevtposledn1Click()
 {
-    QString base = QDir::currentPath();
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
-    // A very long name is cut in its middle, whole in the item's tooltip.
-    const QFontMetrics fm(Otevtposledn1->font());
-    const QScreen *screen = Otevtposledn1->screen();
-    const int room = screen ? screen->availableGeometry().width() / 2 : 600;
-    Otevtposledn1->setToolTipsVisible(true);
-    for (int i = 0; i < HistoryItems.size() && i < HistoryList.size(); ++i) {
-        QAction *item = HistoryItems.at(i);
-        item->setText(history::relativeCaption(base, HistoryList.at(i)));
-        item->setToolTip(QString());
-        const QString shown = displaytext::visible(paths::relativePath(base, HistoryList.at(i)));
-        if (fm.horizontalAdvance(shown) > room) {
-            item->setText(history::menuCaption(fm.elidedText(shown, Qt::ElideMiddle, room)));
-            item->setToolTip(displaytext::wrapped(shown));
-        }
-        item->setEnabled(FindTab(HistoryList.at(i)) == -1);
-    }
+    m_recentFiles->Otevtposledn1Click();
 }
 
 void TForm1::history_open(QAction *sender)
 {
-    const int i = sender->data().toInt();
-    if (i < 0 || i >= HistoryList.size())
-        return;
-    openFile(HistoryList.at(i));
+    m_recentFiles->history_open(sender);
 }
 
 // ---- Left panel ------------------------------------------------------------------

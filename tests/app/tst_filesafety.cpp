@@ -6,6 +6,7 @@
 #include "platform/editor.h"
 #include "platform/tabstrip.h"
 #include "platform/textfile.h"
+#include "settings/recentfiles.h"
 #include "tests/platform/savecontent.h"
 #include "tests/support/modal.h"
 
@@ -183,7 +184,7 @@ private Q_SLOTS:
         QCOMPARE(f.documentCount(), 1);
         QCOMPARE(f.currentEditor()->text(), QStringLiteral("unsaved work"));
         QVERIFY(f.currentEditor()->modified());
-        QVERIFY(f.HistoryList.isEmpty());
+        QVERIFY(f.recentFiles()->list().isEmpty());
         f.currentEditor()->setModified(false);
     }
 

@@ -6,6 +6,7 @@
 #include "app/tform1.h"
 #include "platform/editor.h"
 #include "platform/tabstrip.h"
+#include "settings/recentfiles.h"
 #include "tests/support/modal.h"
 
 #include <QApplication>
@@ -79,7 +80,7 @@ private Q_SLOTS:
         QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray("<p>"));
-        QCOMPARE(form->HistoryList.first(), path);
+        QCOMPARE(form->recentFiles()->list().first(), path);
 
         // Named again, it is the open document, not a second one.
         ModalAnswers answers;

@@ -4,6 +4,7 @@
 #include "platform/tabstrip.h"
 #include "settings/filepanel.h"
 #include "settings/leftpanel.h"
+#include "settings/recentfiles.h"
 #include "settings/settingsini.h"
 #include "settings/splitterbar.h"
 #include "settings/tform5.h"
@@ -113,8 +114,8 @@ private Q_SLOTS:
         QCOMPARE(g.TabControl1->tabs().at(1), QStringLiteral("Nový1"));
         QCOMPARE(g.tabIndex(), 0);
         // Recent files came back, most recent first (reopening put them at the head again).
-        QCOMPARE(g.HistoryList.first(), b);
-        QCOMPARE(g.HistoryList.size(), 4);
+        QCOMPARE(g.recentFiles()->list().first(), b);
+        QCOMPARE(g.recentFiles()->list().size(), 4);
         // The panel came back shown, with its filter.
         QVERIFY(g.Panelprojektu1->isChecked());
         QVERIFY(!g.leftPanel()->panel()->isHidden());
@@ -220,7 +221,7 @@ private Q_SLOTS:
                 TForm1 f(dir());
                 QCOMPARE(f.settingsIni->path(), iniPath());
                 QCOMPARE(paths(f), QStringList{a});
-                QCOMPARE(f.HistoryList, QStringList{a});
+                QCOMPARE(f.recentFiles()->list(), QStringList{a});
                 QVERIFY(f.smartIndent().enabled());
                 f.Monosti1Click();
                 QVERIFY(f.close());
@@ -275,7 +276,7 @@ private Q_SLOTS:
         TForm1 g(dir());
         QCOMPARE(answers.texts(), QStringList()); // not reported missing
         QCOMPARE(paths(g), QStringList{spaced});
-        QCOMPARE(g.HistoryList, QStringList{spaced});
+        QCOMPARE(g.recentFiles()->list(), QStringList{spaced});
     }
 
     // Two copies of the program at once: whichever closes last keeps the recent
@@ -421,9 +422,9 @@ private Q_SLOTS:
             files << makeFile(QStringLiteral("f%1&.htm").arg(i));
             QVERIFY(f.otevri(files.last()));
         }
-        QCOMPARE(f.HistoryList.size(), 10);
-        QCOMPARE(f.HistoryList.first(), files.at(10));
-        QVERIFY(!f.HistoryList.contains(files.at(0)));
+        QCOMPARE(f.recentFiles()->list().size(), 10);
+        QCOMPARE(f.recentFiles()->list().first(), files.at(10));
+        QVERIFY(!f.recentFiles()->list().contains(files.at(0)));
         QDir::setCurrent(dir());
         f.Otevtposledn1Click();
         const QStringList captions = historyCaptions(f);
@@ -440,8 +441,8 @@ private Q_SLOTS:
         // Choosing it reopens the file and puts it at the head.
         f.Otevtposledn1->actions().at(5)->trigger();
         QCOMPARE(f.FindTab(files.at(5)), f.documentCount() - 1);
-        QCOMPARE(f.HistoryList.first(), files.at(5));
-        QCOMPARE(f.HistoryList.size(), 10);
+        QCOMPARE(f.recentFiles()->list().first(), files.at(5));
+        QCOMPARE(f.recentFiles()->list().size(), 10);
         // An entry whose file has gone: reported, the list unchanged.
         QFile::remove(files.at(10));
         ModalAnswers answers;
@@ -449,14 +450,14 @@ private Q_SLOTS:
         f.Otevtposledn1->actions().at(1)->trigger();
         QCOMPARE(answers.texts(),
                  QStringList{QStringLiteral("Soubor neexistuje, je možné že byl smazán")});
-        QCOMPARE(f.HistoryList.at(1), files.at(10));
+        QCOMPARE(f.recentFiles()->list().at(1), files.at(10));
     }
 
     void historyLoadStopsAtAMissingEntry()
     {
         writeIni("[history]\ncount=3\nfile1=/a.htm\nfile3=/c.htm\n");
         TForm1 f(dir());
-        QCOMPARE(f.HistoryList, QStringList{QStringLiteral("/a.htm")});
+        QCOMPARE(f.recentFiles()->list(), QStringList{QStringLiteral("/a.htm")});
         QVERIFY(!f.Otevtposledn1->menuAction()->isEnabled());
         f.Soubor1Click();
         QVERIFY(f.Otevtposledn1->menuAction()->isEnabled());
@@ -555,7 +556,7 @@ private Q_SLOTS:
                  QDir(f.leftPanel()->fileList()->directory()).filePath(QStringLiteral("b.htm")));
         QTest::mouseDClick(f.leftPanel()->fileList()->viewport(), Qt::LeftButton, {}, row.center());
         QCOMPARE(f.documentCount(), 1);
-        QCOMPARE(f.HistoryList.first(), f.leftPanel()->fileList()->fileName());
+        QCOMPARE(f.recentFiles()->list().first(), f.leftPanel()->fileList()->fileName());
         // Again: already open, no second tab.
         answers.thenMessage(QMessageBox::Ok);
         QTest::mouseDClick(f.leftPanel()->fileList()->viewport(), Qt::LeftButton, {}, row.center());
