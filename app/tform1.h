@@ -2,9 +2,11 @@
 // The main window: menus, the document set (tabs, editors, file paths), the
 // status bar and the commands that work on documents.
 //
-// Handlers keep the names the program's documentation gives them. Each
-// subsystem defines its own handlers in its own folder (html/, aids/,
-// settings/, tools/); this header is the one declaration of the window.
+// Handlers keep the names the program's documentation gives them. The state
+// and logic of a subsystem live in a part of its folder that the window owns
+// (the pick list, smart Enter, the colour picker, the templates menu, the
+// left panel, the recent files); the window's handlers delegate to them and
+// are defined in this folder only.
 
 #include "aids/smartindent.h"
 #include "html/picklist.h"
@@ -204,7 +206,7 @@ public:
     // Smart Enter and Backspace.
     SmartIndent &smartIndent() { return m_smartIndent; }
 
-    // ---- Settings and navigation (settings/) --------------------------
+    // ---- Settings and navigation (settings/, the commands in settingscommands.cpp)
     void setupSettings();
     void createForm5();
     void LoadSettings();

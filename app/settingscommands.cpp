@@ -1,5 +1,5 @@
 // Main-window handlers of the settings and navigation: the settings file, the
-// Options dialog, the recent files and the left file panel.
+// Options dialog, and the handlers of the recent files and the left panel.
 
 #include "app/tform1.h"
 
