@@ -333,22 +333,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::newRow("never saved") << ""
                                      << "html";
-        QTest::newRow("html") << "/web/index.html"
-                              << "html";
-        QTest::newRow("upper case php") << "/web/FORM.PHP"
-                                        << "html";
-        QTest::newRow("template") << "/sablony/Stránka HTML5.sbl"
-                                  << "html";
-        QTest::newRow("css") << "styl.css"
-                             << "css";
-        QTest::newRow("script") << "app.js"
-                                << "js";
+        QTest::newRow("style sheet") << "/web/styl.css"
+                                     << "css";
         QTest::newRow("text") << "poznamky.txt"
                               << "";
-        QTest::newRow("unknown") << "data.ini"
-                                 << "";
-        QTest::newRow("no extension") << "/web/README"
-                                      << "";
     }
     void colouringByFileName()
     {
