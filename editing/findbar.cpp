@@ -141,8 +141,10 @@ Editor *FindBar::ready(const textengine::TextSearch &search)
     if (!editor)
         return nullptr;
     if (!search.isValid()) {
-        say(search.errorText().isEmpty() ? QStringLiteral("Zadejte hledaný text.")
-                                         : search.errorText());
+        if (search.errorText().isEmpty())
+            say(QStringLiteral("Zadejte hledaný text."));
+        else
+            say(search.errorText(), true);
         return nullptr;
     }
     return editor;
@@ -203,9 +205,9 @@ qsizetype FindBar::replaceAll()
     return count;
 }
 
-void FindBar::say(const QString &text)
+void FindBar::say(const QString &text, bool patternError)
 {
-    m_sayingPatternError = false;
+    m_sayingPatternError = patternError;
     m_message->setText(text);
     m_message->setToolTip(text);
 }
@@ -215,12 +217,10 @@ void FindBar::checkPattern()
     // Only the regular expression's error is told as it is typed; the rest
     // waits for a search.
     const textengine::TextSearch s = search();
-    if (!s.errorText().isEmpty()) {
-        say(s.errorText());
-        m_sayingPatternError = true;
-    } else if (m_sayingPatternError) {
+    if (!s.errorText().isEmpty())
+        say(s.errorText(), true);
+    else if (m_sayingPatternError)
         say(QString());
-    }
 }
 
 bool FindBar::eventFilter(QObject *watched, QEvent *event)

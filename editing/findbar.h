@@ -73,7 +73,9 @@ private:
     // The current document when the search text is usable; says why not otherwise.
     Editor *ready(const textengine::TextSearch &search);
     bool find(bool forward);
-    void say(const QString &text);
+    // patternError: the text says what is wrong with the search text, and
+    // goes once that is put right.
+    void say(const QString &text, bool patternError = false);
     void checkPattern();
 
     std::function<Editor *()> m_currentEditor;

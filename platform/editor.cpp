@@ -43,6 +43,7 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_view->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
@@ -316,6 +317,9 @@ void Editor::markTags()
     // Only the tag under the caret found is nothing worth marking.
     if (tags.size() < 2)
         tags.clear();
+    std::sort(tags.begin(), tags.end(), [](const tagedit::TagSpan &a, const tagedit::TagSpan &b) {
+        return a.offset < b.offset;
+    });
     const bool same = tags.size() == m_markedTags.size() &&
                       std::equal(tags.begin(), tags.end(), m_markedTags.begin(),
                                  [](const tagedit::TagSpan &a, const tagedit::TagSpan &b) {
@@ -521,7 +525,8 @@ void Editor::changeEvent(QEvent *event)
 
 void Editor::wheelEvent(QWheelEvent *event)
 {
-    // The text area leaves the wheel with Ctrl to its parent.
+    // Over the text the wheel with Ctrl comes through the filter, over the
+    // gutter the text area passes it on.
     if (!(event->modifiers() & Qt::ControlModifier)) {
         event->ignore();
         return;
@@ -538,6 +543,13 @@ bool Editor::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view && event->type() == QEvent::KeyPress)
         return !beforeKey(static_cast<QKeyEvent *>(event));
+    if (watched == m_view->viewport() && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            wheelEvent(wheel);
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

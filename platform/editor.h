@@ -139,7 +139,7 @@ public:
     // takes back; the caret ends at caret when that is inside the new text,
     // else after it.
     void replaceRange(int offset, int length, const QString &text, int caret = -1);
-    // The tag under the caret and its match as they are marked now.
+    // The tag under the caret and its match as they are marked now, in text order.
     QList<tagedit::TagSpan> markedTags() const { return m_markedTags; }
 
     // The widget that shows the text and takes clicks and drops (keys go to
