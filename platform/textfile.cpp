@@ -225,12 +225,30 @@ inline const uchar *putBreak(const uchar *p, const uchar *end, bool plain, Break
 
 // Room a decode needs: a character per byte, and one more per break byte that
 // may become CR LF.
+// The CR and LF bytes in bytes, sixteen at a time.
+qsizetype countBreakBytes(const QByteArray &bytes)
+{
+    const uchar *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const uchar *const end = p + bytes.size();
+    qsizetype n = 0;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
+        n += __builtin_popcount(unsigned(_mm_movemask_epi8(hit)));
+    }
+#endif
+    for (; p < end; ++p)
+        n += *p == '\r' || *p == '\n';
+    return n;
+}
+
 qsizetype decodedCapacity(const QByteArray &bytes, bool plain)
 {
     if (plain)
         return bytes.size();
-    const qsizetype breaks = bytes.count('\n') + bytes.count('\r');
-    return bytes.size() + breaks;
+    return bytes.size() + countBreakBytes(bytes);
 }
 
 // Decodes valid UTF-8 into out. Stops with NotValid at the first invalid byte.
