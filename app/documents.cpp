@@ -4,6 +4,7 @@
 #include "app/captions.h"
 #include "app/tform1.h"
 
+#include "editing/editingtools.h"
 #include "platform/editor.h"
 #include "platform/filedialogs.h"
 #include "platform/messages.h"
@@ -55,6 +56,7 @@ Editor *TForm1::addDocument(const QString &path)
     FilePaths.append(path);
     setTabIndex(documentCount() - 1);
     connectEditor(editor);
+    editing->prepare(editor, path);
     safety->track(editor);
     return editor;
 }

@@ -28,6 +28,7 @@ bool TForm1::ulozit(const QString &path)
         return false;
     }
     FilePaths[tabIndex()] = path;
+    editor->setFileName(path);
     editor->setModified(false);
     HistoryAdd(path);
     refreshFileList();

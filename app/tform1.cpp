@@ -1,6 +1,7 @@
 #include "app/tform1.h"
 
 #include "platform/displaytext.h"
+#include "editing/editingtools.h"
 #include "platform/editor.h"
 #include "platform/filedialogs.h"
 #include "platform/filedrop.h"
@@ -69,6 +70,7 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
     setupAids();
     setupSettings();
     setupTools();
+    editing = new EditingTools(this);
     safety = new DocumentSafety(this);
 
     FormCreate();
@@ -317,6 +319,7 @@ void TForm1::FormCreate()
     LoadSettings();
     // The start-up steps look at the settings file once.
     settingsIni->beginBatch();
+    editing->readSettings();
     restoreLeftPanel();
     reopenDocuments();
     readSmartEnter();

@@ -25,6 +25,7 @@ class QMenu;
 class QTimer;
 class DirectoryListBox;
 class DocumentSafety;
+class EditingTools;
 class DriveComboBox;
 class FileListBox;
 class FilterComboBox;
@@ -151,6 +152,8 @@ public:
 
     // Recovery journals and files changed by other programs (recovery/).
     DocumentSafety *safety = nullptr;
+    // Find and replace, go to line, the tag re-edit and the view options (editing/).
+    EditingTools *editing = nullptr;
 
     // ---- Other windows ------------------------------------------------
     TForm2 *Form2 = nullptr;

@@ -279,15 +279,34 @@ void TForm2::FormShow()
     }
 }
 
-void TForm2::Button1Click()
+QList<elementdef::FilledAttribute> TForm2::attributes() const
 {
     const ElementDatabase &db = *m_form1->SyntaxIni;
     const QString name = Label2->text();
-    QList<elementdef::FilledAttribute> attributes;
+    QList<elementdef::FilledAttribute> list;
     for (int i = 0; i < ListBox1->count(); ++i) {
         const QString a = ListBox1->item(i)->text();
-        attributes.append({a, elementdef::fieldType(db.readString(name, a, QStringLiteral("00")))});
+        list.append({a, elementdef::fieldType(db.readString(name, a, QStringLiteral("00")))});
     }
+    return list;
+}
+
+void TForm2::fillFields(const elementdef::Fields &fields)
+{
+    for (qsizetype i = 0; i < ParamEdits.size() && i < fields.edits.size(); ++i) {
+        ParamEdits.at(i)->setText(fields.edits.at(i));
+        ParamEdits.at(i)->setCursorPosition(0);
+    }
+    for (qsizetype i = 0; i < ParamCombos.size() && i < fields.combos.size(); ++i)
+        ParamCombos.at(i)->setEditText(fields.combos.at(i));
+    for (qsizetype i = 0; i < ParamChecks.size() && i < fields.checks.size(); ++i)
+        ParamChecks.at(i)->setChecked(fields.checks.at(i));
+}
+
+void TForm2::Button1Click()
+{
+    const QString name = Label2->text();
+    const QList<elementdef::FilledAttribute> list = attributes();
     elementdef::Fields fields;
     for (QLineEdit *e : ParamEdits)
         fields.edits.append(e->text());
@@ -295,10 +314,11 @@ void TForm2::Button1Click()
         fields.combos.append(c->currentText());
     for (QCheckBox *c : ParamChecks)
         fields.checks.append(c->isChecked());
-    const auto built =
-        elementdef::build(name, attributes, fields, HasEndTag && EndTagCheck->isChecked());
+    const auto built = elementdef::build(name, list, fields, HasEndTag && EndTagCheck->isChecked());
     ElementText = built.text;
     CaretBack = built.caretBack;
+    FilledAttributes = list;
+    FilledFields = fields;
     accept();
 }
 

@@ -55,6 +55,15 @@ public:
 
     QString ElementText;
     int CaretBack = 0;
+    // The attributes in list order with their field types, and what the
+    // fields held when "Vložit" was pressed (kept after the rows are gone).
+    QList<elementdef::FilledAttribute> FilledAttributes;
+    elementdef::Fields FilledFields;
+
+    // The attributes of the element filled in, in list order, with their field types.
+    QList<elementdef::FilledAttribute> attributes() const;
+    // Puts values into the fields, per kind in field order (after otevriseznam).
+    void fillFields(const elementdef::Fields &fields);
 
     void FormShow();
     void Button1Click();

@@ -1,19 +1,37 @@
 #include "platform/editor.h"
 
+#include "textengine/highlightcolors.h"
+#include "textengine/highlighters.h"
 #include "textengine/textview.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
-static QFont editorFont()
+#include <algorithm>
+#include <cmath>
+
+static constexpr int standardPointSize = 10;
+
+static QFont editorFont(int pointSize)
 {
     QFont font(QStringLiteral("Courier New CE"));
     if (!QFontInfo(font).exactMatch())
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(10);
+    font.setPointSize(pointSize);
     return font;
+}
+
+// a with the share t of b mixed in.
+static QColor mixed(const QColor &a, const QColor &b, qreal t)
+{
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
+                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t));
 }
 
 Editor::Editor(QWidget *parent) : QWidget(parent)
@@ -21,10 +39,11 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
     m_format.lineBreak = textfile::platformLineBreak();
     m_view = new textengine::TextView(this);
     m_view->setDocument(&m_document);
-    m_view->setFont(editorFont());
+    m_view->setFont(editorFont(standardPointSize));
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_view->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
@@ -37,6 +56,28 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
     connect(m_view, &textengine::TextView::textChanged, this, &Editor::changed);
     connect(m_view, &textengine::TextView::keyReleased, this, &Editor::keyReleased);
     connect(m_view, &textengine::TextView::leftButtonReleased, this, &Editor::leftClicked);
+
+    // The matching tag is looked for once the events of a key or a click are
+    // over, not once for each change they make.
+    m_tagTimer.setSingleShot(true);
+    m_tagTimer.setInterval(0);
+    connect(&m_tagTimer, &QTimer::timeout, this, &Editor::markTags);
+    connect(m_view, &textengine::TextView::cursorPositionChanged, &m_tagTimer,
+            qOverload<>(&QTimer::start));
+    connect(m_view, &textengine::TextView::textChanged, this, [this] {
+        // Marks at the old offsets would stand on the wrong characters meanwhile.
+        if (!m_markedTags.isEmpty()) {
+            m_markedTags.clear();
+            m_view->setExtraHighlights({});
+        }
+        m_tagTimer.start();
+        updateGutterWidth();
+    });
+
+    m_languageHighlighter = textengine::highlighterForFileName(QString());
+    applyColours();
+    applyHighlighter();
+    setLineNumbers(true);
 }
 
 Editor::~Editor()
@@ -222,9 +263,225 @@ void Editor::ensureCaretVisible()
     m_view->ensureCursorVisible();
 }
 
-void Editor::setHighlighter(const textengine::Highlighter *highlighter)
+void Editor::setFileName(const QString &fileName)
 {
-    m_view->setHighlighter(highlighter);
+    m_languageHighlighter = textengine::highlighterForFileName(fileName);
+    applyHighlighter();
+}
+
+void Editor::setHighlighting(bool on)
+{
+    m_highlighting = on;
+    applyHighlighter();
+}
+
+const textengine::Highlighter *Editor::highlighter() const
+{
+    return m_view->highlighter();
+}
+
+void Editor::applyHighlighter()
+{
+    const textengine::Highlighter *h = m_highlighting ? m_languageHighlighter : nullptr;
+    if (m_view->highlighter() != h)
+        m_view->setHighlighter(h);
+    markTags();
+}
+
+bool Editor::markup() const
+{
+    return m_languageHighlighter == &textengine::htmlHighlighter();
+}
+
+void Editor::applyColours()
+{
+    // The editor's own palette: its text area takes the new one only after
+    // the editor has been told of it.
+    const QList<QTextCharFormat> formats = textengine::highlightFormats(palette());
+    for (qsizetype i = 0; i < formats.size(); ++i)
+        m_view->setStyleFormat(textengine::TextStyle(i), formats.at(i));
+    m_markedTags.clear();
+    markTags();
+    m_view->updateGutter();
+}
+
+void Editor::markTags()
+{
+    QList<tagedit::TagSpan> tags;
+    if (m_highlighting && markup()) {
+        const tagedit::MatchedTag m = tagedit::matchingTag(m_document, m_view->cursorPosition());
+        for (const tagedit::TagSpan &t : {m.tag, m.match})
+            if (t.isValid())
+                tags.append(t);
+    }
+    // Only the tag under the caret found is nothing worth marking.
+    if (tags.size() < 2)
+        tags.clear();
+    std::sort(tags.begin(), tags.end(), [](const tagedit::TagSpan &a, const tagedit::TagSpan &b) {
+        return a.offset < b.offset;
+    });
+    const bool same = tags.size() == m_markedTags.size() &&
+                      std::equal(tags.begin(), tags.end(), m_markedTags.begin(),
+                                 [](const tagedit::TagSpan &a, const tagedit::TagSpan &b) {
+                                     return a.offset == b.offset && a.length == b.length;
+                                 });
+    if (same)
+        return;
+    m_markedTags = tags;
+    QTextCharFormat format;
+    format.setBackground(
+        mixed(palette().color(QPalette::Base), palette().color(QPalette::Highlight), 0.22));
+    QList<textengine::TextView::ExtraHighlight> marks;
+    for (const tagedit::TagSpan &t : std::as_const(tags))
+        marks.append({t.offset, t.length, format});
+    m_view->setExtraHighlights(marks);
+}
+
+void Editor::setLineNumbers(bool on)
+{
+    m_lineNumbers = on;
+    m_gutterDigits = 0;
+    updateGutterWidth();
+}
+
+void Editor::updateGutterWidth()
+{
+    if (!m_lineNumbers) {
+        if (m_view->gutterWidth() > 0)
+            m_view->setGutter(0, nullptr);
+        return;
+    }
+    // Room for three digits at least, so that it does not widen on the first lines.
+    int digits = 3;
+    for (qsizetype n = m_document.lineCount(); n >= 1000; n /= 10)
+        ++digits;
+    if (digits == m_gutterDigits && m_view->gutterWidth() > 0)
+        return;
+    m_gutterDigits = digits;
+    const QFontMetricsF metrics(m_view->font());
+    const qreal advance = metrics.horizontalAdvance(u'9');
+    const int width = int(std::ceil(advance * (digits + 1.5)));
+    m_view->setGutter(width,
+                      [this](QPainter &painter, const QRect &rect) { paintGutter(painter, rect); });
+}
+
+void Editor::paintGutter(QPainter &painter, const QRect &rect)
+{
+    const QPalette &pal = palette();
+    const QColor base = pal.color(QPalette::Base);
+    const QColor text = pal.color(QPalette::Text);
+    const QColor background = mixed(base, text, 0.04);
+    painter.fillRect(rect, background);
+    const int width = m_view->gutterWidth();
+    const int height = m_view->lineHeight();
+    const QFont font = m_view->font();
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
+    const qreal right = width - metrics.horizontalAdvance(u'9') * 0.75;
+    const qsizetype current = m_document.lineOfOffset(m_view->cursorPosition());
+    const qsizetype first = m_view->firstVisibleLine();
+    const qsizetype last = std::min(m_document.lineCount() - 1, first + m_view->visibleLineCount());
+    for (qsizetype line = first; line <= last; ++line) {
+        const int top = m_view->lineTop(line);
+        if (top > rect.bottom())
+            break;
+        if (top + height <= rect.top())
+            continue;
+        if (line == current) {
+            painter.fillRect(QRect(0, top, width, height), mixed(base, text, 0.10));
+            painter.setPen(text);
+        } else {
+            painter.setPen(mixed(text, background, 0.45));
+        }
+        const QString number = QString::number(line + 1);
+        painter.drawText(QPointF(right - metrics.horizontalAdvance(number), top + metrics.ascent()),
+                         number);
+    }
+}
+
+void Editor::setZoom(int steps)
+{
+    m_zoom = std::clamp(steps, minZoom, maxZoom);
+    m_view->setFont(editorFont(standardPointSize + m_zoom));
+    m_gutterDigits = 0;
+    updateGutterWidth();
+}
+
+QString Editor::selectedText() const
+{
+    return m_view->selectedText();
+}
+
+void Editor::select(const textengine::SearchMatch &match)
+{
+    if (!match.isValid())
+        return;
+    // A match out of sight comes to the middle of the text, not to its edge.
+    const qsizetype line = m_document.lineOfOffset(match.end());
+    const qsizetype first = m_view->firstVisibleLine();
+    const qsizetype full = std::max(1, m_view->viewport()->height() / m_view->lineHeight());
+    if (line < first || line >= first + full)
+        m_view->verticalScrollBar()->setValue(int(std::max<qsizetype>(0, line - full / 2)));
+    m_view->setSelection(match.offset, match.end());
+}
+
+textengine::SearchMatch Editor::findNext(const textengine::TextSearch &search)
+{
+    const qsizetype start = m_view->selectionStart();
+    const qsizetype length = m_view->selectionEnd() - start;
+    const textengine::SearchMatch found =
+        search.isMatch(m_document, start, length)
+            ? search.findNextAfter(m_document, {start, length, false})
+            : search.findNext(m_document, start);
+    select(found);
+    return found;
+}
+
+textengine::SearchMatch Editor::findPrevious(const textengine::TextSearch &search)
+{
+    const textengine::SearchMatch found = search.findPrevious(m_document, m_view->selectionStart());
+    select(found);
+    return found;
+}
+
+bool Editor::replaceSelectedMatch(const textengine::TextSearch &search, const QString &replacement)
+{
+    const qsizetype start = m_view->selectionStart();
+    const qsizetype end = m_view->selectionEnd();
+    const std::optional<QString> text =
+        search.replacementFor(m_document, {start, end - start, false}, replacement);
+    if (!text)
+        return false;
+    m_view->replaceText(start, end, *text);
+    return true;
+}
+
+qsizetype Editor::replaceAll(const textengine::TextSearch &search, const QString &replacement)
+{
+    const textengine::ReplaceAllEdit edit = search.replaceAllEdit(m_document, replacement);
+    if (edit.count > 0)
+        m_view->replaceText(edit.offset, edit.offset + edit.length, edit.text);
+    return edit.count;
+}
+
+void Editor::goToLine(int line)
+{
+    const qsizetype l = std::clamp<qsizetype>(line, 0, m_document.lineCount() - 1);
+    const qsizetype offset = m_document.lineStart(l);
+    select({offset, 0, false});
+}
+
+tagedit::StartTag Editor::startTagAtCaret() const
+{
+    return tagedit::startTagAt(m_document, m_view->cursorPosition());
+}
+
+void Editor::replaceRange(int offset, int length, const QString &text, int caret)
+{
+    m_view->replaceText(offset, qsizetype(offset) + length, text);
+    const qsizetype end = m_view->cursorPosition();
+    if (caret >= offset && caret < end)
+        m_view->setCursorPosition(caret);
 }
 
 QWidget *Editor::textArea() const
@@ -259,10 +516,40 @@ bool Editor::event(QEvent *event)
     return QWidget::event(event);
 }
 
+void Editor::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColours();
+}
+
+void Editor::wheelEvent(QWheelEvent *event)
+{
+    // Over the text the wheel with Ctrl comes through the filter, over the
+    // gutter the text area passes it on.
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
+    m_wheelSteps += event->angleDelta().y();
+    const int steps = m_wheelSteps / 120;
+    m_wheelSteps -= steps * 120;
+    if (steps != 0)
+        Q_EMIT zoomRequested(steps);
+    event->accept();
+}
+
 bool Editor::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view && event->type() == QEvent::KeyPress)
         return !beforeKey(static_cast<QKeyEvent *>(event));
+    if (watched == m_view->viewport() && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            wheelEvent(wheel);
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

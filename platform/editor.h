@@ -15,12 +15,18 @@
 // - changed() after the text changed, for whatever reason, with the caret
 //   already after the change;
 // - keyReleased() after any key is released; leftClicked() after the left
-//   mouse button is released over the text.
+//   mouse button is released over the text;
+// - zoomRequested(steps) when the wheel is turned with Ctrl held (away from
+//   the user: steps > 0); the editor's own zoom is the caller's to change.
 
+#include "html/tagedit.h"
 #include "platform/textfile.h"
+#include "textengine/search.h"
 #include "textengine/textdocument.h"
 
+#include <QList>
 #include <QPoint>
+#include <QTimer>
 #include <QWidget>
 
 namespace textengine {
@@ -89,8 +95,52 @@ public:
     // Scrolls so that the caret is in view.
     void ensureCaretVisible();
 
-    // Colouring of the text (none when null; not owned).
-    void setHighlighter(const textengine::Highlighter *highlighter);
+    // The colouring of the language the file name's extension stands for; an
+    // empty name (a document never saved) is coloured as HTML. Shown while
+    // highlighting is on (it is at first). The matching tag of the element
+    // under the caret is marked in markup while highlighting is on.
+    void setFileName(const QString &fileName);
+    void setHighlighting(bool on);
+    bool highlighting() const { return m_highlighting; }
+    // The colouring shown now; null for none.
+    const textengine::Highlighter *highlighter() const;
+
+    // A gutter left of the text with the line numbers, counted from 1.
+    void setLineNumbers(bool on);
+    bool lineNumbers() const { return m_lineNumbers; }
+
+    // The size of the text: steps of one point up (positive) or down from the
+    // standard size, kept between minZoom and maxZoom.
+    static constexpr int minZoom = -6;
+    static constexpr int maxZoom = 30;
+    void setZoom(int steps);
+    int zoom() const { return m_zoom; }
+
+    // The selected text with CR LF breaks.
+    QString selectedText() const;
+    // Search selects what it finds and brings it into view. findNext looks
+    // after the selection when the selection is a match itself (from its start
+    // otherwise); findPrevious before the selection. Invalid when none.
+    textengine::SearchMatch findNext(const textengine::TextSearch &search);
+    textengine::SearchMatch findPrevious(const textengine::TextSearch &search);
+    // Replaces the selection when it is a match, as one edit that undo takes
+    // back; false when it is not a match.
+    bool replaceSelectedMatch(const textengine::TextSearch &search, const QString &replacement);
+    // Replaces every match as one edit that one undo takes back whole, the
+    // caret after the last replacement; returns the number of matches.
+    qsizetype replaceAll(const textengine::TextSearch &search, const QString &replacement);
+
+    // Puts the caret at the start of line (from 0) and brings it into view.
+    void goToLine(int line);
+
+    // The start tag the caret stands in; invalid when there is none.
+    tagedit::StartTag startTagAtCaret() const;
+    // Replaces length characters at offset with text as one edit that undo
+    // takes back; the caret ends at caret when that is inside the new text,
+    // else after it.
+    void replaceRange(int offset, int length, const QString &text, int caret = -1);
+    // The tag under the caret and its match as they are marked now, in text order.
+    QList<tagedit::TagSpan> markedTags() const { return m_markedTags; }
 
     // The widget that shows the text and takes clicks and drops (keys go to
     // the editor, which hands them on), and the caret's place in it.
@@ -107,15 +157,25 @@ Q_SIGNALS:
     void keyReleased();
     void leftClicked();
     void changed();
+    void zoomRequested(int steps);
 
 protected:
     // Keys and input sent to the editor itself go on to its text area.
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     // False when the key is taken here and must not reach the text area.
     bool beforeKey(QKeyEvent *event);
+    void applyHighlighter();
+    void applyColours();
+    void updateGutterWidth();
+    void paintGutter(QPainter &painter, const QRect &rect);
+    void markTags();
+    void select(const textengine::SearchMatch &match);
+    bool markup() const;
 
     textengine::TextDocument m_document;
     textengine::TextView *m_view = nullptr;
@@ -123,4 +183,13 @@ private:
     bool m_modified = false;
     bool m_loading = false;
     bool m_forwarding = false;
+
+    const textengine::Highlighter *m_languageHighlighter = nullptr;
+    bool m_highlighting = true;
+    bool m_lineNumbers = false;
+    int m_gutterDigits = 0;
+    int m_zoom = 0;
+    int m_wheelSteps = 0;
+    QTimer m_tagTimer;
+    QList<tagedit::TagSpan> m_markedTags;
 };

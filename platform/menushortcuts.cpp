@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 
 MenuShortcuts::MenuShortcuts(QWidget *window) : QObject(window), m_window(window)
@@ -68,6 +69,27 @@ static QKeySequence sequenceOf(const QKeyEvent *ke)
     return QKeySequence(QKeyCombination(mods, Qt::Key(key)));
 }
 
+// The keys with which a text field edits its own text.
+static bool isFieldEditKey(const QKeyEvent *ke)
+{
+    for (QKeySequence::StandardKey k :
+         {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo,
+          QKeySequence::Redo, QKeySequence::SelectAll})
+        if (ke->matches(k))
+            return true;
+    return false;
+}
+
+// Shift that only picks the character of a symbol key: not with letters,
+// nor with keys that carry no character (F3 and Shift+F3 differ).
+static bool shiftPicksCharacter(const QKeyEvent *ke)
+{
+    const int key = ke->key();
+    return (ke->modifiers() & Qt::ShiftModifier) && key >= Qt::Key_Space &&
+           key <= Qt::Key_AsciiTilde && !(key >= Qt::Key_A && key <= Qt::Key_Z) &&
+           key != Qt::Key_Space;
+}
+
 bool MenuShortcuts::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
@@ -75,7 +97,11 @@ bool MenuShortcuts::eventFilter(QObject *watched, QEvent *event)
     if (!inWindow(watched))
         return false;
     auto *ke = static_cast<QKeyEvent *>(event);
-    const QKeySequence key = sequenceOf(ke);
+    if (qobject_cast<QLineEdit *>(watched) && isFieldEditKey(ke))
+        return false;
+    QKeySequence key = sequenceOf(ke);
+    if (!find(key) && shiftPicksCharacter(ke))
+        key = QKeySequence(key[0].toCombined() & ~int(Qt::ShiftModifier));
     if (!find(key))
         return false;
     if (event->type() == QEvent::ShortcutOverride) {

@@ -5,6 +5,11 @@
 // shortcuts is carried out; the command then runs only if its item is enabled,
 // and the key of a disabled item does nothing at all: it reaches neither the
 // item nor the widget with the focus (an editor would copy or paste by itself).
+//
+// A one-line text field of the window (a search text, say) keeps its own
+// editing keys: copy, cut, paste, undo, redo and select all act in the field.
+// A key whose character needs Shift counts also without it (Ctrl++ typed as
+// Ctrl+Shift+= on some keyboards, Ctrl+0 as Ctrl+Shift+0 on others).
 
 #include <QKeySequence>
 #include <QList>

@@ -179,6 +179,12 @@ void TabStrip::resizeEvent(QResizeEvent *event)
         showCaption(i);
 }
 
+void TabStrip::setBottomBar(QWidget *bar)
+{
+    bar->setParent(this);
+    layout()->addWidget(bar);
+}
+
 void TabStrip::highlight()
 {
     for (int i = 0; i < m_buttons.size(); ++i)

@@ -32,6 +32,8 @@ public:
     void bringToFront(QWidget *page);
     QWidget *pageInFront() const;
     QAbstractButton *tabButton(int i) const;
+    // A bar below the page area, as wide as it (shown and hidden by its owner).
+    void setBottomBar(QWidget *bar);
 
 Q_SIGNALS:
     void changed();

@@ -75,8 +75,9 @@ const Highlighter *highlighterForFileName(const QString &fileName)
     auto is = [&](const char *e) {
         return ext.compare(QLatin1String(e), Qt::CaseInsensitive) == 0;
     };
+    // .sbl: the program's own templates, pages to be.
     for (const char *e : {"html", "htm", "xhtml", "xht", "shtml", "shtm", "php", "phtml", "php3",
-                          "php4", "php5", "php7", "php8", "phps", "svg", "xml"})
+                          "php4", "php5", "php7", "php8", "phps", "svg", "xml", "sbl"})
         if (is(e))
             return &htmlHighlighter();
     if (is("css"))

@@ -1,5 +1,7 @@
 #include "textengine/search.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -418,32 +420,39 @@ QString TextSearch::expand(const QRegularExpressionMatch &m, const QString &repl
     return withCrLf(out);
 }
 
+std::optional<QString> TextSearch::replacementFor(const TextDocument &doc,
+                                                  const SearchMatch &current,
+                                                  const QString &replacement) const
+{
+    if (!current.isValid() || !isMatch(doc, current.offset, current.length))
+        return std::nullopt;
+    if (!m_options.regularExpression)
+        return withCrLf(replacement);
+    const qsizetype line = doc.lineOfOffset(current.offset);
+    const QString lineText = doc.lineText(line);
+    const QRegularExpressionMatch m = m_regex.match(lineText, current.offset - doc.lineStart(line),
+                                                    QRegularExpression::NormalMatch,
+                                                    QRegularExpression::AnchorAtOffsetMatchOption);
+    return expand(m, replacement);
+}
+
 SearchMatch TextSearch::replace(TextDocument &doc, const SearchMatch &current,
                                 const QString &replacement) const
 {
-    if (!current.isValid() || !isMatch(doc, current.offset, current.length))
+    const std::optional<QString> text = replacementFor(doc, current, replacement);
+    if (!text)
         return {};
-    QString text;
-    if (m_options.regularExpression) {
-        const qsizetype line = doc.lineOfOffset(current.offset);
-        const QString lineText = doc.lineText(line);
-        const QRegularExpressionMatch m = m_regex.match(
-            lineText, current.offset - doc.lineStart(line), QRegularExpression::NormalMatch,
-            QRegularExpression::AnchorAtOffsetMatchOption);
-        text = expand(m, replacement);
-    } else {
-        text = withCrLf(replacement);
-    }
-    doc.replace(current.offset, current.length, text);
-    return {current.offset, text.size(), false};
+    doc.replace(current.offset, current.length, *text);
+    return {current.offset, text->size(), false};
 }
 
-qsizetype TextSearch::replaceAll(TextDocument &doc, const QString &replacement) const
+ReplaceAllEdit TextSearch::replaceAllEdit(const TextDocument &doc, const QString &replacement) const
 {
+    ReplaceAllEdit edit;
     if (!isValid())
-        return 0;
+        return edit;
     // First the matches of the text as it stands, then the new text of the
-    // range from the first match to the end of the last, put in with one edit.
+    // range from the first match to the end of the last.
     std::vector<Hit> hits;
     QStringList expansions; // one per hit, when the replacement refers to groups
     QString fixed;          // the replacement of every hit otherwise
@@ -465,14 +474,14 @@ qsizetype TextSearch::replaceAll(TextDocument &doc, const QString &replacement) 
         });
     }
     if (hits.empty())
-        return 0;
+        return edit;
 
     const qsizetype first = hits.front().offset;
     const qsizetype last = hits.back().offset + hits.back().length;
     qsizetype size = last - first;
     for (size_t i = 0; i < hits.size(); ++i)
         size += (perMatch ? expansions.at(qsizetype(i)).size() : fixed.size()) - hits[i].length;
-    QString out;
+    QString &out = edit.text;
     out.reserve(size);
     auto append = [&out](QStringView chunk) {
         out.append(chunk);
@@ -484,8 +493,18 @@ qsizetype TextSearch::replaceAll(TextDocument &doc, const QString &replacement) 
         out.append(perMatch ? expansions.at(qsizetype(i)) : fixed);
         copied = hits[i].offset + hits[i].length;
     }
-    doc.replace(first, last - first, out);
-    return qsizetype(hits.size());
+    edit.offset = first;
+    edit.length = last - first;
+    edit.count = qsizetype(hits.size());
+    return edit;
+}
+
+qsizetype TextSearch::replaceAll(TextDocument &doc, const QString &replacement) const
+{
+    const ReplaceAllEdit edit = replaceAllEdit(doc, replacement);
+    if (edit.count > 0)
+        doc.replace(edit.offset, edit.length, edit.text);
+    return edit.count;
 }
 
 QString searchWrappedText(bool forward)
@@ -497,6 +516,17 @@ QString searchWrappedText(bool forward)
 QString searchNotFoundText()
 {
     return QStringLiteral("Hledaný text nebyl nalezen.");
+}
+
+QString searchReplacedText(qsizetype count)
+{
+    // Czech says "1 výskyt", "2 až 4 výskyty", otherwise "výskytů" (also 22).
+    const QString number = QLocale(QLocale::Czech).toString(qlonglong(count));
+    if (count == 1)
+        return QStringLiteral("Nahrazen 1 výskyt.");
+    if (count >= 2 && count <= 4)
+        return QStringLiteral("Nahrazeny %1 výskyty.").arg(number);
+    return QStringLiteral("Nahrazeno %1 výskytů.").arg(number);
 }
 
 } // namespace textengine

@@ -24,6 +24,8 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <optional>
+
 namespace textengine {
 
 struct SearchOptions
@@ -46,6 +48,16 @@ struct SearchMatch
 };
 
 enum class Wrap { Around, No };
+
+// Every match replaced, as one replacement of the range from the first match
+// to the end of the last.
+struct ReplaceAllEdit
+{
+    qsizetype offset = 0;
+    qsizetype length = 0;
+    QString text;
+    qsizetype count = 0; // matches replaced; 0 when there is nothing to do
+};
 
 class TextSearch
 {
@@ -72,10 +84,17 @@ public:
     // (the current match still stands after the text changed, say).
     bool isMatch(const TextDocument &doc, qsizetype offset, qsizetype length) const;
 
+    // The text that replaces current (groups filled in, breaks as CR LF); none
+    // when current is no longer a match.
+    std::optional<QString> replacementFor(const TextDocument &doc, const SearchMatch &current,
+                                          const QString &replacement) const;
     // Replaces current when it is still a match; returns the inserted text's
     // range, or an invalid match when nothing was replaced.
     SearchMatch replace(TextDocument &doc, const SearchMatch &current,
                         const QString &replacement) const;
+    // What replacing every match would change, leaving the model as it is, so
+    // that the edit may be made by whoever records it for undo.
+    ReplaceAllEdit replaceAllEdit(const TextDocument &doc, const QString &replacement) const;
     // Replaces every match, from the first to the last, in one edit of the
     // model (changed is emitted once); returns the number of matches.
     qsizetype replaceAll(TextDocument &doc, const QString &replacement) const;
@@ -96,5 +115,7 @@ private:
 // What the find bar says after a search.
 QString searchWrappedText(bool forward);
 QString searchNotFoundText();
+// After replacing all: how many, in the Czech plural form of the number.
+QString searchReplacedText(qsizetype count);
 
 } // namespace textengine

@@ -552,6 +552,11 @@ void TextView::removeSelectedText()
         edit(selectionStart(), selectionEnd(), QStringView(), EditKind::Other);
 }
 
+void TextView::replaceText(qsizetype from, qsizetype to, QStringView text)
+{
+    edit(from, to, text, EditKind::Other);
+}
+
 void TextView::edit(qsizetype from, qsizetype to, QStringView text, EditKind kind)
 {
     const qsizetype length = m_document->length();

@@ -84,6 +84,9 @@ public:
     void insertText(QStringView text);
     // Removes the selection as the Delete key does.
     void removeSelectedText();
+    // Replaces the range [from, to) with text as one edit of its own, which
+    // undo takes back whole; the caret ends after the new text.
+    void replaceText(qsizetype from, qsizetype to, QStringView text);
 
     bool isUndoAvailable() const;
     bool isRedoAvailable() const;

@@ -410,6 +410,8 @@ void TestHighlighter::fileNames_data()
                            << "html";
     QTest::newRow("xhtml") << "a.xhtml"
                            << "html";
+    QTest::newRow("template") << "/sablony/Stránka HTML5.sbl"
+                              << "html";
     QTest::newRow("css") << "styl.css"
                          << "css";
     QTest::newRow("js") << "app.js"

@@ -663,6 +663,41 @@ private Q_SLOTS:
                      describe({text.size() - 3, 3, false}));
         }
     }
+
+    // The edit replace-all would make, taken without making it.
+    void replaceAllEditLeavesTheModel()
+    {
+        TextDocument doc;
+        doc.setText(QStringLiteral("x a1 a22\r\na3"));
+        const TextSearch search(QStringLiteral("a(\\d+)"), options(QStringLiteral("r")));
+        const textengine::ReplaceAllEdit edit = search.replaceAllEdit(doc, QStringLiteral("<\\1>"));
+        QCOMPARE(doc.toString(), QStringLiteral("x a1 a22\r\na3"));
+        QCOMPARE(edit.count, 3);
+        QCOMPARE(edit.offset, 2);
+        QCOMPARE(edit.length, 10);
+        QCOMPARE(edit.text, QStringLiteral("<1> <22>\r\n<3>"));
+        QCOMPARE(search.replaceAllEdit(doc, QStringLiteral("y")).count, 3);
+        const TextSearch none(QStringLiteral("zz"), SearchOptions());
+        QCOMPARE(none.replaceAllEdit(doc, QStringLiteral("y")).count, 0);
+    }
+
+    void replacedText_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one") << 1 << "Nahrazen 1 výskyt.";
+        QTest::newRow("two") << 2 << "Nahrazeny 2 výskyty.";
+        QTest::newRow("four") << 4 << "Nahrazeny 4 výskyty.";
+        QTest::newRow("five") << 5 << "Nahrazeno 5 výskytů.";
+        QTest::newRow("twenty-two takes the many form") << 22 << "Nahrazeno 22 výskytů.";
+        QTest::newRow("thousands grouped") << 100000 << "Nahrazeno 100\u00a0000 výskytů.";
+    }
+    void replacedText()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, text);
+        QCOMPARE(textengine::searchReplacedText(count), text);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSearch)

@@ -64,6 +64,17 @@ QWidget *keyTarget()
     return mainWindow();
 }
 
+// The tabs are the strip's checkable buttons; a bar below the pages has others.
+QList<QToolButton *> tabButtons(QWidget *strip)
+{
+    QList<QToolButton *> tabs;
+    if (strip)
+        for (QToolButton *b : strip->findChildren<QToolButton *>())
+            if (b->isCheckable())
+                tabs.append(b);
+    return tabs;
+}
+
 QString plain(QString caption)
 {
     return caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"))
@@ -83,7 +94,7 @@ void dump(const QString &path)
         if (l->parentWidget() == form->findChild<QStatusBar *>())
             panels.append(l);
     QJsonArray documents;
-    for (QToolButton *tab : strip->findChildren<QToolButton *>()) {
+    for (QToolButton *tab : tabButtons(strip)) {
         tab->click();
         // The editor's own text (CR LF breaks), through its meta-object: the
         // plugin does not link the program's classes.
@@ -164,8 +175,7 @@ private:
             return;
         } else if (command == QLatin1String("tab")) {
             QWidget *strip = byClass(mainWindow(), "TabStrip");
-            const QList<QToolButton *> tabs =
-                strip ? strip->findChildren<QToolButton *>() : QList<QToolButton *>();
+            const QList<QToolButton *> tabs = tabButtons(strip);
             if (arg.toInt() >= tabs.size())
                 fail(QStringLiteral("no tab ") + arg);
             tabs.at(arg.toInt())->click();

@@ -1,0 +1,295 @@
+#include "editing/editingtools.h"
+
+#include "app/tform1.h"
+#include "editing/findbar.h"
+#include "editing/gotolinedialog.h"
+#include "html/elementdatabase.h"
+#include "html/tagedit.h"
+#include "html/tform2.h"
+#include "platform/editor.h"
+#include "platform/menushortcuts.h"
+#include "platform/messages.h"
+#include "platform/tabstrip.h"
+#include "settings/settingsini.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+
+EditingTools::EditingTools(TForm1 *form1) : QObject(form1), m_form1(form1)
+{
+    m_findBar = new FindBar([form1] { return form1->currentEditor(); });
+    form1->TabControl1->setBottomBar(m_findBar);
+    // The status bar's caret position follows a caret moved by the bar.
+    connect(m_findBar, &FindBar::caretMoved, form1, &TForm1::pohyb);
+    m_goToLine = new GoToLineDialog(form1);
+    buildMenus();
+}
+
+FindBar *EditingTools::findBar() const
+{
+    return m_findBar;
+}
+
+void EditingTools::buildMenus()
+{
+    MenuShortcuts *shortcuts = m_form1->shortcuts;
+    auto item = [shortcuts](QMenu *menu, const QString &caption, const QList<QKeySequence> &keys) {
+        QAction *a = menu->addAction(caption);
+        if (!keys.isEmpty())
+            shortcuts->add(menu, a, keys);
+        return a;
+    };
+    const auto ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+
+    QMenu *edit = m_form1->pravy1;
+    edit->addSeparator();
+    findItem = item(edit, QStringLiteral("&Najít…"), {QKeySequence(ctrl | Qt::Key_F)});
+    findNextItem = item(edit, QStringLiteral("Najít &další"), {QKeySequence(Qt::Key_F3)});
+    findPreviousItem =
+        item(edit, QStringLiteral("Najít př&edchozí"), {QKeySequence(shift | Qt::Key_F3)});
+    replaceItem = item(edit, QStringLiteral("Na&hradit…"), {QKeySequence(ctrl | Qt::Key_H)});
+    edit->addSeparator();
+    goToLineItem =
+        item(edit, QStringLiteral("Pře&jít na řádek…"), {QKeySequence(ctrl | Qt::Key_G)});
+
+    QMenu *insert = m_form1->Vloit2;
+    insert->addSeparator();
+    editTagItem = item(insert, QStringLiteral("&Upravit tag"), {QKeySequence(ctrl | Qt::Key_E)});
+
+    QMenu *view = m_form1->Zobrazit1;
+    view->addSeparator();
+    highlightItem = item(view, QStringLiteral("Zvýrazňovat &syntaxi"), {});
+    highlightItem->setCheckable(true);
+    lineNumbersItem = item(view, QStringLiteral("Čísla &řádků"), {});
+    lineNumbersItem->setCheckable(true);
+    view->addSeparator();
+    // Ctrl++ where "+" has a key of its own (the keypad, Czech keyboards),
+    // Ctrl+= where it shares one with "=".
+    zoomInItem = item(view, QStringLiteral("&Zvětšit"),
+                      {QKeySequence(ctrl | Qt::Key_Plus), QKeySequence(ctrl | Qt::Key_Equal)});
+    zoomOutItem = item(view, QStringLiteral("Zme&nšit"), {QKeySequence(ctrl | Qt::Key_Minus)});
+    zoomResetItem =
+        item(view, QStringLiteral("Původní &velikost"), {QKeySequence(ctrl | Qt::Key_0)});
+
+    shortcuts->setEnableRules(edit, [this] { editRules(); });
+    shortcuts->setEnableRules(insert, [this] { insertRules(); });
+    shortcuts->setEnableRules(view, [this] { viewRules(); });
+
+    connect(findItem, &QAction::triggered, this, &EditingTools::find);
+    connect(findNextItem, &QAction::triggered, this, &EditingTools::findNext);
+    connect(findPreviousItem, &QAction::triggered, this, &EditingTools::findPrevious);
+    connect(replaceItem, &QAction::triggered, this, &EditingTools::replace);
+    connect(goToLineItem, &QAction::triggered, this, &EditingTools::goToLine);
+    connect(editTagItem, &QAction::triggered, this, &EditingTools::editTag);
+    connect(highlightItem, &QAction::triggered, this, &EditingTools::setHighlighting);
+    connect(lineNumbersItem, &QAction::triggered, this, &EditingTools::setLineNumbers);
+    connect(zoomInItem, &QAction::triggered, this, [this] { zoomBy(1); });
+    connect(zoomOutItem, &QAction::triggered, this, [this] { zoomBy(-1); });
+    connect(zoomResetItem, &QAction::triggered, this, &EditingTools::zoomReset);
+    viewRules();
+}
+
+void EditingTools::editRules()
+{
+    const bool any = m_form1->documentCount() > 0;
+    for (QAction *a : {findItem, findNextItem, findPreviousItem, replaceItem, goToLineItem})
+        a->setEnabled(any);
+}
+
+void EditingTools::insertRules()
+{
+    editTagItem->setEnabled(m_form1->documentCount() > 0);
+}
+
+void EditingTools::viewRules()
+{
+    highlightItem->setChecked(m_options.highlight);
+    lineNumbersItem->setChecked(m_options.lineNumbers);
+    zoomInItem->setEnabled(m_options.zoom < Editor::maxZoom);
+    zoomOutItem->setEnabled(m_options.zoom > Editor::minZoom);
+}
+
+void EditingTools::readSettings()
+{
+    m_options = viewoptions::read(*m_form1->settingsIni);
+    m_options.zoom = std::clamp(m_options.zoom, Editor::minZoom, Editor::maxZoom);
+    for (Editor *e : std::as_const(m_editors)) {
+        e->setHighlighting(m_options.highlight);
+        e->setLineNumbers(m_options.lineNumbers);
+        e->setZoom(m_options.zoom);
+    }
+    viewRules();
+}
+
+void EditingTools::prepare(Editor *editor, const QString &path)
+{
+    editor->setFileName(path);
+    editor->setHighlighting(m_options.highlight);
+    editor->setLineNumbers(m_options.lineNumbers);
+    editor->setZoom(m_options.zoom);
+    connect(editor, &Editor::zoomRequested, this, &EditingTools::zoomBy);
+    m_editors.append(editor);
+    connect(editor, &QObject::destroyed, this, [this, editor] {
+        m_editors.removeOne(editor);
+        if (m_editors.isEmpty() && m_findBar)
+            m_findBar->hide();
+    });
+}
+
+void EditingTools::writeResult(bool ok)
+{
+    m_form1->checkSettingsWrite(ok);
+}
+
+// ---- Find and replace ---------------------------------------------------------
+
+QString EditingTools::searchTextFromSelection() const
+{
+    const Editor *editor = m_form1->currentEditor();
+    if (!editor || !editor->hasSelection())
+        return QString();
+    const QString text = editor->selectedText();
+    return text.contains(u'\r') || text.contains(u'\n') ? QString() : text;
+}
+
+void EditingTools::find()
+{
+    m_findBar->openFind(searchTextFromSelection());
+}
+
+void EditingTools::replace()
+{
+    m_findBar->openReplace(searchTextFromSelection());
+}
+
+void EditingTools::findNext()
+{
+    // Without a search text there is nothing to look for yet: ask for one.
+    if (!m_findBar->hasSearchText()) {
+        find();
+        return;
+    }
+    m_findBar->show();
+    m_findBar->findNext();
+}
+
+void EditingTools::findPrevious()
+{
+    if (!m_findBar->hasSearchText()) {
+        find();
+        return;
+    }
+    m_findBar->show();
+    m_findBar->findPrevious();
+}
+
+// ---- Go to line -----------------------------------------------------------------
+
+void EditingTools::goToLine()
+{
+    Editor *editor = m_form1->currentEditor();
+    if (!editor)
+        return;
+    const qsizetype line = m_goToLine->ask(editor->caretPos().y() + 1, editor->lineCount());
+    // The dialog's closing may have left the document behind.
+    if (line > 0 && m_form1->currentEditor() == editor) {
+        editor->goToLine(int(line - 1));
+        editor->setFocus();
+        m_form1->pohyb();
+    }
+}
+
+// ---- The tag under the caret ------------------------------------------------------
+
+void EditingTools::editTag()
+{
+    Editor *editor = m_form1->currentEditor();
+    if (!editor)
+        return;
+    const tagedit::StartTag tag = editor->startTagAtCaret();
+    if (!tag.isValid()) {
+        messages::information(m_form1, QStringLiteral("Kurzor nestojí v počátečním tagu. Upravit "
+                                                      "lze tag, v němž stojí kurzor, mezi jeho "
+                                                      "„<“ a „>“."));
+        return;
+    }
+    // The database's own spelling of the name: sections match without case.
+    QString section;
+    for (const QString &name : m_form1->SyntaxIni->readSections())
+        if (name.compare(tag.name, Qt::CaseInsensitive) == 0) {
+            section = name;
+            break;
+        }
+    if (section.isEmpty()) {
+        messages::information(m_form1, QStringLiteral("Element „%1“ databáze elementů nezná, jeho "
+                                                      "tag proto nelze upravit v dialogu.")
+                                           .arg(tag.name));
+        return;
+    }
+    const qsizetype caretInTag = editor->selStart() + editor->selLength() - tag.offset;
+    TForm2 *dialog = m_form1->Form2;
+    dialog->otevriseznam(section);
+    dialog->fillFields(tagedit::fieldsFromTag(tag, dialog->attributes()));
+    // Only the start tag is replaced: an end tag is not put in.
+    if (dialog->EndTagCheck) {
+        dialog->EndTagCheck->setChecked(false);
+        dialog->EndTagCheck->setEnabled(false);
+    }
+    if (dialog->exec() != QDialog::Accepted || m_form1->currentEditor() != editor)
+        return;
+    const QString text =
+        tagedit::rebuildStartTag(tag, dialog->FilledAttributes, dialog->FilledFields);
+    if (text == tag.text)
+        return;
+    // The caret stays where it stood in the tag, before its ">" at the latest,
+    // so that the tag can be edited again at once.
+    const qsizetype caret = tag.offset + std::clamp<qsizetype>(caretInTag, 1, text.size() - 1);
+    editor->replaceRange(int(tag.offset), int(tag.length()), text, int(caret));
+    m_form1->pohyb();
+}
+
+// ---- View options ---------------------------------------------------------------
+
+void EditingTools::setHighlighting(bool on)
+{
+    m_options.highlight = on;
+    for (Editor *e : std::as_const(m_editors))
+        e->setHighlighting(on);
+    viewRules();
+    if (m_form1->settingsIni)
+        writeResult(viewoptions::writeHighlight(*m_form1->settingsIni, on));
+}
+
+void EditingTools::setLineNumbers(bool on)
+{
+    m_options.lineNumbers = on;
+    for (Editor *e : std::as_const(m_editors))
+        e->setLineNumbers(on);
+    viewRules();
+    if (m_form1->settingsIni)
+        writeResult(viewoptions::writeLineNumbers(*m_form1->settingsIni, on));
+}
+
+void EditingTools::zoomBy(int steps)
+{
+    setZoom(m_options.zoom + steps);
+}
+
+void EditingTools::zoomReset()
+{
+    setZoom(0);
+}
+
+void EditingTools::setZoom(int zoom)
+{
+    zoom = std::clamp(zoom, Editor::minZoom, Editor::maxZoom);
+    if (zoom == m_options.zoom)
+        return;
+    m_options.zoom = zoom;
+    for (Editor *e : std::as_const(m_editors))
+        e->setZoom(zoom);
+    viewRules();
+    if (m_form1->settingsIni)
+        writeResult(viewoptions::writeZoom(*m_form1->settingsIni, zoom));
+}

@@ -1,0 +1,250 @@
+#include "editing/findbar.h"
+
+#include "platform/editor.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+
+FindBar::FindBar(std::function<Editor *()> currentEditor, QWidget *parent)
+    : QFrame(parent), m_currentEditor(std::move(currentEditor))
+{
+    setFrameShape(QFrame::StyledPanel);
+    auto *findLabel = new QLabel(QStringLiteral("Najít:"), this);
+    m_findField = new QLineEdit(this);
+    m_findField->setClearButtonEnabled(true);
+    m_replaceLabel = new QLabel(QStringLiteral("Nahradit:"), this);
+    m_replaceField = new QLineEdit(this);
+    m_replaceField->setClearButtonEnabled(true);
+    findLabel->setBuddy(m_findField);
+    m_replaceLabel->setBuddy(m_replaceField);
+
+    m_nextButton = new QPushButton(QStringLiteral("Další"), this);
+    m_nextButton->setToolTip(QStringLiteral("Najít další (F3)"));
+    m_previousButton = new QPushButton(QStringLiteral("Předchozí"), this);
+    m_previousButton->setToolTip(QStringLiteral("Najít předchozí (Shift+F3)"));
+    m_replaceButton = new QPushButton(QStringLiteral("Nahradit"), this);
+    m_replaceAllButton = new QPushButton(QStringLiteral("Nahradit vše"), this);
+    for (QPushButton *b : {m_nextButton, m_previousButton, m_replaceButton, m_replaceAllButton})
+        b->setAutoDefault(false);
+
+    m_matchCase = new QCheckBox(QStringLiteral("Rozlišovat velikost písmen"), this);
+    m_wholeWords = new QCheckBox(QStringLiteral("Celá slova"), this);
+    m_regularExpression = new QCheckBox(QStringLiteral("Regulární výraz"), this);
+    m_closeButton = new QToolButton(this);
+    m_closeButton->setText(QStringLiteral("×"));
+    m_closeButton->setAutoRaise(true);
+    m_closeButton->setToolTip(QStringLiteral("Zavřít (Esc)"));
+
+    m_message = new QLabel(this);
+    // A long message must not widen the window: it is cut, whole in the tooltip.
+    m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    // In a narrow window the options give up their room first (their captions
+    // are cut), so the window keeps its smallest width with the bar open.
+    for (QCheckBox *box : {m_matchCase, m_wholeWords, m_regularExpression})
+        box->setMinimumWidth(box->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 4);
+    auto *options = new QHBoxLayout;
+    options->setContentsMargins(0, 0, 0, 0);
+    options->addWidget(m_matchCase);
+    options->addWidget(m_wholeWords);
+    options->addWidget(m_regularExpression);
+    options->addStretch(1);
+
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(4, 2, 2, 2);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(2);
+    grid->addWidget(findLabel, 0, 0);
+    grid->addWidget(m_findField, 0, 1);
+    grid->addWidget(m_nextButton, 0, 2);
+    grid->addWidget(m_previousButton, 0, 3);
+    grid->addLayout(options, 0, 4);
+    grid->addWidget(m_closeButton, 0, 5);
+    grid->addWidget(m_replaceLabel, 1, 0);
+    grid->addWidget(m_replaceField, 1, 1);
+    grid->addWidget(m_replaceButton, 1, 2);
+    grid->addWidget(m_replaceAllButton, 1, 3);
+    grid->addWidget(m_message, 1, 4, 1, 2);
+    grid->setColumnStretch(1, 1);
+
+    connect(m_nextButton, &QPushButton::clicked, this, &FindBar::findNext);
+    connect(m_previousButton, &QPushButton::clicked, this, &FindBar::findPrevious);
+    connect(m_replaceButton, &QPushButton::clicked, this, &FindBar::replace);
+    connect(m_replaceAllButton, &QPushButton::clicked, this, &FindBar::replaceAll);
+    connect(m_closeButton, &QToolButton::clicked, this, &FindBar::closeBar);
+    connect(m_findField, &QLineEdit::textChanged, this, &FindBar::checkPattern);
+    for (QCheckBox *box : {m_matchCase, m_wholeWords, m_regularExpression})
+        connect(box, &QCheckBox::toggled, this, &FindBar::checkPattern);
+    m_findField->installEventFilter(this);
+    m_replaceField->installEventFilter(this);
+    hide();
+}
+
+void FindBar::openFind(const QString &text)
+{
+    open(false, text);
+}
+
+void FindBar::openReplace(const QString &text)
+{
+    open(true, text);
+}
+
+void FindBar::open(bool replacing, const QString &text)
+{
+    m_replacing = replacing;
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_replaceLabel), static_cast<QWidget *>(m_replaceField),
+          static_cast<QWidget *>(m_replaceButton), static_cast<QWidget *>(m_replaceAllButton)})
+        w->setVisible(replacing);
+    if (!text.isEmpty())
+        m_findField->setText(text);
+    say(QString());
+    checkPattern();
+    show();
+    m_findField->setFocus(Qt::ShortcutFocusReason);
+    m_findField->selectAll();
+}
+
+void FindBar::closeBar()
+{
+    hide();
+    if (Editor *editor = m_currentEditor())
+        editor->setFocus(Qt::OtherFocusReason);
+}
+
+bool FindBar::hasSearchText() const
+{
+    return !m_findField->text().isEmpty();
+}
+
+textengine::TextSearch FindBar::search() const
+{
+    textengine::SearchOptions options;
+    options.matchCase = m_matchCase->isChecked();
+    options.wholeWords = m_wholeWords->isChecked();
+    options.regularExpression = m_regularExpression->isChecked();
+    return textengine::TextSearch(m_findField->text(), options);
+}
+
+Editor *FindBar::ready(const textengine::TextSearch &search)
+{
+    Editor *editor = m_currentEditor();
+    if (!editor)
+        return nullptr;
+    if (!search.isValid()) {
+        if (search.errorText().isEmpty())
+            say(QStringLiteral("Zadejte hledaný text."));
+        else
+            say(search.errorText(), true);
+        return nullptr;
+    }
+    return editor;
+}
+
+bool FindBar::findNext()
+{
+    return find(true);
+}
+
+bool FindBar::findPrevious()
+{
+    return find(false);
+}
+
+bool FindBar::find(bool forward)
+{
+    const textengine::TextSearch s = search();
+    Editor *editor = ready(s);
+    if (!editor)
+        return false;
+    const textengine::SearchMatch m = forward ? editor->findNext(s) : editor->findPrevious(s);
+    Q_EMIT caretMoved();
+    if (!m.isValid()) {
+        say(textengine::searchNotFoundText());
+        return false;
+    }
+    say(m.wrapped ? textengine::searchWrappedText(forward) : QString());
+    return true;
+}
+
+bool FindBar::replace()
+{
+    const textengine::TextSearch s = search();
+    Editor *editor = ready(s);
+    if (!editor)
+        return false;
+    const bool replaced = editor->replaceSelectedMatch(s, m_replaceField->text());
+    const textengine::SearchMatch m = editor->findNext(s);
+    Q_EMIT caretMoved();
+    if (!m.isValid())
+        say(replaced ? QStringLiteral("Nahrazeno. Další výskyt nebyl nalezen.")
+                     : textengine::searchNotFoundText());
+    else
+        say(m.wrapped ? textengine::searchWrappedText(true) : QString());
+    return replaced;
+}
+
+qsizetype FindBar::replaceAll()
+{
+    const textengine::TextSearch s = search();
+    Editor *editor = ready(s);
+    if (!editor)
+        return 0;
+    const qsizetype count = editor->replaceAll(s, m_replaceField->text());
+    Q_EMIT caretMoved();
+    say(count > 0 ? textengine::searchReplacedText(count) : textengine::searchNotFoundText());
+    return count;
+}
+
+void FindBar::say(const QString &text, bool patternError)
+{
+    m_sayingPatternError = patternError;
+    m_message->setText(text);
+    m_message->setToolTip(text);
+}
+
+void FindBar::checkPattern()
+{
+    // Only the regular expression's error is told as it is typed; the rest
+    // waits for a search.
+    const textengine::TextSearch s = search();
+    if (!s.errorText().isEmpty())
+        say(s.errorText(), true);
+    else if (m_sayingPatternError)
+        say(QString());
+}
+
+bool FindBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (watched == m_replaceField)
+                replace();
+            else if (key->modifiers() & Qt::ShiftModifier)
+                findPrevious();
+            else
+                findNext();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void FindBar::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        closeBar();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The find and replace bar below the documents. It works on whichever
+// document is current, asks nothing in a window of its own, and says in
+// itself what came of the last search: the text not found, the search gone
+// on from the other end, a regular expression that is not valid (as it is
+// typed), how many were replaced.
+//
+// Keys in the bar: Enter in the search text finds the next match, Shift+Enter
+// the one before; Enter in the replacement replaces; Esc closes the bar and
+// hands the focus back to the document.
+
+#include "textengine/search.h"
+
+#include <QFrame>
+
+#include <functional>
+
+class Editor;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+class FindBar : public QFrame
+{
+    Q_OBJECT
+public:
+    // currentEditor gives the document searched, or null when none is open.
+    explicit FindBar(std::function<Editor *()> currentEditor, QWidget *parent = nullptr);
+
+    // Shows the bar, the replacement row only for replacing, with the focus
+    // in the search text, all of it selected; a text that is not empty
+    // becomes the search text first.
+    void openFind(const QString &text);
+    void openReplace(const QString &text);
+    // Hides the bar and gives the focus to the current document.
+    void closeBar();
+
+    bool replacing() const { return m_replacing; }
+    bool hasSearchText() const;
+
+    // Each searches the current document and says the outcome in the bar;
+    // true when a match was found (replaced).
+    bool findNext();
+    bool findPrevious();
+    // Replaces the selected match, then selects the next one; when the
+    // selection is no match, only selects the next one.
+    bool replace();
+    // Replaces every match as one edit.
+    qsizetype replaceAll();
+
+    QLineEdit *findField() const { return m_findField; }
+    QLineEdit *replaceField() const { return m_replaceField; }
+    QCheckBox *matchCaseBox() const { return m_matchCase; }
+    QCheckBox *wholeWordsBox() const { return m_wholeWords; }
+    QCheckBox *regularExpressionBox() const { return m_regularExpression; }
+    QPushButton *replaceButton() const { return m_replaceButton; }
+    QPushButton *replaceAllButton() const { return m_replaceAllButton; }
+    QLabel *messageLabel() const { return m_message; }
+
+Q_SIGNALS:
+    // A search or replacement has moved the caret of the current document.
+    void caretMoved();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void open(bool replacing, const QString &text);
+    textengine::TextSearch search() const;
+    // The current document when the search text is usable; says why not otherwise.
+    Editor *ready(const textengine::TextSearch &search);
+    bool find(bool forward);
+    // patternError: the text says what is wrong with the search text, and
+    // goes once that is put right.
+    void say(const QString &text, bool patternError = false);
+    void checkPattern();
+
+    std::function<Editor *()> m_currentEditor;
+    bool m_replacing = false;
+    bool m_sayingPatternError = false;
+    QLineEdit *m_findField;
+    QLineEdit *m_replaceField;
+    QLabel *m_replaceLabel;
+    QCheckBox *m_matchCase;
+    QCheckBox *m_wholeWords;
+    QCheckBox *m_regularExpression;
+    QPushButton *m_nextButton;
+    QPushButton *m_previousButton;
+    QPushButton *m_replaceButton;
+    QPushButton *m_replaceAllButton;
+    QToolButton *m_closeButton;
+    QLabel *m_message;
+};

@@ -1,0 +1,41 @@
+#include "editing/viewoptions.h"
+
+#include "settings/settingsini.h"
+
+namespace viewoptions {
+
+const QString section = QStringLiteral("view");
+
+namespace {
+
+const QString highlightKey = QStringLiteral("highlight");
+const QString lineNumbersKey = QStringLiteral("linenumbers");
+const QString zoomKey = QStringLiteral("zoom");
+
+} // namespace
+
+ViewOptions read(const SettingsIni &ini)
+{
+    ViewOptions options;
+    options.highlight = ini.readBool(section, highlightKey, options.highlight);
+    options.lineNumbers = ini.readBool(section, lineNumbersKey, options.lineNumbers);
+    options.zoom = ini.readInteger(section, zoomKey, options.zoom);
+    return options;
+}
+
+bool writeHighlight(SettingsIni &ini, bool on)
+{
+    return ini.writeBool(section, highlightKey, on);
+}
+
+bool writeLineNumbers(SettingsIni &ini, bool on)
+{
+    return ini.writeBool(section, lineNumbersKey, on);
+}
+
+bool writeZoom(SettingsIni &ini, int zoom)
+{
+    return ini.writeInteger(section, zoomKey, zoom);
+}
+
+} // namespace viewoptions

@@ -1,0 +1,27 @@
+#pragma once
+// How the documents are shown, kept in the settings file's section "view":
+// highlight (colouring, boolean, on), linenumbers (boolean, on) and zoom (the
+// text size in points up or down from the standard one, integer, 0).
+
+#include <QString>
+
+class SettingsIni;
+
+namespace viewoptions {
+
+extern const QString section;
+
+struct ViewOptions
+{
+    bool highlight = true;
+    bool lineNumbers = true;
+    int zoom = 0;
+};
+
+ViewOptions read(const SettingsIni &ini);
+// Each returns false when the settings file could not be written.
+bool writeHighlight(SettingsIni &ini, bool on);
+bool writeLineNumbers(SettingsIni &ini, bool on);
+bool writeZoom(SettingsIni &ini, int zoom);
+
+} // namespace viewoptions
