@@ -1,7 +1,7 @@
 #include "app/tform1.h"
 
-#include "platform/displaytext.h"
 #include "editing/editingtools.h"
+#include "platform/displaytext.h"
 #include "platform/editor.h"
 #include "platform/filedialogs.h"
 #include "platform/filedrop.h"
