@@ -622,27 +622,8 @@ bool Encoder::add(QStringView piece, QByteArray &out)
             ok = fail(high);
             break;
         }
-        if (c < 0x80 && m_encoding != Encoding::Utf16Le && m_encoding != Encoding::Utf16Be) {
-            if (c == '\r' || c == '\n') {
-                if (!m_plain) {
-                    // CR LF is one break; a CR or LF alone counts as one too.
-                    if (c == '\n' && m_afterCr) {
-                        m_afterCr = false;
-                        continue;
-                    }
-                    m_afterCr = c == '\r';
-                    o = putBreak(o);
-                    ++m_line;
-                    continue;
-                }
-                if (c == '\n')
-                    ++m_line;
-            }
-            m_afterCr = false;
-            *o++ = char(c);
-            continue;
-        }
         if (!m_plain && (c == '\r' || c == '\n')) {
+            // CR LF is one break; a CR or LF alone counts as one too.
             if (c == '\n' && m_afterCr) {
                 m_afterCr = false;
                 continue;
@@ -652,9 +633,13 @@ bool Encoder::add(QStringView piece, QByteArray &out)
             ++m_line;
             continue;
         }
+        m_afterCr = false;
         if (c == '\n')
             ++m_line;
-        m_afterCr = false;
+        if (c < 0x80 && m_encoding != Encoding::Utf16Le && m_encoding != Encoding::Utf16Be) {
+            *o++ = char(c);
+            continue;
+        }
         if (QChar::isHighSurrogate(c)) {
             m_pendingHigh = c;
             continue;
