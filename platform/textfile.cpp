@@ -225,12 +225,30 @@ inline const uchar *putBreak(const uchar *p, const uchar *end, bool plain, Break
 
 // Room a decode needs: a character per byte, and one more per break byte that
 // may become CR LF.
+// The CR and LF bytes in bytes, sixteen at a time.
+qsizetype countBreakBytes(const QByteArray &bytes)
+{
+    const uchar *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const uchar *const end = p + bytes.size();
+    qsizetype n = 0;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
+        n += __builtin_popcount(unsigned(_mm_movemask_epi8(hit)));
+    }
+#endif
+    for (; p < end; ++p)
+        n += *p == '\r' || *p == '\n';
+    return n;
+}
+
 qsizetype decodedCapacity(const QByteArray &bytes, bool plain)
 {
     if (plain)
         return bytes.size();
-    const qsizetype breaks = bytes.count('\n') + bytes.count('\r');
-    return bytes.size() + breaks;
+    return bytes.size() + countBreakBytes(bytes);
 }
 
 // Decodes valid UTF-8 into out. Stops with NotValid at the first invalid byte.
@@ -604,27 +622,8 @@ bool Encoder::add(QStringView piece, QByteArray &out)
             ok = fail(high);
             break;
         }
-        if (c < 0x80 && m_encoding != Encoding::Utf16Le && m_encoding != Encoding::Utf16Be) {
-            if (c == '\r' || c == '\n') {
-                if (!m_plain) {
-                    // CR LF is one break; a CR or LF alone counts as one too.
-                    if (c == '\n' && m_afterCr) {
-                        m_afterCr = false;
-                        continue;
-                    }
-                    m_afterCr = c == '\r';
-                    o = putBreak(o);
-                    ++m_line;
-                    continue;
-                }
-                if (c == '\n')
-                    ++m_line;
-            }
-            m_afterCr = false;
-            *o++ = char(c);
-            continue;
-        }
         if (!m_plain && (c == '\r' || c == '\n')) {
+            // CR LF is one break; a CR or LF alone counts as one too.
             if (c == '\n' && m_afterCr) {
                 m_afterCr = false;
                 continue;
@@ -634,9 +633,13 @@ bool Encoder::add(QStringView piece, QByteArray &out)
             ++m_line;
             continue;
         }
+        m_afterCr = false;
         if (c == '\n')
             ++m_line;
-        m_afterCr = false;
+        if (c < 0x80 && m_encoding != Encoding::Utf16Le && m_encoding != Encoding::Utf16Be) {
+            *o++ = char(c);
+            continue;
+        }
         if (QChar::isHighSurrogate(c)) {
             m_pendingHigh = c;
             continue;

@@ -1,9 +1,9 @@
 #include "recovery/fileidentity.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,18 @@ namespace recovery {
 
 namespace {
 
-constexpr QCryptographicHash::Algorithm kHash = QCryptographicHash::Blake2b_256;
+// Telling a file's bytes from the ones we hold needs no cryptographic hash
+// (nobody forges a collision against their own editor), and a fast one keeps
+// opening and saving a big file from paying a second pass over it.
+constexpr quint64 kPrime = 0x100000001b3ull;
+constexpr quint64 kMix = 0x9e3779b97f4a7c15ull;
+
+inline quint64 mixWord(quint64 h, quint64 w)
+{
+    h ^= w * kMix;
+    h = (h << 31) | (h >> 33);
+    return h * kPrime;
+}
 
 // Timestamps are kept in steps of up to 2 s (FAT, some network file systems),
 // and a file written in the same step as our look at it keeps the same times
@@ -65,12 +76,29 @@ FileIdentity statFile(const QString &path, bool *missing)
 
 QByteArray contentHash(QByteArrayView bytes)
 {
-    return QCryptographicHash::hash(bytes, kHash);
+    ContentHasher hasher;
+    hasher.add(bytes);
+    return hasher.result();
 }
 
+// Four independent lanes of 64-bit words, so the loop is not one long chain
+// of multiplications; a piece's last bytes wait for the next piece.
 struct ContentHasher::Impl
 {
-    QCryptographicHash hash{kHash};
+    quint64 lane[4] = {0x243f6a8885a308d3ull, 0x13198a2e03707344ull, 0xa4093822299f31d0ull,
+                       0x082efa98ec4e6c89ull};
+    uchar tail[32] = {};
+    int tailLength = 0;
+    quint64 length = 0;
+
+    void block(const uchar *p)
+    {
+        for (int i = 0; i < 4; ++i) {
+            quint64 w;
+            std::memcpy(&w, p + 8 * i, 8);
+            lane[i] = mixWord(lane[i], w);
+        }
+    }
 };
 
 ContentHasher::ContentHasher() : d(new Impl) {}
@@ -82,12 +110,47 @@ ContentHasher::~ContentHasher()
 
 void ContentHasher::add(QByteArrayView bytes)
 {
-    d->hash.addData(bytes);
+    const uchar *p = reinterpret_cast<const uchar *>(bytes.data());
+    qsizetype left = bytes.size();
+    d->length += quint64(left);
+    if (d->tailLength > 0) {
+        const int take = int(qMin<qsizetype>(32 - d->tailLength, left));
+        std::memcpy(d->tail + d->tailLength, p, size_t(take));
+        d->tailLength += take;
+        p += take;
+        left -= take;
+        if (d->tailLength < 32)
+            return;
+        d->block(d->tail);
+        d->tailLength = 0;
+    }
+    for (; left >= 32; p += 32, left -= 32)
+        d->block(p);
+    std::memcpy(d->tail, p, size_t(left));
+    d->tailLength = int(left);
 }
 
 QByteArray ContentHasher::result() const
 {
-    return d->hash.result();
+    quint64 lane[4];
+    std::memcpy(lane, d->lane, sizeof lane);
+    uchar last[32] = {};
+    std::memcpy(last, d->tail, size_t(d->tailLength));
+    for (int i = 0; i < 4; ++i) {
+        quint64 w;
+        std::memcpy(&w, last + 8 * i, 8);
+        lane[i] = mixWord(lane[i], w ^ (d->length + quint64(i)));
+    }
+    QByteArray out(32, Qt::Uninitialized);
+    for (int i = 0; i < 4; ++i) {
+        // Each output word depends on every lane.
+        quint64 h = lane[i];
+        for (int j = 0; j < 4; ++j)
+            h = mixWord(h, lane[(i + j + 1) % 4]);
+        h ^= h >> 29;
+        std::memcpy(out.data() + 8 * i, &h, 8);
+    }
+    return out;
 }
 
 bool hashFile(const QString &path, QByteArray &hash)
@@ -95,7 +158,7 @@ bool hashFile(const QString &path, QByteArray &hash)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    QCryptographicHash h(kHash);
+    ContentHasher h;
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     bool ok = true;
     for (;;) {
@@ -106,7 +169,7 @@ bool hashFile(const QString &path, QByteArray &hash)
             ok = n == 0;
             break;
         }
-        h.addData(QByteArrayView(buffer.constData(), n));
+        h.add(QByteArrayView(buffer.constData(), n));
     }
     ::close(fd);
     if (ok)

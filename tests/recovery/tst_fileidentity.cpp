@@ -131,6 +131,31 @@ private Q_SLOTS:
         QCOMPARE(watch.check(path), DiskState::Unchanged);
     }
 
+    // Bytes handed over in pieces of any size hash as the whole; one changed
+    // byte anywhere, or one byte more, gives another hash.
+    void hashInPiecesAndItsChanges()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 1000; ++i)
+            bytes += char(i * 7 + i / 13);
+        const QByteArray whole = contentHash(bytes);
+        for (int piece : {1, 3, 31, 32, 33, 100, 999}) {
+            ContentHasher hasher;
+            for (qsizetype at = 0; at < bytes.size(); at += piece)
+                hasher.add(
+                    QByteArrayView(bytes).sliced(at, qMin<qsizetype>(piece, bytes.size() - at)));
+            QCOMPARE(hasher.result(), whole);
+        }
+        const QByteArray longer = bytes + QByteArray(1, '\0');
+        QSet<QByteArray> seen{whole, contentHash(longer), contentHash(bytes.left(999))};
+        for (int i = 0; i < bytes.size(); i += 37) {
+            QByteArray changed = bytes;
+            changed[i] = char(changed[i] ^ 1);
+            seen.insert(contentHash(changed));
+        }
+        QCOMPARE(seen.size(), 3 + (bytes.size() + 36) / 37);
+    }
+
     void hashOfFileIsHashOfBytes()
     {
         QTemporaryDir dir;
