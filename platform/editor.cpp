@@ -1,5 +1,6 @@
 #include "platform/editor.h"
 
+#include "platform/keychars.h"
 #include "textengine/highlightcolors.h"
 #include "textengine/highlighters.h"
 #include "textengine/textview.h"
@@ -578,7 +579,7 @@ bool Editor::beforeKey(QKeyEvent *event)
             return false;
         }
         // Shift+Enter is an ordinary line break too.
-        Q_EMIT keyTyped(QChar(13));
+        Q_EMIT keyTyped(QChar(keychar::Enter));
         return true;
     }
     // Delete carries the text U+007F on X11, though it types no character.
