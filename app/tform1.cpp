@@ -72,7 +72,7 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
     setupSettings();
     setupTools();
     editing = new EditingTools(this);
-    safety = new DocumentSafety(this);
+    safety = new DocumentSafety(this, *this);
 
     FormCreate();
 

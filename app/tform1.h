@@ -11,6 +11,7 @@
 #include "aids/smartindent.h"
 #include "html/picklist.h"
 #include "html/tform2.h"
+#include "recovery/documentsafety.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -29,7 +30,6 @@ class QHBoxLayout;
 class QLabel;
 class QMenu;
 class RecentFiles;
-class DocumentSafety;
 class EditingTools;
 class SettingsIni;
 class TabStrip;
@@ -38,7 +38,10 @@ class TForm3;
 class TForm4;
 class TForm5;
 
-class TForm1 : public QMainWindow, public PickListHost, public ElementDialogHost
+class TForm1 : public QMainWindow,
+               public PickListHost,
+               public ElementDialogHost,
+               public DocumentSafetyHost
 {
     Q_OBJECT
 public:
@@ -58,9 +61,12 @@ public:
     bool Closing = false;
     bool CloseCancelled = false;
 
-    int tabIndex() const;
-    void setTabIndex(int i);
-    int documentCount() const { return int(Editors.size()); }
+    int tabIndex() const override;
+    void setTabIndex(int i) override;
+    int documentCount() const override { return int(Editors.size()); }
+    Editor *documentEditor(int i) const override { return Editors.at(i); }
+    QString documentPath(int i) const override { return FilePaths.value(i); }
+    const SettingsIni *settings() const override { return settingsIni; }
     // The current document's editor, or nullptr when none is open.
     Editor *currentEditor() const override;
     QString currentPath() const override;
@@ -72,11 +78,11 @@ public:
     bool otevri(const QString &path, bool load = true);
     // Steps of otevri before loading: a new tab with its editor at the end,
     // made current (an empty path: a new blank document).
-    Editor *addDocument(const QString &path);
+    Editor *addDocument(const QString &path) override;
     bool zavrit();
-    int FindTab(const QString &path) const;
+    int FindTab(const QString &path) const override;
     void InsertText(const QString &text, int back) override;
-    void TabControl1Change();
+    void TabControl1Change() override;
     bool ulozit(const QString &path);
 
     // ---- Status bar ---------------------------------------------------

@@ -1,7 +1,6 @@
 #include "recovery/documentsafety.h"
 
 #include "app/captions.h"
-#include "app/tform1.h"
 #include "platform/editor.h"
 #include "platform/messages.h"
 #include "platform/messagetexts.h"
@@ -53,7 +52,8 @@ struct DocumentSafety::Doc
     recovery::FileIdentity keptFile;
 };
 
-DocumentSafety::DocumentSafety(TForm1 *form) : QObject(form), m_form(form)
+DocumentSafety::DocumentSafety(QWidget *window, DocumentSafetyHost &host)
+    : QObject(window), m_form(window), m_host(host)
 {
     QString error;
     const QString state = statefolder::path(&error);
@@ -90,7 +90,10 @@ DocumentSafety::Doc *DocumentSafety::docOf(Editor *editor) const
 
 int DocumentSafety::indexOf(const Doc *doc) const
 {
-    return int(m_form->Editors.indexOf(doc->editor));
+    for (int i = 0; i < m_host.documentCount(); ++i)
+        if (m_host.documentEditor(i) == doc->editor)
+            return i;
+    return -1;
 }
 
 QString DocumentSafety::folderPath() const
@@ -146,7 +149,7 @@ void DocumentSafety::writeJournal(Doc *d)
     QElapsedTimer handOver;
     handOver.start();
     recovery::JournalHeader header;
-    header.path = m_form->FilePaths.at(i);
+    header.path = m_host.documentPath(i);
     header.format = d->editor->fileFormat();
     header.file = d->watch.recorded();
     header.changed = QDateTime::fromMSecsSinceEpoch(d->changedMs);
@@ -208,7 +211,7 @@ bool DocumentSafety::readFile(Editor *editor, const QString &path, QByteArray &b
 bool DocumentSafety::mayOverwrite(Editor *editor, const QString &path)
 {
     Doc *d = docOf(editor);
-    if (!d || !d->watch.isSet() || m_form->FilePaths.value(indexOf(d)) != path)
+    if (!d || !d->watch.isSet() || m_host.documentPath(indexOf(d)) != path)
         return true;
     if (d->watch.check(path) != DiskState::Changed)
         return true;
@@ -260,9 +263,9 @@ void DocumentSafety::windowActivated()
     if (m_checking)
         return;
     m_checking = true;
-    for (int i = 0; i < m_form->documentCount(); ++i) {
-        Doc *d = docOf(m_form->Editors.at(i));
-        const QString path = m_form->FilePaths.at(i);
+    for (int i = 0; i < m_host.documentCount(); ++i) {
+        Doc *d = docOf(m_host.documentEditor(i));
+        const QString path = m_host.documentPath(i);
         if (!d || path.isEmpty() || !d->watch.isSet())
             continue;
         switch (d->watch.check(path)) {
@@ -274,9 +277,9 @@ void DocumentSafety::windowActivated()
         case DiskState::Changed:
             if (d->kept && recovery::sameStat(d->keptFile, recovery::statFile(path)))
                 break;
-            if (!d->editor->modified() && m_form->settingsIni &&
-                m_form->settingsIni->readBool(settingskeys::ExternalChanges,
-                                              settingskeys::ReloadUnmodified, false))
+            if (!d->editor->modified() && m_host.settings() &&
+                m_host.settings()->readBool(settingskeys::ExternalChanges,
+                                            settingskeys::ReloadUnmodified, false))
                 reload(d);
             else
                 showBar(d, int(FileChangedBar::Kind::Changed));
@@ -306,7 +309,7 @@ void DocumentSafety::reload(Doc *d)
     const int i = indexOf(d);
     if (i < 0)
         return;
-    const QString path = m_form->FilePaths.at(i);
+    const QString path = m_host.documentPath(i);
     QByteArray bytes;
     QString error;
     if (!readFile(d->editor, path, bytes, error)) {
@@ -327,8 +330,8 @@ void DocumentSafety::reload(Doc *d)
     d->kept = false;
     if (d->bar)
         d->bar->dismiss();
-    if (i == m_form->tabIndex())
-        m_form->TabControl1Change();
+    if (i == m_host.tabIndex())
+        m_host.TabControl1Change();
 }
 
 void DocumentSafety::keep(Doc *d)
@@ -337,7 +340,7 @@ void DocumentSafety::keep(Doc *d)
     if (i < 0)
         return;
     d->kept = true;
-    d->keptFile = recovery::statFile(m_form->FilePaths.at(i));
+    d->keptFile = recovery::statFile(m_host.documentPath(i));
     if (d->bar)
         d->bar->dismiss();
 }
@@ -422,7 +425,7 @@ void DocumentSafety::offerRecovery()
     });
     dialog.exec();
     m_folder->releaseOrphans();
-    m_form->TabControl1Change();
+    m_host.TabControl1Change();
 }
 
 bool DocumentSafety::restore(const recovery::JournalFolder::Found &found)
@@ -438,15 +441,15 @@ bool DocumentSafety::restore(const recovery::JournalFolder::Found &found)
     const recovery::Journal &journal = found.journal;
     QString path = journal.header.path;
     // A file reopened at start and not changed yet takes the text in its own tab.
-    const int open = path.isEmpty() ? -1 : m_form->FindTab(path);
+    const int open = path.isEmpty() ? -1 : m_host.FindTab(path);
     Editor *editor = nullptr;
-    if (open >= 0 && !m_form->Editors.at(open)->modified()) {
-        editor = m_form->Editors.at(open);
-        m_form->setTabIndex(open);
+    if (open >= 0 && !m_host.documentEditor(open)->modified()) {
+        editor = m_host.documentEditor(open);
+        m_host.setTabIndex(open);
     } else {
         if (open >= 0)
             path.clear(); // that file is open with other changes: this text comes as a new document
-        editor = m_form->addDocument(path);
+        editor = m_host.addDocument(path);
     }
     editor->load(journal.text, journal.header.format);
     editor->setModified(true);

@@ -25,11 +25,34 @@
 class Editor;
 class FileChangedBar;
 class QTimer;
-class TForm1;
+class QWidget;
+class SettingsIni;
 
 namespace recovery {
 class JournalWriter;
 }
+
+// What DocumentSafety needs of the window whose documents it keeps: the
+// document set and the settings file.
+class DocumentSafetyHost
+{
+public:
+    virtual int documentCount() const = 0;
+    virtual Editor *documentEditor(int i) const = 0;
+    // The file of document i; empty for a new document or an index out of range.
+    virtual QString documentPath(int i) const = 0;
+    virtual int tabIndex() const = 0;
+    virtual void setTabIndex(int i) = 0;
+    virtual void TabControl1Change() = 0;
+    virtual int FindTab(const QString &path) const = 0;
+    // A new document for path at the end of the set, made current.
+    virtual Editor *addDocument(const QString &path) = 0;
+    // The settings file; nullptr when it is not open.
+    virtual const SettingsIni *settings() const = 0;
+
+protected:
+    ~DocumentSafetyHost() = default;
+};
 
 class DocumentSafety : public QObject
 {
@@ -41,7 +64,8 @@ public:
     static constexpr int kLongestMs = 8000;
 
     // Journals go to "recovery" in the program's state folder.
-    explicit DocumentSafety(TForm1 *form);
+    // Its messages appear over window.
+    DocumentSafety(QWidget *window, DocumentSafetyHost &host);
     // Writes the journals still due (documents left modified keep theirs), and
     // lets go of the folder.
     ~DocumentSafety() override;
@@ -92,7 +116,8 @@ private:
     void keep(Doc *doc);
     bool restore(const recovery::JournalFolder::Found &found);
 
-    TForm1 *m_form;
+    QWidget *m_form;
+    DocumentSafetyHost &m_host;
     std::unique_ptr<recovery::JournalFolder> m_folder;
     std::unique_ptr<recovery::JournalWriter> m_writer;
     QHash<Editor *, Doc *> m_docs;
