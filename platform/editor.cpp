@@ -61,7 +61,7 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
     // The matching tag is looked for once the events of a key or a click are
     // over, not once for each change they make.
     m_tagTimer.setSingleShot(true);
-    m_tagTimer.setInterval(0);
+    m_tagTimer.setInterval(100);
     connect(&m_tagTimer, &QTimer::timeout, this, &Editor::markTags);
     connect(m_view, &textengine::TextView::cursorPositionChanged, &m_tagTimer,
             qOverload<>(&QTimer::start));
@@ -479,8 +479,10 @@ tagedit::StartTag Editor::startTagAtCaret() const
 
 void Editor::replaceRange(int offset, int length, const QString &text, int caret)
 {
+    const qsizetype before = m_document.length();
     m_view->replaceText(offset, qsizetype(offset) + length, text);
-    const qsizetype end = m_view->cursorPosition();
+    // Where the new text ends, its breaks made CR LF.
+    const qsizetype end = qsizetype(offset) + length + m_document.length() - before;
     if (caret >= offset && caret < end)
         m_view->setCursorPosition(caret);
 }

@@ -126,8 +126,8 @@ public:
     // Replaces the selection when it is a match, as one edit that undo takes
     // back; false when it is not a match.
     bool replaceSelectedMatch(const textengine::TextSearch &search, const QString &replacement);
-    // Replaces every match as one edit that one undo takes back whole, the
-    // caret after the last replacement; returns the number of matches.
+    // Replaces every match as one edit that one undo takes back whole; the
+    // caret keeps its place in the text around; returns the number of matches.
     qsizetype replaceAll(const textengine::TextSearch &search, const QString &replacement);
 
     // Puts the caret at the start of line (from 0) and brings it into view.
@@ -136,8 +136,8 @@ public:
     // The start tag the caret stands in; invalid when there is none.
     tagedit::StartTag startTagAtCaret() const;
     // Replaces length characters at offset with text as one edit that undo
-    // takes back; the caret ends at caret when that is inside the new text,
-    // else after it.
+    // takes back; the caret goes to caret when that lies in the new text, else
+    // keeps its place around the range (after the new text when inside it).
     void replaceRange(int offset, int length, const QString &text, int caret = -1);
     // The tag under the caret and its match as they are marked now, in text order.
     QList<tagedit::TagSpan> markedTags() const { return m_markedTags; }

@@ -554,10 +554,10 @@ void TextView::removeSelectedText()
 
 void TextView::replaceText(qsizetype from, qsizetype to, QStringView text)
 {
-    edit(from, to, text, EditKind::Other);
+    edit(from, to, text, EditKind::Other, true);
 }
 
-void TextView::edit(qsizetype from, qsizetype to, QStringView text, EditKind kind)
+void TextView::edit(qsizetype from, qsizetype to, QStringView text, EditKind kind, bool keepCaret)
 {
     const qsizetype length = m_document->length();
     const qsizetype low = std::clamp<qsizetype>(std::min(from, to), 0, length);
@@ -611,11 +611,16 @@ void TextView::edit(qsizetype from, qsizetype to, QStringView text, EditKind kin
         group.kind = kind;
         m_undo = std::move(group);
     }
-    // Typed text joins what was inserted last, unless that was a line break.
-    m_undo->joinable = inserted > 0 && kind != EditKind::LineBreak;
+    // Typed text joins what was inserted last, unless that was a line break
+    // or a replacement of a range.
+    m_undo->joinable = inserted > 0 && kind != EditKind::LineBreak && !keepCaret;
 
-    const qsizetype caret = from + inserted;
-    m_anchor = m_position = validPosition(caret);
+    if (keepCaret) {
+        m_anchor = validPosition(adjusted(oldAnchor, m_lastChange));
+        m_position = validPosition(adjusted(oldPosition, m_lastChange));
+    } else {
+        m_anchor = m_position = validPosition(from + inserted);
+    }
     m_wantedX = -1;
     m_undo->anchorAfter = m_anchor;
     m_undo->positionAfter = m_position;

@@ -85,7 +85,10 @@ public:
     // Removes the selection as the Delete key does.
     void removeSelectedText();
     // Replaces the range [from, to) with text as one edit of its own, which
-    // undo takes back whole; the caret ends after the new text.
+    // undo takes back whole. The caret and the anchor keep their places in the
+    // text around the range; one inside it goes to the end of the new text.
+    // (A replace-all far down leaves the view where it was, and with it the
+    // colouring of the lines between.)
     void replaceText(qsizetype from, qsizetype to, QStringView text);
 
     bool isUndoAvailable() const;
@@ -202,7 +205,8 @@ private:
 
     // Edits the document, records the edit for undo and moves the caret
     // after it.
-    void edit(qsizetype from, qsizetype to, QStringView text, EditKind kind);
+    void edit(qsizetype from, qsizetype to, QStringView text, EditKind kind,
+              bool keepCaret = false);
     void applyGroup(UndoGroup &group, bool forward);
     void finishEdit(qsizetype oldAnchor, qsizetype oldPosition);
 

@@ -279,6 +279,22 @@ private Q_SLOTS:
         QCOMPARE(editor->text(), crlf("<strong>a</strong>\n<strong>b</strong>\n<i>c</i>"));
     }
 
+    void replaceAllKeepsTheCaretsPlace()
+    {
+        editor->load(QStringLiteral("q ab ab zz"), textfile::Format());
+        const TextSearch search(QStringLiteral("ab"), SearchOptions());
+        editor->setSelStart(9); // in "zz", after the replaced range
+        QCOMPARE(editor->replaceAll(search, QStringLiteral("abc")), 2);
+        QCOMPARE(editor->selStart(), 11);
+        // What is typed next is an edit of its own, not part of the replacement.
+        QTest::keyClicks(editor, QStringLiteral("x"));
+        editor->undoOnce();
+        QCOMPARE(editor->text(), QStringLiteral("q abc abc zz"));
+        editor->setSelStart(1);
+        QCOMPARE(editor->replaceAll(search, QStringLiteral("d")), 2);
+        QCOMPARE(editor->selStart(), 1);
+    }
+
     void replaceOnlyASelectedMatch()
     {
         editor->load(QStringLiteral("one two one"), textfile::Format());

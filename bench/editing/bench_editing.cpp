@@ -1,0 +1,305 @@
+// Everyday editing on a 60 MB, one-million-line HTML page in the document
+// editor with colouring on, each figure what the user waits for (the key or
+// command, then the events it leaves, the repaint among them):
+// - Ctrl+End the first time (every line's colouring state up to the end);
+// - a key typed at the end, in the middle and at the start, and a quote typed
+//   in a tag, which colours the rest of the line anew;
+// - the HTML tokenizer over the whole page, line by line;
+// - finding a word near the end, and replacing all 100,000 occurrences of a
+//   word (one edit that one undo takes back), each against a plain
+//   QString::indexOf loop over the same text in the same run.
+// Runs on the display when there is one, otherwise offscreen.
+// Usage: bench_editing [runs]
+
+#include "platform/editor.h"
+#include "textengine/highlighters.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using textengine::SearchMatch;
+using textengine::SearchOptions;
+using textengine::TextSearch;
+
+namespace {
+
+constexpr int kLines = 1000000;
+constexpr int kTargetLine = kLines - 1000;
+
+// Every tenth line holds "odkaz" once, no other line holds it; line
+// kTargetLine alone holds "vyhledávání". Lines of 40 to 80 characters.
+QString htmlPage()
+{
+    const QStringList words =
+        QString::fromUtf8("příliš|žluťoučký|kůň|úpěl|ďábelské|ódy|<b>tučně</b>|<i>kurzíva</i>|"
+                          "stránka|čeština|řádek|dokument|a|v|se|na|že|&nbsp;|&lt;|obsah|pro|"
+                          "<span class=\"x\">text</span>|editor")
+            .split(u'|');
+    QString text;
+    text.reserve(62 * qsizetype(kLines));
+    text += QStringLiteral("<!DOCTYPE html>\r\n");
+    quint32 state = 4711;
+    auto random = [&state](int n) {
+        return int(((state = state * 1103515245u + 12345u) >> 16) % n);
+    };
+    for (int line = 1; line < kLines; ++line) {
+        text += QStringLiteral("<p class=\"odstavec\">");
+        const qsizetype start = text.size();
+        const int target = 11 + random(25);
+        while (text.size() - start < target) {
+            text += words[random(int(words.size()))];
+            text += u' ';
+        }
+        if (line % 10 == 5)
+            text += QStringLiteral("<a href=\"dalsi.html\">odkaz</a>");
+        if (line == kTargetLine)
+            text += QString::fromUtf8("vyhledávání");
+        text += QStringLiteral("</p>\r\n");
+    }
+    return text;
+}
+
+// Keeps a baseline's result from being optimised away.
+volatile qsizetype sink;
+
+double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void key(Editor &editor, int code, Qt::KeyboardModifiers modifiers, const QString &text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+    QApplication::sendEvent(&editor, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
+    QApplication::sendEvent(&editor, &release);
+}
+
+// The action, then the events it left (the matching tag, the repaint).
+double timed(const std::function<void()> &action)
+{
+    QElapsedTimer t;
+    t.start();
+    action();
+    QApplication::processEvents();
+    return ms(t);
+}
+
+void typing(Editor &editor, const char *what, qsizetype offset, const QString &typed, int runs)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        editor.setSelStart(int(offset));
+        QApplication::processEvents();
+        const int code = typed == u"\"" ? Qt::Key_QuoteDbl : Qt::Key_X;
+        times.push_back(timed([&] { key(editor, code, Qt::NoModifier, typed); }));
+        // Taken out again, so that every run meets the same text.
+        editor.setSelStart(int(offset));
+        editor.setSelLength(1);
+        editor.replaceSelection(QString());
+        QApplication::processEvents();
+    }
+    std::printf("  %-46s median %6.3f ms  worst %6.3f ms\n", what, median(times),
+                *std::max_element(times.begin(), times.end()));
+}
+
+void row(const char *what, double editor, double plain)
+{
+    std::printf("  %-46s editor %8.1f ms   indexOf %8.1f ms   ratio %5.2f\n", what, editor, plain,
+                editor / plain);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 50;
+    const QString text = htmlPage();
+    std::printf("platform %s; %.1f MB of UTF-8, %lld characters, %d lines of HTML; %d runs a "
+                "figure\n",
+                qPrintable(QGuiApplication::platformName()), text.toUtf8().size() / 1e6,
+                qlonglong(text.size()), kLines, runs);
+
+    // The tokenizer alone, line by line as the view asks for the lines.
+    {
+        const textengine::Highlighter &h = textengine::htmlHighlighter();
+        QElapsedTimer t;
+        t.start();
+        textengine::HighlightState state = 0;
+        QList<textengine::StyleSpan> spans;
+        qsizetype spanCount = 0;
+        for (qsizetype from = 0; from < text.size();) {
+            qsizetype end = text.indexOf(u'\r', from);
+            if (end < 0)
+                end = text.size();
+            spans.clear();
+            state = h.lineEnd(h.highlight(QStringView(text).mid(from, end - from), state, &spans));
+            spanCount += spans.size();
+            from = end + 2;
+        }
+        const double took = ms(t);
+        std::printf("tokenizer over the page: %.0f ms, %.0f MB/s of UTF-8 (%.0f M characters/s), "
+                    "%lld spans\n",
+                    took, text.toUtf8().size() / 1e3 / took, text.size() / 1e3 / took,
+                    qlonglong(spanCount));
+    }
+
+    Editor editor;
+    editor.resize(1000, 700);
+    editor.show();
+    editor.setFocus();
+    QApplication::processEvents();
+    editor.setFileName(QStringLiteral("stranka.html"));
+    QElapsedTimer t;
+    t.start();
+    editor.load(text, textfile::Format());
+    QApplication::processEvents();
+    std::printf("load into the editor and paint: %.0f ms\n", ms(t));
+
+    std::printf("keys, with colouring on:\n");
+    std::printf("  %-46s %6.1f ms\n", "Ctrl+End, the first time",
+                timed([&] { key(editor, Qt::Key_End, Qt::ControlModifier); }));
+    std::printf("  %-46s %6.1f ms\n", "Ctrl+Home",
+                timed([&] { key(editor, Qt::Key_Home, Qt::ControlModifier); }));
+    std::printf("  %-46s %6.1f ms\n", "Ctrl+End, again",
+                timed([&] { key(editor, Qt::Key_End, Qt::ControlModifier); }));
+    const int middleLine = kLines / 2;
+    typing(editor, "key typed at the end", editor.length(), QStringLiteral("x"), runs);
+    typing(editor, "key typed in the middle (in text)", editor.lineStart(middleLine) + 25,
+           QStringLiteral("x"), runs);
+    typing(editor, "key typed at the start", 0, QStringLiteral("x"), runs);
+    // In the middle line's start tag: the rest of the line turns into a value.
+    typing(editor, "quote typed in a tag (line coloured anew)", editor.lineStart(middleLine) + 9,
+           QStringLiteral("\""), runs);
+    editor.setLineNumbers(false);
+    typing(editor, "key typed in the middle, no line numbers", editor.lineStart(middleLine) + 25,
+           QStringLiteral("x"), runs);
+    editor.setLineNumbers(true);
+
+    // The matching tag is looked for once the caret has rested a moment: what
+    // that costs when it comes, the marks' repaint included.
+    std::vector<double> marks;
+    for (int i = 0; i < std::min(runs, 20); ++i) {
+        editor.setSelStart(editor.lineStart(middleLine + i) + 3); // in <p class=...>
+        QApplication::processEvents();
+        QThread::msleep(150);
+        marks.push_back(timed([] {}));
+        if (editor.markedTags().size() != 2)
+            std::printf("  WRONG: %lld tags marked\n", qlonglong(editor.markedTags().size()));
+    }
+    std::printf("  %-46s median %6.3f ms  worst %6.3f ms\n",
+                "matching tag marked once the caret rests", median(marks),
+                *std::max_element(marks.begin(), marks.end()));
+
+    // Find: through the editor (it selects the match and brings it into
+    // view) and a plain indexOf over the same text.
+    const QString word = QString::fromUtf8("vyhledávání");
+    std::printf("find \"%s\" near the end (offset %lld), best of %d:\n", qPrintable(word),
+                qlonglong(text.indexOf(word)), std::min(runs, 10));
+    struct Case
+    {
+        const char *what;
+        SearchOptions options;
+        Qt::CaseSensitivity cs;
+    };
+    const Case finds[] = {
+        {"matching case", {true, false, false}, Qt::CaseSensitive},
+        {"ignoring case (the bar's default)", {false, false, false}, Qt::CaseInsensitive},
+        {"regular expression", {true, false, true}, Qt::CaseSensitive},
+    };
+    for (const Case &c : finds) {
+        const TextSearch search(word, c.options);
+        double viaEditor = 1e9, plain = 1e9;
+        for (int i = 0; i < std::min(runs, 10); ++i) {
+            editor.setSelStart(0);
+            QApplication::processEvents();
+            SearchMatch m;
+            viaEditor = std::min(viaEditor, timed([&] { m = editor.findNext(search); }));
+            if (m.offset != text.indexOf(word))
+                std::printf("  WRONG match at %lld\n", qlonglong(m.offset));
+            QElapsedTimer p;
+            p.start();
+            sink = text.indexOf(word, 0, c.cs);
+            plain = std::min(plain, ms(p));
+        }
+        row(c.what, viaEditor, plain);
+    }
+
+    // Replace all: the editor's one edit (matches found on the model, the
+    // new text of the range, the edit through the view with its undo record,
+    // the repaint) against finding every match with indexOf and building the
+    // same range's new text.
+    const QString from = QStringLiteral("odkaz"), to = QString::fromUtf8("spojení");
+    std::printf("replace all %lld occurrences of \"%s\" with \"%s\":\n",
+                qlonglong(text.count(from)), qPrintable(from), qPrintable(to));
+    const Case replaces[] = {
+        {"matching case", {true, false, false}, Qt::CaseSensitive},
+        {"ignoring case", {false, false, false}, Qt::CaseInsensitive},
+        {"whole words, ignoring case", {false, true, false}, Qt::CaseInsensitive},
+    };
+    // With the view at the top, and with it at the word found near the end,
+    // where showing the lines takes the colouring of all the changed lines
+    // before them.
+    for (const bool atEnd : {false, true}) {
+        std::printf(" %s\n", atEnd ? "the caret near the end, after the find above"
+                                   : "the caret at the start");
+        for (const Case &c : replaces) {
+            double viaEditor = 1e9, plain = 1e9, undo = 1e9;
+            qsizetype count = 0;
+            QString expected;
+            for (int i = 0; i < std::min(runs, 3); ++i) {
+                QElapsedTimer p;
+                p.start();
+                std::vector<qsizetype> hits;
+                for (qsizetype k = text.indexOf(from, 0, c.cs); k >= 0;
+                     k = text.indexOf(from, k + from.size(), c.cs))
+                    hits.push_back(k);
+                QString out;
+                const qsizetype first = hits.front(), last = hits.back() + from.size();
+                out.reserve(last - first + qsizetype(hits.size()) * (to.size() - from.size()));
+                qsizetype copied = first;
+                for (qsizetype k : hits) {
+                    out.append(QStringView(text).mid(copied, k - copied));
+                    out.append(to);
+                    copied = k + from.size();
+                }
+                plain = std::min(plain, ms(p));
+                if (expected.isEmpty())
+                    expected = text.left(first) + out + text.mid(last);
+
+                const TextSearch search(from, c.options);
+                editor.setSelStart(atEnd ? int(text.indexOf(word)) : 0);
+                QApplication::processEvents();
+                viaEditor =
+                    std::min(viaEditor, timed([&] { count = editor.replaceAll(search, to); }));
+                if (count != qsizetype(hits.size()) || editor.text() != expected)
+                    std::printf("  WRONG: %lld replaced, text %s\n", qlonglong(count),
+                                editor.text() == expected ? "as expected" : "different");
+                // One "Zpět" takes it all back.
+                undo = std::min(undo, timed([&] { editor.undoOnce(); }));
+                if (editor.length() != text.size())
+                    std::printf("  WRONG: undo left %lld characters\n", qlonglong(editor.length()));
+            }
+            row(c.what, viaEditor, plain);
+            std::printf("  %-46s %8.1f ms\n", "  and one undo of it", undo);
+        }
+    }
+    return 0;
+}
