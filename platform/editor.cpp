@@ -292,7 +292,7 @@ void Editor::markTags()
     m_markedTags = tags;
     QTextCharFormat format;
     format.setBackground(
-        mixed(palette().color(QPalette::Base), palette().color(QPalette::Highlight), 0.22));
+        mixed(palette().color(QPalette::Base), palette().color(QPalette::Highlight), 0.30));
     QList<textengine::TextView::ExtraHighlight> marks;
     for (const tagedit::TagSpan &t : std::as_const(tags))
         marks.append({t.offset, t.length, format});
