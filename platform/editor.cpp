@@ -489,10 +489,11 @@ void Editor::changeEvent(QEvent *event)
 
 void Editor::wheelEvent(QWheelEvent *event)
 {
-    // Over the text the wheel with Ctrl comes through the filter, over the
-    // gutter the text area passes it on.
+    // Over the text the wheel with Ctrl comes through the filter; over the
+    // gutter, which leaves the wheel to its parents, it zooms as well, and
+    // without Ctrl it scrolls the text there too.
     if (!(event->modifiers() & Qt::ControlModifier)) {
-        event->ignore();
+        QCoreApplication::sendEvent(m_view->viewport(), event);
         return;
     }
     m_wheelSteps += event->angleDelta().y();
