@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QToolButton>
 
@@ -16,7 +17,8 @@ FindBar::FindBar(std::function<Editor *()> currentEditor, QWidget *parent)
     : QFrame(parent), m_currentEditor(std::move(currentEditor))
 {
     setFrameShape(QFrame::StyledPanel);
-    auto *findLabel = new QLabel(QStringLiteral("Najít:"), this);
+    m_findLabel = new QLabel(QStringLiteral("Najít:"), this);
+    QLabel *findLabel = m_findLabel;
     m_findField = new QLineEdit(this);
     m_findField->setClearButtonEnabled(true);
     m_replaceLabel = new QLabel(QStringLiteral("Nahradit:"), this);
@@ -47,33 +49,32 @@ FindBar::FindBar(std::function<Editor *()> currentEditor, QWidget *parent)
     m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    // In a narrow window the options give up their room first (their captions
-    // are cut), so the window keeps its smallest width with the bar open.
+    // In the narrowest window the options give up their room last of all
+    // (their captions are cut), so the window keeps its smallest width.
     for (QCheckBox *box : {m_matchCase, m_wholeWords, m_regularExpression})
         box->setMinimumWidth(box->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 4);
-    auto *options = new QHBoxLayout;
-    options->setContentsMargins(0, 0, 0, 0);
-    options->addWidget(m_matchCase);
-    options->addWidget(m_wholeWords);
-    options->addWidget(m_regularExpression);
-    options->addStretch(1);
+    m_options = new QHBoxLayout;
+    m_options->setContentsMargins(0, 0, 0, 0);
+    m_options->addWidget(m_matchCase);
+    m_options->addWidget(m_wholeWords);
+    m_options->addWidget(m_regularExpression);
+    m_options->addStretch(1);
 
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(4, 2, 2, 2);
-    grid->setHorizontalSpacing(4);
-    grid->setVerticalSpacing(2);
-    grid->addWidget(findLabel, 0, 0);
-    grid->addWidget(m_findField, 0, 1);
-    grid->addWidget(m_nextButton, 0, 2);
-    grid->addWidget(m_previousButton, 0, 3);
-    grid->addLayout(options, 0, 4);
-    grid->addWidget(m_closeButton, 0, 5);
-    grid->addWidget(m_replaceLabel, 1, 0);
-    grid->addWidget(m_replaceField, 1, 1);
-    grid->addWidget(m_replaceButton, 1, 2);
-    grid->addWidget(m_replaceAllButton, 1, 3);
-    grid->addWidget(m_message, 1, 4, 1, 2);
-    grid->setColumnStretch(1, 1);
+    m_grid = new QGridLayout(this);
+    m_grid->setContentsMargins(4, 2, 2, 2);
+    m_grid->setHorizontalSpacing(4);
+    m_grid->setVerticalSpacing(2);
+    m_grid->addWidget(findLabel, 0, 0);
+    m_grid->addWidget(m_findField, 0, 1);
+    m_grid->addWidget(m_nextButton, 0, 2);
+    m_grid->addWidget(m_previousButton, 0, 3);
+    m_grid->addWidget(m_closeButton, 0, 5);
+    m_grid->addWidget(m_replaceLabel, 1, 0);
+    m_grid->addWidget(m_replaceField, 1, 1);
+    m_grid->addWidget(m_replaceButton, 1, 2);
+    m_grid->addWidget(m_replaceAllButton, 1, 3);
+    m_grid->setColumnStretch(1, 1);
+    arrange(true);
 
     connect(m_nextButton, &QPushButton::clicked, this, &FindBar::findNext);
     connect(m_previousButton, &QPushButton::clicked, this, &FindBar::findPrevious);
@@ -238,6 +239,38 @@ bool FindBar::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QFrame::eventFilter(watched, event);
+}
+
+void FindBar::arrange(bool wide)
+{
+    if (m_grid->indexOf(m_options) >= 0) {
+        m_grid->removeItem(m_options);
+        m_grid->removeWidget(m_message);
+    }
+    m_wide = wide;
+    if (wide) {
+        m_grid->addLayout(m_options, 0, 4);
+        m_grid->addWidget(m_message, 1, 4, 1, 2);
+    } else {
+        m_grid->addLayout(m_options, 2, 0, 1, 6);
+        m_grid->addWidget(m_message, 3, 0, 1, 6);
+    }
+}
+
+void FindBar::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    // The options stand beside the search text where they fit with a search
+    // text of some thirty characters, in rows of their own below otherwise.
+    const QMargins m = m_grid->contentsMargins();
+    const int needed = m.left() + m.right() + 5 * m_grid->horizontalSpacing() +
+                       m_findLabel->sizeHint().width() +
+                       m_findField->fontMetrics().averageCharWidth() * 30 +
+                       m_nextButton->sizeHint().width() + m_previousButton->sizeHint().width() +
+                       m_options->sizeHint().width() + m_closeButton->sizeHint().width();
+    const bool wide = event->size().width() >= needed;
+    if (wide != m_wide)
+        arrange(wide);
 }
 
 void FindBar::keyPressEvent(QKeyEvent *event)

@@ -17,6 +17,8 @@
 
 class Editor;
 class QCheckBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -66,9 +68,11 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void open(bool replacing, const QString &text);
+    void arrange(bool wide);
     textengine::TextSearch search() const;
     // The current document when the search text is usable; says why not otherwise.
     Editor *ready(const textengine::TextSearch &search);
@@ -81,6 +85,10 @@ private:
     std::function<Editor *()> m_currentEditor;
     bool m_replacing = false;
     bool m_sayingPatternError = false;
+    bool m_wide = true;
+    QGridLayout *m_grid;
+    QHBoxLayout *m_options;
+    QLabel *m_findLabel;
     QLineEdit *m_findField;
     QLineEdit *m_replaceField;
     QLabel *m_replaceLabel;

@@ -34,7 +34,8 @@ GoToLineDialog::GoToLineDialog(QWidget *parent) : QDialog(parent)
     column->addWidget(m_error);
     column->addLayout(buttons);
     column->setSizeConstraint(QLayout::SetFixedSize);
-    m_field->setMinimumWidth(fontMetrics().horizontalAdvance(u'9') * 28);
+    // Wide enough for its title in a window manager's title bar.
+    m_field->setMinimumWidth(fontMetrics().horizontalAdvance(u'9') * 40);
 
     connect(m_go, &QPushButton::clicked, this, &GoToLineDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &GoToLineDialog::reject);

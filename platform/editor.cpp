@@ -83,7 +83,10 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
 
 Editor::~Editor()
 {
-    // The view reads the document to its end; it goes first.
+    // The view reads the document to its end; it goes first, and without
+    // this editor watching it while it is taken apart.
+    m_view->viewport()->removeEventFilter(this);
+    m_view->removeEventFilter(this);
     delete m_view;
     m_view = nullptr;
 }
@@ -331,7 +334,7 @@ void Editor::markTags()
     m_markedTags = tags;
     QTextCharFormat format;
     format.setBackground(
-        mixed(palette().color(QPalette::Base), palette().color(QPalette::Highlight), 0.22));
+        mixed(palette().color(QPalette::Base), palette().color(QPalette::Highlight), 0.30));
     QList<textengine::TextView::ExtraHighlight> marks;
     for (const tagedit::TagSpan &t : std::as_const(tags))
         marks.append({t.offset, t.length, format});
@@ -528,10 +531,11 @@ void Editor::changeEvent(QEvent *event)
 
 void Editor::wheelEvent(QWheelEvent *event)
 {
-    // Over the text the wheel with Ctrl comes through the filter, over the
-    // gutter the text area passes it on.
+    // Over the text the wheel with Ctrl comes through the filter; over the
+    // gutter, which leaves the wheel to its parents, it zooms as well, and
+    // without Ctrl it scrolls the text there too.
     if (!(event->modifiers() & Qt::ControlModifier)) {
-        event->ignore();
+        QCoreApplication::sendEvent(m_view->viewport(), event);
         return;
     }
     m_wheelSteps += event->angleDelta().y();
@@ -544,6 +548,8 @@ void Editor::wheelEvent(QWheelEvent *event)
 
 bool Editor::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!m_view)
+        return QWidget::eventFilter(watched, event);
     if (watched == m_view && event->type() == QEvent::KeyPress)
         return !beforeKey(static_cast<QKeyEvent *>(event));
     if (watched == m_view->viewport() && event->type() == QEvent::Wheel) {

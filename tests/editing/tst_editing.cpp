@@ -707,6 +707,7 @@ void TestEditing::barOnADarkPalette()
     QTest::keyClicks(bar()->findField(), QStringLiteral("nic"));
     QTest::keyClick(bar()->findField(), Qt::Key_Return);
     QTRY_COMPARE(e->markedTags().size(), 2);
+    QApplication::processEvents(); // the bar's rows laid out for the window's width
     const QImage shot = m_form->grab().toImage();
     if (!qEnvironmentVariableIsEmpty("KALTO_TEST_SHOTS"))
         shot.save(qEnvironmentVariable("KALTO_TEST_SHOTS") + QStringLiteral("/window-dark.png"));
