@@ -236,7 +236,9 @@ qsizetype countBreakBytes(const QByteArray &bytes)
     for (; end - p >= 16; p += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
-        n += __builtin_popcount(unsigned(_mm_movemask_epi8(hit)));
+        // Without a popcount instruction in the target, clearing bits is faster.
+        for (unsigned m = unsigned(_mm_movemask_epi8(hit)); m != 0; m &= m - 1)
+            ++n;
     }
 #endif
     for (; p < end; ++p)
