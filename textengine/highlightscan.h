@@ -142,6 +142,63 @@ inline qsizetype find(const QChar *p, qsizetype i, qsizetype end, char16_t c)
     return k < 0 ? end : i + k;
 }
 
+// Where a scan through a quoted string or a block comment stopped: closed
+// when the string or comment ended there; pending when the piece ended in the
+// middle of its closing or of an escape, which the next piece completes.
+struct Scanned
+{
+    qsizetype end;
+    bool closed;
+    bool pending;
+};
+
+// The text of a string quoted by quote, from i: up to and with the closing
+// quote, or up to a line break when lineEnds (the string ends unclosed with its
+// line), or to the piece's end. A backslash escapes the next character;
+// escaped says the piece starts with the character a backslash at the end of
+// the piece before escaped.
+inline Scanned scanQuoted(const QChar *p, qsizetype i, qsizetype end, char16_t quote, bool lineEnds,
+                          bool escaped)
+{
+    qsizetype j = escaped ? i + 1 : i;
+    while (j < end) {
+        const char16_t c = p[j].unicode();
+        if (c == quote)
+            return {j + 1, true, false};
+        if (c == u'\\') {
+            if (j + 1 < end) {
+                j += 2;
+                continue;
+            }
+            return {j + 1, false, true};
+        }
+        if (lineEnds && c == u'\n')
+            return {j, true, false};
+        ++j;
+    }
+    return {j, false, false};
+}
+
+// The text of a /* */ comment from i, up to and with its "*/", or to the
+// piece's end; afterStar says the piece before ended with a '*' of it.
+inline Scanned scanBlockComment(const QChar *p, qsizetype i, qsizetype end, bool afterStar)
+{
+    if (afterStar && i < end && p[i].unicode() == u'/')
+        return {i + 1, true, false};
+    qsizetype j = i;
+    while (j < end) {
+        j = find(p, j, end, u'*');
+        if (j == end)
+            break;
+        ++j;
+        if (j == end)
+            return {j, false, true};
+        if (p[j].unicode() == u'/')
+            return {j + 1, true, false};
+    }
+    return {j, false, false};
+}
+
 // ASCII comparison without regard to case; lower is an ASCII lower-case word.
 bool startsWithNoCase(const QChar *p, qsizetype length, const char *lower);
 template <size_t N> bool equalsNoCase(const QChar *p, qsizetype length, const char (&lower)[N])

@@ -306,39 +306,14 @@ qsizetype JsScanner::word(const QChar *p, qsizetype i, qsizetype end, SpanWriter
 qsizetype JsScanner::quoted(const QChar *p, qsizetype i, qsizetype end, SpanWriter &w,
                             char16_t quote)
 {
-    qsizetype j = i;
-    if (m_pend) {
-        m_pend = None;
-        ++j;
+    const Scanned s = scanQuoted(p, i, end, quote, true, m_pend != None);
+    m_pend = s.pending ? quint8(Escape) : quint8(None);
+    w.add(i, s.end - i, TextStyle::String);
+    if (s.closed) {
+        m_mode = Code;
+        m_operand = true;
     }
-    while (j < end) {
-        const char16_t c = p[j].unicode();
-        if (c == quote) {
-            ++j;
-            w.add(i, j - i, TextStyle::String);
-            m_mode = Code;
-            m_operand = true;
-            return j;
-        }
-        if (c == u'\\') {
-            if (j + 1 < end) {
-                j += 2;
-                continue;
-            }
-            m_pend = Escape;
-            ++j;
-            break;
-        }
-        if (c == u'\n') { // never closed: the string ends with its line
-            w.add(i, j - i, TextStyle::String);
-            m_mode = Code;
-            m_operand = true;
-            return j;
-        }
-        ++j;
-    }
-    w.add(i, j - i, TextStyle::String);
-    return j;
+    return s.end;
 }
 
 qsizetype JsScanner::templateText(const QChar *p, qsizetype i, qsizetype end, SpanWriter &w)
@@ -398,33 +373,14 @@ qsizetype JsScanner::templateText(const QChar *p, qsizetype i, qsizetype end, Sp
 
 qsizetype JsScanner::flatTemplate(const QChar *p, qsizetype i, qsizetype end, SpanWriter &w)
 {
-    qsizetype j = i;
-    if (m_pend) {
-        m_pend = None;
-        ++j;
+    const Scanned s = scanQuoted(p, i, end, u'`', false, m_pend != None);
+    m_pend = s.pending ? quint8(Escape) : quint8(None);
+    w.add(i, s.end - i, TextStyle::String);
+    if (s.closed) {
+        m_mode = Code;
+        m_operand = true;
     }
-    while (j < end) {
-        const char16_t c = p[j].unicode();
-        if (c == u'`') {
-            ++j;
-            w.add(i, j - i, TextStyle::String);
-            m_mode = Code;
-            m_operand = true;
-            return j;
-        }
-        if (c == u'\\') {
-            if (j + 1 < end) {
-                j += 2;
-                continue;
-            }
-            m_pend = Escape;
-            ++j;
-            break;
-        }
-        ++j;
-    }
-    w.add(i, j - i, TextStyle::String);
-    return j;
+    return s.end;
 }
 
 qsizetype JsScanner::lineComment(const QChar *p, qsizetype i, qsizetype end, SpanWriter &w)
@@ -438,33 +394,12 @@ qsizetype JsScanner::lineComment(const QChar *p, qsizetype i, qsizetype end, Spa
 
 qsizetype JsScanner::blockComment(const QChar *p, qsizetype i, qsizetype end, SpanWriter &w)
 {
-    qsizetype j = i;
-    if (m_pend == Star) {
-        m_pend = None;
-        if (p[j].unicode() == u'/') {
-            w.add(i, 1, TextStyle::Comment);
-            m_mode = Code;
-            return i + 1;
-        }
-    }
-    while (j < end) {
-        j = find(p, j, end, u'*');
-        if (j == end)
-            break;
-        ++j;
-        if (j == end) {
-            m_pend = Star;
-            break;
-        }
-        if (p[j].unicode() == u'/') {
-            ++j;
-            w.add(i, j - i, TextStyle::Comment);
-            m_mode = Code;
-            return j;
-        }
-    }
-    w.add(i, j - i, TextStyle::Comment);
-    return j;
+    const Scanned s = scanBlockComment(p, i, end, m_pend == Star);
+    m_pend = s.pending ? quint8(Star) : quint8(None);
+    w.add(i, s.end - i, TextStyle::Comment);
+    if (s.closed)
+        m_mode = Code;
+    return s.end;
 }
 
 qsizetype JsScanner::regex(const QChar *p, qsizetype i, qsizetype end, SpanWriter &w)

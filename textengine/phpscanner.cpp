@@ -288,32 +288,12 @@ qsizetype PhpScanner::word(const QChar *p, qsizetype i, qsizetype end, SpanWrite
 
 qsizetype PhpScanner::single(const QChar *p, qsizetype i, qsizetype end, SpanWriter &w)
 {
-    qsizetype j = i;
-    if (m_pend) {
-        m_pend = None;
-        ++j;
-    }
-    while (j < end) {
-        const char16_t c = p[j].unicode();
-        if (c == u'\'') {
-            ++j;
-            w.add(i, j - i, TextStyle::String);
-            m_mode = Code;
-            return j;
-        }
-        if (c == u'\\') {
-            if (j + 1 < end) {
-                j += 2;
-                continue;
-            }
-            m_pend = Escape;
-            ++j;
-            break;
-        }
-        ++j;
-    }
-    w.add(i, j - i, TextStyle::String);
-    return j;
+    const Scanned s = scanQuoted(p, i, end, u'\'', false, m_pend != None);
+    m_pend = s.pending ? quint8(Escape) : quint8(None);
+    w.add(i, s.end - i, TextStyle::String);
+    if (s.closed)
+        m_mode = Code;
+    return s.end;
 }
 
 // Double-quoted and backtick strings, and the text of a heredoc (quote 0),
@@ -443,33 +423,12 @@ qsizetype PhpScanner::lineComment(const QChar *p, qsizetype i, qsizetype end, Sp
 
 qsizetype PhpScanner::blockComment(const QChar *p, qsizetype i, qsizetype end, SpanWriter &w)
 {
-    qsizetype j = i;
-    if (m_pend == Star) {
-        m_pend = None;
-        if (p[j].unicode() == u'/') {
-            w.add(i, 1, TextStyle::Comment);
-            m_mode = Code;
-            return i + 1;
-        }
-    }
-    while (j < end) {
-        j = find(p, j, end, u'*');
-        if (j == end)
-            break;
-        ++j;
-        if (j == end) {
-            m_pend = Star;
-            break;
-        }
-        if (p[j].unicode() == u'/') {
-            ++j;
-            w.add(i, j - i, TextStyle::Comment);
-            m_mode = Code;
-            return j;
-        }
-    }
-    w.add(i, j - i, TextStyle::Comment);
-    return j;
+    const Scanned s = scanBlockComment(p, i, end, m_pend == Star);
+    m_pend = s.pending ? quint8(Star) : quint8(None);
+    w.add(i, s.end - i, TextStyle::Comment);
+    if (s.closed)
+        m_mode = Code;
+    return s.end;
 }
 
 } // namespace textengine::scan
