@@ -159,22 +159,17 @@ QString Editor::text() const
 
 bool Editor::encode(QByteArray &bytes, QString &problem) const
 {
-    textfile::Encoder encoder(m_format);
-    // Room for the worst case at once: growing would copy the bytes, and
-    // room never written costs no memory.
     QByteArray out;
-    out.reserve(m_document.length() * 4 + 16);
-    bool ok = true;
-    m_document.forEachChunk(0, m_document.length(), [&](QStringView piece) {
-        ok = encoder.add(piece, out);
-        return ok;
-    });
-    if (!ok || !encoder.finish(out)) {
-        problem = encoder.problem();
-        return false;
-    }
-    bytes = std::move(out);
-    return true;
+    out.reserve(m_document.length() + 16);
+    const bool made = fileBytes()(
+        [&out](QByteArrayView chunk) {
+            out.append(chunk);
+            return true;
+        },
+        problem);
+    if (made)
+        bytes = std::move(out);
+    return made;
 }
 
 textfile::ByteProducer Editor::fileBytes() const
