@@ -254,9 +254,11 @@ qsizetype decodedCapacity(const QByteArray &bytes, bool plain)
 }
 
 // Decodes valid UTF-8 into out. Stops with NotValid at the first invalid byte.
-Outcome decodeUtf8(const QByteArray &bytes, bool plain, QString &out, BreakKinds &kinds)
+// capacity is decodedCapacity(bytes, plain), counted once by the caller.
+Outcome decodeUtf8(const QByteArray &bytes, bool plain, qsizetype capacity, QString &out,
+                   BreakKinds &kinds)
 {
-    out.resize(decodedCapacity(bytes, plain) + 16);
+    out.resize(capacity + 16);
     preferLargePages(out.data(), out.size() * qsizetype(sizeof(char16_t)));
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     char16_t *const start = o;
@@ -296,9 +298,10 @@ Outcome decodeUtf8(const QByteArray &bytes, bool plain, QString &out, BreakKinds
     return Outcome::Done;
 }
 
-void decodeWin1250(const QByteArray &bytes, bool plain, QString &out, BreakKinds &kinds)
+void decodeWin1250(const QByteArray &bytes, bool plain, qsizetype capacity, QString &out,
+                   BreakKinds &kinds)
 {
-    out.resize(decodedCapacity(bytes, plain) + 16);
+    out.resize(capacity + 16);
     preferLargePages(out.data(), out.size() * qsizetype(sizeof(char16_t)));
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     char16_t *const start = o;
@@ -689,9 +692,9 @@ Decoded decode(const QByteArray &bytes)
         return d;
     }
     const qsizetype capacity = decodedCapacity(bytes, false);
-    if (decodeUtf8(bytes, false, d.text, kinds) == Outcome::NotValid) {
+    if (decodeUtf8(bytes, false, capacity, d.text, kinds) == Outcome::NotValid) {
         kinds = BreakKinds();
-        decodeWin1250(bytes, false, d.text, kinds);
+        decodeWin1250(bytes, false, capacity, d.text, kinds);
         d.format.encoding = Encoding::Windows1250;
     }
     trim(d.text, capacity);
@@ -730,8 +733,8 @@ PlainText decodePlain(const QByteArray &bytes)
         }
         return t;
     }
-    if (decodeUtf8(bytes, true, t.text, kinds) == Outcome::NotValid) {
-        decodeWin1250(bytes, true, t.text, kinds);
+    if (decodeUtf8(bytes, true, bytes.size(), t.text, kinds) == Outcome::NotValid) {
+        decodeWin1250(bytes, true, bytes.size(), t.text, kinds);
         t.encoding = Encoding::Windows1250;
     }
     trim(t.text, bytes.size());
