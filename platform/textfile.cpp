@@ -246,15 +246,14 @@ qsizetype countBreakBytes(const QByteArray &bytes)
     return n;
 }
 
-qsizetype decodedCapacity(const QByteArray &bytes, bool plain)
+qsizetype decodedCapacity(const QByteArray &bytes)
 {
-    if (plain)
-        return bytes.size();
     return bytes.size() + countBreakBytes(bytes);
 }
 
 // Decodes valid UTF-8 into out. Stops with NotValid at the first invalid byte.
-// capacity is decodedCapacity(bytes, plain), counted once by the caller.
+// capacity is room enough for the text: the bytes' count in plain mode,
+// decodedCapacity otherwise, counted once by the caller.
 Outcome decodeUtf8(const QByteArray &bytes, bool plain, qsizetype capacity, QString &out,
                    BreakKinds &kinds)
 {
@@ -691,7 +690,7 @@ Decoded decode(const QByteArray &bytes)
         d.format.lineBreak = styleOf(kinds);
         return d;
     }
-    const qsizetype capacity = decodedCapacity(bytes, false);
+    const qsizetype capacity = decodedCapacity(bytes);
     if (decodeUtf8(bytes, false, capacity, d.text, kinds) == Outcome::NotValid) {
         kinds = BreakKinds();
         decodeWin1250(bytes, false, capacity, d.text, kinds);
