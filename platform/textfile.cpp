@@ -223,8 +223,6 @@ inline const uchar *putBreak(const uchar *p, const uchar *end, bool plain, Break
     return takeBreak(p, end, kinds);
 }
 
-// Room a decode needs: a character per byte, and one more per break byte that
-// may become CR LF.
 // The CR and LF bytes in bytes, sixteen at a time.
 qsizetype countBreakBytes(const QByteArray &bytes)
 {
@@ -246,6 +244,8 @@ qsizetype countBreakBytes(const QByteArray &bytes)
     return n;
 }
 
+// Room a document decode needs: a character per byte, and one more per break
+// byte that may become CR LF.
 qsizetype decodedCapacity(const QByteArray &bytes)
 {
     return bytes.size() + countBreakBytes(bytes);
