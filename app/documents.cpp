@@ -1,168 +1,132 @@
-// The document set: opening, closing and finding documents, inserting text,
-// showing the current document and keeping the status bar current.
+// The main window's handlers of the document set: each of its steps delegates
+// to DocumentSet; the window keeps the status bar current and ties each new
+// editor to the window's parts.
 
-#include "app/captions.h"
 #include "app/tform1.h"
 
+#include "app/captions.h"
+#include "app/documentset.h"
 #include "editing/editingtools.h"
 #include "platform/editor.h"
 #include "platform/filedialogs.h"
-#include "platform/messages.h"
 #include "platform/messagetexts.h"
 #include "platform/tabstrip.h"
-#include "platform/textfile.h"
 #include "recovery/documentsafety.h"
-
-#include <QFileInfo>
-#include <QLocale>
-
-#include <new>
 
 int TForm1::tabIndex() const
 {
-    return TabControl1->tabIndex();
+    return m_documents->current();
 }
 
 void TForm1::setTabIndex(int i)
 {
-    TabControl1->setTabIndex(i);
+    m_documents->setCurrent(i);
+}
+
+int TForm1::documentCount() const
+{
+    return m_documents->count();
+}
+
+Editor *TForm1::documentEditor(int i) const
+{
+    return m_documents->editor(i);
+}
+
+QString TForm1::documentPath(int i) const
+{
+    return m_documents->path(i);
 }
 
 Editor *TForm1::currentEditor() const
 {
-    const int i = tabIndex();
-    return i >= 0 && i < Editors.size() ? Editors.at(i) : nullptr;
+    return m_documents->currentEditor();
 }
 
 QString TForm1::currentPath() const
 {
-    const int k = tabIndex();
-    return k >= 0 && k < FilePaths.size() ? FilePaths.at(k) : QString();
+    return m_documents->currentPath();
 }
 
 int TForm1::FindTab(const QString &path) const
 {
-    for (int i = 0; i < FilePaths.size(); ++i)
-        if (FilePaths.at(i) == path)
-            return i;
-    return -1;
+    return m_documents->find(path);
 }
 
 Editor *TForm1::addDocument(const QString &path)
 {
-    QString caption;
-    if (path.isEmpty()) {
-        ++NewCounter;
-        caption = captions::newDocument(NewCounter);
-    } else {
-        caption = captions::forPath(path);
-    }
-    auto *editor = new Editor(TabControl1);
-    TabControl1->addTab(caption, editor);
-    Editors.append(editor);
-    FilePaths.append(path);
-    setTabIndex(documentCount() - 1);
-    connectEditor(editor);
-    editing->prepare(editor, path);
-    safety->track(editor);
-    return editor;
+    return m_documents->add(path);
 }
 
 bool TForm1::otevri(const QString &path, bool load)
 {
-    const int previous = tabIndex();
-    Editor *editor = addDocument(path);
-    if (path.isEmpty() || !load)
-        return true;
-    QString error;
-    // Opening a file must never end the program: a file too big for the memory
-    // left fails here, and every other document stays as it was.
-    try {
-        QByteArray bytes;
-        if (safety->readFile(editor, path, bytes, error)) {
-            textfile::Decoded decoded = textfile::decode(bytes);
-            bytes = QByteArray();
-            if (decoded.problem.isEmpty()) {
-                editor->load(std::move(decoded.text), decoded.format);
-                HistoryAdd(path);
-                return true;
-            }
-            error = decoded.problem;
-        }
-    } catch (const std::bad_alloc &) {
-        error = QString::fromUtf8("Na otevření souboru (%1 bajtů) nezbývá dost paměti; ostatní "
-                                  "dokumenty zůstaly, jak byly.")
-                    .arg(QLocale(QLocale::Czech).toString(QFileInfo(path).size()));
-    }
-    // A document whose file could not be read must not stay tied to that path.
-    removeDocument(documentCount() - 1);
-    setTabIndex(previous);
-    messages::reportSystemError(this, texts::about(path, error));
-    return false;
+    return m_documents->open(path, load);
 }
 
-void TForm1::connectEditor(Editor *editor)
+bool TForm1::zavrit()
+{
+    return m_documents->closeCurrent();
+}
+
+bool TForm1::ulozit(const QString &path)
+{
+    return m_documents->saveCurrent(path);
+}
+
+void TForm1::InsertText(const QString &text, int back)
+{
+    m_documents->insertText(text, back);
+}
+
+// ---- What the document set tells the window ------------------------------------
+
+void TForm1::documentAdded(Editor *editor, const QString &path)
 {
     connect(editor, &Editor::changed, this, &TForm1::zmena);
     connect(editor, &Editor::keyReleased, this, &TForm1::pohyb);
     connect(editor, &Editor::keyTyped, this, &TForm1::klavesa);
     connect(editor, &Editor::leftClicked, this, &TForm1::klik);
+    m_editing->prepare(editor, path);
+    m_safety->track(editor);
 }
 
-void TForm1::removeDocument(int k)
+void TForm1::documentRemoved(Editor *editor)
 {
-    Editor *editor = Editors.takeAt(k);
-    FilePaths.removeAt(k);
-    TabControl1->removeTab(k);
-    safety->forget(editor);
-    delete editor;
+    m_safety->forget(editor);
 }
 
-bool TForm1::zavrit()
+void TForm1::fileOpened(const QString &path)
 {
-    Editor *editor = currentEditor();
-    const int k = tabIndex();
-    if (editor->modified()) {
-        const QString caption = TabControl1->tabs().at(k);
-        switch (messages::confirmYesNoCancel(this, texts::documentModifiedSave(caption))) {
-        case messages::Answer::Cancel:
-            return false;
-        case messages::Answer::Yes:
-            if (!FilePaths.at(k).isEmpty()) {
-                if (!ulozit(FilePaths.at(k)))
-                    return false;
-            } else {
-                SaveDialog1->setFileName(caption);
-                if (!SaveDialog1->execute())
-                    return false;
-                if (!ulozit(SaveDialog1->fileName()))
-                    return false;
-            }
-            break;
-        case messages::Answer::No:
-            if (Closing && !FilePaths.at(k).isEmpty())
-                appendToReopenList(FilePaths.at(k));
-            break;
-        }
-    } else if (Closing) {
-        appendToReopenList(FilePaths.at(k));
-    }
-    removeDocument(k);
-    setTabIndex(documentCount() - 1);
+    HistoryAdd(path);
+}
+
+void TForm1::fileSaved(const QString &path)
+{
+    HistoryAdd(path);
+    refreshFileList();
+    setStatus(StatusPanel::Modified, QString());
+}
+
+void TForm1::reopenAtNextStart(const QString &path)
+{
+    appendToReopenList(path);
+}
+
+void TForm1::documentModified()
+{
+    setStatus(StatusPanel::Modified, texts::Modified);
+}
+
+bool TForm1::askSavePath(const QString &caption, QString &path)
+{
+    m_saveDialog->setFileName(caption);
+    if (!m_saveDialog->execute())
+        return false;
+    path = m_saveDialog->fileName();
     return true;
 }
 
-void TForm1::InsertText(const QString &text, int back)
-{
-    Editor *editor = currentEditor();
-    editor->setFocus();
-    editor->setSelStart(editor->selStart());
-    editor->ensureCaretVisible();
-    editor->replaceSelection(text);
-    editor->setSelStart(editor->selStart() - back);
-    editor->setModified(true);
-    setStatus(StatusPanel::Modified, texts::Modified);
-}
+// ---- The current document in the status bar -------------------------------------
 
 void TForm1::TabControl1Change()
 {
@@ -172,10 +136,10 @@ void TForm1::TabControl1Change()
             setStatus(panel, QString());
         return;
     }
-    TabControl1->bringToFront(editor);
+    m_tabs->bringToFront(editor);
     editor->setFocus();
     setStatus(StatusPanel::Modified, editor->modified() ? texts::Modified : QString());
-    const QString &path = FilePaths.at(tabIndex());
+    const QString path = currentPath();
     setStatus(StatusPanel::Path, path.isEmpty() ? texts::Unsaved : path);
     showCaretPosition();
 }

@@ -1,41 +1,19 @@
 // The commands of the "Soubor" menu that create, open, save and close
-// documents, the one save operation they all go through, and the close
-// sequence of the application.
+// documents, and the close sequence of the application.
 
-#include "app/captions.h"
 #include "app/tform1.h"
 
+#include "app/captions.h"
+#include "app/documentset.h"
 #include "platform/editor.h"
 #include "platform/filedialogs.h"
 #include "platform/messages.h"
 #include "platform/messagetexts.h"
 #include "platform/tabstrip.h"
 #include "platform/textfile.h"
-#include "recovery/documentsafety.h"
-#include "settings/settingsini.h"
+#include "settings/programsettings.h"
 
 #include <QFileInfo>
-
-bool TForm1::ulozit(const QString &path)
-{
-    Editor *editor = currentEditor();
-    if (!safety->mayOverwrite(editor, path))
-        return false;
-    QString problem;
-    if (!safety->saveFile(editor, path, editor->fileBytes(), problem)) {
-        messages::error(this, texts::saveFailed(problem));
-        return false;
-    }
-    FilePaths[tabIndex()] = path;
-    editor->setFileName(path);
-    editor->setModified(false);
-    HistoryAdd(path);
-    refreshFileList();
-    setStatus(StatusPanel::Modified, QString());
-    if (Closing)
-        appendToReopenList(path);
-    return true;
-}
 
 void TForm1::offerInterruptedSaves()
 {
@@ -59,8 +37,8 @@ void TForm1::Przdn1Click()
 
 void TForm1::Otevt1Click()
 {
-    if (OpenDialog1->execute())
-        openFile(OpenDialog1->fileName());
+    if (m_openDialog->execute())
+        openFile(m_openDialog->fileName());
 }
 
 void TForm1::openFile(QString path)
@@ -84,7 +62,7 @@ void TForm1::openFile(QString path)
 
 void TForm1::Uloit1Click()
 {
-    const QString &path = FilePaths.at(tabIndex());
+    const QString path = currentPath();
     if (path.isEmpty())
         Uloitjako1Click();
     else
@@ -93,17 +71,17 @@ void TForm1::Uloit1Click()
 
 void TForm1::Uloitjako1Click()
 {
-    SaveDialog1->setFilterIndex(1);
-    SaveDialog1->setFileName(TabControl1->tabs().at(tabIndex()));
-    if (!SaveDialog1->execute())
+    m_saveDialog->setFilterIndex(1);
+    m_saveDialog->setFileName(m_tabs->tabs().at(tabIndex()));
+    if (!m_saveDialog->execute())
         return;
-    const QString path = SaveDialog1->fileName();
+    const QString path = m_saveDialog->fileName();
     if (FindTab(path) >= 0) {
         messages::error(this, texts::openInThisProgram(path));
         return;
     }
     if (ulozit(path))
-        TabControl1->setCaption(tabIndex(), captions::forPath(path));
+        m_tabs->setCaption(tabIndex(), captions::forPath(path));
 }
 
 void TForm1::Zavt1Click()
@@ -126,7 +104,7 @@ void TForm1::Zavtve1Click()
 {
     while (documentCount() > 0) {
         if (!zavrit()) {
-            CloseCancelled = true;
+            m_documents->closeRefused();
             return;
         }
         TabControl1Change();
@@ -136,17 +114,11 @@ void TForm1::Zavtve1Click()
 void TForm1::FormCloseQuery(bool &canClose)
 {
     // The reset and every append of the reopen list reach the file in one write.
-    if (settingsIni)
-        settingsIni->beginBatch();
-    Closing = true;
+    m_settings->beginBatch();
+    m_documents->startClosing();
     setTabIndex(0);
     resetReopenList();
-    canClose = false;
-    CloseCancelled = false;
     Zavtve1Click();
-    Closing = false;
-    if (!CloseCancelled)
-        canClose = true;
-    if (settingsIni)
-        checkSettingsWrite(settingsIni->endBatch());
+    canClose = m_documents->finishClosing();
+    m_settings->endBatch();
 }

@@ -14,10 +14,10 @@
 
 void TForm1::setupAids()
 {
-    connect(Barvu1, &QAction::triggered, this, &TForm1::Barvu1Click);
-    connect(Enterbr1, &QAction::triggered, this, &TForm1::Enterbr1Click);
-    connect(Pevnoumezeru1, &QAction::triggered, this, &TForm1::Pevnoumezeru1Click);
-    connect(Datumaas1, &QAction::triggered, this, &TForm1::Datumaas1Click);
+    connect(m_menu.Barvu1, &QAction::triggered, this, &TForm1::Barvu1Click);
+    connect(m_menu.Enterbr1, &QAction::triggered, this, &TForm1::Enterbr1Click);
+    connect(m_menu.Pevnoumezeru1, &QAction::triggered, this, &TForm1::Pevnoumezeru1Click);
+    connect(m_menu.Datumaas1, &QAction::triggered, this, &TForm1::Datumaas1Click);
 }
 
 void TForm1::buildColorPicker()
@@ -31,8 +31,8 @@ void TForm1::buildColorPicker()
 
 void TForm1::createForm4()
 {
-    Form4 = new TForm4(this);
-    new toolwindows::WindowKeeper(this, Form4);
+    m_form4 = new TForm4(this);
+    new toolwindows::WindowKeeper(this, m_form4);
 }
 
 // ---- Colour picker ---------------------------------------------------------
@@ -89,8 +89,8 @@ void TForm1::Datumaas1Click()
 {
     // Every use starts with a sample in the default format, whatever format
     // the combo box kept from the last use.
-    Form4->Label1->setText(Form4->sample(TForm4::defaultFormat()));
-    Form4->Label1->adjustSize();
-    if (Form4->ShowModal() == QDialog::Accepted)
-        replaceSelectionInCurrent(Form4->Label1->text());
+    m_form4->Label1->setText(m_form4->sample(TForm4::defaultFormat()));
+    m_form4->Label1->adjustSize();
+    if (m_form4->ShowModal() == QDialog::Accepted)
+        replaceSelectionInCurrent(m_form4->Label1->text());
 }

@@ -64,7 +64,7 @@ int main(int argc, char *argv[])
     form1.openFromOutside(command.files);
     // After the start-up steps, the reopened documents and the files named
     // on the command line included.
-    QTimer::singleShot(0, form1.safety, &DocumentSafety::offerRecovery);
+    QTimer::singleShot(0, form1.documentSafety(), &DocumentSafety::offerRecovery);
     const int status = app.exec();
     // Its notifiers belong to the application's event loop.
     instance.reset();

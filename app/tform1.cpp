@@ -12,7 +12,7 @@
 #include "platform/tabstrip.h"
 #include "platform/toolwindows.h"
 #include "recovery/documentsafety.h"
-#include "settings/settingsini.h"
+#include "settings/programsettings.h"
 #include "tools/tform3.h"
 
 #include <QCloseEvent>
@@ -20,7 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMenuBar>
+#include <QMenu>
 #include <QScreen>
 #include <QStatusBar>
 
@@ -47,37 +47,41 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
     setFont(toolwindows::uiFont(8));
 
     auto *central = new QWidget(this);
-    centralLayout = new QHBoxLayout(central);
-    centralLayout->setContentsMargins(0, 0, 0, 0);
-    centralLayout->setSpacing(0);
-    TabControl1 = new TabStrip(central);
-    centralLayout->addWidget(TabControl1, 1);
+    m_centralLayout = new QHBoxLayout(central);
+    m_centralLayout->setContentsMargins(0, 0, 0, 0);
+    m_centralLayout->setSpacing(0);
+    m_tabs = new TabStrip(central);
+    m_centralLayout->addWidget(m_tabs, 1);
     setCentralWidget(central);
-    connect(TabControl1, &TabStrip::changed, this, &TForm1::TabControl1Change);
+    connect(m_tabs, &TabStrip::changed, this, &TForm1::TabControl1Change);
     new FileDrop(this, [this](const QStringList &files) { openFromOutside(files); });
 
-    OpenDialog1 = new FileDialog(FileDialog::Kind::Open, documentFilters(), this);
-    OpenDialog1->setWindowTitle(QStringLiteral("Otevřít"));
-    OpenDialog1->setFilterIndex(1);
-    SaveDialog1 = new FileDialog(FileDialog::Kind::Save, documentFilters(), this);
-    SaveDialog1->setWindowTitle(QStringLiteral("Uložit jako"));
-    SaveDialog1->setFilterIndex(1);
+    m_openDialog = new FileDialog(FileDialog::Kind::Open, documentFilters(), this);
+    m_openDialog->setWindowTitle(QStringLiteral("Otevřít"));
+    m_openDialog->setFilterIndex(1);
+    m_saveDialog = new FileDialog(FileDialog::Kind::Save, documentFilters(), this);
+    m_saveDialog->setWindowTitle(QStringLiteral("Uložit jako"));
+    m_saveDialog->setFilterIndex(1);
 
-    buildMenu();
+    m_menu = buildMainMenu(this);
+    connectMenu();
     buildStatusBar();
     m_pickList = new PickList(central, *this);
-    centralLayout->addWidget(m_pickList->list());
-    connect(HTMLtag1, &QAction::triggered, this, &TForm1::HTMLtag1Click);
+    m_centralLayout->addWidget(m_pickList->list());
+    connect(m_menu.HTMLtag1, &QAction::triggered, this, &TForm1::HTMLtag1Click);
     setupAids();
     setupSettings();
     setupTools();
-    editing = new EditingTools(this);
-    safety = new DocumentSafety(this, *this);
+    m_editing = new EditingTools(this, *this,
+                                 {m_menu.shortcuts, m_menu.pravy1, m_menu.Vloit2, m_menu.Zobrazit1},
+                                 m_tabs, *m_settings);
+    m_safety = new DocumentSafety(this, *this);
+    m_documents = new DocumentSet(this, m_tabs, *m_safety, *this);
 
     FormCreate();
 
     createForm2();
-    m_pickList->setElementDialog(Form2);
+    m_pickList->setElementDialog(m_form2);
     createForm3();
     createForm4();
     createForm5();
@@ -86,103 +90,33 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
 TForm1::~TForm1()
 {
     // Before the editors go: it looks at them one last time.
-    delete safety;
+    delete m_safety;
 }
 
-void TForm1::buildMenu()
+void TForm1::connectMenu()
 {
-    shortcuts = new MenuShortcuts(this);
-    QMenuBar *bar = menuBar();
-    auto item = [this](QMenu *top, QMenu *menu, const QString &caption,
-                       const QList<QKeySequence> &keys = {}) {
-        QAction *a = menu->addAction(caption);
-        if (!keys.isEmpty())
-            shortcuts->add(top, a, keys);
-        return a;
-    };
-    const auto ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier, alt = Qt::AltModifier;
+    m_menu.shortcuts->setEnableRules(m_menu.Soubor1, [this] { Soubor1Click(); });
+    m_menu.shortcuts->setEnableRules(m_menu.pravy1, [this] { pravy1Click(); });
+    m_menu.shortcuts->setEnableRules(m_menu.Vloit2, [this] { Vloit2Click(); });
+    m_menu.shortcuts->setEnableRules(m_menu.Zobrazit1, [this] { Zobrazit1Click(); });
+    m_menu.shortcuts->setEnableRules(m_menu.Nstroje1, [this] { Nstroje1Click(); });
 
-    Soubor1 = bar->addMenu(QStringLiteral("&Soubor"));
-    Nov1 = Soubor1->addMenu(QStringLiteral("&Nový"));
-    Przdn1 = item(Soubor1, Nov1, QStringLiteral("&Prázdný"), {QKeySequence(ctrl | Qt::Key_N)});
-    Otevt1 = item(Soubor1, Soubor1, QStringLiteral("&Otevřít"), {QKeySequence(ctrl | Qt::Key_O)});
-    Otevtposledn1 = Soubor1->addMenu(QStringLiteral("Otevřít &poslední"));
-    Otevtposledn1->menuAction()->setEnabled(false);
-    Uloit1 = item(Soubor1, Soubor1, QStringLiteral("&Uložit"), {QKeySequence(ctrl | Qt::Key_S)});
-    Uloitjako1 = item(Soubor1, Soubor1, QStringLiteral("Uložit &jako ..."));
-    Zavt1 = item(Soubor1, Soubor1, QStringLiteral("&Zavřít"), {QKeySequence(ctrl | Qt::Key_F4)});
-    Soubor1->addSeparator();
-    Uloitve1 = item(Soubor1, Soubor1, QStringLiteral("Uložit &vše"),
-                    {QKeySequence(shift | ctrl | Qt::Key_S)});
-    Zavtve1 = item(Soubor1, Soubor1, QStringLiteral("Zavřít vš&e"),
-                   {QKeySequence(shift | ctrl | Qt::Key_F4)});
-    Soubor1->addSeparator();
-    Konec1 = item(Soubor1, Soubor1, QStringLiteral("&Konec"), {QKeySequence(alt | Qt::Key_F4)});
-
-    pravy1 = bar->addMenu(QStringLiteral("Ú&pravy"));
-    Zpt1 = item(pravy1, pravy1, QStringLiteral("&Zpět"), {QKeySequence(ctrl | Qt::Key_Z)});
-    pravy1->addSeparator();
-    Koprovat1 =
-        item(pravy1, pravy1, QStringLiteral("&Kopírovat"), {QKeySequence(ctrl | Qt::Key_C)});
-    Vyjmout1 = item(pravy1, pravy1, QStringLiteral("&Vyjmout"), {QKeySequence(ctrl | Qt::Key_X)});
-    Vloit1 = item(pravy1, pravy1, QStringLiteral("V&ložit"), {QKeySequence(ctrl | Qt::Key_V)});
-    pravy1->addSeparator();
-    Vybratve1 =
-        item(pravy1, pravy1, QStringLiteral("Vybrat &vše"), {QKeySequence(ctrl | Qt::Key_A)});
-
-    Vloit2 = bar->addMenu(QStringLiteral("&Vložit"));
-    Datumaas1 = item(Vloit2, Vloit2, QStringLiteral("&Datum a Čas"),
-                     {QKeySequence(shift | ctrl | Qt::Key_D)});
-    Barvu1 =
-        item(Vloit2, Vloit2, QStringLiteral("&Barvu"), {QKeySequence(shift | ctrl | Qt::Key_C)});
-    Enterbr1 = item(Vloit2, Vloit2, QStringLiteral("&Enter <br>"),
-                    {QKeySequence(shift | ctrl | Qt::Key_Return)});
-    Pevnoumezeru1 = item(Vloit2, Vloit2, QStringLiteral("&Pevnou mezeru"),
-                         {QKeySequence(shift | ctrl | Qt::Key_Space)});
-    HTMLtag1 =
-        item(Vloit2, Vloit2, QStringLiteral("&HTML tag"), {QKeySequence(ctrl | Qt::Key_Space)});
-
-    Zobrazit1 = bar->addMenu(QStringLiteral("&Zobrazit"));
-    Dal1 =
-        item(Zobrazit1, Zobrazit1, QStringLiteral("&Další"), {QKeySequence(alt | Qt::Key_Right)});
-    Pedchoz1 = item(Zobrazit1, Zobrazit1, QStringLiteral("&Předchozí"),
-                    {QKeySequence(alt | Qt::Key_Left)});
-    Zobrazit1->addSeparator();
-    Panelprojektu1 = item(Zobrazit1, Zobrazit1, QStringLiteral("&Levý panel"));
-    Panelprojektu1->setCheckable(true);
-
-    Nstroje1 = bar->addMenu(QStringLiteral("&Nástroje"));
-    InternetExplorer1 = item(Nstroje1, Nstroje1, QStringLiteral("&Otevřít ve výchozím prohlížeči"),
-                             {QKeySequence(Qt::Key_F9)});
-    Uloitjakoablonu1 = item(Nstroje1, Nstroje1, QStringLiteral("Uložit jako š&ablonu..."));
-    Nstroje1->addSeparator();
-    Monosti1 = item(Nstroje1, Nstroje1, QStringLiteral("&Možnosti"));
-
-    Npovda1 = bar->addMenu(QStringLiteral("N&ápověda"));
-    Oprogramu1 = item(Npovda1, Npovda1, QStringLiteral("&O programu"));
-
-    shortcuts->setEnableRules(Soubor1, [this] { Soubor1Click(); });
-    shortcuts->setEnableRules(pravy1, [this] { pravy1Click(); });
-    shortcuts->setEnableRules(Vloit2, [this] { Vloit2Click(); });
-    shortcuts->setEnableRules(Zobrazit1, [this] { Zobrazit1Click(); });
-    shortcuts->setEnableRules(Nstroje1, [this] { Nstroje1Click(); });
-
-    connect(Przdn1, &QAction::triggered, this, &TForm1::Przdn1Click);
-    connect(Otevt1, &QAction::triggered, this, &TForm1::Otevt1Click);
-    connect(Uloit1, &QAction::triggered, this, &TForm1::Uloit1Click);
-    connect(Uloitjako1, &QAction::triggered, this, &TForm1::Uloitjako1Click);
-    connect(Zavt1, &QAction::triggered, this, &TForm1::Zavt1Click);
-    connect(Uloitve1, &QAction::triggered, this, &TForm1::Uloitve1Click);
-    connect(Zavtve1, &QAction::triggered, this, &TForm1::Zavtve1Click);
-    connect(Konec1, &QAction::triggered, this, &TForm1::Konec1Click);
-    connect(Zpt1, &QAction::triggered, this, &TForm1::Zpt1Click);
-    connect(Koprovat1, &QAction::triggered, this, &TForm1::Koprovat1Click);
-    connect(Vyjmout1, &QAction::triggered, this, &TForm1::Vyjmout1Click);
-    connect(Vloit1, &QAction::triggered, this, &TForm1::Vloit1Click);
-    connect(Vybratve1, &QAction::triggered, this, &TForm1::Vybratve1Click);
-    connect(Dal1, &QAction::triggered, this, &TForm1::Dal1Click);
-    connect(Pedchoz1, &QAction::triggered, this, &TForm1::Pedchoz1Click);
-    connect(Oprogramu1, &QAction::triggered, this, &TForm1::Oprogramu1Click);
+    connect(m_menu.Przdn1, &QAction::triggered, this, &TForm1::Przdn1Click);
+    connect(m_menu.Otevt1, &QAction::triggered, this, &TForm1::Otevt1Click);
+    connect(m_menu.Uloit1, &QAction::triggered, this, &TForm1::Uloit1Click);
+    connect(m_menu.Uloitjako1, &QAction::triggered, this, &TForm1::Uloitjako1Click);
+    connect(m_menu.Zavt1, &QAction::triggered, this, &TForm1::Zavt1Click);
+    connect(m_menu.Uloitve1, &QAction::triggered, this, &TForm1::Uloitve1Click);
+    connect(m_menu.Zavtve1, &QAction::triggered, this, &TForm1::Zavtve1Click);
+    connect(m_menu.Konec1, &QAction::triggered, this, &TForm1::Konec1Click);
+    connect(m_menu.Zpt1, &QAction::triggered, this, &TForm1::Zpt1Click);
+    connect(m_menu.Koprovat1, &QAction::triggered, this, &TForm1::Koprovat1Click);
+    connect(m_menu.Vyjmout1, &QAction::triggered, this, &TForm1::Vyjmout1Click);
+    connect(m_menu.Vloit1, &QAction::triggered, this, &TForm1::Vloit1Click);
+    connect(m_menu.Vybratve1, &QAction::triggered, this, &TForm1::Vybratve1Click);
+    connect(m_menu.Dal1, &QAction::triggered, this, &TForm1::Dal1Click);
+    connect(m_menu.Pedchoz1, &QAction::triggered, this, &TForm1::Pedchoz1Click);
+    connect(m_menu.Oprogramu1, &QAction::triggered, this, &TForm1::Oprogramu1Click);
 }
 
 void TForm1::buildStatusBar()
@@ -225,42 +159,43 @@ void TForm1::setStatus(StatusPanel panel, const QString &text)
 void TForm1::Soubor1Click()
 {
     const int n = documentCount();
-    Zavt1->setEnabled(n > 0);
-    Zavtve1->setEnabled(n > 0);
-    Uloitjako1->setEnabled(n > 0);
-    Uloitve1->setEnabled(n > 0);
-    Uloit1->setEnabled(n > 0 && currentEditor()->modified());
-    Otevtposledn1->menuAction()->setEnabled(!Otevtposledn1->actions().isEmpty());
+    m_menu.Zavt1->setEnabled(n > 0);
+    m_menu.Zavtve1->setEnabled(n > 0);
+    m_menu.Uloitjako1->setEnabled(n > 0);
+    m_menu.Uloitve1->setEnabled(n > 0);
+    m_menu.Uloit1->setEnabled(n > 0 && currentEditor()->modified());
+    m_menu.Otevtposledn1->menuAction()->setEnabled(!m_menu.Otevtposledn1->actions().isEmpty());
 }
 
 void TForm1::pravy1Click()
 {
     const int n = documentCount();
     const bool selection = n > 0 && currentEditor()->hasSelection();
-    Koprovat1->setEnabled(selection);
-    Vyjmout1->setEnabled(selection);
-    Vloit1->setEnabled(n > 0);
-    Vybratve1->setEnabled(n > 0);
-    Zpt1->setEnabled(n > 0 && currentEditor()->canUndo());
+    m_menu.Koprovat1->setEnabled(selection);
+    m_menu.Vyjmout1->setEnabled(selection);
+    m_menu.Vloit1->setEnabled(n > 0);
+    m_menu.Vybratve1->setEnabled(n > 0);
+    m_menu.Zpt1->setEnabled(n > 0 && currentEditor()->canUndo());
 }
 
 void TForm1::Vloit2Click()
 {
     const bool any = documentCount() > 0;
-    for (QAction *a : {Datumaas1, Barvu1, Enterbr1, Pevnoumezeru1, HTMLtag1})
+    for (QAction *a :
+         {m_menu.Datumaas1, m_menu.Barvu1, m_menu.Enterbr1, m_menu.Pevnoumezeru1, m_menu.HTMLtag1})
         a->setEnabled(any);
 }
 
 void TForm1::Zobrazit1Click()
 {
-    Dal1->setEnabled(documentCount() > 1);
-    Pedchoz1->setEnabled(documentCount() > 1);
+    m_menu.Dal1->setEnabled(documentCount() > 1);
+    m_menu.Pedchoz1->setEnabled(documentCount() > 1);
 }
 
 void TForm1::Nstroje1Click()
 {
-    InternetExplorer1->setEnabled(documentCount() > 0);
-    Uloitjakoablonu1->setEnabled(documentCount() > 0);
+    m_menu.InternetExplorer1->setEnabled(documentCount() > 0);
+    m_menu.Uloitjakoablonu1->setEnabled(documentCount() > 0);
 }
 
 // ---- Editing --------------------------------------------------------------
@@ -321,12 +256,12 @@ void TForm1::FormCreate()
     offerInterruptedSaves();
     LoadSettings();
     // The start-up steps look at the settings file once.
-    settingsIni->beginBatch();
-    editing->readSettings();
+    m_settings->beginBatch();
+    m_editing->readSettings();
     restoreLeftPanel();
     reopenDocuments();
     readSmartEnter();
-    checkSettingsWrite(settingsIni->endBatch());
+    m_settings->endBatch();
 }
 
 void TForm1::FormActivate()
@@ -339,7 +274,7 @@ bool TForm1::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate) {
         FormActivate();
-        safety->windowActivated();
+        m_safety->windowActivated();
     }
     return QMainWindow::event(event);
 }
@@ -350,21 +285,19 @@ void TForm1::closeEvent(QCloseEvent *event)
     // system's close box and Alt+F4 are input too: the box comes forward.
     if (!isEnabled()) {
         event->ignore();
-        if (Form3 && Form3->isVisible()) {
-            Form3->raise();
-            Form3->activateWindow();
+        if (m_form3 && m_form3->isVisible()) {
+            m_form3->raise();
+            m_form3->activateWindow();
         }
         return;
     }
     // The close sequence and the close handler write the settings file once,
     // at the end of FormClose; a refused close writes what it did.
-    if (settingsIni)
-        settingsIni->beginBatch();
+    m_settings->beginBatch();
     bool canClose = true;
     FormCloseQuery(canClose);
     if (!canClose) {
-        if (settingsIni)
-            checkSettingsWrite(settingsIni->endBatch());
+        m_settings->endBatch();
         event->ignore();
         return;
     }
@@ -376,15 +309,15 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::createForm2()
 {
-    Form2 = new TForm2(this, *this, *SyntaxIni);
+    m_form2 = new TForm2(this, *this, *m_syntaxIni);
     // The dialog has no Qt parent (see TForm2), so it goes with this window.
-    new toolwindows::WindowKeeper(this, Form2);
+    new toolwindows::WindowKeeper(this, m_form2);
 }
 
 void TForm1::openElementDatabase()
 {
-    SyntaxIni = new ElementDatabase(elementDatabasePath(programDir()), this);
-    m_pickList->setDatabase(SyntaxIni);
+    m_syntaxIni = new ElementDatabase(elementDatabasePath(programDir()), this);
+    m_pickList->setDatabase(m_syntaxIni);
 }
 
 void TForm1::Timer1Timer()
@@ -412,7 +345,12 @@ void TForm1::ListBox1Exit()
     m_pickList->ListBox1Exit();
 }
 
+QStringList TForm1::elementNames() const
+{
+    return m_syntaxIni->readSections();
+}
+
 bool TForm1::setElementDialogField(int fieldCode, const QString &text)
 {
-    return Form2 && Form2->setField(fieldCode, text);
+    return m_form2 && m_form2->setField(fieldCode, text);
 }

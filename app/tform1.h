@@ -1,19 +1,23 @@
 #pragma once
-// The main window: menus, the document set (tabs, editors, file paths), the
-// status bar and the commands that work on documents.
+// The main window: menus, the status bar and the commands that work on
+// documents, over the parts it owns.
 //
 // Handlers keep the names the program's documentation gives them. The state
 // and logic of a subsystem live in a part of its folder that the window owns
-// (the pick list, smart Enter, the colour picker, the templates menu, the
-// left panel, the recent files); the window's handlers delegate to them and
-// are defined in this folder only.
+// (the document set, the settings, the pick list, smart Enter, the colour
+// picker, the templates menu, the left panel, the recent files, the editing
+// tools, the recovery of documents); the window's handlers delegate to them
+// and are defined in this folder only. The parts reach the window through
+// narrow interfaces (the *Host classes) or signals.
 
 #include "aids/smartindent.h"
+#include "app/documentset.h"
+#include "app/mainmenu.h"
+#include "editing/editingtools.h"
 #include "html/picklist.h"
 #include "html/tform2.h"
 #include "recovery/documentsafety.h"
 
-#include <QList>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -24,14 +28,10 @@ class Editor;
 class ElementDatabase;
 class FilePanel;
 class FileDialog;
-class MenuShortcuts;
-class QAction;
+class ProgramSettings;
 class QHBoxLayout;
 class QLabel;
-class QMenu;
 class RecentFiles;
-class EditingTools;
-class SettingsIni;
 class TabStrip;
 class TemplateMenu;
 class TForm3;
@@ -41,7 +41,9 @@ class TForm5;
 class TForm1 : public QMainWindow,
                public PickListHost,
                public ElementDialogHost,
-               public DocumentSafetyHost
+               public DocumentSafetyHost,
+               public DocumentSetHost,
+               public EditingToolsHost
 {
     Q_OBJECT
 public:
@@ -53,20 +55,14 @@ public:
 
     const QString &programDir() const { return m_programDir; }
 
-    // ---- Document set -------------------------------------------------
-    TabStrip *TabControl1 = nullptr;
-    QList<Editor *> Editors;
-    QStringList FilePaths;
-    int NewCounter = 0;
-    bool Closing = false;
-    bool CloseCancelled = false;
-
+    // ---- Document set (its steps in DocumentSet) -----------------------
+    DocumentSet *documents() const { return m_documents; }
+    TabStrip *TabControl1() const { return m_tabs; }
     int tabIndex() const override;
     void setTabIndex(int i) override;
-    int documentCount() const override { return int(Editors.size()); }
-    Editor *documentEditor(int i) const override { return Editors.at(i); }
-    QString documentPath(int i) const override { return FilePaths.value(i); }
-    const SettingsIni *settings() const override { return settingsIni; }
+    int documentCount() const override;
+    Editor *documentEditor(int i) const override;
+    QString documentPath(int i) const override;
     // The current document's editor, or nullptr when none is open.
     Editor *currentEditor() const override;
     QString currentPath() const override;
@@ -95,14 +91,7 @@ public:
     void setStatus(StatusPanel panel, const QString &text);
 
     // ---- Menu ---------------------------------------------------------
-    QMenu *Soubor1, *Nov1, *Otevtposledn1, *pravy1, *Vloit2, *Zobrazit1, *Nstroje1, *Npovda1;
-    QAction *Przdn1, *Otevt1, *Uloit1, *Uloitjako1, *Zavt1, *Uloitve1, *Zavtve1, *Konec1;
-    QAction *Zpt1, *Koprovat1, *Vyjmout1, *Vloit1, *Vybratve1;
-    QAction *Datumaas1, *Barvu1, *Enterbr1, *Pevnoumezeru1, *HTMLtag1;
-    QAction *Dal1, *Pedchoz1, *Panelprojektu1;
-    QAction *InternetExplorer1, *Uloitjakoablonu1, *Monosti1;
-    QAction *Oprogramu1;
-    MenuShortcuts *shortcuts = nullptr;
+    const MainMenu &menu() const { return m_menu; }
 
     // Enable rules of the top-level menus.
     void Soubor1Click();
@@ -122,8 +111,8 @@ public:
     void Konec1Click();
 
     // File commands.
-    FileDialog *OpenDialog1 = nullptr;
-    FileDialog *SaveDialog1 = nullptr;
+    FileDialog *OpenDialog1() const { return m_openDialog; }
+    FileDialog *SaveDialog1() const { return m_saveDialog; }
     void Przdn1Click();
     void Otevt1Click();
     void Uloit1Click();
@@ -160,25 +149,22 @@ public:
     // reported, with the offer to put its backup back.
     void offerInterruptedSaves();
 
-    // Layout: [left panel][tab strip][pick list] above the status bar.
-    QHBoxLayout *centralLayout = nullptr;
-
     // Recovery journals and files changed by other programs (recovery/).
-    DocumentSafety *safety = nullptr;
+    DocumentSafety *documentSafety() const { return m_safety; }
     // Find and replace, go to line, the tag re-edit and the view options (editing/).
-    EditingTools *editing = nullptr;
+    EditingTools *editingTools() const { return m_editing; }
 
     // ---- Other windows ------------------------------------------------
-    TForm2 *Form2 = nullptr;
-    TForm3 *Form3 = nullptr;
-    TForm4 *Form4 = nullptr;
-    TForm5 *Form5 = nullptr;
+    TForm2 *Form2() const { return m_form2; }
+    TForm3 *Form3() const { return m_form3; }
+    TForm4 *Form4() const { return m_form4; }
+    TForm5 *Form5() const { return m_form5; }
 
     // ---- HTML element assistance (html/) ------------------------------
     void createForm2();
     void openElementDatabase();
     // The element database, read afresh at every use.
-    ElementDatabase *SyntaxIni = nullptr;
+    ElementDatabase *SyntaxIni() const { return m_syntaxIni; }
     // The tag pick list at the right edge.
     PickList *pickList() const { return m_pickList; }
     void Timer1Timer();
@@ -225,10 +211,10 @@ public:
     void refreshFileList();
     void applyFileMask();
     void FormClose();
-
-    // The settings file; exists from LoadSettings to the end of FormClose.
-    SettingsIni *settingsIni = nullptr;
     void Monosti1Click();
+    // The settings file with the program's settings in it.
+    ProgramSettings *programSettings() const { return m_settings; }
+    const SettingsIni *settings() const override;
 
     // Recent files: full paths, the most recent first, and one menu item each.
     const RecentFiles *recentFiles() const { return m_recentFiles; }
@@ -243,9 +229,6 @@ public:
     void Panel2Resize();
     void Panel3Resize();
     void FileListBox1DblClick();
-    // Says once per run that the settings cannot be saved, when ok is false.
-    void checkSettingsWrite(bool ok);
-    bool settingsFailureShown = false;
 
     // ---- Templates and tools (tools/, the commands in toolcommands.cpp) ---
     void setupTools();
@@ -267,18 +250,47 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    void buildMenu();
+    void connectMenu();
     void buildStatusBar();
-    void connectEditor(Editor *editor);
-    void removeDocument(int k);
     void showCaretPosition();
 
+    // DocumentSetHost
+    void documentAdded(Editor *editor, const QString &path) override;
+    void documentRemoved(Editor *editor) override;
+    void fileOpened(const QString &path) override;
+    void fileSaved(const QString &path) override;
+    void reopenAtNextStart(const QString &path) override;
+    void documentModified() override;
+    bool askSavePath(const QString &caption, QString &path) override;
+
+    // EditingToolsHost
+    void caretMoved() override { pohyb(); }
+    QStringList elementNames() const override;
+    TForm2 *elementDialog() const override { return m_form2; }
+
     QString m_programDir;
+    MainMenu m_menu;
+    // Layout: [left panel][tab strip][pick list] above the status bar.
+    QHBoxLayout *m_centralLayout = nullptr;
+    TabStrip *m_tabs = nullptr;
+    QLabel *m_statusPanels[3] = {};
+    FileDialog *m_openDialog = nullptr;
+    FileDialog *m_saveDialog = nullptr;
+
+    ProgramSettings *m_settings = nullptr;
+    DocumentSafety *m_safety = nullptr;
+    DocumentSet *m_documents = nullptr;
+    EditingTools *m_editing = nullptr;
+    ElementDatabase *m_syntaxIni = nullptr;
     PickList *m_pickList = nullptr;
     SmartIndent m_smartIndent;
     ColorChoice *m_colorChoice = nullptr;
     TemplateMenu *m_templateMenu = nullptr;
     FilePanel *m_leftPanel = nullptr;
     RecentFiles *m_recentFiles = nullptr;
-    QLabel *m_statusPanels[3] = {};
+
+    TForm2 *m_form2 = nullptr;
+    TForm3 *m_form3 = nullptr;
+    TForm4 *m_form4 = nullptr;
+    TForm5 *m_form5 = nullptr;
 };

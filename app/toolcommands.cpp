@@ -21,16 +21,16 @@ void TForm1::setupTools()
 {
     m_templateMenu = new TemplateMenu(programDir(), this);
     connect(m_templateMenu, &TemplateMenu::chosen, this, &TForm1::sablona);
-    connect(InternetExplorer1, &QAction::triggered, this, &TForm1::InternetExplorer1Click);
-    connect(Uloitjakoablonu1, &QAction::triggered, this, &TForm1::Uloitjakoablonu1Click);
+    connect(m_menu.InternetExplorer1, &QAction::triggered, this, &TForm1::InternetExplorer1Click);
+    connect(m_menu.Uloitjakoablonu1, &QAction::triggered, this, &TForm1::Uloitjakoablonu1Click);
 }
 
 void TForm1::createForm3()
 {
-    Form3 = new TForm3();
-    connect(Form3, &TForm3::closed, this, [this] { setEnabled(true); });
+    m_form3 = new TForm3();
+    connect(m_form3, &TForm3::closed, this, [this] { setEnabled(true); });
     // Not a Qt child (a disabled main window would disable it too), so it goes with us.
-    new toolwindows::WindowKeeper(this, Form3);
+    new toolwindows::WindowKeeper(this, m_form3);
 }
 
 QString TForm1::templatesDir() const
@@ -47,7 +47,7 @@ QString TForm1::userTemplatesDir() const
 
 void TForm1::buildTemplateMenu()
 {
-    m_templateMenu->build(Nov1);
+    m_templateMenu->build(m_menu.Nov1);
 }
 
 void TForm1::sablona(QAction *item)
@@ -74,7 +74,7 @@ void TForm1::Uloitjakoablonu1Click()
 {
     Editor *editor = currentEditor();
     const bool wasModified = editor->modified();
-    if (!m_templateMenu->saveAs(editor, SaveDialog1))
+    if (!m_templateMenu->saveAs(editor, m_saveDialog))
         return;
     if (!wasModified) {
         editor->setModified(false);
@@ -90,7 +90,7 @@ void TForm1::InternetExplorer1Click()
     Editor *editor = currentEditor();
     if (!editor)
         return;
-    const QString path = FilePaths.at(tabIndex());
+    const QString path = currentPath();
     if (!path.isEmpty()) {
         if (editor->modified() && messages::confirmYesNo(this, texts::UnsavedChangesSave))
             Uloit1Click();
@@ -117,5 +117,5 @@ void TForm1::InternetExplorer1Click()
 void TForm1::Oprogramu1Click()
 {
     setEnabled(false);
-    Form3->showOver(this);
+    m_form3->showOver(this);
 }

@@ -1,29 +1,30 @@
 #include "editing/editingtools.h"
 
-#include "app/tform1.h"
 #include "editing/findbar.h"
 #include "editing/gotolinedialog.h"
-#include "html/elementdatabase.h"
 #include "html/tagedit.h"
 #include "html/tform2.h"
 #include "platform/editor.h"
 #include "platform/menushortcuts.h"
 #include "platform/messages.h"
 #include "platform/tabstrip.h"
+#include "settings/programsettings.h"
 #include "settings/settingsini.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QMenu>
 
-EditingTools::EditingTools(TForm1 *form1) : QObject(form1), m_form1(form1)
+EditingTools::EditingTools(QWidget *window, EditingToolsHost &host, const EditingMenus &menus,
+                           TabStrip *tabs, ProgramSettings &settings)
+    : QObject(window), m_window(window), m_host(host), m_settings(settings)
 {
-    m_findBar = new FindBar([form1] { return form1->currentEditor(); });
-    form1->TabControl1->setBottomBar(m_findBar);
+    m_findBar = new FindBar([this] { return m_host.currentEditor(); });
+    tabs->setBottomBar(m_findBar);
     // The status bar's caret position follows a caret moved by the bar.
-    connect(m_findBar, &FindBar::caretMoved, form1, &TForm1::pohyb);
-    m_goToLine = new GoToLineDialog(form1);
-    buildMenus();
+    connect(m_findBar, &FindBar::caretMoved, this, [this] { m_host.caretMoved(); });
+    m_goToLine = new GoToLineDialog(window);
+    buildMenus(menus);
 }
 
 FindBar *EditingTools::findBar() const
@@ -31,9 +32,9 @@ FindBar *EditingTools::findBar() const
     return m_findBar;
 }
 
-void EditingTools::buildMenus()
+void EditingTools::buildMenus(const EditingMenus &menus)
 {
-    MenuShortcuts *shortcuts = m_form1->shortcuts;
+    MenuShortcuts *shortcuts = menus.shortcuts;
     auto item = [shortcuts](QMenu *menu, const QString &caption, const QList<QKeySequence> &keys) {
         QAction *a = menu->addAction(caption);
         if (!keys.isEmpty())
@@ -42,7 +43,7 @@ void EditingTools::buildMenus()
     };
     const auto ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
 
-    QMenu *edit = m_form1->pravy1;
+    QMenu *edit = menus.edit;
     edit->addSeparator();
     findItem = item(edit, QStringLiteral("&Najít…"), {QKeySequence(ctrl | Qt::Key_F)});
     findNextItem = item(edit, QStringLiteral("Najít &další"), {QKeySequence(Qt::Key_F3)});
@@ -53,11 +54,11 @@ void EditingTools::buildMenus()
     goToLineItem =
         item(edit, QStringLiteral("Pře&jít na řádek…"), {QKeySequence(ctrl | Qt::Key_G)});
 
-    QMenu *insert = m_form1->Vloit2;
+    QMenu *insert = menus.insert;
     insert->addSeparator();
     editTagItem = item(insert, QStringLiteral("&Upravit tag"), {QKeySequence(ctrl | Qt::Key_E)});
 
-    QMenu *view = m_form1->Zobrazit1;
+    QMenu *view = menus.view;
     view->addSeparator();
     highlightItem = item(view, QStringLiteral("Zvýrazňovat &syntaxi"), {});
     highlightItem->setCheckable(true);
@@ -92,14 +93,14 @@ void EditingTools::buildMenus()
 
 void EditingTools::editRules()
 {
-    const bool any = m_form1->documentCount() > 0;
+    const bool any = m_host.documentCount() > 0;
     for (QAction *a : {findItem, findNextItem, findPreviousItem, replaceItem, goToLineItem})
         a->setEnabled(any);
 }
 
 void EditingTools::insertRules()
 {
-    editTagItem->setEnabled(m_form1->documentCount() > 0);
+    editTagItem->setEnabled(m_host.documentCount() > 0);
 }
 
 void EditingTools::viewRules()
@@ -112,7 +113,8 @@ void EditingTools::viewRules()
 
 void EditingTools::readSettings()
 {
-    m_options = viewoptions::read(*m_form1->settingsIni);
+    if (const SettingsIni *ini = m_settings.file())
+        m_options = viewoptions::read(*ini);
     m_options.zoom = std::clamp(m_options.zoom, Editor::minZoom, Editor::maxZoom);
     for (Editor *e : std::as_const(m_editors)) {
         e->setHighlighting(m_options.highlight);
@@ -137,16 +139,11 @@ void EditingTools::prepare(Editor *editor, const QString &path)
     });
 }
 
-void EditingTools::writeResult(bool ok)
-{
-    m_form1->checkSettingsWrite(ok);
-}
-
 // ---- Find and replace ---------------------------------------------------------
 
 QString EditingTools::searchTextFromSelection() const
 {
-    const Editor *editor = m_form1->currentEditor();
+    const Editor *editor = m_host.currentEditor();
     if (!editor || !editor->hasSelection())
         return QString();
     const QString text = editor->selectedText();
@@ -188,15 +185,15 @@ void EditingTools::findPrevious()
 
 void EditingTools::goToLine()
 {
-    Editor *editor = m_form1->currentEditor();
+    Editor *editor = m_host.currentEditor();
     if (!editor)
         return;
     const qsizetype line = m_goToLine->ask(editor->caretPos().y() + 1, editor->lineCount());
     // The dialog's closing may have left the document behind.
-    if (line > 0 && m_form1->currentEditor() == editor) {
+    if (line > 0 && m_host.currentEditor() == editor) {
         editor->goToLine(int(line - 1));
         editor->setFocus();
-        m_form1->pohyb();
+        m_host.caretMoved();
     }
 }
 
@@ -204,31 +201,31 @@ void EditingTools::goToLine()
 
 void EditingTools::editTag()
 {
-    Editor *editor = m_form1->currentEditor();
+    Editor *editor = m_host.currentEditor();
     if (!editor)
         return;
     const tagedit::StartTag tag = editor->startTagAtCaret();
     if (!tag.isValid()) {
-        messages::information(m_form1, QStringLiteral("Kurzor nestojí v počátečním tagu. Upravit "
-                                                      "lze tag, v němž stojí kurzor, mezi jeho "
-                                                      "„<“ a „>“."));
+        messages::information(m_window, QStringLiteral("Kurzor nestojí v počátečním tagu. Upravit "
+                                                       "lze tag, v němž stojí kurzor, mezi jeho "
+                                                       "„<“ a „>“."));
         return;
     }
     // The database's own spelling of the name: sections match without case.
     QString section;
-    for (const QString &name : m_form1->SyntaxIni->readSections())
+    for (const QString &name : m_host.elementNames())
         if (name.compare(tag.name, Qt::CaseInsensitive) == 0) {
             section = name;
             break;
         }
     if (section.isEmpty()) {
-        messages::information(m_form1, QStringLiteral("Element „%1“ databáze elementů nezná, jeho "
-                                                      "tag proto nelze upravit v dialogu.")
-                                           .arg(tag.name));
+        messages::information(m_window, QStringLiteral("Element „%1“ databáze elementů nezná, jeho "
+                                                       "tag proto nelze upravit v dialogu.")
+                                            .arg(tag.name));
         return;
     }
     const qsizetype caretInTag = editor->selStart() + editor->selLength() - tag.offset;
-    TForm2 *dialog = m_form1->Form2;
+    TForm2 *dialog = m_host.elementDialog();
     dialog->otevriseznam(section);
     dialog->fillFields(tagedit::fieldsFromTag(tag, dialog->attributes()));
     // Only the start tag is replaced: an end tag is not put in.
@@ -236,7 +233,7 @@ void EditingTools::editTag()
         dialog->EndTagCheck->setChecked(false);
         dialog->EndTagCheck->setEnabled(false);
     }
-    if (dialog->exec() != QDialog::Accepted || m_form1->currentEditor() != editor)
+    if (dialog->exec() != QDialog::Accepted || m_host.currentEditor() != editor)
         return;
     const QString text =
         tagedit::rebuildStartTag(tag, dialog->FilledAttributes, dialog->FilledFields);
@@ -246,7 +243,7 @@ void EditingTools::editTag()
     // so that the tag can be edited again at once.
     const qsizetype caret = tag.offset + std::clamp<qsizetype>(caretInTag, 1, text.size() - 1);
     editor->replaceRange(int(tag.offset), int(tag.length()), text, int(caret));
-    m_form1->pohyb();
+    m_host.caretMoved();
 }
 
 // ---- View options ---------------------------------------------------------------
@@ -257,8 +254,8 @@ void EditingTools::setHighlighting(bool on)
     for (Editor *e : std::as_const(m_editors))
         e->setHighlighting(on);
     viewRules();
-    if (m_form1->settingsIni)
-        writeResult(viewoptions::writeHighlight(*m_form1->settingsIni, on));
+    if (SettingsIni *ini = m_settings.file())
+        m_settings.check(viewoptions::writeHighlight(*ini, on));
 }
 
 void EditingTools::setLineNumbers(bool on)
@@ -267,8 +264,8 @@ void EditingTools::setLineNumbers(bool on)
     for (Editor *e : std::as_const(m_editors))
         e->setLineNumbers(on);
     viewRules();
-    if (m_form1->settingsIni)
-        writeResult(viewoptions::writeLineNumbers(*m_form1->settingsIni, on));
+    if (SettingsIni *ini = m_settings.file())
+        m_settings.check(viewoptions::writeLineNumbers(*ini, on));
 }
 
 void EditingTools::zoomBy(int steps)
@@ -290,6 +287,6 @@ void EditingTools::setZoom(int zoom)
     for (Editor *e : std::as_const(m_editors))
         e->setZoom(zoom);
     viewRules();
-    if (m_form1->settingsIni)
-        writeResult(viewoptions::writeZoom(*m_form1->settingsIni, zoom));
+    if (SettingsIni *ini = m_settings.file())
+        m_settings.check(viewoptions::writeZoom(*ini, zoom));
 }

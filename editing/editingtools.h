@@ -13,19 +13,52 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 class Editor;
 class FindBar;
 class GoToLineDialog;
+class MenuShortcuts;
+class ProgramSettings;
 class QAction;
-class TForm1;
+class QMenu;
+class QWidget;
+class TabStrip;
+class TForm2;
+
+// What the editing tools need of the window whose documents they work on.
+class EditingToolsHost
+{
+public:
+    // The current document's editor, or nullptr when none is open.
+    virtual Editor *currentEditor() const = 0;
+    virtual int documentCount() const = 0;
+    // A tool moved the current document's caret.
+    virtual void caretMoved() = 0;
+    // The names of the elements the element database knows, as it spells them.
+    virtual QStringList elementNames() const = 0;
+    // The element dialog.
+    virtual TForm2 *elementDialog() const = 0;
+
+protected:
+    ~EditingToolsHost() = default;
+};
+
+// The menus the tools' items go to, with the window's shortcuts.
+struct EditingMenus
+{
+    MenuShortcuts *shortcuts;
+    QMenu *edit, *insert, *view;
+};
 
 class EditingTools : public QObject
 {
     Q_OBJECT
 public:
-    // Adds the menu items to form1's menus and the find bar below its documents.
-    explicit EditingTools(TForm1 *form1);
+    // Adds the items to the menus and the find bar below the documents of
+    // tabs; the view options are kept in settings. Dialogs appear over window.
+    EditingTools(QWidget *window, EditingToolsHost &host, const EditingMenus &menus, TabStrip *tabs,
+                 ProgramSettings &settings);
 
     // Takes the view options from the settings file (once it is open).
     void readSettings();
@@ -63,16 +96,16 @@ public:
     void zoomReset();
 
 private:
-    void buildMenus();
+    void buildMenus(const EditingMenus &menus);
     void editRules();
     void insertRules();
     void viewRules();
     void setZoom(int zoom);
     // The selection when it is one line of text, else nothing.
     QString searchTextFromSelection() const;
-    void writeResult(bool ok);
-
-    TForm1 *m_form1;
+    QWidget *m_window;
+    EditingToolsHost &m_host;
+    ProgramSettings &m_settings;
     QPointer<FindBar> m_findBar;
     GoToLineDialog *m_goToLine = nullptr;
     viewoptions::ViewOptions m_options;

@@ -3,6 +3,7 @@
 // once. Parts that vary (paths, the system's reason) are the functions'
 // arguments; lines are broken with CR LF as in every message of the program.
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,14 @@ inline const QString SaveFailed = QStringLiteral("Nepodařilo se uložit");
 inline const QString UnsavedChangesSave = QStringLiteral("Nejsou uloženy změny\r\nUložit?");
 inline const QString ReadOnlyFile = QStringLiteral("Soubor je určen jen pro čtení.");
 inline const QString FolderCannotOpen = QStringLiteral("Složku nelze otevřít.");
+
+// Opening a file of size bytes ran out of memory.
+inline QString noMemoryToOpen(qint64 size)
+{
+    return QStringLiteral("Na otevření souboru (%1 bajtů) nezbývá dost paměti; ostatní "
+                          "dokumenty zůstaly, jak byly.")
+        .arg(QLocale(QLocale::Czech).toString(size));
+}
 
 // A file or folder and what went wrong with it, on the next line.
 inline QString about(const QString &path, const QString &problem)

@@ -197,7 +197,7 @@ int runCase(const QByteArray &name)
     std::printf("peak memory (VmHWM, whole run): %.0f MiB = %.1f x the file\n", peakKiB() / 1024.0,
                 peakKiB() * 1024.0 / double(fileSize));
     std::fflush(stdout);
-    for (Editor *e : form.Editors)
+    for (Editor *e : form.documents()->editors())
         e->setModified(false);
     return 0;
 }

@@ -37,21 +37,21 @@ int main(int argc, char *argv[])
 
     QString widest;
     qsizetype most = -1;
-    for (const QString &s : form.SyntaxIni->readSections()) {
-        const qsizetype n = form.SyntaxIni->readSection(s).size();
+    for (const QString &s : form.SyntaxIni()->readSections()) {
+        const qsizetype n = form.SyntaxIni()->readSection(s).size();
         if (n > most) {
             most = n;
             widest = s;
         }
     }
     std::printf("database: %lld elements, %lld bytes; most keys: %s (%lld)\n",
-                qlonglong(form.SyntaxIni->readSections().size()), qlonglong(QFileInfo(db).size()),
+                qlonglong(form.SyntaxIni()->readSections().size()), qlonglong(QFileInfo(db).size()),
                 qPrintable(widest), qlonglong(most));
 
     const double fill = bestOf(20, [&] { form.HTMLtag1Click(); });
     const double dialog = bestOf(20, [&] {
-        form.Form2->otevriseznam(widest);
-        form.Form2->FormClose();
+        form.Form2()->otevriseznam(widest);
+        form.Form2()->FormClose();
     });
     // The same after every read finds the file changed (a parse per read).
     auto touch = [&] {
@@ -65,8 +65,8 @@ int main(int argc, char *argv[])
     });
     const double dialogChanged = bestOf(20, [&] {
         touch();
-        form.Form2->otevriseznam(widest);
-        form.Form2->FormClose();
+        form.Form2()->otevriseznam(widest);
+        form.Form2()->FormClose();
     });
     ElementDatabase raw(db);
     const double oneParse = bestOf(20, [&] {

@@ -85,9 +85,9 @@ int main(int argc, char *argv[])
             typeKey(editor);
             QElapsedTimer t;
             t.start();
-            form.safety->writeJournalsNow();
+            form.documentSafety()->writeJournalsNow();
             disk.push_back(double(t.nsecsElapsed()) / 1e6);
-            handOver.push_back(double(form.safety->lastHandOverNs()) / 1e6);
+            handOver.push_back(double(form.documentSafety()->lastHandOverNs()) / 1e6);
         }
         report("main window editor, window thread per journal write", handOver);
         report("main window editor, hand-over until the journal is on disk", disk);

@@ -250,7 +250,7 @@ void TestAidsWindows::dateDialog()
     QFETCH(QString, how);
     QFETCH(bool, inserts);
     Editor *e = document(QStringLiteral("abc"), 1, 1);
-    TForm4 *f = m_form->Form4;
+    TForm4 *f = m_form->Form4();
     f->clock = [] { return fixedMoment; };
     QString shownFormat, shownSample;
     ModalAnswers answers;
@@ -290,7 +290,7 @@ void TestAidsWindows::dateDialog()
 void TestAidsWindows::dateDialogKeepsFormatButStartsWithDefaultSample()
 {
     Editor *e = document(QString(), 0, 0);
-    TForm4 *f = m_form->Form4;
+    TForm4 *f = m_form->Form4();
     QDateTime now = fixedMoment;
     f->clock = [&now] { return now; };
 
@@ -330,7 +330,7 @@ void TestAidsWindows::dateDialogKeepsFormatButStartsWithDefaultSample()
 void TestAidsWindows::dateSampleShowsMarkupAsText()
 {
     Editor *e = document(QString(), 0, 0);
-    TForm4 *f = m_form->Form4;
+    TForm4 *f = m_form->Form4();
     f->clock = [] { return fixedMoment; };
     int shownWidth = 0, textWidth = 0;
     ModalAnswers answers;

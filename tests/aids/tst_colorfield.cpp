@@ -44,7 +44,7 @@ private Q_SLOTS:
         form.otevri(QString());
         form.TabControl1Change();
 
-        TForm2 *dialog = form.Form2;
+        TForm2 *dialog = form.Form2();
         dialog->otevriseznam(QStringLiteral("font"));
         QWidget *field = button == 0 ? static_cast<QWidget *>(dialog->ParamCombos.at(0))
                                      : dialog->ParamEdits.at(0);
@@ -103,7 +103,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.otevri(QString());
         form.TabControl1Change();
-        TForm2 *dialog = form.Form2;
+        TForm2 *dialog = form.Form2();
         dialog->otevriseznam(QStringLiteral("font"));
         bool closed = false;
         QString fieldText;

@@ -109,7 +109,7 @@ private Q_SLOTS:
         QCOMPARE(reopen, expected);
 
         // Leave without questions.
-        for (Editor *e : form.Editors)
+        for (Editor *e : form.documents()->editors())
             e->setModified(false);
     }
 };

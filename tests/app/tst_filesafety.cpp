@@ -283,7 +283,7 @@ private Q_SLOTS:
         struct stat st;
         QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0444));
-        QCOMPARE(f.FilePaths, QStringList{QString()});
+        QCOMPARE(f.documents()->paths(), QStringList{QString()});
         f.currentEditor()->setModified(false);
     }
 };

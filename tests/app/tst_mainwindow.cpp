@@ -65,7 +65,7 @@ private Q_SLOTS:
     void cleanup()
     {
         // Close without prompts: forget the changes first.
-        for (Editor *e : form->Editors)
+        for (Editor *e : form->documents()->editors())
             e->setModified(false);
         delete form;
         form = nullptr;
@@ -75,12 +75,12 @@ private Q_SLOTS:
     {
         form->Przdn1Click();
         form->Przdn1Click();
-        QCOMPARE(form->TabControl1->tabs(), QStringList({"Nový1", "Nový2"}));
+        QCOMPARE(form->TabControl1()->tabs(), QStringList({"Nový1", "Nový2"}));
         form->Zavt1Click();
         form->Zavt1Click();
         QCOMPARE(form->documentCount(), 0);
         form->Przdn1Click();
-        QCOMPARE(form->TabControl1->tabs(), QStringList({"Nový3"}));
+        QCOMPARE(form->TabControl1()->tabs(), QStringList({"Nový3"}));
         QCOMPARE(form->statusPanel(TForm1::StatusPanel::Path)->text(),
                  QStringLiteral("(neuloženo)"));
         QCOMPARE(form->statusPanel(TForm1::StatusPanel::Caret)->text(), QStringLiteral("0 : 0"));
@@ -94,8 +94,8 @@ private Q_SLOTS:
         form->TabControl1Change();
         form->Zavt1Click();
         QCOMPARE(form->tabIndex(), 1);
-        QCOMPARE(form->TabControl1->tabs().at(form->tabIndex()), QStringLiteral("Nový3"));
-        QCOMPARE(form->TabControl1->pageInFront(), form->currentEditor());
+        QCOMPARE(form->TabControl1()->tabs().at(form->tabIndex()), QStringLiteral("Nový3"));
+        QCOMPARE(form->TabControl1()->pageInFront(), form->currentEditor());
     }
 
     void closingTheOnlyDocumentEmptiesTheStatusBar()
@@ -123,8 +123,8 @@ private Q_SLOTS:
         form->Otevt1Click();
         QVERIFY(answers.done());
         QCOMPARE(form->documentCount(), 1);
-        QCOMPARE(form->TabControl1->tabs().first(), QStringLiteral("index.htm"));
-        QCOMPARE(form->FilePaths.first(), path);
+        QCOMPARE(form->TabControl1()->tabs().first(), QStringLiteral("index.htm"));
+        QCOMPARE(form->documents()->paths().first(), path);
         QCOMPARE(form->currentEditor()->line(1), QStringLiteral("b"));
         QVERIFY2(form->statusPanel(TForm1::StatusPanel::Modified)->text().isEmpty(),
                  "a loaded file is not modified");
@@ -139,7 +139,7 @@ private Q_SLOTS:
                  QStringList({"FileDialog", "FileDialog", "Soubor je již otevřen"}));
         QCOMPARE(form->documentCount(), 2);
         QCOMPARE(form->tabIndex(), 0);
-        QCOMPARE(form->TabControl1->pageInFront(), form->Editors.at(0));
+        QCOMPARE(form->TabControl1()->pageInFront(), form->documents()->editors().at(0));
     }
 
     void findTabComparesExactly()
@@ -160,8 +160,8 @@ private Q_SLOTS:
         const QString path = workDir->filePath(QStringLiteral("b&c.htm"));
         writeBytes(path, "x");
         QVERIFY(form->otevri(path));
-        QCOMPARE(form->TabControl1->tabs().first(), QStringLiteral("b&c.htm"));
-        QCOMPARE(form->TabControl1->tabButton(0)->text(), QStringLiteral("b&&c.htm"));
+        QCOMPARE(form->TabControl1()->tabs().first(), QStringLiteral("b&c.htm"));
+        QCOMPARE(form->TabControl1()->tabButton(0)->text(), QStringLiteral("b&&c.htm"));
     }
 
     // Names with a tab or a line break stay on one line, in the tab, the status
@@ -179,8 +179,8 @@ private Q_SLOTS:
         auto oneLine = [](const QString &t) {
             return !t.contains(QLatin1Char('\t')) && !t.contains(QLatin1Char('\n'));
         };
-        QCOMPARE(form->TabControl1->tabButton(0)->text(), QStringLiteral("a\u2192b.htm"));
-        QCOMPARE(form->TabControl1->tabButton(1)->text(), QStringLiteral("c\u21b5d.htm"));
+        QCOMPARE(form->TabControl1()->tabButton(0)->text(), QStringLiteral("a\u2192b.htm"));
+        QCOMPARE(form->TabControl1()->tabButton(1)->text(), QStringLiteral("c\u21b5d.htm"));
         form->setTabIndex(1);
         form->TabControl1Change();
         QVERIFY(oneLine(form->statusPanel(TForm1::StatusPanel::Path)->text()));
@@ -188,15 +188,15 @@ private Q_SLOTS:
                     ->text()
                     .endsWith(QStringLiteral("c\u21b5d.htm")));
         form->Otevtposledn1Click();
-        for (QAction *a : form->Otevtposledn1->actions())
+        for (QAction *a : form->menu().Otevtposledn1->actions())
             QVERIFY2(oneLine(a->text()), qPrintable(a->text()));
-        QAction *longItem = form->Otevtposledn1->actions().first();
+        QAction *longItem = form->menu().Otevtposledn1->actions().first();
         QVERIFY(longItem->text().contains(QChar(0x2026)));
         QVERIFY(
             longItem->toolTip().remove(QLatin1Char('\n')).endsWith(QLatin1Char('/') + names.at(2)));
 
-        QAbstractButton *longTab = form->TabControl1->tabButton(2);
-        QTRY_VERIFY(longTab->geometry().right() < form->TabControl1->width());
+        QAbstractButton *longTab = form->TabControl1()->tabButton(2);
+        QTRY_VERIFY(longTab->geometry().right() < form->TabControl1()->width());
         QVERIFY(longTab->text().contains(QChar(0x2026)));
         QVERIFY(longTab->text().endsWith(QStringLiteral(".htm")));
         QCOMPARE(longTab->toolTip().remove(QLatin1Char('\n')), names.at(2));
@@ -212,7 +212,7 @@ private Q_SLOTS:
         QCOMPARE(answers.texts().size(), 1);
         QVERIFY(answers.texts().first().startsWith(workDir->path()));
         QCOMPARE(form->documentCount(), 1);
-        QCOMPARE(form->FilePaths, QStringList({QString()}));
+        QCOMPARE(form->documents()->paths(), QStringList({QString()}));
         QCOMPARE(form->tabIndex(), 0);
     }
 
@@ -226,8 +226,8 @@ private Q_SLOTS:
         answers.thenFile(path);
         form->Uloitjako1Click();
         QVERIFY(answers.done());
-        QCOMPARE(form->TabControl1->tabs().first(), QStringLiteral("new.htm"));
-        QCOMPARE(form->FilePaths.first(), path);
+        QCOMPARE(form->TabControl1()->tabs().first(), QStringLiteral("new.htm"));
+        QCOMPARE(form->documents()->paths().first(), path);
         QCOMPARE(readBytes(path), QByteArray("abc\n"));
         QVERIFY(!form->currentEditor()->modified());
         QCOMPARE(form->statusPanel(TForm1::StatusPanel::Modified)->text(), QString());
@@ -275,8 +275,8 @@ private Q_SLOTS:
         QVERIFY(!form->ulozit(workDir->filePath(QStringLiteral("missing/folder/a.htm"))));
         QCOMPARE(answers.texts().size(), 1);
         QVERIFY(answers.texts().first().startsWith(QStringLiteral("Nepodařilo se uložit")));
-        QCOMPARE(form->FilePaths.first(), QString());
-        QCOMPARE(form->TabControl1->tabs().first(), QStringLiteral("Nový1"));
+        QCOMPARE(form->documents()->paths().first(), QString());
+        QCOMPARE(form->TabControl1()->tabs().first(), QStringLiteral("Nový1"));
         QVERIFY(form->currentEditor()->modified());
         QCOMPARE(form->statusPanel(TForm1::StatusPanel::Modified)->text(), QStringLiteral("Změna"));
     }
@@ -339,10 +339,10 @@ private Q_SLOTS:
         QVERIFY(!form->close() == !closes);
         QCOMPARE(answers.texts(), QStringList({"Dokument b.htm byl změněn, uložit?"}));
         QCOMPARE(readBytes(b), onDisk);
-        QVERIFY(!form->Closing);
+        QVERIFY(!form->documents()->isClosing());
         if (!closes) {
             QVERIFY(form->isVisible());
-            QCOMPARE(form->TabControl1->tabs(), QStringList({"Nový2", "b.htm"}));
+            QCOMPARE(form->TabControl1()->tabs(), QStringList({"Nový2", "b.htm"}));
         }
     }
 
@@ -365,7 +365,7 @@ private Q_SLOTS:
         QCOMPARE(form->tabIndex(), 2);
         QTest::keyClick(form->currentEditor(), Qt::Key_Right, Qt::AltModifier);
         QCOMPARE(form->tabIndex(), 0);
-        QCOMPARE(form->TabControl1->pageInFront(), form->Editors.at(0));
+        QCOMPARE(form->TabControl1()->pageInFront(), form->documents()->editors().at(0));
         QTest::keyClick(form->currentEditor(), Qt::Key_Left, Qt::AltModifier);
         QCOMPARE(form->tabIndex(), 2);
         form->Zavt1Click();
@@ -373,8 +373,8 @@ private Q_SLOTS:
         QTest::keyClick(form->currentEditor(), Qt::Key_Right, Qt::AltModifier);
         QCOMPARE(form->tabIndex(), 0);
         form->Zobrazit1Click();
-        QVERIFY(!form->Dal1->isEnabled());
-        QVERIFY(!form->Pedchoz1->isEnabled());
+        QVERIFY(!form->menu().Dal1->isEnabled());
+        QVERIFY(!form->menu().Pedchoz1->isEnabled());
     }
 
     void shortcutsWithoutADocumentDoNothing_data()
@@ -432,7 +432,7 @@ private Q_SLOTS:
         QTest::keyClick(form->currentEditor(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(readBytes(path), QByteArray("changed on disk"));
         form->Soubor1Click();
-        QVERIFY(!form->Uloit1->isEnabled());
+        QVERIFY(!form->menu().Uloit1->isEnabled());
     }
 
     void insertTextGoesBeforeTheSelectionAndCannotBeUndone()
@@ -458,7 +458,7 @@ private Q_SLOTS:
         Editor *editor = form->currentEditor();
         QTest::keyClicks(editor, QStringLiteral("abc"));
         form->pravy1Click();
-        QVERIFY(form->Zpt1->isEnabled());
+        QVERIFY(form->menu().Zpt1->isEnabled());
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(editor->text(), QString());
         QCOMPARE(form->statusPanel(TForm1::StatusPanel::Modified)->text(), QStringLiteral("Změna"));
@@ -507,19 +507,20 @@ private Q_SLOTS:
         QFETCH(QString, item);
         QFETCH(QString, caption);
         QFETCH(QKeySequence, key);
-        const QMap<QString, QAction *> items = {{"Przdn1", form->Przdn1},
-                                                {"Otevt1", form->Otevt1},
-                                                {"Uloitjako1", form->Uloitjako1},
-                                                {"Zavtve1", form->Zavtve1},
-                                                {"Konec1", form->Konec1},
-                                                {"Vybratve1", form->Vybratve1},
-                                                {"Datumaas1", form->Datumaas1},
-                                                {"Enterbr1", form->Enterbr1},
-                                                {"Pevnoumezeru1", form->Pevnoumezeru1},
-                                                {"HTMLtag1", form->HTMLtag1},
-                                                {"InternetExplorer1", form->InternetExplorer1},
-                                                {"Uloitjakoablonu1", form->Uloitjakoablonu1},
-                                                {"Oprogramu1", form->Oprogramu1}};
+        const QMap<QString, QAction *> items = {
+            {"Przdn1", form->menu().Przdn1},
+            {"Otevt1", form->menu().Otevt1},
+            {"Uloitjako1", form->menu().Uloitjako1},
+            {"Zavtve1", form->menu().Zavtve1},
+            {"Konec1", form->menu().Konec1},
+            {"Vybratve1", form->menu().Vybratve1},
+            {"Datumaas1", form->menu().Datumaas1},
+            {"Enterbr1", form->menu().Enterbr1},
+            {"Pevnoumezeru1", form->menu().Pevnoumezeru1},
+            {"HTMLtag1", form->menu().HTMLtag1},
+            {"InternetExplorer1", form->menu().InternetExplorer1},
+            {"Uloitjakoablonu1", form->menu().Uloitjakoablonu1},
+            {"Oprogramu1", form->menu().Oprogramu1}};
         QAction *a = items.value(item);
         QVERIFY(a);
         QCOMPARE(a->text().remove(QLatin1Char('&')), caption);

@@ -45,7 +45,7 @@ private Q_SLOTS:
     void cleanup()
     {
         if (form)
-            for (Editor *e : form->Editors)
+            for (Editor *e : form->documents()->editors())
                 e->setModified(false);
         delete form;
         form = nullptr;
@@ -59,9 +59,9 @@ private Q_SLOTS:
                    "[main]\nautoopen=1\n[autofiles]\ncount=1\nfile0=" + reopened.toUtf8() + "\n");
         makeForm();
         form->openFromOutside({a, b});
-        QCOMPARE(form->FilePaths, QStringList({reopened, a, b}));
+        QCOMPARE(form->documents()->paths(), QStringList({reopened, a, b}));
         QCOMPARE(form->tabIndex(), 2);
-        QCOMPARE(form->TabControl1->pageInFront(), form->Editors.at(2));
+        QCOMPARE(form->TabControl1()->pageInFront(), form->documents()->editors().at(2));
         QCOMPARE(form->currentEditor()->line(0), QStringLiteral("p {}"));
     }
 
@@ -70,8 +70,8 @@ private Q_SLOTS:
         makeForm();
         const QString path = workDir->filePath("nový.html");
         form->openFromOutside({path});
-        QCOMPARE(form->FilePaths, QStringList({path}));
-        QCOMPARE(form->TabControl1->tabs(), QStringList({"nový.html"}));
+        QCOMPARE(form->documents()->paths(), QStringList({path}));
+        QCOMPARE(form->TabControl1()->tabs(), QStringList({"nový.html"}));
         QCOMPARE(form->currentEditor()->text(), QString());
         QVERIFY(!QFile::exists(path));
 
@@ -102,7 +102,7 @@ private Q_SLOTS:
         });
         form->Otevt1Click();
         QVERIFY(answers.done());
-        QTRY_COMPARE(form->FilePaths, QStringList({a}));
+        QTRY_COMPARE(form->documents()->paths(), QStringList({a}));
         QCOMPARE(form->tabIndex(), 0);
     }
 
@@ -120,8 +120,8 @@ private Q_SLOTS:
         QApplication::sendEvent(target, &enter);
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &drop);
-        QTRY_COMPARE(form->FilePaths, QStringList({QString(), a, b}));
-        QCOMPARE(form->Editors.first()->text(), QStringLiteral("x"));
+        QTRY_COMPARE(form->documents()->paths(), QStringList({QString(), a, b}));
+        QCOMPARE(form->documents()->editors().first()->text(), QStringLiteral("x"));
         QCOMPARE(form->tabIndex(), 2);
     }
 

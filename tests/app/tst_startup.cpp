@@ -135,7 +135,7 @@ private Q_SLOTS:
         }
         processes.clear();
         if (form)
-            for (Editor *e : form->Editors)
+            for (Editor *e : form->documents()->editors())
                 e->setModified(false);
         delete form;
         form = nullptr;
@@ -222,7 +222,7 @@ private Q_SLOTS:
         QStringList expected;
         for (const QString &path : std::as_const(paths))
             expected.append(workDir->filePath(path));
-        QTRY_COMPARE(form->FilePaths, expected);
+        QTRY_COMPARE(form->documents()->paths(), expected);
         QTRY_VERIFY(answers.done());
         QCOMPARE(answers.texts().size(), messages.size());
         for (int i = 0; i < messages.size(); ++i)

@@ -10,6 +10,7 @@
 #include "html/tform2.h"
 #include "platform/editor.h"
 #include "platform/menushortcuts.h"
+#include "settings/programsettings.h"
 #include "settings/settingsini.h"
 #include "tests/support/modal.h"
 #include "textengine/highlightcolors.h"
@@ -95,8 +96,8 @@ private:
     void startForm();
     Editor *open(const QString &text, int caret = 0);
     Editor *editor() const { return m_form->currentEditor(); }
-    EditingTools *tools() const { return m_form->editing; }
-    FindBar *bar() const { return m_form->editing->findBar(); }
+    EditingTools *tools() const { return m_form->editingTools(); }
+    FindBar *bar() const { return m_form->editingTools()->findBar(); }
     QWidget *fieldFor(TForm2 *dialog, const QString &attribute) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -121,7 +122,7 @@ void TestEditing::startForm()
 void TestEditing::cleanup()
 {
     if (m_form)
-        for (Editor *e : m_form->Editors)
+        for (Editor *e : m_form->documents()->editors())
             e->setModified(false);
     m_form.reset();
     m_dir.reset();
@@ -257,7 +258,7 @@ void TestEditing::itemsNeedADocument()
           QKeySequence(Qt::SHIFT | Qt::Key_F3), QKeySequence(Qt::CTRL | Qt::Key_H),
           QKeySequence(Qt::CTRL | Qt::Key_G), QKeySequence(Qt::CTRL | Qt::Key_E)}) {
         QTest::keySequence(m_form.get(), k);
-        QVERIFY2(m_form->shortcuts->handleKey(k), "the key belongs to an item");
+        QVERIFY2(m_form->menu().shortcuts->handleKey(k), "the key belongs to an item");
     }
     QTest::qWait(50);
     QVERIFY(!bar()->isVisible());
@@ -504,7 +505,7 @@ void TestEditing::editTag()
     Editor *e = open(m.text, m.caret);
     ModalAnswers answers;
     answers.then([&](QWidget *w) {
-        TForm2 *dialog = m_form->Form2;
+        TForm2 *dialog = m_form->Form2();
         QCOMPARE(w, dialog);
         QVERIFY(dialog->isEnabled());
         for (const QString &s : shown) {
@@ -556,10 +557,10 @@ void TestEditing::editTagIsOneUndoAndCanBeRepeated()
         ModalAnswers answers;
         answers.then([&](QWidget *) {
             auto *field =
-                qobject_cast<QLineEdit *>(fieldFor(m_form->Form2, QStringLiteral("class")));
+                qobject_cast<QLineEdit *>(fieldFor(m_form->Form2(), QStringLiteral("class")));
             QVERIFY(field);
             field->setText(value);
-            QTest::mouseClick(m_form->Form2->Button1, Qt::LeftButton);
+            QTest::mouseClick(m_form->Form2()->Button1, Qt::LeftButton);
         });
         QTest::keyClick(e, Qt::Key_E, Qt::ControlModifier);
         QVERIFY(answers.done());
@@ -602,7 +603,7 @@ void TestEditing::editTagSaysWhyNot()
     QVERIFY(answers.done());
     QCOMPARE(answers.texts(), QStringList{message});
     QCOMPARE(e->text(), m.text);
-    QVERIFY(!m_form->Form2->isVisible());
+    QVERIFY(!m_form->Form2()->isVisible());
 }
 
 // ---- View options ----------------------------------------------------------------
@@ -619,7 +620,7 @@ void TestEditing::viewOptionsAreKeptInTheSettingsFile()
     QVERIFY(!tools()->highlightItem->isChecked());
     QCOMPARE(first->highlighter(), nullptr);
     QVERIFY(first->textRect().x() < withNumbers);
-    const SettingsIni ini(m_form->settingsIni->path());
+    const SettingsIni ini(m_form->programSettings()->file()->path());
     QCOMPARE(ini.readString(QStringLiteral("view"), QStringLiteral("highlight")),
              QStringLiteral("0"));
     QCOMPARE(ini.readString(QStringLiteral("view"), QStringLiteral("linenumbers")),
@@ -667,7 +668,7 @@ void TestEditing::zoomIsForAllDocuments()
     QCOMPARE(zooms(), QList<int>({3, 3}));
     QTest::keyClick(b, Qt::Key_Minus, Qt::ControlModifier);
     QCOMPARE(zooms(), QList<int>({2, 2}));
-    const SettingsIni ini(m_form->settingsIni->path());
+    const SettingsIni ini(m_form->programSettings()->file()->path());
     QCOMPARE(ini.readInteger(QStringLiteral("view"), QStringLiteral("zoom"), 0), 2);
 
     // A document opened now takes the zoom, and the wheel with Ctrl zooms all.

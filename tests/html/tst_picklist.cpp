@@ -93,7 +93,7 @@ void TestPickList::init()
 void TestPickList::cleanup()
 {
     if (m_form)
-        for (Editor *e : m_form->Editors)
+        for (Editor *e : m_form->documents()->editors())
             e->setModified(false);
     m_form.reset();
 }
@@ -243,7 +243,7 @@ void TestPickList::spaceOpensDialogAndInserts()
     bool answered = false;
     ModalAnswers answers;
     answers.then([&](QWidget *modal) {
-        TForm2 *d = m_form->Form2;
+        TForm2 *d = m_form->Form2();
         QCOMPARE(modal, d);
         QCOMPARE(d->Label2->text(), u("font"));
         QCOMPARE(d->Label3->text(), u("Písmo"));
@@ -268,9 +268,9 @@ void TestPickList::spaceOpensDialogAndInserts()
     QVERIFY(!list()->isVisible());
     QVERIFY(m_form->isEnabled());
     // The rows went with the dialog.
-    QVERIFY(m_form->Form2->ParamCombos.isEmpty());
-    QVERIFY(!m_form->Form2->EndTagCheck);
-    QCOMPARE(m_form->Form2->rowsPanel->findChildren<QWidget *>().size(), 0);
+    QVERIFY(m_form->Form2()->ParamCombos.isEmpty());
+    QVERIFY(!m_form->Form2()->EndTagCheck);
+    QCOMPARE(m_form->Form2()->rowsPanel->findChildren<QWidget *>().size(), 0);
 }
 
 void TestPickList::dialogMenuModeWithoutEndTag()
@@ -282,7 +282,7 @@ void TestPickList::dialogMenuModeWithoutEndTag()
     selectName(u("hr"));
     ModalAnswers answers;
     answers.then([&](QWidget *) {
-        TForm2 *d = m_form->Form2;
+        TForm2 *d = m_form->Form2();
         QVERIFY(!d->EndTagCheck);
         QVERIFY(d->ParamChecks.at(0)->isChecked());
         QTest::keyClicks(d->ParamEdits.at(0), u("100"));
@@ -304,7 +304,7 @@ void TestPickList::dialogTakesInputWhileMainWindowDisabled()
     bool mainEnabled = true, typed = false;
     ModalAnswers answers;
     answers.then([&](QWidget *) {
-        TForm2 *d = m_form->Form2;
+        TForm2 *d = m_form->Form2();
         mainEnabled = m_form->isEnabled();
         QVERIFY(d->isEnabled());
         QVERIFY(!d->parentWidget());
@@ -327,7 +327,7 @@ void TestPickList::dialogLayoutAndStorno()
     bool firstHasNoField = false;
     ModalAnswers answers;
     answers.then([&](QWidget *) {
-        TForm2 *d = m_form->Form2;
+        TForm2 *d = m_form->Form2();
         QCOMPARE(d->size(), QSize(322, 281));
         QCOMPARE(d->ScrollBox1->geometry(), QRect(4, 48, 316, 193));
         QCOMPARE(d->ParamLabels.size(), 2);
@@ -351,7 +351,7 @@ void TestPickList::dialogLayoutAndStorno()
     m_form->HTMLtag1Click();
     selectName(u("font"));
     answers.then([&](QWidget *) {
-        TForm2 *d = m_form->Form2;
+        TForm2 *d = m_form->Form2();
         geometry = {d->EndTagCheck->geometry(), d->ParamLabels.at(0)->geometry(),
                     d->ParamCombos.at(0)->geometry()};
         QTest::keyClick(d->ParamCombos.at(0), Qt::Key_Escape);
@@ -370,7 +370,7 @@ void TestPickList::fieldCodes()
     bool results[4] = {};
     ModalAnswers answers;
     answers.then([&](QWidget *) {
-        TForm2 *d = m_form->Form2;
+        TForm2 *d = m_form->Form2();
         results[0] = m_form->setElementDialogField(10001, u("#FF0000")) &&
                      d->ParamCombos.at(0)->currentText() == u("#FF0000") &&
                      d->ParamCombos.at(0)->hasFocus();
@@ -428,10 +428,10 @@ void TestPickList::delayDuringModalDialogShowsNothing()
     answers.then([&](QWidget *) {
         QTest::qWait(3 * ShortDelay);
         shownDuringModal = list()->isVisible();
-        QTest::mouseClick(m_form->Form2->Button2, Qt::LeftButton);
+        QTest::mouseClick(m_form->Form2()->Button2, Qt::LeftButton);
     });
-    m_form->Form2->otevriseznam(u("b"));
-    m_form->Form2->exec();
+    m_form->Form2()->otevriseznam(u("b"));
+    m_form->Form2()->exec();
     QVERIFY(!shownDuringModal);
     QVERIFY(!m_form->pickList()->delayRunning());
 }
@@ -460,7 +460,7 @@ void TestPickList::everyShowingStartsAtTheTop()
 void TestPickList::dialogStartsAtTheTop()
 {
     writeDatabase(manyRows());
-    TForm2 *d = m_form->Form2;
+    TForm2 *d = m_form->Form2();
     ModalAnswers answers;
     answers.then([&](QWidget *) {
         d->ScrollBox1->verticalScrollBar()->setValue(d->ScrollBox1->verticalScrollBar()->maximum());
@@ -492,7 +492,7 @@ void TestPickList::dialogStartsAtTheTop()
 void TestPickList::wheelOverUnfocusedComboScrollsRows()
 {
     writeDatabase(manyRows());
-    TForm2 *d = m_form->Form2;
+    TForm2 *d = m_form->Form2();
     QString textAfterWheel, textAfterFocusedWheel;
     int scrolled = 0;
     ModalAnswers answers;
@@ -532,7 +532,7 @@ void TestPickList::longLabelsKeepWhatTellsThemApart()
     for (const QString &n : names)
         text += n.toUtf8() + "=X0\r\n";
     writeDatabase(text);
-    TForm2 *d = m_form->Form2;
+    TForm2 *d = m_form->Form2();
     d->otevriseznam(u("template"));
     QStringList shown;
     for (int i = 0; i < names.size(); ++i) {

@@ -17,13 +17,13 @@ private Q_SLOTS:
     void findsItsData()
     {
         TForm1 form(KALTO_INSTALLED_BIN);
-        QCOMPARE(form.SyntaxIni->path(), QStringLiteral(KALTO_INSTALLED_DATA "/syntaxe.snx"));
-        const QStringList elements = form.SyntaxIni->readSections();
+        QCOMPARE(form.SyntaxIni()->path(), QStringLiteral(KALTO_INSTALLED_DATA "/syntaxe.snx"));
+        const QStringList elements = form.SyntaxIni()->readSections();
         QVERIFY(elements.contains("a") && elements.contains("img"));
         QCOMPARE(form.templatesDir(), QStringLiteral(KALTO_INSTALLED_DATA "/sablony"));
         QStringList templates;
-        for (QAction *item : form.Nov1->actions())
-            if (!item->isSeparator() && item != form.Przdn1)
+        for (QAction *item : form.menu().Nov1->actions())
+            if (!item->isSeparator() && item != form.menu().Przdn1)
                 templates.append(item->text());
         QStringList shipped = QDir(KALTO_SOURCE_DATA "/sablony").entryList({"*.sbl"});
         shipped.replaceInStrings(".sbl", "");

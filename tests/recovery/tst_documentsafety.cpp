@@ -11,6 +11,7 @@
 #include "recovery/journalfolder.h"
 #include "recovery/journalwriter.h"
 #include "recovery/recoverydialog.h"
+#include "settings/programsettings.h"
 #include "settings/settingsini.h"
 #include "tests/support/modal.h"
 
@@ -139,7 +140,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        for (Editor *e : form->Editors)
+        for (Editor *e : form->documents()->editors())
             e->setModified(false);
         delete form;
         form = nullptr;
@@ -179,7 +180,7 @@ private Q_SLOTS:
         }
         Editor *editor = form->currentEditor();
         typeText(editor, typed);
-        form->safety->writeJournalsNow();
+        form->documentSafety()->writeJournalsNow();
         const Journal j = journalOf(editor);
         QCOMPARE(j.text, editor->text());
         QCOMPARE(j.header.path, path);
@@ -194,7 +195,7 @@ private Q_SLOTS:
     {
         form->Przdn1Click();
         Editor *editor = form->currentEditor();
-        QSignalSpy written(form->safety, &DocumentSafety::journalWritten);
+        QSignalSpy written(form->documentSafety(), &DocumentSafety::journalWritten);
         QElapsedTimer t;
         t.start();
         QTest::keyClick(editor, Qt::Key_A);
@@ -233,7 +234,7 @@ private Q_SLOTS:
         QVERIFY(form->otevri(path));
         form->TabControl1Change();
         QTest::keyClick(form->currentEditor(), Qt::Key_X);
-        form->safety->writeJournalsNow();
+        form->documentSafety()->writeJournalsNow();
         QCOMPARE(journals().size(), 1);
         ModalAnswers answers;
         switch (way) {
@@ -254,7 +255,7 @@ private Q_SLOTS:
             break;
         }
         QVERIFY(answers.done());
-        form->safety->writeJournalsNow();
+        form->documentSafety()->writeJournalsNow();
         QCOMPARE(journals(), QStringList());
     }
 
@@ -285,15 +286,15 @@ private Q_SLOTS:
         ModalAnswers answers;
         answers.thenMessage(QMessageBox::Ok);
         form->currentEditor()->replaceSelection(QString(300000, QLatin1Char('x')));
-        form->safety->writeJournalsNow();
+        form->documentSafety()->writeJournalsNow();
         QTRY_COMPARE(answers.texts().size(), 1);
         QVERIFY(answers.texts().first().startsWith(
             QStringLiteral("Záložní kopii neuloženého dokumentu nelze zapsat:")));
         form->currentEditor()->replaceSelection(QStringLiteral("y"));
-        form->safety->writeJournalsNow();
+        form->documentSafety()->writeJournalsNow();
         QTest::qWait(100);
         QCOMPARE(answers.texts().size(), 1);
-        for (Editor *e : form->Editors)
+        for (Editor *e : form->documents()->editors())
             e->setModified(false);
         delete form;
         form = new TForm1(programDir->path());
@@ -310,14 +311,14 @@ private Q_SLOTS:
         form = new TForm1(programDir->path());
         ModalAnswers answers;
         answers.thenMessage(QMessageBox::Ok);
-        form->safety->offerRecovery();
+        form->documentSafety()->offerRecovery();
         QVERIFY(answers.done());
         QVERIFY(answers.texts().first().startsWith(
             "Neuložené dokumenty nelze průběžně zálohovat:\n" + recoveryFolder()));
         // Typing goes on without journals.
         form->Przdn1Click();
         QTest::keyClicks(form->currentEditor(), QStringLiteral("x"));
-        form->safety->writeJournalsNow();
+        form->documentSafety()->writeJournalsNow();
         QCOMPARE(QDir(stateDir->filePath(QStringLiteral("elsewhere"))).entryList(QDir::Files),
                  QStringList());
     }
@@ -344,18 +345,19 @@ private Q_SLOTS:
             QCOMPARE(dialog->list()->topLevelItem(1)->text(0), QStringLiteral("Nový"));
             dialog->restoreButton()->click();
         });
-        form->safety->offerRecovery();
+        form->documentSafety()->offerRecovery();
         QVERIFY(answers.done());
         QCOMPARE(answers.unexpected(), 0);
 
-        QCOMPARE(form->TabControl1->tabs(), QStringList({"index.htm", "Nový1"}));
-        QCOMPARE(form->FilePaths, QStringList({path, QString()}));
-        for (Editor *e : form->Editors)
+        QCOMPARE(form->TabControl1()->tabs(), QStringList({"index.htm", "Nový1"}));
+        QCOMPARE(form->documents()->paths(), QStringList({path, QString()}));
+        for (Editor *e : form->documents()->editors())
             QVERIFY(e->modified());
         QCOMPARE(form->statusPanel(TForm1::StatusPanel::Modified)->text(), QStringLiteral("Změna"));
-        QCOMPARE(form->Editors.at(0)->text(), saved.text);
-        QCOMPARE(form->Editors.at(1)->text(), fresh.text);
-        QCOMPARE(form->Editors.at(0)->fileFormat().encoding, textfile::Encoding::Windows1250);
+        QCOMPARE(form->documents()->editors().at(0)->text(), saved.text);
+        QCOMPARE(form->documents()->editors().at(1)->text(), fresh.text);
+        QCOMPARE(form->documents()->editors().at(0)->fileFormat().encoding,
+                 textfile::Encoding::Windows1250);
 
         // The journals are now ours: still there until the documents are saved.
         QCOMPARE(journals().size(), 2);
@@ -363,7 +365,7 @@ private Q_SLOTS:
         form->Uloit1Click();
         QCOMPARE(readBytes(path), QByteArray("<p>\xe8</p>\r\nnov\xfd \xf8\xe1"
                                              "dek\r\n"));
-        form->safety->writeJournalsNow();
+        form->documentSafety()->writeJournalsNow();
         QCOMPARE(journals().size(), 1);
     }
 
@@ -390,7 +392,7 @@ private Q_SLOTS:
                                          "Soubor byl mezitím změněn jiným programem."}));
             dialog->restoreButton()->click();
         });
-        form->safety->offerRecovery();
+        form->documentSafety()->offerRecovery();
         QVERIFY(answers.done());
         const int i = form->FindTab(changed);
         QVERIFY(i >= 0);
@@ -427,7 +429,7 @@ private Q_SLOTS:
             QCOMPARE(dialog->list()->topLevelItemCount(), 1);
             dialog->laterButton()->click(); // "three" waits
         });
-        form->safety->offerRecovery();
+        form->documentSafety()->offerRecovery();
         QVERIFY(answers.done());
         QCOMPARE(form->documentCount(), 1);
         QCOMPARE(form->currentEditor()->text(), QStringLiteral("one"));
@@ -441,7 +443,7 @@ private Q_SLOTS:
             QCOMPARE(dialog->list()->topLevelItemCount(), 1);
             dialog->restoreButton()->click();
         });
-        second.safety->offerRecovery();
+        second.documentSafety()->offerRecovery();
         QVERIFY(answers.done());
         QCOMPARE(second.currentEditor()->text(), QStringLiteral("three"));
         second.currentEditor()->setModified(false);
@@ -467,13 +469,13 @@ private Q_SLOTS:
             QCOMPARE(dialog->list()->topLevelItemCount(), 1);
             dialog->restoreButton()->click();
         });
-        form->safety->offerRecovery();
+        form->documentSafety()->offerRecovery();
         QVERIFY(answers.done());
         QVERIFY(answers.texts().first().contains(QStringLiteral(".journal.damaged")));
         QCOMPARE(form->documentCount(), 1);
         QCOMPARE(form->currentEditor()->text(), QStringLiteral("whole"));
         // Reported once: the next offer finds nothing.
-        form->safety->offerRecovery();
+        form->documentSafety()->offerRecovery();
         QCOMPARE(answers.texts().size(), 2);
     }
 
@@ -488,7 +490,7 @@ private Q_SLOTS:
         ModalAnswers answers;
         answers.then(
             [](QWidget *w) { qobject_cast<RecoveryDialog *>(w)->restoreButton()->click(); });
-        form->safety->offerRecovery();
+        form->documentSafety()->offerRecovery();
         QVERIFY(answers.done());
         QCOMPARE(form->documentCount(), 1);
         QCOMPARE(form->currentEditor()->text(), QStringLiteral("disk and more"));
@@ -533,7 +535,7 @@ private Q_SLOTS:
             break;
         }
         activate(form);
-        FileChangedBar *shown = form->safety->barOf(editor);
+        FileChangedBar *shown = form->documentSafety()->barOf(editor);
         QCOMPARE(shown && shown->isVisible() ? shown->label()->text() : QString(), bar);
         if (shown && shown->isVisible())
             QCOMPARE(shown->reloadButton()->isVisible(), change != 2);
@@ -564,7 +566,8 @@ private Q_SLOTS:
         QVERIFY(!shown || !shown->isVisible());
         // Our own save is no change by another program.
         activate(form);
-        QVERIFY(!form->safety->barOf(editor) || !form->safety->barOf(editor)->isVisible());
+        QVERIFY(!form->documentSafety()->barOf(editor) ||
+                !form->documentSafety()->barOf(editor)->isVisible());
         QVERIFY(form->ulozit(path));
     }
 
@@ -593,11 +596,11 @@ private Q_SLOTS:
         Editor *editor = form->currentEditor();
         editor->setSelStart(6); // line 2
         QTest::keyClick(editor, Qt::Key_X);
-        form->safety->writeJournalsNow();
+        form->documentSafety()->writeJournalsNow();
         QCOMPARE(journals().size(), 1);
         writeBytes(path, "one\ntwo\nthree\nfour\nfive\n");
         activate(form);
-        FileChangedBar *bar = form->safety->barOf(editor);
+        FileChangedBar *bar = form->documentSafety()->barOf(editor);
         QVERIFY(bar && bar->isVisible());
         QTest::mouseClick(bar->reloadButton(), Qt::LeftButton);
         QCOMPARE(editor->text(), QStringLiteral("one\r\ntwo\r\nthree\r\nfour\r\nfive\r\n"));
@@ -605,7 +608,7 @@ private Q_SLOTS:
         QVERIFY(!editor->modified());
         QCOMPARE(form->statusPanel(TForm1::StatusPanel::Modified)->text(), QString());
         QVERIFY(!bar->isVisible());
-        form->safety->writeJournalsNow();
+        form->documentSafety()->writeJournalsNow();
         QCOMPARE(journals(), QStringList());
         // The reloaded file is what a save now compares with: no question.
         QTest::keyClick(editor, Qt::Key_Y);
@@ -622,7 +625,7 @@ private Q_SLOTS:
         Editor *editor = form->currentEditor();
         writeBytes(path, "k2");
         activate(form);
-        FileChangedBar *bar = form->safety->barOf(editor);
+        FileChangedBar *bar = form->documentSafety()->barOf(editor);
         QVERIFY(bar && bar->isVisible());
         QTest::mouseClick(bar->keepButton(), Qt::LeftButton);
         QVERIFY(!bar->isVisible());
@@ -649,8 +652,8 @@ private Q_SLOTS:
         QFETCH(bool, modified);
         QFETCH(bool, reloads);
         if (setting)
-            QVERIFY(form->settingsIni->writeBool(QStringLiteral("externalchanges"),
-                                                 QStringLiteral("reloadunmodified"), true));
+            QVERIFY(form->programSettings()->file()->writeBool(
+                QStringLiteral("externalchanges"), QStringLiteral("reloadunmodified"), true));
         const QString path = workDir->filePath(QStringLiteral("u.htm"));
         writeBytes(path, "u");
         QVERIFY(form->otevri(path));
@@ -660,7 +663,7 @@ private Q_SLOTS:
         writeBytes(path, "new");
         activate(form);
         QCOMPARE(editor->text() == QStringLiteral("new"), reloads);
-        FileChangedBar *bar = form->safety->barOf(editor);
+        FileChangedBar *bar = form->documentSafety()->barOf(editor);
         QCOMPARE(bar && bar->isVisible(), !reloads);
     }
 };

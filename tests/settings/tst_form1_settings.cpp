@@ -4,6 +4,7 @@
 #include "platform/tabstrip.h"
 #include "settings/filepanel.h"
 #include "settings/leftpanel.h"
+#include "settings/programsettings.h"
 #include "settings/recentfiles.h"
 #include "settings/settingsini.h"
 #include "settings/splitterbar.h"
@@ -46,11 +47,11 @@ class TestForm1Settings : public QObject
     void writeIni(const QByteArray &bytes) { makeFile(QStringLiteral("kalto.ini"), bytes); }
     SettingsIni ini() const { return SettingsIni(iniPath()); }
 
-    static QStringList paths(TForm1 &f) { return f.FilePaths; }
+    static QStringList paths(TForm1 &f) { return f.documents()->paths(); }
     static QStringList historyCaptions(TForm1 &f)
     {
         QStringList c;
-        for (QAction *a : f.Otevtposledn1->actions())
+        for (QAction *a : f.menu().Otevtposledn1->actions())
             c << a->text();
         return c;
     }
@@ -70,12 +71,12 @@ private Q_SLOTS:
             TForm1 f(dir());
             QVERIFY(f.leftPanel()->panel()->isHidden());
             QVERIFY(f.leftPanel()->splitter()->isHidden());
-            QVERIFY(!f.Panelprojektu1->isChecked());
+            QVERIFY(!f.menu().Panelprojektu1->isChecked());
             QCOMPARE(f.leftPanel()->filterBox()->currentIndex(), 0);
             QCOMPARE(f.documentCount(), 0);
             QVERIFY(!f.smartIndent().enabled());
             f.Soubor1Click();
-            QVERIFY(!f.Otevtposledn1->menuAction()->isEnabled());
+            QVERIFY(!f.menu().Otevtposledn1->menuAction()->isEnabled());
             QVERIFY(!QFile::exists(iniPath()));
             QVERIFY(f.close());
         }
@@ -95,7 +96,7 @@ private Q_SLOTS:
             for (const QString &p : {a, b, c, d})
                 QVERIFY(f.otevri(p));
             f.otevri(QString()); // a blank document, never saved and not modified
-            f.Panelprojektu1->trigger();
+            f.menu().Panelprojektu1->trigger();
             f.leftPanel()->filterBox()->setCurrentIndex(2);
             QVERIFY(f.close());
         }
@@ -111,13 +112,13 @@ private Q_SLOTS:
 
         TForm1 g(dir());
         QCOMPARE(paths(g), recorded);
-        QCOMPARE(g.TabControl1->tabs().at(1), QStringLiteral("Nový1"));
+        QCOMPARE(g.TabControl1()->tabs().at(1), QStringLiteral("Nový1"));
         QCOMPARE(g.tabIndex(), 0);
         // Recent files came back, most recent first (reopening put them at the head again).
         QCOMPARE(g.recentFiles()->list().first(), b);
         QCOMPARE(g.recentFiles()->list().size(), 4);
         // The panel came back shown, with its filter.
-        QVERIFY(g.Panelprojektu1->isChecked());
+        QVERIFY(g.menu().Panelprojektu1->isChecked());
         QVERIFY(!g.leftPanel()->panel()->isHidden());
         QCOMPARE(g.leftPanel()->filterBox()->currentIndex(), 2);
         g.FormActivate();
@@ -219,7 +220,7 @@ private Q_SLOTS:
             answers.thenMessage(QMessageBox::Ok);
             {
                 TForm1 f(dir());
-                QCOMPARE(f.settingsIni->path(), iniPath());
+                QCOMPARE(f.programSettings()->file()->path(), iniPath());
                 QCOMPARE(paths(f), QStringList{a});
                 QCOMPARE(f.recentFiles()->list(), QStringList{a});
                 QVERIFY(f.smartIndent().enabled());
@@ -338,10 +339,10 @@ private Q_SLOTS:
             TForm1 f(dir());
             writes();
             ModalAnswers answers;
-            answers.then([&](QWidget *) { f.Form5->Button1->click(); });
+            answers.then([&](QWidget *) { f.Form5()->Button1->click(); });
             f.Monosti1Click();
             QCOMPARE(writes(), 1);
-            for (Editor *e : f.Editors)
+            for (Editor *e : f.documents()->editors())
                 e->setModified(false);
         }
         ::close(watch);
@@ -376,10 +377,10 @@ private Q_SLOTS:
         ModalAnswers answers;
         // Storno: nothing written.
         answers.then([&](QWidget *w) {
-            QCOMPARE(w, static_cast<QWidget *>(f.Form5));
+            QCOMPARE(w, static_cast<QWidget *>(f.Form5()));
             QVERIFY(w->isEnabled());
-            f.Form5->enterjmp->click();
-            f.Form5->Button2->click();
+            f.Form5()->enterjmp->click();
+            f.Form5()->Button2->click();
         });
         f.Monosti1Click();
         QVERIFY(!QFile::exists(iniPath()));
@@ -390,10 +391,10 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(iniPath()));
         // OK after ticking smart Enter and the panel option.
         answers.then([&](QWidget *) {
-            QVERIFY(!f.Form5->enterjmp->isChecked());
-            f.Form5->enterjmp->click();
-            f.Form5->CheckBox1->click();
-            f.Form5->Button1->click();
+            QVERIFY(!f.Form5()->enterjmp->isChecked());
+            f.Form5()->enterjmp->click();
+            f.Form5()->CheckBox1->click();
+            f.Form5()->Button1->click();
         });
         f.Monosti1Click();
         QVERIFY(f.smartIndent().enabled());
@@ -402,16 +403,16 @@ private Q_SLOTS:
         QCOMPARE(ini().readBool(QStringLiteral("main"), QStringLiteral("autoopen"), true), false);
         // Reopened, the boxes come from the file; Enter means OK.
         answers.then([&](QWidget *w) {
-            QVERIFY(f.Form5->enterjmp->isChecked());
-            QVERIFY(f.Form5->CheckBox1->isChecked());
-            QVERIFY(!f.Form5->CheckBox2->isChecked());
-            f.Form5->enterjmp->click();
+            QVERIFY(f.Form5()->enterjmp->isChecked());
+            QVERIFY(f.Form5()->CheckBox1->isChecked());
+            QVERIFY(!f.Form5()->CheckBox2->isChecked());
+            f.Form5()->enterjmp->click();
             QTest::keyClick(w, Qt::Key_Return);
         });
         f.Monosti1Click();
         QVERIFY(!f.smartIndent().enabled());
         // One dialog window, without a parent, reused.
-        QVERIFY(!f.Form5->parentWidget());
+        QVERIFY(!f.Form5()->parentWidget());
     }
 
     void recentFilesAfterElevenOpens()
@@ -431,15 +432,15 @@ private Q_SLOTS:
         QCOMPARE(captions.size(), 10);
         QCOMPARE(captions.first(), QStringLiteral("f10&&.htm"));
         QCOMPARE(captions.last(), QStringLiteral("f1&&.htm"));
-        for (QAction *a : f.Otevtposledn1->actions())
+        for (QAction *a : f.menu().Otevtposledn1->actions())
             QVERIFY(!a->isEnabled());
         // Closing a tab enables its entry at the next opening of the submenu.
         f.setTabIndex(f.FindTab(files.at(5)));
         QVERIFY(f.zavrit());
         f.Otevtposledn1Click();
-        QVERIFY(f.Otevtposledn1->actions().at(5)->isEnabled());
+        QVERIFY(f.menu().Otevtposledn1->actions().at(5)->isEnabled());
         // Choosing it reopens the file and puts it at the head.
-        f.Otevtposledn1->actions().at(5)->trigger();
+        f.menu().Otevtposledn1->actions().at(5)->trigger();
         QCOMPARE(f.FindTab(files.at(5)), f.documentCount() - 1);
         QCOMPARE(f.recentFiles()->list().first(), files.at(5));
         QCOMPARE(f.recentFiles()->list().size(), 10);
@@ -447,7 +448,7 @@ private Q_SLOTS:
         QFile::remove(files.at(10));
         ModalAnswers answers;
         answers.thenMessage(QMessageBox::Ok);
-        f.Otevtposledn1->actions().at(1)->trigger();
+        f.menu().Otevtposledn1->actions().at(1)->trigger();
         QCOMPARE(answers.texts(),
                  QStringList{QStringLiteral("Soubor neexistuje, je možné že byl smazán")});
         QCOMPARE(f.recentFiles()->list().at(1), files.at(10));
@@ -458,9 +459,9 @@ private Q_SLOTS:
         writeIni("[history]\ncount=3\nfile1=/a.htm\nfile3=/c.htm\n");
         TForm1 f(dir());
         QCOMPARE(f.recentFiles()->list(), QStringList{QStringLiteral("/a.htm")});
-        QVERIFY(!f.Otevtposledn1->menuAction()->isEnabled());
+        QVERIFY(!f.menu().Otevtposledn1->menuAction()->isEnabled());
         f.Soubor1Click();
-        QVERIFY(f.Otevtposledn1->menuAction()->isEnabled());
+        QVERIFY(f.menu().Otevtposledn1->menuAction()->isEnabled());
     }
 
     void panelWidthLimits()
@@ -470,7 +471,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         f.resize(620 - (f.frameGeometry().width() - f.width()), 400);
         QCOMPARE(f.frameGeometry().width(), 620);
-        f.Panelprojektu1->trigger();
+        f.menu().Panelprojektu1->trigger();
         QVERIFY(f.leftPanel()->panel()->isVisible());
         f.leftPanel()->splitter()->propose(206);
         QCOMPARE(f.leftPanel()->panel()->width(), 206);
@@ -490,10 +491,10 @@ private Q_SLOTS:
         QTRY_COMPARE(f.leftPanel()->driveBox()->width(), 150);
         QCOMPARE(f.leftPanel()->filterBox()->width(), 150);
         // Hiding and showing keeps the width.
-        f.Panelprojektu1->trigger();
-        QVERIFY(!f.Panelprojektu1->isChecked());
+        f.menu().Panelprojektu1->trigger();
+        QVERIFY(!f.menu().Panelprojektu1->isChecked());
         QVERIFY(f.leftPanel()->panel()->isHidden());
-        f.Panelprojektu1->trigger();
+        f.menu().Panelprojektu1->trigger();
         QCOMPARE(f.leftPanel()->panel()->width(), 150);
         // The folder list's splitter snaps shut at 30 pixels or less.
         f.leftPanel()->folderSplitter()->propose(30);
@@ -534,7 +535,7 @@ private Q_SLOTS:
         TForm1 f(dir());
         f.resize(640, 480);
         f.show();
-        f.Panelprojektu1->trigger();
+        f.menu().Panelprojektu1->trigger();
         f.leftPanel()->folderList()->setDirectory(dir());
         QCOMPARE(QDir(QDir::currentPath()).canonicalPath(), QDir(dir()).canonicalPath());
         QTRY_COMPARE(f.leftPanel()->fileList()->names(),
@@ -573,7 +574,7 @@ private Q_SLOTS:
         QCOMPARE(f.leftPanel()->fileList()->mask(), QStringLiteral("*.txt"));
         // After the panel has moved here, recent files show by bare name.
         f.Otevtposledn1Click();
-        QCOMPARE(f.Otevtposledn1->actions().first()->text(), QStringLiteral("b.htm"));
+        QCOMPARE(f.menu().Otevtposledn1->actions().first()->text(), QStringLiteral("b.htm"));
     }
 
     void smartEnterAndBackspace_data()

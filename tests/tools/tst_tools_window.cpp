@@ -142,7 +142,7 @@ QStringList TestToolsWindow::waitForOpened(int count)
 
 QAction *TestToolsWindow::templateItem(const QString &caption)
 {
-    for (QAction *a : m_form->Nov1->actions())
+    for (QAction *a : m_form->menu().Nov1->actions())
         if (a->text() == caption)
             return a;
     return nullptr;
@@ -164,18 +164,18 @@ void TestToolsWindow::newSubmenuListsTemplatesOfBothFolders()
     QVERIFY(QDir().mkpath(m_userTemplates));
     writeFile(m_userTemplates + QStringLiteral("/mine.sbl"), "x");
     makeForm();
-    QCOMPARE(captions(m_form->Nov1),
+    QCOMPARE(captions(m_form->menu().Nov1),
              QString::fromUtf8("&Prázdný,-,a,b,R&&D,x.y,mine").split(QLatin1Char(',')));
     // Saving a template later does not change the list.
     writeFile(dir + QStringLiteral("c.sbl"), "x");
-    QCOMPARE(m_form->Nov1->actions().size(), 7);
+    QCOMPARE(m_form->menu().Nov1->actions().size(), 7);
 }
 
 void TestToolsWindow::newSubmenuWithoutTemplates()
 {
     QDir(m_program->path() + QStringLiteral("/sablony")).removeRecursively();
     makeForm();
-    QCOMPARE(captions(m_form->Nov1), QStringList({QStringLiteral("&Prázdný")}));
+    QCOMPARE(captions(m_form->menu().Nov1), QStringList({QStringLiteral("&Prázdný")}));
 }
 
 void TestToolsWindow::openingTemplate_data()
@@ -206,8 +206,8 @@ void TestToolsWindow::openingTemplate()
 
     QCOMPARE(m_form->documentCount(), 2);
     QCOMPARE(m_form->tabIndex(), 1);
-    QCOMPARE(m_form->TabControl1->tabs().at(1), QStringLiteral("Nový2"));
-    QVERIFY(m_form->FilePaths.at(1).isEmpty());
+    QCOMPARE(m_form->TabControl1()->tabs().at(1), QStringLiteral("Nový2"));
+    QVERIFY(m_form->documents()->paths().at(1).isEmpty());
     Editor *e = m_form->currentEditor();
     QCOMPARE(e->text(), text);
     QCOMPARE(e->selStart(), caret);
@@ -303,8 +303,8 @@ void TestToolsWindow::saveAsTemplate()
     QCOMPARE(m_form->statusPanel(TForm1::StatusPanel::Modified)->text(),
              modified ? QStringLiteral("Změna") : QString());
     QCOMPARE(QDir::currentPath(), current);
-    QVERIFY(m_form->FilePaths.at(0).isEmpty());
-    QCOMPARE(m_form->TabControl1->tabs().at(0), QStringLiteral("Nový1"));
+    QVERIFY(m_form->documents()->paths().at(0).isEmpty());
+    QCOMPARE(m_form->TabControl1()->tabs().at(0), QStringLiteral("Nový1"));
 }
 
 void TestToolsWindow::saveAsTemplateDeclinedOrCancelled_data()
@@ -405,7 +405,7 @@ void TestToolsWindow::previewSavedDocument()
     ModalAnswers answers;
     if (modified)
         answers.thenMessage(answerYes ? QMessageBox::Yes : QMessageBox::No);
-    m_form->InternetExplorer1->trigger();
+    m_form->menu().InternetExplorer1->trigger();
     QVERIFY(answers.done());
     QCOMPARE(answers.unexpected(), 0);
     if (modified)
@@ -413,7 +413,7 @@ void TestToolsWindow::previewSavedDocument()
     QCOMPARE(waitForOpened(1), QStringList{QUrl::fromLocalFile(path).toString()});
     QCOMPARE(readFile(path), onDisk);
     QCOMPARE(e->modified(), modified && !answerYes);
-    QCOMPARE(m_form->FilePaths.at(0), path);
+    QCOMPARE(m_form->documents()->paths().at(0), path);
 }
 
 void TestToolsWindow::previewNeverSavedDocument()
@@ -423,17 +423,17 @@ void TestToolsWindow::previewNeverSavedDocument()
     const QString preview = m_temp + QStringLiteral("/kalto-") + QString::number(geteuid()) +
                             QStringLiteral("/kaltotmp.htm");
     ModalAnswers answers;
-    m_form->InternetExplorer1->trigger();
+    m_form->menu().InternetExplorer1->trigger();
     QCOMPARE(waitForOpened(1), QStringList{QUrl::fromLocalFile(preview).toString()});
     QCOMPARE(readFile(preview), QString::fromUtf8("<p>náhled</p>\n").toUtf8());
-    QVERIFY(m_form->FilePaths.at(0).isEmpty());
-    QCOMPARE(m_form->TabControl1->tabs().at(0), QStringLiteral("Nový1"));
+    QVERIFY(m_form->documents()->paths().at(0).isEmpty());
+    QCOMPARE(m_form->TabControl1()->tabs().at(0), QStringLiteral("Nový1"));
     QVERIFY(e->modified());
 
     // A second preview overwrites the file; the flag stays as it was.
     e->replaceSelection(QStringLiteral("<hr>"));
     e->setModified(false);
-    m_form->InternetExplorer1->trigger();
+    m_form->menu().InternetExplorer1->trigger();
     QCOMPARE(waitForOpened(2).size(), 2);
     QCOMPARE(readFile(preview), QString::fromUtf8("<p>náhled</p>\n<hr>").toUtf8());
     QVERIFY(!e->modified());
@@ -453,10 +453,10 @@ void TestToolsWindow::aboutBoxDisablesMainWindowOnly()
 {
     QFETCH(int, how);
     makeForm();
-    TForm3 *about = m_form->Form3;
+    TForm3 *about = m_form->Form3();
     QVERIFY(about && !about->parent());
     QVERIFY(!about->isVisible());
-    m_form->Oprogramu1->trigger();
+    m_form->menu().Oprogramu1->trigger();
     QVERIFY(about->isVisible());
     QVERIFY(!m_form->isEnabled());
     QVERIFY(about->isEnabled());
@@ -493,8 +493,8 @@ void TestToolsWindow::aboutBoxDisablesMainWindowOnly()
 void TestToolsWindow::aboutBoxLinks()
 {
     makeForm();
-    TForm3 *about = m_form->Form3;
-    m_form->Oprogramu1->trigger();
+    TForm3 *about = m_form->Form3();
+    m_form->menu().Oprogramu1->trigger();
     auto move = [](QWidget *w) {
         QMouseEvent e(QEvent::MouseMove, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
                       Qt::NoButton, Qt::NoModifier);
@@ -528,8 +528,8 @@ void TestToolsWindow::aboutBoxLinks()
 void TestToolsWindow::aboutBoxTextsFit()
 {
     makeForm();
-    TForm3 *about = m_form->Form3;
-    m_form->Oprogramu1->trigger();
+    TForm3 *about = m_form->Form3();
+    m_form->menu().Oprogramu1->trigger();
     const QList<QLabel *> labels = about->findChildren<QLabel *>();
     QVERIFY(labels.size() == 8); // the description among them
     for (QLabel *l : labels) {
@@ -550,7 +550,7 @@ void TestToolsWindow::aboutBoxTextsFit()
 void TestToolsWindow::aboutPictureKeepsTheMarkOffThePage()
 {
     makeForm();
-    const QImage picture = m_form->Form3->Image1->pixmap().toImage();
+    const QImage picture = m_form->Form3()->Image1->pixmap().toImage();
     const double scale = picture.width() / 136.0;
     int whiteNextToPage = 0, whiteBeyond = 0;
     for (int y = qRound(62 * scale); y < qRound(90 * scale); ++y) {

@@ -1,0 +1,177 @@
+#include "app/documentset.h"
+
+#include "app/captions.h"
+#include "platform/editor.h"
+#include "platform/messages.h"
+#include "platform/messagetexts.h"
+#include "platform/tabstrip.h"
+#include "platform/textfile.h"
+#include "recovery/documentsafety.h"
+
+#include <QFileInfo>
+
+#include <new>
+
+DocumentSet::DocumentSet(QWidget *window, TabStrip *tabs, DocumentSafety &safety,
+                         DocumentSetHost &host)
+    : QObject(tabs), m_window(window), m_tabs(tabs), m_safety(safety), m_host(host)
+{
+}
+
+int DocumentSet::find(const QString &path) const
+{
+    return int(m_paths.indexOf(path));
+}
+
+int DocumentSet::current() const
+{
+    return m_tabs->tabIndex();
+}
+
+void DocumentSet::setCurrent(int i)
+{
+    m_tabs->setTabIndex(i);
+}
+
+Editor *DocumentSet::currentEditor() const
+{
+    const int i = current();
+    return i >= 0 && i < count() ? m_editors.at(i) : nullptr;
+}
+
+QString DocumentSet::currentPath() const
+{
+    return m_paths.value(current());
+}
+
+Editor *DocumentSet::add(const QString &path)
+{
+    QString caption;
+    if (path.isEmpty()) {
+        ++m_newCounter;
+        caption = captions::newDocument(m_newCounter);
+    } else {
+        caption = captions::forPath(path);
+    }
+    auto *editor = new Editor(m_tabs);
+    m_tabs->addTab(caption, editor);
+    m_editors.append(editor);
+    m_paths.append(path);
+    setCurrent(count() - 1);
+    m_host.documentAdded(editor, path);
+    return editor;
+}
+
+bool DocumentSet::open(const QString &path, bool load)
+{
+    const int previous = current();
+    Editor *editor = add(path);
+    if (path.isEmpty() || !load)
+        return true;
+    QString error;
+    // Opening a file must never end the program: a file too big for the memory
+    // left fails here, and every other document stays as it was.
+    try {
+        QByteArray bytes;
+        if (m_safety.readFile(editor, path, bytes, error)) {
+            textfile::Decoded decoded = textfile::decode(bytes);
+            bytes = QByteArray();
+            if (decoded.problem.isEmpty()) {
+                editor->load(std::move(decoded.text), decoded.format);
+                m_host.fileOpened(path);
+                return true;
+            }
+            error = decoded.problem;
+        }
+    } catch (const std::bad_alloc &) {
+        error = texts::noMemoryToOpen(QFileInfo(path).size());
+    }
+    // A document whose file could not be read must not stay tied to that path.
+    remove(count() - 1);
+    setCurrent(previous);
+    messages::reportSystemError(m_window, texts::about(path, error));
+    return false;
+}
+
+void DocumentSet::remove(int k)
+{
+    Editor *editor = m_editors.takeAt(k);
+    m_paths.removeAt(k);
+    m_tabs->removeTab(k);
+    m_host.documentRemoved(editor);
+    delete editor;
+}
+
+bool DocumentSet::saveCurrent(const QString &path)
+{
+    Editor *editor = currentEditor();
+    if (!m_safety.mayOverwrite(editor, path))
+        return false;
+    QString problem;
+    if (!m_safety.saveFile(editor, path, editor->fileBytes(), problem)) {
+        messages::error(m_window, texts::saveFailed(problem));
+        return false;
+    }
+    m_paths[current()] = path;
+    editor->setFileName(path);
+    editor->setModified(false);
+    m_host.fileSaved(path);
+    if (m_closing)
+        m_host.reopenAtNextStart(path);
+    return true;
+}
+
+bool DocumentSet::closeCurrent()
+{
+    Editor *editor = currentEditor();
+    const int k = current();
+    const QString path = m_paths.at(k);
+    if (editor->modified()) {
+        const QString caption = m_tabs->tabs().at(k);
+        switch (messages::confirmYesNoCancel(m_window, texts::documentModifiedSave(caption))) {
+        case messages::Answer::Cancel:
+            return false;
+        case messages::Answer::Yes: {
+            QString target = path;
+            if (target.isEmpty() && !m_host.askSavePath(caption, target))
+                return false;
+            if (!saveCurrent(target))
+                return false;
+            break;
+        }
+        case messages::Answer::No:
+            if (m_closing && !path.isEmpty())
+                m_host.reopenAtNextStart(path);
+            break;
+        }
+    } else if (m_closing) {
+        m_host.reopenAtNextStart(path);
+    }
+    remove(k);
+    setCurrent(count() - 1);
+    return true;
+}
+
+void DocumentSet::insertText(const QString &text, int back)
+{
+    Editor *editor = currentEditor();
+    editor->setFocus();
+    editor->setSelStart(editor->selStart());
+    editor->ensureCaretVisible();
+    editor->replaceSelection(text);
+    editor->setSelStart(editor->selStart() - back);
+    editor->setModified(true);
+    m_host.documentModified();
+}
+
+void DocumentSet::startClosing()
+{
+    m_closing = true;
+    m_closeCancelled = false;
+}
+
+bool DocumentSet::finishClosing()
+{
+    m_closing = false;
+    return !m_closeCancelled;
+}
