@@ -4,9 +4,9 @@
 
 #include "app/tform1.h"
 
-#include "app/captions.h"
 #include "app/documentset.h"
 #include "editing/editingtools.h"
+#include "platform/captions.h"
 #include "platform/editor.h"
 #include "platform/filedialogs.h"
 #include "platform/messagetexts.h"

@@ -1,6 +1,6 @@
 #include "app/documentset.h"
 
-#include "app/captions.h"
+#include "platform/captions.h"
 #include "platform/editor.h"
 #include "platform/messages.h"
 #include "platform/messagetexts.h"

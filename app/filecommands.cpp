@@ -3,8 +3,8 @@
 
 #include "app/tform1.h"
 
-#include "app/captions.h"
 #include "app/documentset.h"
+#include "platform/captions.h"
 #include "platform/editor.h"
 #include "platform/filedialogs.h"
 #include "platform/messages.h"

@@ -1,6 +1,6 @@
 #include "recovery/documentsafety.h"
 
-#include "app/captions.h"
+#include "platform/captions.h"
 #include "platform/editor.h"
 #include "platform/messages.h"
 #include "platform/messagetexts.h"
@@ -390,10 +390,10 @@ void DocumentSafety::offerRecovery()
             watch.setRecorded(h.file);
             switch (watch.check(h.path)) {
             case DiskState::Changed:
-                row.note = QStringLiteral("Soubor byl mezitím změněn jiným programem.");
+                row.note = texts::FileChangedMeanwhile;
                 break;
             case DiskState::Missing:
-                row.note = QStringLiteral("Soubor byl mezitím smazán nebo přesunut.");
+                row.note = texts::FileGoneMeanwhile;
                 break;
             case DiskState::Unchanged:
                 break;

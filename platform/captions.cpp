@@ -1,4 +1,4 @@
-#include "app/captions.h"
+#include "platform/captions.h"
 
 #include "platform/paths.h"
 
