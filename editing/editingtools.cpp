@@ -7,6 +7,7 @@
 #include "platform/editor.h"
 #include "platform/menushortcuts.h"
 #include "platform/messages.h"
+#include "platform/messagetexts.h"
 #include "platform/tabstrip.h"
 #include "settings/programsettings.h"
 #include "settings/settingsini.h"
@@ -206,9 +207,7 @@ void EditingTools::editTag()
         return;
     const tagedit::StartTag tag = editor->startTagAtCaret();
     if (!tag.isValid()) {
-        messages::information(m_window, QStringLiteral("Kurzor nestojí v počátečním tagu. Upravit "
-                                                       "lze tag, v němž stojí kurzor, mezi jeho "
-                                                       "„<“ a „>“."));
+        messages::information(m_window, texts::NoStartTagAtCaret);
         return;
     }
     // The database's own spelling of the name: sections match without case.
@@ -219,9 +218,7 @@ void EditingTools::editTag()
             break;
         }
     if (section.isEmpty()) {
-        messages::information(m_window, QStringLiteral("Element „%1“ databáze elementů nezná, jeho "
-                                                       "tag proto nelze upravit v dialogu.")
-                                            .arg(tag.name));
+        messages::information(m_window, texts::elementUnknown(tag.name));
         return;
     }
     const qsizetype caretInTag = editor->selStart() + editor->selLength() - tag.offset;

@@ -1,16 +1,17 @@
 #include "editing/viewoptions.h"
 
 #include "settings/settingsini.h"
+#include "settings/settingskeys.h"
 
 namespace viewoptions {
 
-const QString section = QStringLiteral("view");
+const QString &section = settingskeys::View;
 
 namespace {
 
-const QString highlightKey = QStringLiteral("highlight");
-const QString lineNumbersKey = QStringLiteral("linenumbers");
-const QString zoomKey = QStringLiteral("zoom");
+const QString &highlightKey = settingskeys::Highlight;
+const QString &lineNumbersKey = settingskeys::LineNumbers;
+const QString &zoomKey = settingskeys::Zoom;
 
 } // namespace
 

@@ -9,7 +9,7 @@ class SettingsIni;
 
 namespace viewoptions {
 
-extern const QString section;
+extern const QString &section;
 
 struct ViewOptions
 {

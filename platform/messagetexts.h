@@ -117,4 +117,31 @@ inline QString journalsTooNew(const QStringList &files)
 inline const QString DiscardRecovered =
     QStringLiteral("Vybrané dokumenty zahodit? Jejich neuložené změny budou ztraceny.");
 
+// ---- Files changed by other programs ---------------------------------------
+inline const QString FileChangedOutside = QStringLiteral("Soubor byl změněn jiným programem.");
+inline const QString FileGoneOutside = QStringLiteral("Soubor byl smazán nebo přesunut.");
+inline const QString FileChangedMeanwhile =
+    QStringLiteral("Soubor byl mezitím změněn jiným programem.");
+inline const QString FileGoneMeanwhile = QStringLiteral("Soubor byl mezitím smazán nebo přesunut.");
+
+// ---- Templates and the preview ---------------------------------------------
+inline const QString TemplatesFolderReadOnly = QStringLiteral("Do složky šablon nelze zapisovat.");
+inline const QString TemplatesFolderUnusable =
+    QStringLiteral("Složku šablon nelze vytvořit ani do ní zapisovat.");
+inline const QString PreviewFolderNotPrivate =
+    QStringLiteral("Složka pro náhled není vaše soukromá složka, náhled do ní nebude zapsán.");
+inline const QString PreviewNotYourFile =
+    QStringLiteral("Náhled není obyčejný soubor, který patří vám.");
+
+// ---- Re-editing the tag under the caret --------------------------------------
+inline const QString NoStartTagAtCaret =
+    QStringLiteral("Kurzor nestojí v počátečním tagu. Upravit lze tag, v němž stojí kurzor, "
+                   "mezi jeho „<“ a „>“.");
+inline QString elementUnknown(const QString &name)
+{
+    return QStringLiteral("Element „%1“ databáze elementů nezná, jeho tag proto nelze upravit "
+                          "v dialogu.")
+        .arg(name);
+}
+
 } // namespace texts

@@ -1,6 +1,7 @@
 #include "recovery/changedbar.h"
 
 #include "platform/editor.h"
+#include "platform/messagetexts.h"
 #include "platform/toolwindows.h"
 
 #include <QEvent>
@@ -37,8 +38,7 @@ FileChangedBar::FileChangedBar(Editor *editor) : QFrame(editor), m_editor(editor
 void FileChangedBar::showFor(Kind kind)
 {
     m_kind = kind;
-    m_label->setText(kind == Kind::Changed ? QStringLiteral("Soubor byl změněn jiným programem.")
-                                           : QStringLiteral("Soubor byl smazán nebo přesunut."));
+    m_label->setText(kind == Kind::Changed ? texts::FileChangedOutside : texts::FileGoneOutside);
     m_reload->setVisible(kind == Kind::Changed);
     show();
     place();

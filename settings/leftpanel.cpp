@@ -2,6 +2,7 @@
 
 #include "platform/displaytext.h"
 #include "platform/messages.h"
+#include "platform/messagetexts.h"
 #include "settings/filemask.h"
 
 #include <QDir>
@@ -195,8 +196,8 @@ bool DirectoryListBox::setDirectory(const QString &folder)
     // the process is.
     if (!QDir::setCurrent(dir)) {
         const int error = errno;
-        messages::reportSystemError(window(), QDir::toNativeSeparators(dir) +
-                                                  QStringLiteral("\r\n") + qt_error_string(error));
+        messages::reportSystemError(
+            window(), texts::about(QDir::toNativeSeparators(dir), qt_error_string(error)));
         return false;
     }
     m_directory = dir;

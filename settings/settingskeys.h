@@ -37,4 +37,11 @@ inline const QString ExternalChanges = QStringLiteral("externalchanges");
 // An unmodified document whose file changed is reloaded without asking.
 inline const QString ReloadUnmodified = QStringLiteral("reloadunmodified");
 
+// [view]: how the documents are shown.
+inline const QString View = QStringLiteral("view");
+inline const QString Highlight = QStringLiteral("highlight");     // colouring, on
+inline const QString LineNumbers = QStringLiteral("linenumbers"); // line numbers, on
+// The text size in points up or down from the standard one, 0.
+inline const QString Zoom = QStringLiteral("zoom");
+
 } // namespace settingskeys

@@ -1,5 +1,6 @@
 #include "tools/preview.h"
 
+#include "platform/messagetexts.h"
 #include "platform/textfile.h"
 
 #include <QDir>
@@ -33,7 +34,7 @@ QString privateFolder(const QString &tempRoot)
 
 static bool fail(QString &errorText, const QString &what, int error)
 {
-    errorText = what + QStringLiteral("\r\n") + textfile::reasonText(error);
+    errorText = texts::about(what, textfile::reasonText(error));
     return false;
 }
 
@@ -47,8 +48,7 @@ bool write(const QString &tempRoot, const QByteArray &bytes, QString &path, QStr
     if (::lstat(folderName.constData(), &st) != 0)
         return fail(errorText, folder, errno);
     if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 0077) != 0) {
-        errorText = folder + QStringLiteral("\r\nSložka pro náhled není vaše soukromá složka, "
-                                            "náhled do ní nebude zapsán.");
+        errorText = texts::about(folder, texts::PreviewFolderNotPrivate);
         return false;
     }
 
@@ -66,7 +66,7 @@ bool write(const QString &tempRoot, const QByteArray &bytes, QString &path, QStr
         return closeFailing(errno);
     if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
         ::close(fd);
-        errorText = target + QStringLiteral("\r\nNáhled není obyčejný soubor, který patří vám.");
+        errorText = texts::about(target, texts::PreviewNotYourFile);
         return false;
     }
     if (::ftruncate(fd, 0) != 0)
@@ -103,7 +103,7 @@ bool write(const QString &tempRoot, const QByteArray &bytes, QString &path, QStr
     QSaveFile file(target);
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        errorText = target + QStringLiteral("\r\n") + file.errorString();
+        errorText = texts::about(target, file.errorString());
         return false;
     }
     path = target;

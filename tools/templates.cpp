@@ -1,5 +1,7 @@
 #include "tools/templates.h"
 
+#include "platform/messagetexts.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
@@ -69,12 +71,11 @@ QString saveFolder(const QString &programFolder, const QString &userFolder, QStr
     if (program.isDir() && program.isWritable())
         return program.filePath();
     if (userFolder.isEmpty()) {
-        errorText = programFolder + QStringLiteral("\r\nDo složky šablon nelze zapisovat.");
+        errorText = texts::about(programFolder, texts::TemplatesFolderReadOnly);
         return QString();
     }
     if (!QDir().mkpath(userFolder) || !QFileInfo(userFolder).isWritable()) {
-        errorText =
-            userFolder + QStringLiteral("\r\nSložku šablon nelze vytvořit ani do ní zapisovat.");
+        errorText = texts::about(userFolder, texts::TemplatesFolderUnusable);
         return QString();
     }
     return userFolder;
