@@ -205,7 +205,7 @@ void EditingTools::editTag()
     Editor *editor = m_host.currentEditor();
     if (!editor)
         return;
-    const tagedit::StartTag tag = editor->startTagAtCaret();
+    const tagscan::StartTag tag = editor->startTagAtCaret();
     if (!tag.isValid()) {
         messages::information(m_window, texts::NoStartTagAtCaret);
         return;

@@ -306,22 +306,22 @@ void Editor::applyColours()
 
 void Editor::markTags()
 {
-    QList<tagedit::TagSpan> tags;
+    QList<tagscan::TagSpan> tags;
     if (m_highlighting && markup()) {
-        const tagedit::MatchedTag m = tagedit::matchingTag(m_document, m_view->cursorPosition());
-        for (const tagedit::TagSpan &t : {m.tag, m.match})
+        const tagscan::MatchedTag m = tagscan::matchingTag(m_document, m_view->cursorPosition());
+        for (const tagscan::TagSpan &t : {m.tag, m.match})
             if (t.isValid())
                 tags.append(t);
     }
     // Only the tag under the caret found is nothing worth marking.
     if (tags.size() < 2)
         tags.clear();
-    std::sort(tags.begin(), tags.end(), [](const tagedit::TagSpan &a, const tagedit::TagSpan &b) {
+    std::sort(tags.begin(), tags.end(), [](const tagscan::TagSpan &a, const tagscan::TagSpan &b) {
         return a.offset < b.offset;
     });
     const bool same = tags.size() == m_markedTags.size() &&
                       std::equal(tags.begin(), tags.end(), m_markedTags.begin(),
-                                 [](const tagedit::TagSpan &a, const tagedit::TagSpan &b) {
+                                 [](const tagscan::TagSpan &a, const tagscan::TagSpan &b) {
                                      return a.offset == b.offset && a.length == b.length;
                                  });
     if (same)
@@ -331,7 +331,7 @@ void Editor::markTags()
     format.setBackground(
         mixed(palette().color(QPalette::Base), palette().color(QPalette::Highlight), 0.30));
     QList<textengine::TextView::ExtraHighlight> marks;
-    for (const tagedit::TagSpan &t : std::as_const(tags))
+    for (const tagscan::TagSpan &t : std::as_const(tags))
         marks.append({t.offset, t.length, format});
     m_view->setExtraHighlights(marks);
 }
@@ -470,9 +470,9 @@ void Editor::goToLine(int line)
     select({offset, 0, false});
 }
 
-tagedit::StartTag Editor::startTagAtCaret() const
+tagscan::StartTag Editor::startTagAtCaret() const
 {
-    return tagedit::startTagAt(m_document, m_view->cursorPosition());
+    return tagscan::startTagAt(m_document, m_view->cursorPosition());
 }
 
 void Editor::replaceRange(int offset, int length, const QString &text, int caret)

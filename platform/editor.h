@@ -19,9 +19,9 @@
 // - zoomRequested(steps) when the wheel is turned with Ctrl held (away from
 //   the user: steps > 0); the editor's own zoom is the caller's to change.
 
-#include "html/tagedit.h"
 #include "platform/textfile.h"
 #include "textengine/search.h"
+#include "textengine/tagscan.h"
 #include "textengine/textdocument.h"
 
 #include <QList>
@@ -134,13 +134,13 @@ public:
     void goToLine(int line);
 
     // The start tag the caret stands in; invalid when there is none.
-    tagedit::StartTag startTagAtCaret() const;
+    tagscan::StartTag startTagAtCaret() const;
     // Replaces length characters at offset with text as one edit that undo
     // takes back; the caret goes to caret when that lies in the new text, else
     // keeps its place around the range (after the new text when inside it).
     void replaceRange(int offset, int length, const QString &text, int caret = -1);
     // The tag under the caret and its match as they are marked now, in text order.
-    QList<tagedit::TagSpan> markedTags() const { return m_markedTags; }
+    QList<tagscan::TagSpan> markedTags() const { return m_markedTags; }
 
     // The widget that shows the text and takes clicks and drops (keys go to
     // the editor, which hands them on), and the caret's place in it.
@@ -191,5 +191,5 @@ private:
     int m_zoom = 0;
     int m_wheelSteps = 0;
     QTimer m_tagTimer;
-    QList<tagedit::TagSpan> m_markedTags;
+    QList<tagscan::TagSpan> m_markedTags;
 };

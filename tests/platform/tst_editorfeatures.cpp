@@ -475,7 +475,7 @@ private Q_SLOTS:
         QList<int> spans;
         QTRY_VERIFY([&] {
             spans.clear();
-            for (const tagedit::TagSpan &t : editor->markedTags())
+            for (const tagscan::TagSpan &t : editor->markedTags())
                 spans << int(t.offset) << int(t.length);
             return spans == marked;
         }());

@@ -3,9 +3,9 @@
 // matching tag, which a caret move asks for. Carets at random places, and
 // the far cases: a start tag whose end tag is near the end of the page and
 // one that has no end tag at all.
-// Usage: bench_tagedit
+// Usage: bench_tagscan
 
-#include "html/tagedit.h"
+#include "textengine/tagscan.h"
 #include "textengine/textdocument.h"
 
 #include <QCoreApplication>
@@ -85,9 +85,9 @@ int main(int argc, char **argv)
     for (qsizetype &c : carets)
         c = rng.bounded(int(doc.length()));
     perCall("start tag at a random caret",
-            [&](int i) { sink = tagedit::startTagAt(doc, carets[size_t(i)]).offset; });
+            [&](int i) { sink = tagscan::startTagAt(doc, carets[size_t(i)]).offset; });
     perCall("matching tag at a random caret",
-            [&](int i) { sink = tagedit::matchingTag(doc, carets[size_t(i)]).match.offset; });
+            [&](int i) { sink = tagscan::matchingTag(doc, carets[size_t(i)]).match.offset; });
     struct Far
     {
         const char *what;
@@ -101,8 +101,8 @@ int main(int argc, char **argv)
         {"matching tag: </body> at the end", text.lastIndexOf(QStringLiteral("</body>")) + 2},
     };
     for (const Far &f : far) {
-        tagedit::MatchedTag m;
-        const double ms = once([&] { m = tagedit::matchingTag(doc, f.caret); });
+        tagscan::MatchedTag m;
+        const double ms = once([&] { m = tagscan::matchingTag(doc, f.caret); });
         std::printf("  %-44s %8.2f ms, %s\n", f.what, ms,
                     m.match.isValid() ? "found" : "none within reach");
     }
