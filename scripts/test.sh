@@ -10,6 +10,8 @@ export QT_QPA_PLATFORM=offscreen
 
 echo "== Format =="
 scripts/check-format.sh
+echo "== Folder dependencies =="
+scripts/check-layers.sh
 
 run_suite() {
   local dir=$1; shift
