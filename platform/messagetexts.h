@@ -1,7 +1,8 @@
 #pragma once
-// The program's own texts in its message boxes and status bar, each named
-// once. Parts that vary (paths, the system's reason) are the functions'
-// arguments; lines are broken with CR LF as in every message of the program.
+// The program's own texts in its message boxes, its status bar and the reasons
+// it gives, each named once. Parts that vary (paths, the system's reason) are
+// the functions' arguments; lines are broken with CR LF as in every message of
+// the program, except on the command line, where they are LF.
 
 #include <QLocale>
 #include <QString>
@@ -10,6 +11,11 @@
 namespace texts {
 
 inline const QString LineBreak = QStringLiteral("\r\n");
+
+// ---- Message boxes --------------------------------------------------------
+inline const QString ErrorCaption = QStringLiteral("Chyba");
+inline const QString InformationCaption = QStringLiteral("Informace");
+inline const QString ConfirmationCaption = QStringLiteral("Potvrzení");
 
 // ---- Status bar -----------------------------------------------------------
 inline const QString Modified = QStringLiteral("Změna");
@@ -61,6 +67,19 @@ inline QString interruptedSave(const QString &target, const QString &backup)
                           "souboru? (Ne: soubor i záložní kopie zůstanou, jak jsou.)")
         .arg(target, backup);
 }
+// A save that failed after it had begun to overwrite the file in place.
+inline QString originalInBackup(const QString &backup)
+{
+    return QStringLiteral("Původní obsah souboru zůstal v záložní kopii %1").arg(backup);
+}
+// Overwriting in place needs a record in the state folder (empty: there is none).
+inline QString inPlaceNeedsStateFolder(const QString &stateFolder)
+{
+    return QStringLiteral("Soubor se musí přepsat na místě, a k tomu program potřebuje "
+                          "zapsat záznam do své složky stavu (%1), což nejde; soubor "
+                          "zůstal, jak byl.")
+        .arg(stateFolder.isEmpty() ? QStringLiteral("není k dispozici") : stateFolder);
+}
 inline QString interruptedSaveNotRestored(const QString &target, const QString &backup,
                                           const QString &problem)
 {
@@ -68,6 +87,14 @@ inline QString interruptedSaveNotRestored(const QString &target, const QString &
                           "kopie %2 zůstala.\r\n%3")
         .arg(target, backup, problem);
 }
+
+// ---- The program's state folder -------------------------------------------
+// Problems with a folder, shown by about(folder, problem).
+inline const QString FolderCannotCreate = QStringLiteral("Složku nelze vytvořit.");
+inline const QString FolderNotPrivate =
+    QStringLiteral("Složka není soukromá složka uživatele, program do ní nic nezapíše.");
+inline const QString StateFolderUnavailable =
+    QStringLiteral("Složka stavu programu není k dispozici.");
 
 // ---- Settings ---------------------------------------------------------------
 inline QString settingsNotSaved(const QString &path, const QString &problem)
