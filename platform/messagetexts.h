@@ -96,6 +96,38 @@ inline const QString FolderNotPrivate =
 inline const QString StateFolderUnavailable =
     QStringLiteral("Složka stavu programu není k dispozici.");
 
+// ---- Handing files to the program already running -------------------------
+// Why the files could not be handed over; printed on standard error after the
+// program's name.
+inline QString runtimeFolderNotPrivate(const QString &folder)
+{
+    return folder + QStringLiteral(" (XDG_RUNTIME_DIR) není soukromá složka tohoto uživatele");
+}
+inline QString socketPathTooLong(const QString &socket)
+{
+    return QStringLiteral("cesta k soketu ") + socket + QStringLiteral(" je příliš dlouhá");
+}
+inline QString lockNotPrivate(const QString &lock)
+{
+    return QStringLiteral("zámek ") + lock +
+           QStringLiteral(" nepatří tomuto uživateli nebo je přístupný i jiným");
+}
+inline QString socketNotPrivate(const QString &socket)
+{
+    return QStringLiteral("soket ") + socket +
+           QStringLiteral(" nepatří tomuto uživateli nebo je přístupný i jiným");
+}
+inline QString socketOfOtherUser(const QString &socket)
+{
+    return QStringLiteral("na soketu ") + socket +
+           QStringLiteral(" naslouchá proces jiného uživatele");
+}
+inline const QString RunningTakesNoFiles =
+    QStringLiteral("program Kalto, který už běží, nepřijímá soubory");
+inline const QString RunningRefused = QStringLiteral("program Kalto, který už běží, žádost odmítl");
+inline const QString RunningNotAnswering =
+    QStringLiteral("program Kalto, který už běží, neodpovídá; soubory otevře, až se uvolní");
+
 // ---- Settings ---------------------------------------------------------------
 inline QString settingsNotSaved(const QString &path, const QString &problem)
 {
