@@ -129,6 +129,27 @@ inline const QString RunningNotAnswering =
     QStringLiteral("program Kalto, který už běží, neodpovídá; soubory otevře, až se uvolní");
 
 // ---- Settings ---------------------------------------------------------------
+// Why the settings file is left alone: it could not be read, for reason.
+inline QString settingsUnreadable(const QString &reason)
+{
+    return QStringLiteral("Soubor nelze přečíst (%1); program ho proto nepřepíše.").arg(reason);
+}
+// Line number line of the settings file, text, is none of the lines the file
+// may hold.
+inline QString settingsForeignLine(qsizetype line, const QString &text)
+{
+    return QStringLiteral("Soubor obsahuje řádek, který není oddílem, klíčem, komentářem ani "
+                          "prázdným řádkem (řádek %1: „%2“); program ho proto nepřepíše, aby "
+                          "z něj nic neztratil.")
+        .arg(line)
+        .arg(text);
+}
+inline QString settingsValueWithBreak(const QString &section, const QString &key)
+{
+    return QStringLiteral("Hodnotu s koncem řádku nelze zapsat do souboru nastavení (oddíl %1, "
+                          "klíč %2).")
+        .arg(section, key);
+}
 inline QString settingsNotSaved(const QString &path, const QString &problem)
 {
     return QStringLiteral("Nastavení nelze uložit do souboru ") + path + LineBreak + problem +
