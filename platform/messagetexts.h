@@ -128,6 +128,13 @@ inline const QString RunningRefused = QStringLiteral("program Kalto, který už 
 inline const QString RunningNotAnswering =
     QStringLiteral("program Kalto, který už běží, neodpovídá; soubory otevře, až se uvolní");
 
+// ---- Command line (standard error, LF breaks) -----------------------------
+inline QString unknownOption(const QString &option)
+{
+    return QStringLiteral("neznámý přepínač „") + option + QStringLiteral("“");
+}
+inline const QString SeeHelp = QStringLiteral("Nápovědu vypíše příkaz „kalto --help“.");
+
 // ---- Settings ---------------------------------------------------------------
 // Why the settings file is left alone: it could not be read, for reason.
 inline QString settingsUnreadable(const QString &reason)
