@@ -204,6 +204,85 @@ inline QString journalsTooNew(const QStringList &files)
 inline const QString DiscardRecovered =
     QStringLiteral("Vybrané dokumenty zahodit? Jejich neuložené změny budou ztraceny.");
 
+// ---- Find and replace (the find bar) --------------------------------------
+inline QString searchWrapped(bool forward)
+{
+    return forward ? QStringLiteral("Hledání pokračovalo od začátku.")
+                   : QStringLiteral("Hledání pokračovalo od konce.");
+}
+inline const QString EnterSearchText = QStringLiteral("Zadejte hledaný text.");
+inline const QString SearchNotFound = QStringLiteral("Hledaný text nebyl nalezen.");
+inline const QString ReplacedNoMoreFound = QStringLiteral("Nahrazeno. Další výskyt nebyl nalezen.");
+// After replacing all: how many, in the Czech plural form of the number.
+inline QString occurrencesReplaced(qsizetype count)
+{
+    // Czech says "1 výskyt", "2 až 4 výskyty", otherwise "výskytů" (also 22).
+    const QString number = QLocale(QLocale::Czech).toString(qlonglong(count));
+    if (count == 1)
+        return QStringLiteral("Nahrazen 1 výskyt.");
+    if (count >= 2 && count <= 4)
+        return QStringLiteral("Nahrazeny %1 výskyty.").arg(number);
+    return QStringLiteral("Nahrazeno %1 výskytů.").arg(number);
+}
+// The regular expression engine's reason in Czech; one it does not know stays
+// as the engine gave it.
+inline QString regexReason(const QString &engineReason)
+{
+    static const struct
+    {
+        const char *english;
+        const char *czech;
+    } table[] = {
+        {"missing closing parenthesis", "chybí uzavírací závorka"},
+        {"unmatched closing parenthesis", "uzavírací závorka bez otevírací"},
+        {"missing terminating ] for character class", "třídě znaků chybí „]“ na konci"},
+        {"\\ at end of pattern", "„\\“ na konci výrazu"},
+        {"\\c at end of pattern", "„\\c“ na konci výrazu"},
+        {"quantifier does not follow a repeatable item", "opakování nenásleduje po ničem, co lze "
+                                                         "opakovat"},
+        {"numbers out of order in {} quantifier", "čísla v opakování {} jsou v obráceném pořadí"},
+        {"number too big in {} quantifier", "příliš velké číslo v opakování {}"},
+        {"range out of order in character class", "rozsah ve třídě znaků je obrácený"},
+        {"invalid range in character class", "neplatný rozsah ve třídě znaků"},
+        {"lookbehind assertion is not fixed length", "pohled zpět nemá pevnou délku"},
+        {"reference to non-existent subpattern", "odkaz na neexistující skupinu"},
+        {"unrecognized character after (? or (?-", "neznámý znak po „(?“"},
+        {"missing closing parenthesis for condition", "podmínce chybí uzavírací závorka"},
+        {"unknown property after \\P or \\p", "neznámá vlastnost po \\p nebo \\P"},
+        {"unknown POSIX class name", "neznámý název třídy POSIX"},
+        {"subpattern name expected", "chybí název skupiny"},
+        {"two named subpatterns have the same name (PCRE2_DUPNAMES not set)",
+         "dvě skupiny mají stejný název"},
+        {"missing ) after (?# comment", "komentáři „(?#“ chybí „)“"},
+        {"PCRE2 does not support \\F, \\L, \\l, \\N{name}, \\U, or \\u",
+         "\\F, \\L, \\l, \\N{název}, \\U a \\u nejsou podporovány"},
+    };
+    for (const auto &row : table) {
+        if (engineReason == QLatin1String(row.english))
+            return QString::fromUtf8(row.czech);
+    }
+    return engineReason;
+}
+// A regular expression that does not compile: reason, at offset characters
+// into it (0: at its start).
+inline QString badRegex(const QString &reason, qsizetype offset)
+{
+    const QString where = offset > 0 ? QStringLiteral(" (za %1. znakem)").arg(offset)
+                                     : QStringLiteral(" (na začátku)");
+    return QStringLiteral("Chybný regulární výraz: ") + reason + where;
+}
+
+// ---- Go to line -----------------------------------------------------------
+inline const QString EnterLineNumber = QStringLiteral("Zadejte číslo řádku.");
+inline QString lineNumberRange(qsizetype lastLine)
+{
+    return QStringLiteral("Číslo řádku musí být mezi 1 a %1.").arg(lastLine);
+}
+inline QString notALineNumber(const QString &text, qsizetype lastLine)
+{
+    return QStringLiteral("„%1“ není číslo řádku. ").arg(text) + lineNumberRange(lastLine);
+}
+
 // ---- Files changed by other programs ---------------------------------------
 inline const QString FileChangedOutside = QStringLiteral("Soubor byl změněn jiným programem.");
 inline const QString FileGoneOutside = QStringLiteral("Soubor byl smazán nebo přesunut.");
