@@ -1,5 +1,7 @@
 #include "app/commandline.h"
 
+#include "platform/messagetexts.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -27,8 +29,7 @@ Parsed parse(const QStringList &arguments, const QString &workingFolder)
                 parsed.action = Action::Version;
             } else {
                 parsed.action = Action::Error;
-                parsed.error =
-                    QStringLiteral("neznámý přepínač „") + argument + QStringLiteral("“");
+                parsed.error = texts::unknownOption(argument);
             }
             parsed.files.clear();
             return parsed;
@@ -70,8 +71,8 @@ QString versionText()
 
 QString errorText(const QString &error)
 {
-    return QStringLiteral("kalto: ") + error +
-           QStringLiteral("\nNápovědu vypíše příkaz „kalto --help“.\n");
+    return QStringLiteral("kalto: ") + error + QLatin1Char('\n') + texts::SeeHelp +
+           QLatin1Char('\n');
 }
 
 } // namespace commandline

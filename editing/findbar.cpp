@@ -1,6 +1,7 @@
 #include "editing/findbar.h"
 
 #include "platform/editor.h"
+#include "platform/messagetexts.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -143,7 +144,7 @@ Editor *FindBar::ready(const textengine::TextSearch &search)
         return nullptr;
     if (!search.isValid()) {
         if (search.errorText().isEmpty())
-            say(QStringLiteral("Zadejte hledaný text."));
+            say(texts::EnterSearchText);
         else
             say(search.errorText(), true);
         return nullptr;
@@ -170,10 +171,10 @@ bool FindBar::find(bool forward)
     const textengine::SearchMatch m = forward ? editor->findNext(s) : editor->findPrevious(s);
     Q_EMIT caretMoved();
     if (!m.isValid()) {
-        say(textengine::searchNotFoundText());
+        say(texts::SearchNotFound);
         return false;
     }
-    say(m.wrapped ? textengine::searchWrappedText(forward) : QString());
+    say(m.wrapped ? texts::searchWrapped(forward) : QString());
     return true;
 }
 
@@ -187,10 +188,9 @@ bool FindBar::replace()
     const textengine::SearchMatch m = editor->findNext(s);
     Q_EMIT caretMoved();
     if (!m.isValid())
-        say(replaced ? QStringLiteral("Nahrazeno. Další výskyt nebyl nalezen.")
-                     : textengine::searchNotFoundText());
+        say(replaced ? texts::ReplacedNoMoreFound : texts::SearchNotFound);
     else
-        say(m.wrapped ? textengine::searchWrappedText(true) : QString());
+        say(m.wrapped ? texts::searchWrapped(true) : QString());
     return replaced;
 }
 
@@ -202,7 +202,7 @@ qsizetype FindBar::replaceAll()
         return 0;
     const qsizetype count = editor->replaceAll(s, m_replaceField->text());
     Q_EMIT caretMoved();
-    say(count > 0 ? textengine::searchReplacedText(count) : textengine::searchNotFoundText());
+    say(count > 0 ? texts::occurrencesReplaced(count) : texts::SearchNotFound);
     return count;
 }
 

@@ -6,7 +6,12 @@ namespace captions {
 
 QString newDocument(int counter)
 {
-    return QStringLiteral("Nový") + QString::number(counter);
+    return newDocumentName() + QString::number(counter);
+}
+
+QString newDocumentName()
+{
+    return QStringLiteral("Nový");
 }
 
 QString forPath(const QString &path)

@@ -8,6 +8,8 @@ namespace captions {
 
 // Caption of a new blank document numbered counter: "Nový1", "Nový2", ...
 QString newDocument(int counter);
+// The name alone, where a blank document is named without its tab's number.
+QString newDocumentName();
 // Caption of a document opened from path: its file name part.
 QString forPath(const QString &path);
 // Status panel 0: the column, " : " and the line, both from 0.

@@ -1,5 +1,7 @@
 #include "platform/messages.h"
 
+#include "platform/messagetexts.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -32,25 +34,25 @@ static QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon,
 
 void error(QWidget *parent, const QString &text)
 {
-    show(parent, QMessageBox::Critical, QStringLiteral("Chyba"), text, QMessageBox::Ok,
+    show(parent, QMessageBox::Critical, texts::ErrorCaption, text, QMessageBox::Ok,
          QMessageBox::Ok);
 }
 
 void information(QWidget *parent, const QString &text)
 {
-    show(parent, QMessageBox::Information, QStringLiteral("Informace"), text, QMessageBox::Ok,
+    show(parent, QMessageBox::Information, texts::InformationCaption, text, QMessageBox::Ok,
          QMessageBox::Ok);
 }
 
 bool confirmYesNo(QWidget *parent, const QString &text)
 {
-    return show(parent, QMessageBox::Question, QStringLiteral("Potvrzení"), text,
+    return show(parent, QMessageBox::Question, texts::ConfirmationCaption, text,
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 Answer confirmYesNoCancel(QWidget *parent, const QString &text)
 {
-    switch (show(parent, QMessageBox::Question, QStringLiteral("Potvrzení"), text,
+    switch (show(parent, QMessageBox::Question, texts::ConfirmationCaption, text,
                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel)) {
     case QMessageBox::Yes:
         return Answer::Yes;

@@ -1,7 +1,8 @@
 #pragma once
-// The program's own texts in its message boxes and status bar, each named
-// once. Parts that vary (paths, the system's reason) are the functions'
-// arguments; lines are broken with CR LF as in every message of the program.
+// The program's own texts in its message boxes, its status bar and the reasons
+// it gives, each named once. Parts that vary (paths, the system's reason) are
+// the functions' arguments; lines are broken with CR LF as in every message of
+// the program, except on the command line, where they are LF.
 
 #include <QLocale>
 #include <QString>
@@ -10,6 +11,11 @@
 namespace texts {
 
 inline const QString LineBreak = QStringLiteral("\r\n");
+
+// ---- Message boxes --------------------------------------------------------
+inline const QString ErrorCaption = QStringLiteral("Chyba");
+inline const QString InformationCaption = QStringLiteral("Informace");
+inline const QString ConfirmationCaption = QStringLiteral("Potvrzení");
 
 // ---- Status bar -----------------------------------------------------------
 inline const QString Modified = QStringLiteral("Změna");
@@ -61,6 +67,19 @@ inline QString interruptedSave(const QString &target, const QString &backup)
                           "souboru? (Ne: soubor i záložní kopie zůstanou, jak jsou.)")
         .arg(target, backup);
 }
+// A save that failed after it had begun to overwrite the file in place.
+inline QString originalInBackup(const QString &backup)
+{
+    return QStringLiteral("Původní obsah souboru zůstal v záložní kopii %1").arg(backup);
+}
+// Overwriting in place needs a record in the state folder (empty: there is none).
+inline QString inPlaceNeedsStateFolder(const QString &stateFolder)
+{
+    return QStringLiteral("Soubor se musí přepsat na místě, a k tomu program potřebuje "
+                          "zapsat záznam do své složky stavu (%1), což nejde; soubor "
+                          "zůstal, jak byl.")
+        .arg(stateFolder.isEmpty() ? QStringLiteral("není k dispozici") : stateFolder);
+}
 inline QString interruptedSaveNotRestored(const QString &target, const QString &backup,
                                           const QString &problem)
 {
@@ -69,7 +88,75 @@ inline QString interruptedSaveNotRestored(const QString &target, const QString &
         .arg(target, backup, problem);
 }
 
+// ---- The program's state folder -------------------------------------------
+// Problems with a folder, shown by about(folder, problem).
+inline const QString FolderCannotCreate = QStringLiteral("Složku nelze vytvořit.");
+inline const QString FolderNotPrivate =
+    QStringLiteral("Složka není soukromá složka uživatele, program do ní nic nezapíše.");
+inline const QString StateFolderUnavailable =
+    QStringLiteral("Složka stavu programu není k dispozici.");
+
+// ---- Handing files to the program already running -------------------------
+// Why the files could not be handed over; printed on standard error after the
+// program's name.
+inline QString runtimeFolderNotPrivate(const QString &folder)
+{
+    return folder + QStringLiteral(" (XDG_RUNTIME_DIR) není soukromá složka tohoto uživatele");
+}
+inline QString socketPathTooLong(const QString &socket)
+{
+    return QStringLiteral("cesta k soketu ") + socket + QStringLiteral(" je příliš dlouhá");
+}
+inline QString lockNotPrivate(const QString &lock)
+{
+    return QStringLiteral("zámek ") + lock +
+           QStringLiteral(" nepatří tomuto uživateli nebo je přístupný i jiným");
+}
+inline QString socketNotPrivate(const QString &socket)
+{
+    return QStringLiteral("soket ") + socket +
+           QStringLiteral(" nepatří tomuto uživateli nebo je přístupný i jiným");
+}
+inline QString socketOfOtherUser(const QString &socket)
+{
+    return QStringLiteral("na soketu ") + socket +
+           QStringLiteral(" naslouchá proces jiného uživatele");
+}
+inline const QString RunningTakesNoFiles =
+    QStringLiteral("program Kalto, který už běží, nepřijímá soubory");
+inline const QString RunningRefused = QStringLiteral("program Kalto, který už běží, žádost odmítl");
+inline const QString RunningNotAnswering =
+    QStringLiteral("program Kalto, který už běží, neodpovídá; soubory otevře, až se uvolní");
+
+// ---- Command line (standard error, LF breaks) -----------------------------
+inline QString unknownOption(const QString &option)
+{
+    return QStringLiteral("neznámý přepínač „") + option + QStringLiteral("“");
+}
+inline const QString SeeHelp = QStringLiteral("Nápovědu vypíše příkaz „kalto --help“.");
+
 // ---- Settings ---------------------------------------------------------------
+// Why the settings file is left alone: it could not be read, for reason.
+inline QString settingsUnreadable(const QString &reason)
+{
+    return QStringLiteral("Soubor nelze přečíst (%1); program ho proto nepřepíše.").arg(reason);
+}
+// Line number line of the settings file, text, is none of the lines the file
+// may hold.
+inline QString settingsForeignLine(qsizetype line, const QString &text)
+{
+    return QStringLiteral("Soubor obsahuje řádek, který není oddílem, klíčem, komentářem ani "
+                          "prázdným řádkem (řádek %1: „%2“); program ho proto nepřepíše, aby "
+                          "z něj nic neztratil.")
+        .arg(line)
+        .arg(text);
+}
+inline QString settingsValueWithBreak(const QString &section, const QString &key)
+{
+    return QStringLiteral("Hodnotu s koncem řádku nelze zapsat do souboru nastavení (oddíl %1, "
+                          "klíč %2).")
+        .arg(section, key);
+}
 inline QString settingsNotSaved(const QString &path, const QString &problem)
 {
     return QStringLiteral("Nastavení nelze uložit do souboru ") + path + LineBreak + problem +
@@ -116,6 +203,85 @@ inline QString journalsTooNew(const QStringList &files)
 }
 inline const QString DiscardRecovered =
     QStringLiteral("Vybrané dokumenty zahodit? Jejich neuložené změny budou ztraceny.");
+
+// ---- Find and replace (the find bar) --------------------------------------
+inline QString searchWrapped(bool forward)
+{
+    return forward ? QStringLiteral("Hledání pokračovalo od začátku.")
+                   : QStringLiteral("Hledání pokračovalo od konce.");
+}
+inline const QString EnterSearchText = QStringLiteral("Zadejte hledaný text.");
+inline const QString SearchNotFound = QStringLiteral("Hledaný text nebyl nalezen.");
+inline const QString ReplacedNoMoreFound = QStringLiteral("Nahrazeno. Další výskyt nebyl nalezen.");
+// After replacing all: how many, in the Czech plural form of the number.
+inline QString occurrencesReplaced(qsizetype count)
+{
+    // Czech says "1 výskyt", "2 až 4 výskyty", otherwise "výskytů" (also 22).
+    const QString number = QLocale(QLocale::Czech).toString(qlonglong(count));
+    if (count == 1)
+        return QStringLiteral("Nahrazen 1 výskyt.");
+    if (count >= 2 && count <= 4)
+        return QStringLiteral("Nahrazeny %1 výskyty.").arg(number);
+    return QStringLiteral("Nahrazeno %1 výskytů.").arg(number);
+}
+// The regular expression engine's reason in Czech; one it does not know stays
+// as the engine gave it.
+inline QString regexReason(const QString &engineReason)
+{
+    static const struct
+    {
+        const char *english;
+        const char *czech;
+    } table[] = {
+        {"missing closing parenthesis", "chybí uzavírací závorka"},
+        {"unmatched closing parenthesis", "uzavírací závorka bez otevírací"},
+        {"missing terminating ] for character class", "třídě znaků chybí „]“ na konci"},
+        {"\\ at end of pattern", "„\\“ na konci výrazu"},
+        {"\\c at end of pattern", "„\\c“ na konci výrazu"},
+        {"quantifier does not follow a repeatable item", "opakování nenásleduje po ničem, co lze "
+                                                         "opakovat"},
+        {"numbers out of order in {} quantifier", "čísla v opakování {} jsou v obráceném pořadí"},
+        {"number too big in {} quantifier", "příliš velké číslo v opakování {}"},
+        {"range out of order in character class", "rozsah ve třídě znaků je obrácený"},
+        {"invalid range in character class", "neplatný rozsah ve třídě znaků"},
+        {"lookbehind assertion is not fixed length", "pohled zpět nemá pevnou délku"},
+        {"reference to non-existent subpattern", "odkaz na neexistující skupinu"},
+        {"unrecognized character after (? or (?-", "neznámý znak po „(?“"},
+        {"missing closing parenthesis for condition", "podmínce chybí uzavírací závorka"},
+        {"unknown property after \\P or \\p", "neznámá vlastnost po \\p nebo \\P"},
+        {"unknown POSIX class name", "neznámý název třídy POSIX"},
+        {"subpattern name expected", "chybí název skupiny"},
+        {"two named subpatterns have the same name (PCRE2_DUPNAMES not set)",
+         "dvě skupiny mají stejný název"},
+        {"missing ) after (?# comment", "komentáři „(?#“ chybí „)“"},
+        {"PCRE2 does not support \\F, \\L, \\l, \\N{name}, \\U, or \\u",
+         "\\F, \\L, \\l, \\N{název}, \\U a \\u nejsou podporovány"},
+    };
+    for (const auto &row : table) {
+        if (engineReason == QLatin1String(row.english))
+            return QString::fromUtf8(row.czech);
+    }
+    return engineReason;
+}
+// A regular expression that does not compile: reason, at offset characters
+// into it (0: at its start).
+inline QString badRegex(const QString &reason, qsizetype offset)
+{
+    const QString where = offset > 0 ? QStringLiteral(" (za %1. znakem)").arg(offset)
+                                     : QStringLiteral(" (na začátku)");
+    return QStringLiteral("Chybný regulární výraz: ") + reason + where;
+}
+
+// ---- Go to line -----------------------------------------------------------
+inline const QString EnterLineNumber = QStringLiteral("Zadejte číslo řádku.");
+inline QString lineNumberRange(qsizetype lastLine)
+{
+    return QStringLiteral("Číslo řádku musí být mezi 1 a %1.").arg(lastLine);
+}
+inline QString notALineNumber(const QString &text, qsizetype lastLine)
+{
+    return QStringLiteral("„%1“ není číslo řádku. ").arg(text) + lineNumberRange(lastLine);
+}
 
 // ---- Files changed by other programs ---------------------------------------
 inline const QString FileChangedOutside = QStringLiteral("Soubor byl změněn jiným programem.");

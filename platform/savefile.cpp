@@ -12,6 +12,7 @@
 
 #include "platform/textfile.h"
 
+#include "platform/messagetexts.h"
 #include "platform/posixio.h"
 #include "platform/saverecords.h"
 #include "platform/statefolder.h"
@@ -386,8 +387,7 @@ Failure rewriteWithBackup(const QByteArray &target, const QByteArray &bytes, con
         // The old text is now only in the backup: it must stay, its record too
         // (the next start offers it back), and the user must know.
         record.keep();
-        note = QString::fromUtf8("Původní obsah souboru zůstal v záložní kopii %1")
-                   .arg(QFile::decodeName(backup));
+        note = texts::originalInBackup(QFile::decodeName(backup));
         return f;
     }
     ::unlink(backup.constData());
@@ -405,14 +405,10 @@ QString describe(Failure f, mode_t mode, const QString &note)
     else if (f.error == kNotMade)
         text = note;
     else if (f.error == kNoRecords)
-        text = QString::fromUtf8("Soubor se musí přepsat na místě, a k tomu program potřebuje "
-                                 "zapsat záznam do své složky stavu (%1), což nejde; soubor "
-                                 "zůstal, jak byl.")
-                   .arg(statefolder::path().isEmpty() ? QString::fromUtf8("není k dispozici")
-                                                      : statefolder::path());
+        text = texts::inPlaceNeedsStateFolder(statefolder::path());
     else
         text = reasonText(f.error);
-    return note.isEmpty() || f.error == kNotMade ? text : text + QStringLiteral("\r\n") + note;
+    return note.isEmpty() || f.error == kNotMade ? text : text + texts::LineBreak + note;
 }
 
 // A file size limit must fail the write, not kill the program with its temporary

@@ -1,5 +1,7 @@
 #include "platform/singleinstance.h"
 
+#include "platform/messagetexts.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSocketNotifier>
@@ -139,14 +141,12 @@ bool SingleInstance::privateFolder(QString &problem) const
         return false;
     }
     if (!S_ISDIR(st.st_mode) || !ownedAndPrivate(st)) {
-        problem = m_folder + QStringLiteral(" (XDG_RUNTIME_DIR) není soukromá složka tohoto "
-                                            "uživatele");
+        problem = texts::runtimeFolderNotPrivate(m_folder);
         return false;
     }
     sockaddr_un address;
     if (!fillAddress(m_socketPath, address)) {
-        problem =
-            QStringLiteral("cesta k soketu ") + m_socketPath + QStringLiteral(" je příliš dlouhá");
+        problem = texts::socketPathTooLong(m_socketPath);
         return false;
     }
     return true;
@@ -163,8 +163,7 @@ int SingleInstance::openLockFile(QString &problem) const
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !ownedAndPrivate(st)) {
         ::close(fd);
-        problem = QStringLiteral("zámek ") + m_lockPath +
-                  QStringLiteral(" nepatří tomuto uživateli nebo je přístupný i jiným");
+        problem = texts::lockNotPrivate(m_lockPath);
         return -1;
     }
     return fd;
@@ -202,7 +201,7 @@ SingleInstance::Role SingleInstance::start(const QStringList &paths, int waitMs)
             return role;
         }
         if (clock.elapsed() >= waitMs) {
-            m_problem = QStringLiteral("program Kalto, který už běží, nepřijímá soubory");
+            m_problem = texts::RunningTakesNoFiles;
             break;
         }
         ::usleep(10 * 1000);
@@ -259,8 +258,7 @@ bool SingleInstance::handOver(const QStringList &paths, int waitMs, Role &role)
         return true;
     }
     if (!S_ISSOCK(st.st_mode) || !ownedAndPrivate(st)) {
-        m_problem = QStringLiteral("soket ") + m_socketPath +
-                    QStringLiteral(" nepatří tomuto uživateli nebo je přístupný i jiným");
+        m_problem = texts::socketNotPrivate(m_socketPath);
         role = Role::Alone;
         return true;
     }
@@ -285,8 +283,7 @@ bool SingleInstance::handOver(const QStringList &paths, int waitMs, Role &role)
         return true;
     }
     if (!peerIsUs(fd)) {
-        m_problem = QStringLiteral("na soketu ") + m_socketPath +
-                    QStringLiteral(" naslouchá proces jiného uživatele");
+        m_problem = texts::socketOfOtherUser(m_socketPath);
         role = Role::Alone;
         return true;
     }
@@ -322,13 +319,12 @@ bool SingleInstance::handOver(const QStringList &paths, int waitMs, Role &role)
             return true;
         }
         if (clock.elapsed() < waitMs) {
-            m_problem = QStringLiteral("program Kalto, který už běží, žádost odmítl");
+            m_problem = texts::RunningRefused;
             role = Role::Alone;
             return true;
         }
     }
-    m_problem = QStringLiteral("program Kalto, který už běží, neodpovídá; soubory otevře, "
-                               "až se uvolní");
+    m_problem = texts::RunningNotAnswering;
     role = Role::NoAnswer;
     return true;
 }

@@ -1,5 +1,6 @@
 #include "platform/statefolder.h"
 
+#include "platform/messagetexts.h"
 #include "platform/textfile.h"
 
 #include <QDir>
@@ -35,17 +36,15 @@ QString pathUnder(const QString &base, QString *errorText)
 {
     const QString folder = QDir::cleanPath(base + QStringLiteral("/kalto"));
     if (!QDir().mkpath(base))
-        return failure(errorText, base + QStringLiteral("\r\nSložku nelze vytvořit."));
+        return failure(errorText, texts::about(base, texts::FolderCannotCreate));
     const QByteArray name = QFile::encodeName(folder);
     if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
-        return failure(errorText, folder + QStringLiteral("\r\n") + textfile::reasonText(errno));
+        return failure(errorText, texts::about(folder, textfile::reasonText(errno)));
     struct stat st;
     if (::lstat(name.constData(), &st) != 0)
-        return failure(errorText, folder + QStringLiteral("\r\n") + textfile::reasonText(errno));
+        return failure(errorText, texts::about(folder, textfile::reasonText(errno)));
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 0077) != 0)
-        return failure(errorText,
-                       folder + QStringLiteral("\r\nSložka není soukromá složka "
-                                               "uživatele, program do ní nic nezapíše."));
+        return failure(errorText, texts::about(folder, texts::FolderNotPrivate));
     return folder;
 }
 

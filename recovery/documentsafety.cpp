@@ -382,7 +382,7 @@ void DocumentSafety::offerRecovery()
     for (const recovery::JournalFolder::Found *f : std::as_const(offered)) {
         const recovery::JournalHeader &h = f->journal.header;
         RecoveryDialog::Row row;
-        row.name = h.path.isEmpty() ? QStringLiteral("Nový") : captions::forPath(h.path);
+        row.name = h.path.isEmpty() ? captions::newDocumentName() : captions::forPath(h.path);
         row.folder = paths::folderPart(h.path);
         row.changed = h.changed.toLocalTime().toString(QStringLiteral("d.M.yyyy H:mm:ss"));
         if (!h.path.isEmpty() && h.file.exists) {

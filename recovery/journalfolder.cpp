@@ -1,5 +1,6 @@
 #include "recovery/journalfolder.h"
 
+#include "platform/messagetexts.h"
 #include "platform/posixio.h"
 
 #include <QDir>
@@ -45,7 +46,7 @@ QByteArray encoded(const QString &path)
 
 QString systemText(const QString &what, int error)
 {
-    return what + QStringLiteral("\r\n") + qt_error_string(error);
+    return texts::about(what, qt_error_string(error));
 }
 
 // The folder as we need it: a real folder (no link), ours, closed to others.
@@ -62,8 +63,7 @@ bool privateFolder(const QString &path, QString &errorText)
         return false;
     }
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 0077) != 0) {
-        errorText = path + QStringLiteral("\r\nSložka není soukromá složka uživatele, program do "
-                                          "ní nic nezapíše.");
+        errorText = texts::about(path, texts::FolderNotPrivate);
         return false;
     }
     return true;
@@ -79,7 +79,7 @@ QStringList entries(const QString &folder)
 JournalFolder::JournalFolder(const QString &stateFolder)
 {
     if (stateFolder.isEmpty()) {
-        m_errorText = QStringLiteral("Složka stavu programu není k dispozici.");
+        m_errorText = texts::StateFolderUnavailable;
         return;
     }
     m_path = stateFolder + QStringLiteral("/recovery");

@@ -1,6 +1,7 @@
 #include "settings/settingsini.h"
 
 #include "platform/inivalue.h"
+#include "platform/messagetexts.h"
 #include "platform/textfile.h"
 #include "settings/inidocument.h"
 #include "settings/settingskeys.h"
@@ -75,9 +76,7 @@ bool identify(const QString &path, SettingsIni::Snapshot &s)
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
         if (errno != ENOENT)
-            s.refusal = QString::fromUtf8("Soubor nelze přečíst (%1); program ho proto "
-                                          "nepřepíše.")
-                            .arg(textfile::reasonText(errno));
+            s.refusal = texts::settingsUnreadable(textfile::reasonText(errno));
         return false;
     }
     s.exists = true;
@@ -96,15 +95,13 @@ SettingsIni::Snapshot load(const QString &path)
     QByteArray bytes;
     QString error;
     if (!textfile::readFile(path, bytes, error)) {
-        s.refusal =
-            QString::fromUtf8("Soubor nelze přečíst (%1); program ho proto nepřepíše.").arg(error);
+        s.refusal = texts::settingsUnreadable(error);
         return s;
     }
     textfile::PlainText text = textfile::decodePlain(bytes);
     bytes = QByteArray();
     if (!text.problem.isEmpty()) {
-        s.refusal = QString::fromUtf8("Soubor nelze přečíst (%1); program ho proto nepřepíše.")
-                        .arg(text.problem);
+        s.refusal = texts::settingsUnreadable(text.problem);
         return s;
     }
     s.encoding = text.encoding;
@@ -113,11 +110,7 @@ SettingsIni::Snapshot load(const QString &path)
         QString line = s.doc.foreignText();
         if (line.size() > 60)
             line = line.left(60) + QChar(0x2026);
-        s.refusal = QString::fromUtf8("Soubor obsahuje řádek, který není oddílem, klíčem, "
-                                      "komentářem ani prázdným řádkem (řádek %1: „%2“); program "
-                                      "ho proto nepřepíše, aby z něj nic neztratil.")
-                        .arg(s.doc.foreignLine())
-                        .arg(line);
+        s.refusal = texts::settingsForeignLine(s.doc.foreignLine(), line);
     }
     return s;
 }
@@ -300,9 +293,7 @@ void SettingsIni::apply(const Op &op)
 bool SettingsIni::change(const Op &op)
 {
     if (!op.erase && holdsBreak(op.value)) {
-        m_errorText = QString::fromUtf8("Hodnotu s koncem řádku nelze zapsat do souboru "
-                                        "nastavení (oddíl %1, klíč %2).")
-                          .arg(op.section, op.key);
+        m_errorText = texts::settingsValueWithBreak(op.section, op.key);
         return false;
     }
     beginBatch();

@@ -1,5 +1,7 @@
 #include "textengine/gotoline.h"
 
+#include "platform/messagetexts.h"
+
 #include <algorithm>
 
 namespace textengine {
@@ -8,10 +10,10 @@ LineNumberInput parseLineNumber(const QString &input, qsizetype lineCount)
 {
     LineNumberInput result;
     const QString text = input.trimmed();
-    const QString range =
-        QStringLiteral("Číslo řádku musí být mezi 1 a %1.").arg(std::max<qsizetype>(1, lineCount));
+    // An empty document still has its one line.
+    const qsizetype lastLine = std::max<qsizetype>(1, lineCount);
     if (text.isEmpty()) {
-        result.error = QStringLiteral("Zadejte číslo řádku.");
+        result.error = texts::EnterLineNumber;
         return result;
     }
     // A minus sign is not a digit, but "-5" is a number out of range all the same.
@@ -20,14 +22,14 @@ LineNumberInput parseLineNumber(const QString &input, qsizetype lineCount)
     for (qsizetype i = digitsFrom; i < text.size() && digits; ++i)
         digits = text.at(i) >= u'0' && text.at(i) <= u'9';
     if (!digits) {
-        result.error = QStringLiteral("„%1“ není číslo řádku. ").arg(text) + range;
+        result.error = texts::notALineNumber(text, lastLine);
         return result;
     }
     bool ok = false;
     const qlonglong n = text.toLongLong(&ok);
     if (!ok || n < 1 || n > lineCount) {
         // A number too long for any integer is out of range too.
-        result.error = range;
+        result.error = texts::lineNumberRange(lastLine);
         return result;
     }
     result.line = qsizetype(n);

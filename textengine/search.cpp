@@ -1,6 +1,6 @@
 #include "textengine/search.h"
 
-#include <QLocale>
+#include "platform/messagetexts.h"
 
 #include <algorithm>
 #include <utility>
@@ -151,50 +151,9 @@ bool forEachMatch(const QRegularExpression &re, QStringView line, qsizetype pos,
     return true;
 }
 
-QString czechRegexReason(const QString &reason)
-{
-    static const struct
-    {
-        const char *english;
-        const char *czech;
-    } table[] = {
-        {"missing closing parenthesis", "chybí uzavírací závorka"},
-        {"unmatched closing parenthesis", "uzavírací závorka bez otevírací"},
-        {"missing terminating ] for character class", "třídě znaků chybí „]“ na konci"},
-        {"\\ at end of pattern", "„\\“ na konci výrazu"},
-        {"\\c at end of pattern", "„\\c“ na konci výrazu"},
-        {"quantifier does not follow a repeatable item", "opakování nenásleduje po ničem, co lze "
-                                                         "opakovat"},
-        {"numbers out of order in {} quantifier", "čísla v opakování {} jsou v obráceném pořadí"},
-        {"number too big in {} quantifier", "příliš velké číslo v opakování {}"},
-        {"range out of order in character class", "rozsah ve třídě znaků je obrácený"},
-        {"invalid range in character class", "neplatný rozsah ve třídě znaků"},
-        {"lookbehind assertion is not fixed length", "pohled zpět nemá pevnou délku"},
-        {"reference to non-existent subpattern", "odkaz na neexistující skupinu"},
-        {"unrecognized character after (? or (?-", "neznámý znak po „(?“"},
-        {"missing closing parenthesis for condition", "podmínce chybí uzavírací závorka"},
-        {"unknown property after \\P or \\p", "neznámá vlastnost po \\p nebo \\P"},
-        {"unknown POSIX class name", "neznámý název třídy POSIX"},
-        {"subpattern name expected", "chybí název skupiny"},
-        {"two named subpatterns have the same name (PCRE2_DUPNAMES not set)",
-         "dvě skupiny mají stejný název"},
-        {"missing ) after (?# comment", "komentáři „(?#“ chybí „)“"},
-        {"PCRE2 does not support \\F, \\L, \\l, \\N{name}, \\U, or \\u",
-         "\\F, \\L, \\l, \\N{název}, \\U a \\u nejsou podporovány"},
-    };
-    for (const auto &row : table) {
-        if (reason == QLatin1String(row.english))
-            return QString::fromUtf8(row.czech);
-    }
-    return reason;
-}
-
 QString regexErrorText(const QRegularExpression &re)
 {
-    const qsizetype at = re.patternErrorOffset();
-    const QString where =
-        at > 0 ? QStringLiteral(" (za %1. znakem)").arg(at) : QStringLiteral(" (na začátku)");
-    return QStringLiteral("Chybný regulární výraz: ") + czechRegexReason(re.errorString()) + where;
+    return texts::badRegex(texts::regexReason(re.errorString()), re.patternErrorOffset());
 }
 
 bool hasGroupReference(const QString &replacement)
@@ -505,28 +464,6 @@ qsizetype TextSearch::replaceAll(TextDocument &doc, const QString &replacement) 
     if (edit.count > 0)
         doc.replace(edit.offset, edit.length, edit.text);
     return edit.count;
-}
-
-QString searchWrappedText(bool forward)
-{
-    return forward ? QStringLiteral("Hledání pokračovalo od začátku.")
-                   : QStringLiteral("Hledání pokračovalo od konce.");
-}
-
-QString searchNotFoundText()
-{
-    return QStringLiteral("Hledaný text nebyl nalezen.");
-}
-
-QString searchReplacedText(qsizetype count)
-{
-    // Czech says "1 výskyt", "2 až 4 výskyty", otherwise "výskytů" (also 22).
-    const QString number = QLocale(QLocale::Czech).toString(qlonglong(count));
-    if (count == 1)
-        return QStringLiteral("Nahrazen 1 výskyt.");
-    if (count >= 2 && count <= 4)
-        return QStringLiteral("Nahrazeny %1 výskyty.").arg(number);
-    return QStringLiteral("Nahrazeno %1 výskytů.").arg(number);
 }
 
 } // namespace textengine

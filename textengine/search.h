@@ -112,10 +112,4 @@ private:
     QString m_error;
 };
 
-// What the find bar says after a search.
-QString searchWrappedText(bool forward);
-QString searchNotFoundText();
-// After replacing all: how many, in the Czech plural form of the number.
-QString searchReplacedText(qsizetype count);
-
 } // namespace textengine
