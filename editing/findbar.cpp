@@ -137,16 +137,22 @@ textengine::TextSearch FindBar::search() const
     return textengine::TextSearch(m_findField->text(), options);
 }
 
+// Why the search's regular expression is invalid, in the program's words.
+static QString patternErrorText(const textengine::TextSearch &search)
+{
+    return texts::badRegex(texts::regexReason(search.patternError()), search.patternErrorOffset());
+}
+
 Editor *FindBar::ready(const textengine::TextSearch &search)
 {
     Editor *editor = m_currentEditor();
     if (!editor)
         return nullptr;
     if (!search.isValid()) {
-        if (search.errorText().isEmpty())
+        if (search.patternError().isEmpty())
             say(texts::EnterSearchText);
         else
-            say(search.errorText(), true);
+            say(patternErrorText(search), true);
         return nullptr;
     }
     return editor;
@@ -218,8 +224,8 @@ void FindBar::checkPattern()
     // Only the regular expression's error is told as it is typed; the rest
     // waits for a search.
     const textengine::TextSearch s = search();
-    if (!s.errorText().isEmpty())
-        say(s.errorText(), true);
+    if (!s.patternError().isEmpty())
+        say(patternErrorText(s), true);
     else if (m_sayingPatternError)
         say(QString());
 }

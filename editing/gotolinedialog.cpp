@@ -1,6 +1,6 @@
 #include "editing/gotolinedialog.h"
 
-#include "textengine/gotoline.h"
+#include "editing/gotoline.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,8 +55,7 @@ qsizetype GoToLineDialog::ask(qsizetype current, qsizetype lineCount)
 
 void GoToLineDialog::accept()
 {
-    const textengine::LineNumberInput input =
-        textengine::parseLineNumber(m_field->text(), m_lineCount);
+    const gotoline::LineNumberInput input = gotoline::parseLineNumber(m_field->text(), m_lineCount);
     if (!input.isValid()) {
         m_error->setText(input.error);
         m_error->show();

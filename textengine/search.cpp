@@ -1,7 +1,5 @@
 #include "textengine/search.h"
 
-#include "platform/messagetexts.h"
-
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -151,11 +149,6 @@ bool forEachMatch(const QRegularExpression &re, QStringView line, qsizetype pos,
     return true;
 }
 
-QString regexErrorText(const QRegularExpression &re)
-{
-    return texts::badRegex(texts::regexReason(re.errorString()), re.patternErrorOffset());
-}
-
 bool hasGroupReference(const QString &replacement)
 {
     for (qsizetype i = 0; i + 1 < replacement.size(); ++i) {
@@ -204,7 +197,8 @@ TextSearch::TextSearch(const QString &pattern, const SearchOptions &options) : m
                                po);
     }
     if (!m_regex.isValid()) {
-        m_error = regexErrorText(m_regex);
+        m_error = m_regex.errorString();
+        m_errorOffset = m_regex.patternErrorOffset();
         m_regex = QRegularExpression();
         return;
     }
@@ -215,11 +209,6 @@ bool TextSearch::isValid() const
 {
     return m_options.regularExpression ? m_error.isEmpty() && !m_regex.pattern().isEmpty()
                                        : !m_needle.isEmpty();
-}
-
-QString TextSearch::errorText() const
-{
-    return m_error;
 }
 
 bool TextSearch::wordBounded(const TextDocument &doc, qsizetype offset, qsizetype length) const

@@ -66,9 +66,10 @@ public:
 
     // False for an empty pattern and for an invalid regular expression.
     bool isValid() const;
-    // Why the regular expression is invalid, in Czech, for the find bar;
-    // empty when it is valid.
-    QString errorText() const;
+    // Why the regular expression is invalid, as the regular expression
+    // engine says it, and where (patternErrorOffset); empty when it is valid.
+    QString patternError() const { return m_error; }
+    qsizetype patternErrorOffset() const { return m_errorOffset; }
 
     // The first match that starts at or after from.
     SearchMatch findNext(const TextDocument &doc, qsizetype from, Wrap wrap = Wrap::Around) const;
@@ -110,6 +111,7 @@ private:
     SearchOptions m_options;
     QRegularExpression m_regex;
     QString m_error;
+    qsizetype m_errorOffset = -1;
 };
 
 } // namespace textengine

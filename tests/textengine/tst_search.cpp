@@ -1,3 +1,4 @@
+#include "platform/messagetexts.h"
 #include "textengine/search.h"
 
 #include <QRandomGenerator>
@@ -330,7 +331,11 @@ private Q_SLOTS:
         QFETCH(QString, error);
         const TextSearch search(pattern, options(flags));
         QVERIFY(!search.isValid());
-        QCOMPARE(search.errorText(), error);
+        const QString said = search.patternError().isEmpty()
+                                 ? QString()
+                                 : texts::badRegex(texts::regexReason(search.patternError()),
+                                                   search.patternErrorOffset());
+        QCOMPARE(said, error);
         TextDocument doc;
         doc.setText(QStringLiteral("a)(b (abc *a"));
         QVERIFY(!search.findNext(doc, 0).isValid());

@@ -1,10 +1,10 @@
-#include "textengine/gotoline.h"
+#include "editing/gotoline.h"
 
 #include "platform/messagetexts.h"
 
 #include <algorithm>
 
-namespace textengine {
+namespace gotoline {
 
 LineNumberInput parseLineNumber(const QString &input, qsizetype lineCount)
 {
@@ -36,4 +36,4 @@ LineNumberInput parseLineNumber(const QString &input, qsizetype lineCount)
     return result;
 }
 
-} // namespace textengine
+} // namespace gotoline

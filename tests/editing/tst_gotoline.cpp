@@ -1,4 +1,4 @@
-#include "textengine/gotoline.h"
+#include "editing/gotoline.h"
 
 #include <QTest>
 
@@ -36,7 +36,7 @@ private Q_SLOTS:
         QFETCH(int, lineCount);
         QFETCH(int, line);
         QFETCH(QString, error);
-        const textengine::LineNumberInput result = textengine::parseLineNumber(input, lineCount);
+        const gotoline::LineNumberInput result = gotoline::parseLineNumber(input, lineCount);
         QCOMPARE(result.line, qsizetype(line));
         QCOMPARE(result.isValid(), line > 0);
         QCOMPARE(result.error, error);

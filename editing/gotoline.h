@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace textengine {
+namespace gotoline {
 
 struct LineNumberInput
 {
@@ -18,4 +18,4 @@ struct LineNumberInput
 // an error, as is a number outside 1 to lineCount.
 LineNumberInput parseLineNumber(const QString &input, qsizetype lineCount);
 
-} // namespace textengine
+} // namespace gotoline
