@@ -78,16 +78,11 @@ bool TForm1::otevri(const QString &path, bool load)
     // Opening a file must never end the program: a file too big for the memory
     // left fails here, and every other document stays as it was.
     try {
-        QByteArray bytes;
-        if (safety->readFile(editor, path, bytes, error)) {
-            textfile::Decoded decoded = textfile::decode(bytes);
-            bytes = QByteArray();
-            if (decoded.problem.isEmpty()) {
-                editor->load(std::move(decoded.text), decoded.format);
-                HistoryAdd(path);
-                return true;
-            }
-            error = decoded.problem;
+        textfile::Decoded decoded;
+        if (safety->readDocument(editor, path, decoded, error)) {
+            editor->load(std::move(decoded.text), decoded.format);
+            HistoryAdd(path);
+            return true;
         }
     } catch (const std::bad_alloc &) {
         error = QString::fromUtf8("Na otevření souboru (%1 bajtů) nezbývá dost paměti; ostatní "

@@ -124,11 +124,10 @@ int runCase(const QByteArray &name)
     double floorMs = 1e9;
     for (int i = 0; i < 3; ++i) {
         t.start();
-        QByteArray bytes;
+        textfile::Decoded decoded;
         QString error;
-        if (!textfile::readFile(path, bytes, error))
+        if (!textfile::readDocument(path, decoded, error))
             return 1;
-        const textfile::Decoded decoded = textfile::decode(bytes);
         floorMs = qMin(floorMs, msSince(t));
     }
 
