@@ -72,16 +72,11 @@ bool DocumentSet::open(const QString &path, bool load)
     // Opening a file must never end the program: a file too big for the memory
     // left fails here, and every other document stays as it was.
     try {
-        QByteArray bytes;
-        if (m_safety.readFile(editor, path, bytes, error)) {
-            textfile::Decoded decoded = textfile::decode(bytes);
-            bytes = QByteArray();
-            if (decoded.problem.isEmpty()) {
-                editor->load(std::move(decoded.text), decoded.format);
-                m_host.fileOpened(path);
-                return true;
-            }
-            error = decoded.problem;
+        textfile::Decoded decoded;
+        if (m_safety.readDocument(editor, path, decoded, error)) {
+            editor->load(std::move(decoded.text), decoded.format);
+            m_host.fileOpened(path);
+            return true;
         }
     } catch (const std::bad_alloc &) {
         error = texts::noMemoryToOpen(QFileInfo(path).size());

@@ -21,6 +21,7 @@
 #include <emmintrin.h>
 #endif
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -251,18 +252,25 @@ qsizetype decodedCapacity(const QByteArray &bytes)
     return bytes.size() + countBreakBytes(bytes);
 }
 
-// Decodes valid UTF-8 into out. Stops with NotValid at the first invalid byte.
-// capacity is room enough for the text: the bytes' count in plain mode,
-// decodedCapacity otherwise, counted once by the caller.
-Outcome decodeUtf8(const QByteArray &bytes, bool plain, qsizetype capacity, QString &out,
-                   BreakKinds &kinds)
+// How many bytes the UTF-8 sequence led by b takes; 1 for a byte that leads
+// none (it is invalid as it stands).
+inline int utf8Length(uchar b)
 {
-    out.resize(capacity + 16);
-    preferLargePages(out.data(), out.size() * qsizetype(sizeof(char16_t)));
-    char16_t *o = reinterpret_cast<char16_t *>(out.data());
-    char16_t *const start = o;
-    const uchar *p = reinterpret_cast<const uchar *>(bytes.constData());
-    const uchar *const end = p + bytes.size();
+    return b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 1;
+}
+
+// The decoders below take a range of a file's bytes and write its characters
+// at o. When more bytes follow the range (more), each stops before what the
+// range's end may cut: a UTF-8 sequence, a UTF-16 unit or surrogate pair, a CR
+// whose LF may come next. They return where they stopped (the caller carries
+// the rest, at most 3 bytes, into the next range), or nullptr where the bytes
+// are not valid in the encoding. The output needs room for two characters a
+// byte (a lone CR or LF becomes CR LF) and 16 more.
+
+// Decodes valid UTF-8.
+const uchar *utf8Range(const uchar *p, const uchar *end, bool more, bool plain, char16_t *&o,
+                       BreakKinds &kinds)
+{
     while (p < end) {
         if (end - p >= 16) {
             const int run = asciiRun16(p, o);
@@ -274,6 +282,8 @@ Outcome decodeUtf8(const QByteArray &bytes, bool plain, qsizetype capacity, QStr
         const uchar b = *p;
         if (b < 0x80) {
             if (b == '\n' || b == '\r') {
+                if (more && !plain && p + 1 == end)
+                    return p;
                 p = putBreak(p, end, plain, kinds, o);
             } else {
                 *o++ = b;
@@ -281,10 +291,12 @@ Outcome decodeUtf8(const QByteArray &bytes, bool plain, qsizetype capacity, QStr
             }
             continue;
         }
+        if (more && end - p < utf8Length(b))
+            return p;
         char32_t cp = 0;
         const int n = utf8Sequence(p, end, cp);
         if (n == 0)
-            return Outcome::NotValid;
+            return nullptr;
         p += n;
         if (n == 4) {
             *o++ = char16_t(0xD7C0 + (cp >> 10));
@@ -293,19 +305,13 @@ Outcome decodeUtf8(const QByteArray &bytes, bool plain, qsizetype capacity, QStr
         }
         *o++ = char16_t(cp);
     }
-    out.resize(o - start);
-    return Outcome::Done;
+    return p;
 }
 
-void decodeWin1250(const QByteArray &bytes, bool plain, qsizetype capacity, QString &out,
-                   BreakKinds &kinds)
+// Decodes Windows-1250, where every byte is a character.
+const uchar *win1250Range(const uchar *p, const uchar *end, bool more, bool plain, char16_t *&o,
+                          BreakKinds &kinds)
 {
-    out.resize(capacity + 16);
-    preferLargePages(out.data(), out.size() * qsizetype(sizeof(char16_t)));
-    char16_t *o = reinterpret_cast<char16_t *>(out.data());
-    char16_t *const start = o;
-    const uchar *p = reinterpret_cast<const uchar *>(bytes.constData());
-    const uchar *const end = p + bytes.size();
     while (p < end) {
         if (end - p >= 16) {
             const int run = win1250Run16(p, o);
@@ -316,20 +322,22 @@ void decodeWin1250(const QByteArray &bytes, bool plain, qsizetype capacity, QStr
         }
         const uchar b = *p;
         if (b == '\n' || b == '\r') {
+            if (more && !plain && p + 1 == end)
+                return p;
             p = putBreak(p, end, plain, kinds, o);
         } else {
             *o++ = b < 0x80 ? char16_t(b) : kWin1250High[b - 0x80];
             ++p;
         }
     }
-    out.resize(o - start);
+    return p;
 }
 
 // ---- UTF-16 ----------------------------------------------------------------
 
 enum class Bom { None, Utf16Le, Utf16Be, Utf32 };
 
-Bom bomOf(const QByteArray &bytes)
+Bom bomOf(QByteArrayView bytes)
 {
     // FF FE 00 00 is also UTF-16 LE text that starts with U+0000; as the
     // other programs do, it is taken for UTF-32.
@@ -346,6 +354,91 @@ Bom bomOf(const QByteArray &bytes)
 inline char16_t unitAt(const uchar *p, bool bigEndian)
 {
     return bigEndian ? char16_t(p[0] << 8 | p[1]) : char16_t(p[1] << 8 | p[0]);
+}
+
+// Decodes UTF-16 units (the text after the byte order mark); an odd byte at
+// the end is left to the caller. At a lone surrogate line says on which line
+// (1-based) it stands; line goes on across ranges.
+const uchar *utf16Range(const uchar *p, const uchar *end, bool more, bool bigEndian, bool plain,
+                        char16_t *&o, BreakKinds &kinds, qsizetype &line)
+{
+    const qsizetype units = (end - p) / 2;
+    qsizetype i = 0;
+    for (; i < units; ++i) {
+        char16_t u = unitAt(p + 2 * i, bigEndian);
+        if (u == '\n' || u == '\r') {
+            if (more && !plain && u == '\r' && i + 1 == units)
+                break;
+            ++line;
+            if (plain) {
+                *o++ = u;
+            } else {
+                if (u == '\n') {
+                    kinds.lf = true;
+                } else if (i + 1 < units && unitAt(p + 2 * (i + 1), bigEndian) == '\n') {
+                    kinds.crLf = true;
+                    ++i;
+                } else {
+                    kinds.cr = true;
+                }
+                *o++ = '\r';
+                *o++ = '\n';
+            }
+            continue;
+        }
+        if (QChar::isSurrogate(u)) {
+            if (more && i + 1 == units && QChar::isHighSurrogate(u))
+                break;
+            const char16_t next = i + 1 < units ? unitAt(p + 2 * (i + 1), bigEndian) : 0;
+            if (!QChar::isHighSurrogate(u) || !QChar::isLowSurrogate(next))
+                return nullptr;
+            *o++ = u;
+            *o++ = next;
+            ++i;
+            continue;
+        }
+        *o++ = u;
+    }
+    return p + 2 * i;
+}
+
+// Runs a decoder over the whole of bytes (from skip on) into out, sized for
+// capacity characters first. NotValid when the decoder finds the bytes invalid
+// or leaves some of them.
+template <typename Decoder>
+Outcome decodeWhole(QByteArrayView bytes, qsizetype skip, qsizetype capacity, QString &out,
+                    Decoder decoder)
+{
+    out.resize(capacity + 16);
+    preferLargePages(out.data(), out.size() * qsizetype(sizeof(char16_t)));
+    char16_t *const start = reinterpret_cast<char16_t *>(out.data());
+    char16_t *o = start;
+    const uchar *const end = reinterpret_cast<const uchar *>(bytes.data()) + bytes.size();
+    const uchar *stop = decoder(reinterpret_cast<const uchar *>(bytes.data()) + skip, end, o);
+    if (stop != end)
+        return Outcome::NotValid;
+    out.resize(o - start);
+    return Outcome::Done;
+}
+
+// Decodes valid UTF-8 into out. Stops with NotValid at the first invalid byte.
+// capacity is room enough for the text: the bytes' count in plain mode,
+// decodedCapacity otherwise, counted once by the caller.
+Outcome decodeUtf8(const QByteArray &bytes, bool plain, qsizetype capacity, QString &out,
+                   BreakKinds &kinds)
+{
+    return decodeWhole(bytes, 0, capacity, out,
+                       [&](const uchar *p, const uchar *end, char16_t *&o) {
+                           return utf8Range(p, end, false, plain, o, kinds);
+                       });
+}
+
+void decodeWin1250(const QByteArray &bytes, bool plain, qsizetype capacity, QString &out,
+                   BreakKinds &kinds)
+{
+    decodeWhole(bytes, 0, capacity, out, [&](const uchar *p, const uchar *end, char16_t *&o) {
+        return win1250Range(p, end, false, plain, o, kinds);
+    });
 }
 
 // The UTF-16 text after the byte order mark. NotValid for an odd byte count or
@@ -366,45 +459,14 @@ Outcome decodeUtf16(const QByteArray &bytes, bool bigEndian, bool plain, QString
             breaks += u == '\n' || u == '\r';
         }
     }
-    out.resize(units + breaks);
-    char16_t *o = reinterpret_cast<char16_t *>(out.data());
-    char16_t *const start = o;
     qsizetype line = 1;
-    for (qsizetype i = 0; i < units; ++i) {
-        char16_t u = unitAt(p + 2 * i, bigEndian);
-        if (u == '\n' || u == '\r') {
-            ++line;
-            if (plain) {
-                *o++ = u;
-            } else {
-                if (u == '\n') {
-                    kinds.lf = true;
-                } else if (i + 1 < units && unitAt(p + 2 * (i + 1), bigEndian) == '\n') {
-                    kinds.crLf = true;
-                    ++i;
-                } else {
-                    kinds.cr = true;
-                }
-                *o++ = '\r';
-                *o++ = '\n';
-            }
-            continue;
-        }
-        if (QChar::isSurrogate(u)) {
-            const char16_t next = i + 1 < units ? unitAt(p + 2 * (i + 1), bigEndian) : 0;
-            if (!QChar::isHighSurrogate(u) || !QChar::isLowSurrogate(next)) {
-                invalidLine = line;
-                return Outcome::NotValid;
-            }
-            *o++ = u;
-            *o++ = next;
-            ++i;
-            continue;
-        }
-        *o++ = u;
-    }
-    out.resize(o - start);
-    return Outcome::Done;
+    const Outcome outcome = decodeWhole(
+        bytes, 2, units + breaks, out, [&](const uchar *from, const uchar *end, char16_t *&o) {
+            return utf16Range(from, end, false, bigEndian, plain, o, kinds, line);
+        });
+    if (outcome == Outcome::NotValid)
+        invalidLine = line;
+    return outcome;
 }
 
 QString encodingName(Encoding encoding)
@@ -791,7 +853,11 @@ int detail::readAll(int fd, QByteArray &data, qint64 limit)
     return 0;
 }
 
-bool readFile(const QString &path, QByteArray &bytes, QString &errorText)
+namespace {
+
+// Opens path for reading when it is an ordinary file of at most maxFileSize
+// bytes; -1, with errorText set, otherwise.
+int openOrdinary(const QString &path, QString &errorText)
 {
     const QByteArray name = QFile::encodeName(path);
     // What is not an ordinary file is refused before it is opened: opening a
@@ -799,37 +865,177 @@ bool readFile(const QString &path, QByteArray &bytes, QString &errorText)
     struct stat st;
     if (::stat(name.constData(), &st) != 0) {
         errorText = reasonText(errno);
-        return false;
+        return -1;
     }
     if (S_ISDIR(st.st_mode) || !S_ISREG(st.st_mode)) {
         errorText = S_ISDIR(st.st_mode) ? reasonText(EISDIR) : detail::notOrdinaryText(st.st_mode);
-        return false;
+        return -1;
     }
     if (st.st_size > maxFileSize) {
         errorText = tooBigText(st.st_size);
-        return false;
+        return -1;
     }
     // Non-blocking and no terminal, should the name have been swapped since.
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         errorText = reasonText(errno);
-        return false;
+        return -1;
     }
-    const FdCloser closer(fd);
     if (::fstat(fd, &st) != 0) {
         errorText = reasonText(errno);
-        return false;
+        ::close(fd);
+        return -1;
     }
     if (!S_ISREG(st.st_mode)) {
         errorText = S_ISDIR(st.st_mode) ? reasonText(EISDIR) : detail::notOrdinaryText(st.st_mode);
-        return false;
+        ::close(fd);
+        return -1;
     }
+    return fd;
+}
+
+// The reason for a file that grew past maxFileSize while it was read.
+QString grewTooBigText(int fd)
+{
+    struct stat st;
+    const qint64 size = ::fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
+    return tooBigText(qMax<qint64>(size, maxFileSize + 1));
+}
+
+// Reads up to want bytes from fd into p, fewer only at the end of the file.
+// Returns the count, or minus the errno of the failure.
+qsizetype readUpTo(int fd, char *p, qsizetype want)
+{
+    qsizetype got = 0;
+    while (got < want) {
+        const ssize_t n = ::read(fd, p + got, size_t(want - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -qsizetype(errno);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+// Another program's write shows in the size or in the times.
+bool sameVersion(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// A file found changed after this many reads in a row is refused.
+constexpr int kReadAttempts = 3;
+
+QString keptChangingText()
+{
+    return QString::fromUtf8("Soubor se během čtení opakovaně měnil (nejspíš do něj právě zapisuje "
+                             "jiný program), takže ho nelze načíst celý v jedné podobě. Otevřete "
+                             "ho znovu, až zápis skončí.");
+}
+
+enum class PassEnd { Done, NotUtf8, Refused, Failed };
+
+// One pass over the file from its start, each piece decoded as it comes into
+// d.text (which grows only when the file has grown). encoding is Utf8 on the
+// first pass, which a UTF-16 byte order mark turns into UTF-16, and
+// Windows1250 on the pass after one that found the file not UTF-8. size is
+// the file's size when the pass began. Refused and Failed set their message
+// in d.problem and errorText.
+PassEnd readPass(int fd, qint64 size, Encoding &encoding, qsizetype pieceSize,
+                 const PieceObserver &observe, QByteArray &buffer, Decoded &d, QString &errorText)
+{
+    if (::lseek(fd, 0, SEEK_SET) < 0) {
+        errorText = reasonText(errno);
+        return PassEnd::Failed;
+    }
+    BreakKinds kinds;
+    qsizetype line = 1;
+    qsizetype written = 0;
+    qsizetype carry = 0;
+    qint64 offset = 0;
+    for (bool first = true;; first = false) {
+        // The first piece holds a byte order mark whole.
+        const qsizetype want = first ? qMax<qsizetype>(pieceSize, 4) : pieceSize;
+        char *const base = buffer.data();
+        const qsizetype got = readUpTo(fd, base + carry, want);
+        if (got < 0) {
+            errorText = reasonText(int(-got));
+            return PassEnd::Failed;
+        }
+        if (offset + got > maxFileSize) {
+            errorText = grewTooBigText(fd);
+            return PassEnd::Failed;
+        }
+        if (observe)
+            observe(offset, QByteArrayView(base + carry, got));
+        offset += got;
+        const bool more = got == want;
+        const uchar *p = reinterpret_cast<const uchar *>(base);
+        const uchar *const end = p + carry + got;
+        if (first && encoding == Encoding::Utf8) {
+            const Bom bom = bomOf(QByteArrayView(base, got));
+            if (bom == Bom::Utf32) {
+                d.problem = utf32Problem();
+                return PassEnd::Refused;
+            }
+            if (bom == Bom::Utf16Le || bom == Bom::Utf16Be) {
+                encoding = bom == Bom::Utf16Be ? Encoding::Utf16Be : Encoding::Utf16Le;
+                if ((size - 2) % 2 != 0) {
+                    d.problem = brokenUtf16Problem(encoding, 0);
+                    return PassEnd::Refused;
+                }
+            }
+        }
+        const bool wide = encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be;
+        if (first && wide)
+            p += 2;
+        const qsizetype room = written + 2 * (end - p) + 16;
+        if (d.text.size() < room)
+            d.text.resize(qMax(room, d.text.size() + d.text.size() / 2));
+        char16_t *const start = reinterpret_cast<char16_t *>(d.text.data());
+        char16_t *o = start + written;
+        const uchar *const stop =
+            encoding == Encoding::Utf8 ? utf8Range(p, end, more, false, o, kinds)
+            : encoding == Encoding::Windows1250
+                ? win1250Range(p, end, more, false, o, kinds)
+                : utf16Range(p, end, more, encoding == Encoding::Utf16Be, false, o, kinds, line);
+        if (!stop && encoding == Encoding::Utf8)
+            return PassEnd::NotUtf8;
+        // Left over at the end of the file: only the odd byte of UTF-16.
+        if (!stop || (!more && stop != end)) {
+            d.problem = brokenUtf16Problem(encoding, stop ? 0 : line);
+            return PassEnd::Refused;
+        }
+        written = o - start;
+        if (!more)
+            break;
+        carry = end - stop;
+        std::memmove(base, stop, size_t(carry));
+    }
+    d.text.resize(written);
+    d.format.encoding = encoding;
+    d.format.lineBreak = styleOf(kinds);
+    return PassEnd::Done;
+}
+
+} // namespace
+
+bool readFile(const QString &path, QByteArray &bytes, QString &errorText)
+{
+    const int fd = openOrdinary(path, errorText);
+    if (fd < 0)
+        return false;
+    const FdCloser closer(fd);
     QByteArray data;
     const int error = detail::readAll(fd, data, maxFileSize);
     if (error == EFBIG) {
         // It grew while it was read.
-        ::fstat(fd, &st);
-        errorText = tooBigText(qMax<qint64>(st.st_size, maxFileSize + 1));
+        errorText = grewTooBigText(fd);
         return false;
     }
     if (error != 0) {
@@ -838,6 +1044,66 @@ bool readFile(const QString &path, QByteArray &bytes, QString &errorText)
     }
     bytes = std::move(data);
     return true;
+}
+
+bool readDocument(const QString &path, Decoded &decoded, QString &errorText,
+                  const PieceObserver &observe, qsizetype pieceSize)
+{
+    const int fd = openOrdinary(path, errorText);
+    if (fd < 0)
+        return false;
+    const FdCloser closer(fd);
+    pieceSize = qMax<qsizetype>(pieceSize, 1);
+    // A carried sequence (at most 3 bytes) goes before the next piece.
+    QByteArray buffer(qMax<qsizetype>(pieceSize, 4) + 4, Qt::Uninitialized);
+    Decoded d;
+    qsizetype reserved = 0;
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        struct stat before;
+        if (::fstat(fd, &before) != 0) {
+            errorText = reasonText(errno);
+            return false;
+        }
+        if (before.st_size > maxFileSize) {
+            errorText = tooBigText(before.st_size);
+            return false;
+        }
+        if (attempt == 0) {
+            // Room for the most the bytes can become; the pages a shorter
+            // text leaves untouched take no memory, and trim gives them back.
+            reserved = 2 * qsizetype(before.st_size);
+            d.text.resize(reserved + 16);
+            preferLargePages(d.text.data(), d.text.size() * qsizetype(sizeof(char16_t)));
+        }
+        d.problem.clear();
+        Encoding encoding = Encoding::Utf8;
+        PassEnd end =
+            readPass(fd, before.st_size, encoding, pieceSize, observe, buffer, d, errorText);
+        if (end == PassEnd::NotUtf8) {
+            encoding = Encoding::Windows1250;
+            end = readPass(fd, before.st_size, encoding, pieceSize, observe, buffer, d, errorText);
+        }
+        if (end == PassEnd::Failed)
+            return false;
+        struct stat after;
+        if (::fstat(fd, &after) != 0) {
+            errorText = reasonText(errno);
+            return false;
+        }
+        if (!sameVersion(before, after))
+            continue;
+        if (end == PassEnd::Refused) {
+            decoded = Decoded();
+            decoded.problem = d.problem;
+            errorText = d.problem;
+            return false;
+        }
+        trim(d.text, reserved);
+        decoded = std::move(d);
+        return true;
+    }
+    errorText = keptChangingText();
+    return false;
 }
 
 QString reasonText(int error)

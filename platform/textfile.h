@@ -71,6 +71,25 @@ constexpr qint64 maxFileSize = (qint64(1) << 30) - 1;
 // an ordinary file, too big, no such file).
 bool readFile(const QString &path, QByteArray &bytes, QString &errorText);
 
+// Sees a file's bytes as readDocument reads them: piece stands at offset in
+// the file. Every pass over the file starts with a call at offset 0 (its piece
+// may be empty), and what was seen before that call no longer counts.
+using PieceObserver = std::function<void(qint64 offset, QByteArrayView piece)>;
+
+// How many bytes readDocument reads at a time unless told otherwise.
+constexpr qsizetype readPieceSize = qsizetype(1) << 20;
+
+// readFile and decode in one, with the same refusals, messages and result,
+// but reading the file in pieces of pieceSize bytes and decoding each as it
+// comes, so that the file's bytes are never all held beside their text. A
+// file that is not UTF-8 is read again from the start as Windows-1250. A file
+// whose size or times change while it is read is read again; when that keeps
+// happening it is refused, so that the text is never made of two versions of
+// the file. On failure returns false and sets errorText to the reason in Czech
+// (for bytes that cannot be held, decoded.problem says the same).
+bool readDocument(const QString &path, Decoded &decoded, QString &errorText,
+                  const PieceObserver &observe = {}, qsizetype pieceSize = readPieceSize);
+
 // The reason for a failed file operation (an errno value) in Czech: the
 // program's own words for the reasons a file command meets, the system's text
 // after a Czech lead-in for any other.

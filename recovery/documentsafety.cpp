@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <optional>
+
 using recovery::DiskState;
 
 namespace {
@@ -196,15 +198,23 @@ void DocumentSafety::forget(Editor *editor)
 
 // ---- The document's file --------------------------------------------------------
 
-bool DocumentSafety::readFile(Editor *editor, const QString &path, QByteArray &bytes,
-                              QString &errorText)
+bool DocumentSafety::readDocument(Editor *editor, const QString &path, textfile::Decoded &decoded,
+                                  QString &errorText)
 {
     // Taken before the read: a change made while we read shows as a change.
     const recovery::FileIdentity before = recovery::statFile(path);
-    if (!textfile::readFile(path, bytes, errorText))
+    // The hash is of the bytes the text was made from: a read that starts
+    // again starts the hash again.
+    std::optional<recovery::ContentHasher> hasher;
+    const auto observe = [&hasher](qint64 offset, QByteArrayView piece) {
+        if (offset == 0)
+            hasher.emplace();
+        hasher->add(piece);
+    };
+    if (!textfile::readDocument(path, decoded, errorText, observe))
         return false;
     if (Doc *d = docOf(editor))
-        d->watch.record(before, bytes);
+        d->watch.recordHashed(before, hasher->result());
     return true;
 }
 
@@ -310,19 +320,13 @@ void DocumentSafety::reload(Doc *d)
     if (i < 0)
         return;
     const QString path = m_host.documentPath(i);
-    QByteArray bytes;
+    textfile::Decoded decoded;
     QString error;
-    if (!readFile(d->editor, path, bytes, error)) {
+    if (!readDocument(d->editor, path, decoded, error)) {
         messages::reportSystemError(m_form, texts::about(path, error));
         return;
     }
     const int line = d->editor->caretPos().y();
-    textfile::Decoded decoded = textfile::decode(bytes);
-    bytes.clear();
-    if (!decoded.problem.isEmpty()) {
-        messages::reportSystemError(m_form, texts::about(path, decoded.problem));
-        return;
-    }
     d->editor->load(std::move(decoded.text), decoded.format);
     d->editor->setSelStart(d->editor->lineStart(qMin(line, d->editor->lineCount() - 1)));
     d->editor->ensureCaretVisible();

@@ -73,8 +73,10 @@ public:
     // ---- Called by the document set ----
     // A document has joined the set (blank, opened or recovered).
     void track(Editor *editor);
-    // Reads the document's file, remembering what the file was.
-    bool readFile(Editor *editor, const QString &path, QByteArray &bytes, QString &errorText);
+    // Reads and decodes the document's file (textfile::readDocument),
+    // remembering what the file was.
+    bool readDocument(Editor *editor, const QString &path, textfile::Decoded &decoded,
+                      QString &errorText);
     // Before a save to path: false when the user chose not to overwrite a file
     // that another program changed since it was read or saved.
     bool mayOverwrite(Editor *editor, const QString &path);

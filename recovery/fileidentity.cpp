@@ -110,6 +110,9 @@ ContentHasher::~ContentHasher()
 
 void ContentHasher::add(QByteArrayView bytes)
 {
+    // An empty view may have no data at all, which memcpy must not be given.
+    if (bytes.isEmpty())
+        return;
     const uchar *p = reinterpret_cast<const uchar *>(bytes.data());
     qsizetype left = bytes.size();
     d->length += quint64(left);

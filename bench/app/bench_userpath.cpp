@@ -124,11 +124,10 @@ int runCase(const QByteArray &name)
     double floorMs = 1e9;
     for (int i = 0; i < 3; ++i) {
         t.start();
-        QByteArray bytes;
+        textfile::Decoded decoded;
         QString error;
-        if (!textfile::readFile(path, bytes, error))
+        if (!textfile::readDocument(path, decoded, error))
             return 1;
-        const textfile::Decoded decoded = textfile::decode(bytes);
         floorMs = qMin(floorMs, msSince(t));
     }
 
@@ -139,6 +138,17 @@ int runCase(const QByteArray &name)
     form.show();
     while (!form.windowHandle() || !form.windowHandle()->isExposed())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // Keys go to the focus widget, which only an active window has; on a
+    // display without a window manager nothing activates it but us.
+    form.activateWindow();
+    QElapsedTimer activating;
+    activating.start();
+    while (!form.isActiveWindow() && activating.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!form.isActiveWindow()) {
+        std::printf("the window did not become active\n");
+        return 1;
+    }
     const double startMs = msSince(path_);
     t.start();
     form.openFile(path);

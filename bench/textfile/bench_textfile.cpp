@@ -1,6 +1,7 @@
 // How fast documents load and save: a 60 MB, one-million-line Czech file in
-// UTF-8 and in Windows-1250, read + decode (which also splits the lines) against
-// a plain read of the same file, and encode + save.
+// UTF-8 and in Windows-1250, read + decode (which also splits the lines), whole
+// and in pieces as documents are opened, against a plain read of the same
+// file, and encode + save.
 // Usage: bench_textfile [folder for the files, default a temporary one]
 
 #include "platform/textfile.h"
@@ -93,7 +94,9 @@ bool measure(const QString &path, const char *name, const QString &text,
         textfile::readFile(path, b, error);
         decoded = textfile::decode(b);
     });
-    const bool same = decoded.text == text && decoded.format.encoding == encoding;
+    bool same = decoded.text == text && decoded.format.encoding == encoding;
+    const double readDocument = bestOf([&] { textfile::readDocument(path, decoded, error); });
+    same = same && decoded.text == text && decoded.format.encoding == encoding;
     const double decodeOnly = bestOf([&] { decoded = textfile::decode(bytes); });
     const double encodeSave = bestOf([&] {
         QByteArray b;
@@ -104,6 +107,7 @@ bool measure(const QString &path, const char *name, const QString &text,
     line("readFile", size, read);
     line("decode (+ line split) alone", size, decodeOnly);
     line("readFile + decode (+ line split)", size, readDecode);
+    line("readDocument (the same in pieces)", size, readDocument);
     line("encode + saveFile (with fdatasync)", size, encodeSave);
     std::printf("  read+decode / plain read: %.2f x%s\n\n", readDecode / plain,
                 same ? "" : "   DECODED TEXT DIFFERS");

@@ -7,7 +7,12 @@
 #include <QDeadlineTimer>
 #include <QRandomGenerator>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using textfile::Encoding;
 using textfile::LineBreak;
@@ -134,6 +139,38 @@ bool breaksAreCrLf(const QString &text)
     return true;
 }
 
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// What is wrong with a piece-wise read against the whole-bytes decode; empty
+// when nothing is.
+QString mismatch(const textfile::Decoded &got, const textfile::Decoded &whole)
+{
+    if (got.problem != whole.problem)
+        return QStringLiteral("problem \"%1\", expected \"%2\"").arg(got.problem, whole.problem);
+    if (got.format.encoding != whole.format.encoding)
+        return QStringLiteral("encoding %1, expected %2")
+            .arg(int(got.format.encoding))
+            .arg(int(whole.format.encoding));
+    if (got.format.lineBreak != whole.format.lineBreak)
+        return QStringLiteral("break style %1, expected %2")
+            .arg(int(got.format.lineBreak))
+            .arg(int(whole.format.lineBreak));
+    if (got.text != whole.text) {
+        qsizetype i = 0;
+        while (i < got.text.size() && i < whole.text.size() && got.text[i] == whole.text[i])
+            ++i;
+        return QStringLiteral("text differs at %1 (%2 characters, expected %3)")
+            .arg(i)
+            .arg(got.text.size())
+            .arg(whole.text.size());
+    }
+    return QString();
+}
+
 QByteArray roundTrip(const QByteArray &bytes, textfile::Decoded *out = nullptr)
 {
     const textfile::Decoded d = textfile::decode(bytes);
@@ -166,6 +203,11 @@ private Q_SLOTS:
     void plainTextIsExact_data();
     void plainTextIsExact();
     void randomBytesRoundTrip();
+    void readInPiecesMatchesDecode_data();
+    void readInPiecesMatchesDecode();
+    void fileChangedWhileRead_data();
+    void fileChangedWhileRead();
+    void readDocumentRefusesWhatReadFileRefuses();
 };
 
 void TestTextCodec::roundTripIsExact_data()
@@ -487,6 +529,203 @@ void TestTextCodec::randomBytesRoundTrip()
         ++runs;
     }
     qInfo("%d random inputs, seed %u", runs, seed);
+}
+
+// Reading a file piece by piece gives what decoding its whole bytes gives,
+// wherever the pieces cut it; the pieces seen are the file's bytes.
+void TestTextCodec::readInPiecesMatchesDecode_data()
+{
+    roundTripIsExact_data();
+    const auto add = [](const char *name, const QByteArray &bytes) {
+        QTest::newRow(name) << bytes << textfile::decode(bytes).format.encoding;
+    };
+    // Piece sizes 1 to 3 put a cut inside every sequence, pair and break of these.
+    add("every kind of sequence and break",
+        utf8(u"a\u00E9\u20AC\U0001F600\r\n\rx\n\n\r\r\n\u017E\u010D\u0159 0123456789abcdef "
+             u"\U0010FFFF\u0800\u07FF\r")
+            .repeated(4));
+    add("UTF-16 LE, pairs and breaks",
+        utf16(QString::fromUtf16(u"a\U0001F600\r\n\rb\n\u017E\U00010000\r").repeated(5), false));
+    add("UTF-16 BE, pairs and breaks",
+        utf16(QString::fromUtf16(u"\U0001F600x\r\n\r\r\u00E9\n").repeated(5), true));
+    add("UTF-16, ends in a CR", utf16(u"ab\r", false));
+    add("sequence cut at the end of the text", QByteArray("0123456789abcdefgh\xE2\x82"));
+    add("cut sequence, then more text", QByteArray("abc\xE2\x82xyz0123456789abcdef"));
+    add("invalid after a long valid text",
+        utf8(u"\u017Elu\u0165ou\u010Dk\u00FD\n").repeated(40) + "\x9A\n");
+    add("UTF-16 odd length beside a lone surrogate",
+        utf16(QString(QChar(0xD800)) + QStringLiteral("abc"), false) + "x");
+    add("UTF-16 lone surrogate late",
+        utf16(QStringLiteral("line\r\n").repeated(30) + QChar(0xDC00), true));
+
+    // Over several pieces of the size a document is read in.
+    const QByteArray czech = utf8(u"<p class=\"t\">P\u0159\u00EDli\u0161 "
+                                  u"\u017Elu\u0165ou\u010Dk\u00FD k\u016F\u0148</p>\r\n");
+    const int copies = int(3 * textfile::readPieceSize / czech.size());
+    add("UTF-8 over several pieces", czech.repeated(copies));
+    add("not UTF-8 only near the end", czech.repeated(copies) + "\xE8\r\n");
+    add("UTF-16 over several pieces", utf16(QString::fromUtf8(czech).repeated(copies / 2), false));
+    add("UTF-16 lone surrogate in a later piece",
+        utf16(QString::fromUtf8(czech).repeated(copies / 2) + QChar(0xD800) + u'x', true));
+}
+
+void TestTextCodec::readInPiecesMatchesDecode()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Encoding, encoding);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.html"));
+    QVERIFY(writeFile(path, bytes));
+    const textfile::Decoded whole = textfile::decode(bytes);
+    QCOMPARE(whole.format.encoding, encoding);
+    QList<qsizetype> sizes = {4093, 65536, textfile::readPieceSize};
+    if (bytes.size() <= 4096)
+        sizes += {1, 2, 3, 5, 16, 17};
+    for (const qsizetype size : std::as_const(sizes)) {
+        QByteArray seen;
+        int passes = 0;
+        bool contiguous = true;
+        const auto observe = [&](qint64 offset, QByteArrayView piece) {
+            if (offset == 0) {
+                seen.clear();
+                ++passes;
+            }
+            contiguous = contiguous && offset == seen.size();
+            seen += piece;
+        };
+        textfile::Decoded got;
+        QString error = QStringLiteral("untouched");
+        const bool read = textfile::readDocument(path, got, error, observe, size);
+        const QString at = QStringLiteral("piece size %1: ").arg(size);
+        const QString wrong = mismatch(got, whole);
+        QVERIFY2(wrong.isEmpty(), qPrintable(at + wrong));
+        QVERIFY2(read == whole.problem.isEmpty(), qPrintable(at + error));
+        QVERIFY(contiguous);
+        if (read) {
+            QCOMPARE(error, QStringLiteral("untouched"));
+            QVERIFY2(seen == bytes, qPrintable(at + QStringLiteral("pieces seen differ")));
+            // The fallback reads the file a second time, the first read stops early.
+            QCOMPARE(passes, encoding == Encoding::Windows1250 ? 2 : 1);
+        } else {
+            QCOMPARE(error, whole.problem);
+        }
+    }
+}
+
+// Another program writes the file while it is read: the text is that of one
+// version of the file, the one whose bytes were seen last, never a mix.
+void TestTextCodec::fileChangedWhileRead_data()
+{
+    QTest::addColumn<QByteArray>("initial");
+    QTest::addColumn<QByteArray>("changed");
+    QTest::addColumn<int>("pass");      // the pass over the file (1-based) that sees the change
+    QTest::addColumn<qint64>("offset"); // where in that pass
+    QTest::addColumn<bool>("always");   // changed again in every pass from then on
+
+    QByteArray lines;
+    for (int i = 0; i < 4000; ++i)
+        lines += QStringLiteral("\u0159\u00E1dek %1\n").arg(i).toUtf8();
+    QTest::newRow("grows") << lines << lines + QByteArray("more\n").repeated(2000) << 1
+                           << qint64(8192) << false;
+    QTest::newRow("cut short") << lines << lines.left(1000) << 1 << qint64(8192) << false;
+    QTest::newRow("rewritten, same size")
+        << QByteArray(40000, 'A') << QByteArray(40000, 'B') << 1 << qint64(4096) << false;
+    QTest::newRow("changed before its first piece")
+        << QByteArray(40000, 'A') << QByteArray(40000, 'B') << 1 << qint64(0) << false;
+    QByteArray notUtf8 = lines;
+    notUtf8[notUtf8.size() - 3] = '\xE8';
+    QByteArray fixed = lines;
+    fixed[fixed.size() - 3] = 'e';
+    QTest::newRow("made UTF-8 while read again as Windows-1250")
+        << notUtf8 << fixed << 2 << qint64(4096) << false;
+    QByteArray broken = lines;
+    broken[10] = '\x9A';
+    QTest::newRow("made not UTF-8 where already read")
+        << lines << broken << 1 << qint64(12288) << false;
+    QTest::newRow("changing all the time") << lines << lines + "x" << 1 << qint64(4096) << true;
+}
+
+void TestTextCodec::fileChangedWhileRead()
+{
+    QFETCH(QByteArray, initial);
+    QFETCH(QByteArray, changed);
+    QFETCH(int, pass);
+    QFETCH(qint64, offset);
+    QFETCH(bool, always);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.html"));
+    QVERIFY(writeFile(path, initial));
+
+    int passes = 0;
+    int writes = 0;
+    QByteArray lastPass;
+    bool writeFailed = false;
+    // Written in place, so that the open file sees it, with a time of its own:
+    // a change within the clock's step shows in the time too.
+    const auto rewrite = [&](const QByteArray &bytes) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000 + ++writes, 0}};
+        writeFailed = writeFailed || fd < 0 ||
+                      ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) != bytes.size() ||
+                      ::ftruncate(fd, bytes.size()) != 0 || ::futimens(fd, times) != 0;
+        if (fd >= 0)
+            ::close(fd);
+    };
+    bool done = false;
+    const auto observe = [&](qint64 at, QByteArrayView piece) {
+        if (at == 0) {
+            ++passes;
+            lastPass.clear();
+            done = done && !always;
+        }
+        lastPass += piece;
+        if (!done && passes >= pass && at >= offset) {
+            done = true;
+            rewrite(writes % 2 == 0 ? changed : initial);
+        }
+    };
+    textfile::Decoded got;
+    QString error;
+    const bool read = textfile::readDocument(path, got, error, observe, 4096);
+    QVERIFY(!writeFailed);
+    if (always) {
+        QVERIFY(!read);
+        QVERIFY2(error.contains(QString::fromUtf8("opakovaně měnil")), qPrintable(error));
+        QVERIFY(got.text.isEmpty());
+        return;
+    }
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(writes, 1);
+    QCOMPARE(lastPass, changed);
+    const QString wrong = mismatch(got, textfile::decode(changed));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+// What is not an ordinary file, or cannot be read, is refused with readFile's words.
+void TestTextCodec::readDocumentRefusesWhatReadFileRefuses()
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
+    const QString big = dir.filePath(QStringLiteral("big.html"));
+    {
+        QFile f(big);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(textfile::maxFileSize + 1)); // sparse
+    }
+    const QStringList paths = {dir.filePath(QStringLiteral("missing")), dir.path(), fifo,
+                               QStringLiteral("/dev/zero"), big};
+    for (const QString &path : paths) {
+        QByteArray bytes;
+        QString expected;
+        QVERIFY(!textfile::readFile(path, bytes, expected));
+        textfile::Decoded got;
+        got.text = QStringLiteral("kept");
+        QString error;
+        QVERIFY2(!textfile::readDocument(path, got, error), qPrintable(path));
+        QCOMPARE(error, expected);
+        QCOMPARE(got.text, QStringLiteral("kept"));
+    }
 }
 
 QTEST_MAIN(TestTextCodec)

@@ -6,6 +6,7 @@
 #include "platform/editor.h"
 #include "platform/statefolder.h"
 #include "platform/tabstrip.h"
+#include "platform/textfile.h"
 #include "recovery/changedbar.h"
 #include "recovery/documentsafety.h"
 #include "recovery/journalfolder.h"
@@ -635,6 +636,63 @@ private Q_SLOTS:
         writeBytes(path, "k33");
         activate(form);
         QVERIFY(bar->isVisible());
+    }
+
+    // What a later look at the file compares with is the hash of the bytes the
+    // text was read from, however many pieces and reads that took.
+    void recordedHashIsTheFilesBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray line = QStringLiteral("<p>\u017Elu\u0165ou\u010Dk\u00FD</p>\r\n").toUtf8();
+        const QByteArray pieces = line.repeated(int(3 * textfile::readPieceSize / line.size()));
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("UTF-8 over several pieces") << pieces;
+        // Read once as UTF-8 up to the last piece, then again as Windows-1250.
+        QTest::newRow("not UTF-8 only near the end") << pieces + "\xE8\n";
+        QTest::newRow("UTF-16") << QByteArray("\xFF\xFEx\0\r\0\n\0", 8).repeated(300000);
+    }
+    void recordedHashIsTheFilesBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = workDir->filePath(QStringLiteral("h.htm"));
+        writeBytes(path, bytes);
+        QVERIFY(form->otevri(path));
+        QTest::keyClick(form->currentEditor(), Qt::Key_X);
+        form->documentSafety()->writeJournalsNow();
+        const FileIdentity file = journalOf(form->currentEditor()).header.file;
+        QVERIFY(file.exists);
+        QCOMPARE(file.size, bytes.size());
+        QCOMPARE(file.hash, contentHash(bytes));
+    }
+
+    // A reload that cannot take the file leaves the document tied to the file
+    // it came from: a save still asks before it overwrites the other change.
+    void refusedReloadStillAsksBeforeOverwriting()
+    {
+        const QString path = workDir->filePath(QStringLiteral("z.htm"));
+        writeBytes(path, "mine");
+        QVERIFY(form->otevri(path));
+        form->TabControl1Change();
+        Editor *editor = form->currentEditor();
+        QTest::keyClick(editor, Qt::Key_X);
+        const QByteArray theirs("\xFF\xFE\0\0a\0\0\0", 8); // UTF-32: refused
+        writeBytes(path, theirs);
+        activate(form);
+        FileChangedBar *bar = form->documentSafety()->barOf(editor);
+        QVERIFY(bar && bar->isVisible());
+        ModalAnswers answers;
+        answers.thenMessage(QMessageBox::Ok);
+        QTest::mouseClick(bar->reloadButton(), Qt::LeftButton);
+        QVERIFY(answers.done());
+        QVERIFY2(answers.texts().value(0).contains(QStringLiteral("UTF-32")),
+                 qPrintable(answers.texts().value(0)));
+        QCOMPARE(editor->text(), QStringLiteral("xmine"));
+        answers.thenMessage(QMessageBox::No);
+        QVERIFY(!form->ulozit(path));
+        QVERIFY(answers.done());
+        QCOMPARE(answers.texts().value(1),
+                 "Soubor " + path + " byl mezitím změněn jiným programem. Přepsat?");
+        QCOMPARE(readBytes(path), theirs);
     }
 
     void unmodifiedReloadsByItselfWhenAskedTo_data()
