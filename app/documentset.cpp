@@ -123,6 +123,8 @@ bool DocumentSet::closeCurrent()
     const QString path = m_paths.at(k);
     if (editor->modified()) {
         const QString caption = m_tabs->tabs().at(k);
+        // The question is about this document: it is the one in sight while asked.
+        m_tabs->bringToFront(editor);
         switch (messages::confirmYesNoCancel(m_window, texts::documentModifiedSave(caption))) {
         case messages::Answer::Cancel:
             return false;

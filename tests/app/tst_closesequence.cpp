@@ -3,10 +3,12 @@
 
 #include "app/tform1.h"
 #include "platform/editor.h"
+#include "platform/tabstrip.h"
 #include "settings/settingsini.h"
 #include "tests/support/modal.h"
 
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -109,6 +111,34 @@ private Q_SLOTS:
         QCOMPARE(reopen, expected);
 
         // Leave without questions.
+        for (Editor *e : form.documents()->editors())
+            e->setModified(false);
+    }
+
+    // The program's close asks first about the first document, with that
+    // document in sight, whatever document was current before.
+    void theDocumentAskedAboutIsInSight()
+    {
+        QTemporaryDir programDir;
+        TForm1 form(programDir.path());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        for (int i = 0; i < 2; ++i) {
+            form.Przdn1Click();
+            QTest::keyClicks(form.currentEditor(), QStringLiteral("X"));
+        }
+        QCOMPARE(form.tabIndex(), 1);
+        QWidget *inSight = nullptr;
+        ModalAnswers answers;
+        answers.then([&](QWidget *box) {
+            inSight = form.TabControl1()->pageInFront();
+            qobject_cast<QMessageBox *>(box)->button(QMessageBox::Cancel)->click();
+        });
+        QVERIFY(!form.close());
+        QVERIFY(answers.done());
+        QCOMPARE(answers.texts(),
+                 QStringList{QStringLiteral("Dokument Nový1 byl změněn, uložit?")});
+        QCOMPARE(inSight, form.documentEditor(0));
         for (Editor *e : form.documents()->editors())
             e->setModified(false);
     }
