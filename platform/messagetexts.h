@@ -88,6 +88,97 @@ inline QString interruptedSaveNotRestored(const QString &target, const QString &
         .arg(target, backup, problem);
 }
 
+// ---- Reading and writing documents ----------------------------------------
+inline const QString Utf32Refused =
+    QStringLiteral("Soubor je podle značky na svém začátku v kódování UTF-32. Program "
+                   "upravuje texty v UTF-8, UTF-16 a Windows-1250; aby soubor "
+                   "nepoškodil, neotevře ho.");
+// A file with a UTF-16 byte order mark (encoding, by name) whose units are not
+// valid: a lone half of a surrogate pair on invalidLine, or (0) an odd count of
+// bytes.
+inline QString brokenUtf16(const QString &encoding, qsizetype invalidLine)
+{
+    const QString what =
+        invalidLine > 0 ? QStringLiteral("na řádku %1 stojí osamocená polovina náhradní dvojice")
+                              .arg(invalidLine)
+                        : QStringLiteral("má lichý počet bajtů");
+    return QStringLiteral("Soubor začíná značkou kódování %1, ale není platný text v tomto "
+                          "kódování (%2). Aby ho program nepoškodil, neotevře ho.")
+        .arg(encoding, what);
+}
+// A save refused for a lone half of a surrogate pair, its code (U+D800) given.
+inline QString loneSurrogateUnsavable(const QString &code, qsizetype line)
+{
+    return QStringLiteral("Znak %1 na řádku %2 není platný znak Unicode (osamocená polovina "
+                          "náhradní dvojice), nelze ho uložit.")
+        .arg(code, QString::number(line));
+}
+// A save refused for a character that encoding, by name, cannot hold.
+inline QString characterUnsavable(const QString &character, const QString &code, qsizetype line,
+                                  const QString &encoding)
+{
+    return QStringLiteral("Znak „%1“ (%2) na řádku %3 nelze uložit v kódování %4.")
+        .arg(character, code, QString::number(line), encoding);
+}
+// A file of size bytes refused for being bigger than maxSize bytes.
+inline QString fileSizeTooBig(qint64 size, qint64 maxSize)
+{
+    const QLocale czech(QLocale::Czech);
+    const double gib = double(size) / double(qint64(1) << 30);
+    return QStringLiteral("Soubor je příliš velký: %1 GiB (%2 bajtů). Program otevře soubor "
+                          "nejvýš o %3 bajtech (1 GiB bez jednoho bajtu); větší by neudržel "
+                          "v paměti.")
+        .arg(czech.toString(gib, 'f', 2), czech.toString(size), czech.toString(maxSize));
+}
+// What a path that is not an ordinary file (nor a folder) is instead.
+enum class SpecialFile { NamedPipe, CharacterDevice, BlockDevice, Socket, Other };
+inline QString specialFileName(SpecialFile kind)
+{
+    switch (kind) {
+    case SpecialFile::NamedPipe:
+        return QStringLiteral("pojmenovaná roura");
+    case SpecialFile::CharacterDevice:
+        return QStringLiteral("znakové zařízení");
+    case SpecialFile::BlockDevice:
+        return QStringLiteral("blokové zařízení");
+    case SpecialFile::Socket:
+        return QStringLiteral("soket");
+    case SpecialFile::Other:
+        break;
+    }
+    return QStringLiteral("zvláštní soubor");
+}
+inline QString notOrdinaryFile(SpecialFile kind)
+{
+    return QStringLiteral("Není to obyčejný soubor, ale %1.").arg(specialFileName(kind));
+}
+inline const QString FileKeptChanging =
+    QStringLiteral("Soubor se během čtení opakovaně měnil (nejspíš do něj právě zapisuje "
+                   "jiný program), takže ho nelze načíst celý v jedné podobě. Otevřete "
+                   "ho znovu, až zápis skončí.");
+
+// ---- Reasons of failed file operations ------------------------------------
+// The program's own words for the system errors a file command meets.
+inline const QString DiskFull = QStringLiteral("Na disku není dost místa.");
+inline const QString DiskQuotaExceeded = QStringLiteral("Byla překročena disková kvóta.");
+inline const QString ReadOnlyFileSystem =
+    QStringLiteral("Systém souborů je připojen jen pro čtení.");
+inline const QString AccessDenied = QStringLiteral("Přístup odepřen.");
+inline const QString IsFolder = QStringLiteral("Je to složka, ne soubor.");
+inline const QString PathPartNotFolder = QStringLiteral("Část cesty není složka.");
+inline const QString FileTooBig = QStringLiteral("Soubor je příliš velký.");
+inline const QString InputOutputError =
+    QStringLiteral("Chyba vstupu a výstupu: zařízení nebo disk selhal.");
+inline const QString NoSuchFileOrFolder = QStringLiteral("Soubor nebo složka neexistuje.");
+inline const QString SymlinkLoop =
+    QStringLiteral("Příliš mnoho symbolických odkazů za sebou (odkazy tvoří smyčku).");
+inline const QString NameTooLong = QStringLiteral("Název souboru nebo cesta je příliš dlouhá.");
+// Any other error: the system's own text after a Czech lead-in.
+inline QString systemErrorReason(const QString &systemText)
+{
+    return QStringLiteral("Chyba systému: ") + systemText;
+}
+
 // ---- The program's state folder -------------------------------------------
 // Problems with a folder, shown by about(folder, problem).
 inline const QString FolderCannotCreate = QStringLiteral("Složku nelze vytvořit.");

@@ -11,10 +11,10 @@
 
 #include "platform/textfile.h"
 
+#include "platform/messagetexts.h"
 #include "platform/posixio.h"
 
 #include <QFile>
-#include <QLocale>
 
 #include <array>
 #ifdef __SSE2__
@@ -486,20 +486,12 @@ QString encodingName(Encoding encoding)
 
 QString utf32Problem()
 {
-    return QString::fromUtf8("Soubor je podle značky na svém začátku v kódování UTF-32. Program "
-                             "upravuje texty v UTF-8, UTF-16 a Windows-1250; aby soubor "
-                             "nepoškodil, neotevře ho.");
+    return texts::Utf32Refused;
 }
 
 QString brokenUtf16Problem(Encoding encoding, qsizetype invalidLine)
 {
-    const QString what =
-        invalidLine > 0 ? QString::fromUtf8("na řádku %1 stojí osamocená polovina náhradní dvojice")
-                              .arg(invalidLine)
-                        : QString::fromUtf8("má lichý počet bajtů");
-    return QString::fromUtf8("Soubor začíná značkou kódování %1, ale není platný text v tomto "
-                             "kódování (%2). Aby ho program nepoškodil, neotevře ho.")
-        .arg(encodingName(encoding), what);
+    return texts::brokenUtf16(encodingName(encoding), invalidLine);
 }
 
 // Drops the spare room a shrunken decode left, when it is worth a copy.
@@ -530,14 +522,10 @@ QString hexCode(char32_t cp)
 QString unencodableProblem(char32_t cp, qsizetype line, Encoding encoding)
 {
     const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
-    const QString where = QString::number(line);
-    if (surrogate) {
-        return QString::fromUtf8("Znak %1 na řádku %2 není platný znak Unicode (osamocená polovina "
-                                 "náhradní dvojice), nelze ho uložit.")
-            .arg(hexCode(cp), where);
-    }
-    return QString::fromUtf8("Znak „%1“ (%2) na řádku %3 nelze uložit v kódování %4.")
-        .arg(QString::fromUcs4(&cp, 1), hexCode(cp), where, encodingName(encoding));
+    if (surrogate)
+        return texts::loneSurrogateUnsavable(hexCode(cp), line);
+    return texts::characterUnsavable(QString::fromUcs4(&cp, 1), hexCode(cp), line,
+                                     encodingName(encoding));
 }
 
 // Closes a descriptor at the end of a scope, also when an allocation fails.
@@ -559,12 +547,7 @@ private:
 
 QString tooBigText(qint64 size)
 {
-    const QLocale czech(QLocale::Czech);
-    const double gib = double(size) / double(qint64(1) << 30);
-    return QString::fromUtf8("Soubor je příliš velký: %1 GiB (%2 bajtů). Program otevře soubor "
-                             "nejvýš o %3 bajtech (1 GiB bez jednoho bajtu); větší by neudržel "
-                             "v paměti.")
-        .arg(czech.toString(gib, 'f', 2), czech.toString(size), czech.toString(maxFileSize));
+    return texts::fileSizeTooBig(size, maxFileSize);
 }
 
 } // namespace
@@ -816,12 +799,13 @@ bool encodePlain(const QString &text, Encoding encoding, QByteArray &bytes, QStr
 
 QString detail::notOrdinaryText(mode_t mode)
 {
-    const char *kind = S_ISFIFO(mode)   ? "pojmenovaná roura"
-                       : S_ISCHR(mode)  ? "znakové zařízení"
-                       : S_ISBLK(mode)  ? "blokové zařízení"
-                       : S_ISSOCK(mode) ? "soket"
-                                        : "zvláštní soubor";
-    return QString::fromUtf8("Není to obyčejný soubor, ale %1.").arg(QString::fromUtf8(kind));
+    using texts::SpecialFile;
+    const SpecialFile kind = S_ISFIFO(mode)   ? SpecialFile::NamedPipe
+                             : S_ISCHR(mode)  ? SpecialFile::CharacterDevice
+                             : S_ISBLK(mode)  ? SpecialFile::BlockDevice
+                             : S_ISSOCK(mode) ? SpecialFile::Socket
+                                              : SpecialFile::Other;
+    return texts::notOrdinaryFile(kind);
 }
 
 int detail::readAll(int fd, QByteArray &data, qint64 limit)
@@ -930,13 +914,6 @@ bool sameVersion(const struct stat &a, const struct stat &b)
 
 // A file found changed after this many reads in a row is refused.
 constexpr int kReadAttempts = 3;
-
-QString keptChangingText()
-{
-    return QString::fromUtf8("Soubor se během čtení opakovaně měnil (nejspíš do něj právě zapisuje "
-                             "jiný program), takže ho nelze načíst celý v jedné podobě. Otevřete "
-                             "ho znovu, až zápis skončí.");
-}
 
 enum class PassEnd { Done, NotUtf8, Refused, Failed };
 
@@ -1102,52 +1079,39 @@ bool readDocument(const QString &path, Decoded &decoded, QString &errorText,
         decoded = std::move(d);
         return true;
     }
-    errorText = keptChangingText();
+    errorText = texts::FileKeptChanging;
     return false;
 }
 
 QString reasonText(int error)
 {
-    const char *text = nullptr;
     switch (error) {
     case ENOSPC:
-        text = "Na disku není dost místa.";
-        break;
+        return texts::DiskFull;
     case EDQUOT:
-        text = "Byla překročena disková kvóta.";
-        break;
+        return texts::DiskQuotaExceeded;
     case EROFS:
-        text = "Systém souborů je připojen jen pro čtení.";
-        break;
+        return texts::ReadOnlyFileSystem;
     case EACCES:
     case EPERM:
-        text = "Přístup odepřen.";
-        break;
+        return texts::AccessDenied;
     case EISDIR:
-        text = "Je to složka, ne soubor.";
-        break;
+        return texts::IsFolder;
     case ENOTDIR:
-        text = "Část cesty není složka.";
-        break;
+        return texts::PathPartNotFolder;
     case EFBIG:
-        text = "Soubor je příliš velký.";
-        break;
+        return texts::FileTooBig;
     case EIO:
-        text = "Chyba vstupu a výstupu: zařízení nebo disk selhal.";
-        break;
+        return texts::InputOutputError;
     case ENOENT:
-        text = "Soubor nebo složka neexistuje.";
-        break;
+        return texts::NoSuchFileOrFolder;
     case ELOOP:
-        text = "Příliš mnoho symbolických odkazů za sebou (odkazy tvoří smyčku).";
-        break;
+        return texts::SymlinkLoop;
     case ENAMETOOLONG:
-        text = "Název souboru nebo cesta je příliš dlouhá.";
-        break;
+        return texts::NameTooLong;
     default:
-        return QString::fromUtf8("Chyba systému: ") + qt_error_string(error);
+        return texts::systemErrorReason(qt_error_string(error));
     }
-    return QString::fromUtf8(text);
 }
 
 } // namespace textfile
