@@ -255,13 +255,20 @@ inline QString settingsNotSaved(const QString &path, const QString &problem)
                           "nezachová.");
 }
 
-// ---- Templates --------------------------------------------------------------
+// ---- Templates and the preview ---------------------------------------------
 inline const QString TemplateCaretQuestion =
     QStringLiteral("Kurzor se musí nacházet na pozici, kde se\r\nmá objevit po vytvoření souboru "
                    "ze šablony.\r\n\r                Pokračovat?");
 inline const QString TemplateNeedsRestart =
     QStringLiteral("Aby se šablona objevila v nabídce Soubor/Nový...,\r\nmusíte program ukončit "
                    "a spustit znovu.");
+inline const QString TemplatesFolderReadOnly = QStringLiteral("Do složky šablon nelze zapisovat.");
+inline const QString TemplatesFolderUnusable =
+    QStringLiteral("Složku šablon nelze vytvořit ani do ní zapisovat.");
+inline const QString PreviewFolderNotPrivate =
+    QStringLiteral("Složka pro náhled není vaše soukromá složka, náhled do ní nebude zapsán.");
+inline const QString PreviewNotYourFile =
+    QStringLiteral("Náhled není obyčejný soubor, který patří vám.");
 
 // ---- Recovery ---------------------------------------------------------------
 inline QString journalNotWritten(const QString &path, const QString &problem)
@@ -380,15 +387,6 @@ inline const QString FileGoneOutside = QStringLiteral("Soubor byl smazán nebo p
 inline const QString FileChangedMeanwhile =
     QStringLiteral("Soubor byl mezitím změněn jiným programem.");
 inline const QString FileGoneMeanwhile = QStringLiteral("Soubor byl mezitím smazán nebo přesunut.");
-
-// ---- Templates and the preview ---------------------------------------------
-inline const QString TemplatesFolderReadOnly = QStringLiteral("Do složky šablon nelze zapisovat.");
-inline const QString TemplatesFolderUnusable =
-    QStringLiteral("Složku šablon nelze vytvořit ani do ní zapisovat.");
-inline const QString PreviewFolderNotPrivate =
-    QStringLiteral("Složka pro náhled není vaše soukromá složka, náhled do ní nebude zapsán.");
-inline const QString PreviewNotYourFile =
-    QStringLiteral("Náhled není obyčejný soubor, který patří vám.");
 
 // ---- Re-editing the tag under the caret --------------------------------------
 inline const QString NoStartTagAtCaret =

@@ -369,7 +369,9 @@ const uchar *utf16Range(const uchar *p, const uchar *end, bool more, bool bigEnd
         if (u == '\n' || u == '\r') {
             if (more && !plain && u == '\r' && i + 1 == units)
                 break;
-            ++line;
+            // The LF of a CR LF kept as it is in plain text ends no line of its own.
+            if (!plain || u == '\r' || i == 0 || unitAt(p + 2 * (i - 1), bigEndian) != '\r')
+                ++line;
             if (plain) {
                 *o++ = u;
             } else {

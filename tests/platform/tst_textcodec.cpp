@@ -431,6 +431,8 @@ void TestTextCodec::refusedText_data()
         << utf16(QStringLiteral("a\nb") + QChar(0xD800) + QStringLiteral("c"), true) << "řádku 2";
     QTest::newRow("UTF-16 LE, lone low surrogate")
         << utf16(QString(QChar(0xDC00)), false) << "řádku 1";
+    QTest::newRow("UTF-16 LE, CR LF breaks, lone surrogate")
+        << utf16(QStringLiteral("a\r\nb\r\n") + QChar(0xD800), false) << "řádku 3";
 }
 
 void TestTextCodec::refusedText()
@@ -440,7 +442,8 @@ void TestTextCodec::refusedText()
     const textfile::Decoded d = textfile::decode(bytes);
     QVERIFY2(d.problem.contains(says), qPrintable(d.problem));
     QVERIFY(d.text.isEmpty());
-    QVERIFY(!textfile::decodePlain(bytes).problem.isEmpty());
+    const QString plain = textfile::decodePlain(bytes).problem;
+    QVERIFY2(plain.contains(says), qPrintable(plain));
 }
 
 // The plain codec keeps every character and every break as it is.
