@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleHints>
 #include <QTextBoundaryFinder>
@@ -35,6 +36,20 @@ namespace {
 constexpr int textMargin = 4;
 
 const QString plainTextMime = QStringLiteral("text/plain");
+
+// Sets a scroll bar's range 0..maximum. A range that only grows, on a bar that
+// already scrolls, changes nothing of the scroll area's layout; told of it the
+// area lays out and repaints both bars, which a key at the end of the longest
+// line or an Enter would otherwise pay each time.
+void setScrollRange(QScrollBar *bar, int maximum)
+{
+    if (bar->minimum() == 0 && bar->maximum() > 0 && maximum > bar->maximum()) {
+        const QSignalBlocker quiet(bar);
+        bar->setMaximum(maximum);
+    } else {
+        bar->setRange(0, maximum);
+    }
+}
 
 // The selected text for the clipboards, read from a snapshot only when some
 // program asks for it: selecting a whole large document costs nothing until
@@ -906,19 +921,26 @@ void TextView::updateScrollBars()
     QScrollBar *vertical = verticalScrollBar();
     vertical->setPageStep(page);
     vertical->setSingleStep(1);
-    vertical->setRange(0, clampToInt(lines - page));
+    setScrollRange(vertical, std::max(0, clampToInt(lines - page)));
     const int width = viewport()->width();
     const int content = int(std::ceil(m_maxWidth)) + 2 * textMargin + m_lineHeight / 4;
     QScrollBar *horizontal = horizontalScrollBar();
     horizontal->setPageStep(std::max(1, width));
     horizontal->setSingleStep(std::max(1, int(2 * m_layouts->advance())));
-    horizontal->setRange(0, std::max(0, content - width));
+    setScrollRange(horizontal, std::max(0, content - width));
 }
 
 void TextView::scrollContentsBy(int dx, int dy)
 {
-    Q_UNUSED(dx);
-    viewport()->update();
+    // What stays in sight moves as it is, and only what comes into sight is
+    // painted: a key at the end of a long line scrolls it by one character.
+    // The vertical bar counts lines, the horizontal one pixels.
+    QWidget *area = viewport();
+    const qint64 pixelsY = qint64(dy) * m_lineHeight;
+    if (std::abs(dx) < area->width() && std::abs(pixelsY) < area->height())
+        area->scroll(dx, int(pixelsY));
+    else
+        area->update();
     if (dy && m_gutter)
         m_gutter->update();
     updateMicroFocus();

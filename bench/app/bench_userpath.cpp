@@ -175,7 +175,7 @@ int runCase(const QByteArray &name)
     std::printf("  without the window start: %.0f ms = %.1f x floor\n", wholeMs - startMs,
                 (wholeMs - startMs) / floorMs);
 
-    const int n = name == "line" ? 5 : 50;
+    const int n = 50;
     const auto typeA = [] { key(Qt::Key_A, {}, QStringLiteral("a")); };
     key(Qt::Key_End, Qt::ControlModifier);
     const double atEnd = timed(n, typeA, editor);

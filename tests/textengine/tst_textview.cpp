@@ -521,6 +521,60 @@ private Q_SLOTS:
         QVERIFY(rowHasInk(shown, view->lineHeight() / 2));
     }
 
+    // The screen after keys that scroll the view by a little, painted only
+    // where something changed, is the screen a full repaint gives.
+    void scrollingPaintsWhatAFullRepaintPaints_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("typing at the end of a long line")
+            << QStringList{"End", "a", "b", "c", "d", "e", "f", "g", "h"};
+        QTest::newRow("down past the bottom") << QStringList(30, QStringLiteral("Down"));
+        QTest::newRow("left past the left edge")
+            << QStringList{"End", "Home", "End", "Left", "Left", "Left", "Left", "Left", "Left"};
+        QTest::newRow("up past the top, selecting")
+            << (QStringList(30, QStringLiteral("Down")) + QStringList(30, QStringLiteral("S+Up")));
+    }
+    void scrollingPaintsWhatAFullRepaintPaints()
+    {
+        QFETCH(QStringList, keys);
+        TagHighlighter highlighter;
+        QTextCharFormat red;
+        red.setForeground(Qt::red);
+        view->setStyleFormat(textengine::TextStyle::Tag, red);
+        view->setHighlighter(&highlighter);
+        QStringList lines;
+        for (int i = 0; i < 60; ++i)
+            lines << QStringLiteral("%1 <b>bold</b> text ").arg(i).repeated(20 + i % 3);
+        view->document()->setText(lines.join(u'\n'));
+        view->setCursorPosition(view->document()->lineStart(3) + 7);
+        const auto screen = [&] {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            const QRect area(view->viewport()->mapTo(view, QPoint(0, 0)), view->viewport()->size());
+            return view->screen()
+                ->grabWindow(view->winId(), area.x(), area.y(), area.width(), area.height())
+                .toImage();
+        };
+        screen();
+        const int before =
+            view->horizontalScrollBar()->value() + view->verticalScrollBar()->value();
+        for (const QString &k : keys) {
+            const bool shift = k.startsWith(QStringLiteral("S+"));
+            const QString name = shift ? k.mid(2) : k;
+            const Qt::KeyboardModifiers mods = shift ? Qt::ShiftModifier : Qt::NoModifier;
+            if (name.size() == 1)
+                QTest::keyClick(view, name.at(0).toLatin1(), mods);
+            else
+                QTest::keyClick(view, QKeySequence(name)[0].key(), mods);
+            const QImage shown = screen();
+            view->viewport()->repaint();
+            QCOMPARE(screen(), shown);
+        }
+        QVERIFY(view->horizontalScrollBar()->value() + view->verticalScrollBar()->value() !=
+                before);
+        view->setHighlighter(nullptr);
+    }
+
     void oneLevelOfUndo()
     {
         view->document()->setText(QStringLiteral("ab\r\ncd"));
