@@ -125,8 +125,10 @@ LineStates::Checkpoints &LineStates::checkpointsOf(qsizetype line, HighlightStat
     Checkpoints &cps = *it;
     if (cps.points[0].state != start) {
         // The line itself is as it was: its checkpoints may come out the same.
-        if (cps.pending)
-            cps.points.resize(cps.valid);
+        // Those that held stand for the text as it is now, the ones held
+        // before for the text as it was: only one of these may vouch for the
+        // rest.
+        cps.matchFrom = cps.pending ? std::max(cps.matchFrom, cps.points[cps.valid].column) : 0;
         cps.points[0].state = start;
         cps.valid = 1;
         cps.pending = cps.points.size() > 1;
@@ -149,7 +151,7 @@ void LineStates::extendCheckpoints(qsizetype line, Checkpoints &cps, qsizetype c
             Checkpoint &next = cps.points[cps.valid];
             const HighlightState state =
                 colour(line, last.column, next.column, last.state, nullptr);
-            if (cps.pending && next.state == state) {
+            if (cps.pending && next.column >= cps.matchFrom && next.state == state) {
                 cps.valid = cps.points.size();
                 cps.pending = false;
                 continue;
@@ -183,7 +185,10 @@ QList<StyleSpan> LineStates::spans(qsizetype line, qsizetype from, qsizetype to)
     HighlightState state = start;
     if (length > longLine) {
         Checkpoints &cps = checkpointsOf(line, start);
-        extendCheckpoints(line, cps, from);
+        // A checkpoint past the slice too: after an edit in sight it tells
+        // at once whether the held ones after it hold again, so that they do
+        // not wait for edits elsewhere, which could no longer vouch for them.
+        extendCheckpoints(line, cps, to + checkpointDistance);
         const auto valid = cps.points.begin() + qsizetype(cps.valid);
         const auto it =
             std::upper_bound(cps.points.begin(), valid, from,
@@ -251,24 +256,29 @@ void LineStates::documentChanged(const TextChange &change)
                 kept.insert(line + inserted - removed, std::move(*it));
             } else if (line == first) {
                 Checkpoints cps = std::move(*it);
-                if (cps.pending) {
-                    cps.points.resize(cps.valid);
-                    cps.pending = false;
-                }
                 const qsizetype column = change.offset - m_document->lineStart(first);
                 const qsizetype removedEnd = column + change.removedLength;
                 const qsizetype shift = change.insertedLength - change.removedLength;
                 const bool withinLine = removed == 0 && inserted == 0;
+                // Those that held before the edit hold; those after it are
+                // held until they come out the same; held ones before it go.
                 std::vector<Checkpoint> points;
                 size_t valid = 0;
-                for (const Checkpoint &p : cps.points) {
-                    if (p.column < column || points.empty()) {
+                for (size_t i = 0; i < cps.points.size(); ++i) {
+                    const Checkpoint &p = cps.points[i];
+                    if (i == 0 || (i < cps.valid && p.column < column)) {
                         points.push_back(p);
                         ++valid;
                     } else if (withinLine && p.column > removedEnd) {
                         points.push_back({p.column + shift, p.state});
                     }
                 }
+                const auto shifted = [&](qsizetype c) {
+                    return c > removedEnd ? c + shift : column + change.insertedLength;
+                };
+                cps.matchFrom = cps.pending ? std::max(shifted(cps.matchFrom),
+                                                       shifted(cps.points[cps.valid].column))
+                                            : shifted(removedEnd);
                 cps.points = std::move(points);
                 cps.valid = valid;
                 cps.pending = cps.points.size() > valid;
@@ -278,24 +288,31 @@ void LineStates::documentChanged(const TextChange &change)
         m_checkpoints = std::move(kept);
     }
 
-    if (m_pending) {
-        m_states.resize(m_valid);
-        m_pending = false;
-    }
     const qsizetype size = qsizetype(m_states.size());
     if (first + 1 < size) {
         const qsizetype eraseEnd = std::min(size, first + 1 + removed);
         m_states.erase(m_states.begin() + first + 1, m_states.begin() + eraseEnd);
         m_states.insert(m_states.begin() + first + 1, inserted, HighlightState(0));
     }
+    // Held states stand again only where one comes out the same after this
+    // edit and after the earlier ones they wait for. States that held until
+    // this edit and states held from before an earlier one cannot vouch for
+    // each other: only the older ones may.
+    const auto shifted = [&](qsizetype line) {
+        return line > first + removed ? line + inserted - removed : first + 1 + inserted;
+    };
+    if (m_pending)
+        m_matchFrom = std::max(shifted(m_matchFrom), shifted(m_valid));
     if (m_valid > first + 1) {
-        m_valid = first + 1;
-        if (qsizetype(m_states.size()) > first + 1 + inserted) {
+        if (!m_pending) {
             m_pending = true;
-            m_matchFrom = first + 1 + inserted;
-        } else {
-            m_states.resize(m_valid);
+            m_matchFrom = shifted(first + removed);
         }
+        m_valid = first + 1;
+    }
+    if (m_pending && qsizetype(m_states.size()) <= m_matchFrom) {
+        m_states.resize(m_valid);
+        m_pending = false;
     }
 }
 

@@ -55,10 +55,13 @@ private:
     {
         // points[0] is the line's start.
         std::vector<Checkpoint> points;
-        // points[0, valid) hold; when pending, the rest held before an edit
-        // and hold again once one of them is met with an equal state.
+        // points[0, valid) hold; when pending, the rest held before edits
+        // and hold again once one of them at matchFrom or later is met with
+        // an equal state (one before an edit would vouch for the text after
+        // it, which changed).
         size_t valid = 1;
         bool pending = false;
+        qsizetype matchFrom = 0;
     };
 
     void computeUpTo(qsizetype line);
@@ -80,7 +83,8 @@ private:
     // m_states[n] is the state at the start of line n; [0, m_valid) hold.
     std::vector<HighlightState> m_states;
     qsizetype m_valid = 0;
-    // When pending, m_states[m_matchFrom, size) held before the last edit.
+    // When pending, m_states[m_valid, size) held before the last edits, and
+    // hold again once one at m_matchFrom or later comes out equal.
     bool m_pending = false;
     qsizetype m_matchFrom = 0;
     QHash<qsizetype, Checkpoints> m_checkpoints;

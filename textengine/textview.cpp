@@ -1094,6 +1094,11 @@ void TextView::paintEvent(QPaintEvent *event)
     const qsizetype to = std::min(count - 1, first + clip.bottom() / m_lineHeight);
     for (qsizetype line = from; line <= to; ++line)
         paintLine(painter, line, lineTop(line), clip);
+    // The state after the last line painted tells at once whether an edit in
+    // sight changed the lines below, so that the states held there do not
+    // wait for edits elsewhere, which could no longer vouch for them.
+    if (m_highlighter && to + 1 < count)
+        m_states->stateAt(to + 1);
     m_layouts->keepOnly(first, first + visibleLineCount());
 }
 

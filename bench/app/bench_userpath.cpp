@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -89,17 +90,34 @@ void key(Qt::Key k, Qt::KeyboardModifiers mods = {}, const QString &text = QStri
 }
 
 // One action followed by the repaint it causes (the areas it marked dirty,
-// as the event loop paints them), in milliseconds: the mean of n.
-double timed(int n, const std::function<void()> &action, Editor *)
+// as the event loop paints them), in milliseconds: the mean of n and the
+// slowest one.
+struct Timing
 {
-    QElapsedTimer t;
-    t.start();
+    double mean = 0;
+    double slowest = 0;
+};
+
+void paintNow()
+{
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
+Timing timed(int n, const std::function<void()> &action)
+{
+    Timing result;
+    QElapsedTimer whole;
+    whole.start();
     for (int i = 0; i < n; ++i) {
+        QElapsedTimer one;
+        one.start();
         action();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        paintNow();
+        result.slowest = std::max(result.slowest, msSince(one));
     }
-    return msSince(t) / n;
+    result.mean = msSince(whole) / n;
+    return result;
 }
 
 int runCase(const QByteArray &name)
@@ -175,25 +193,25 @@ int runCase(const QByteArray &name)
     std::printf("  without the window start: %.0f ms = %.1f x floor\n", wholeMs - startMs,
                 (wholeMs - startMs) / floorMs);
 
+    // Each action is timed from a screen already painted; the jumps that
+    // set the scenes up are timed on their own.
     const int n = 50;
     const auto typeA = [] { key(Qt::Key_A, {}, QStringLiteral("a")); };
-    key(Qt::Key_End, Qt::ControlModifier);
-    const double atEnd = timed(n, typeA, editor);
-    editor->setSelStart(int(c.middle));
-    const double inMiddle = timed(n, typeA, editor);
-    key(Qt::Key_Home, Qt::ControlModifier);
-    const double atStart = timed(n, typeA, editor);
-    std::printf("key with repaint: end %.3f ms, middle %.3f ms, start %.3f ms\n", atEnd, inMiddle,
-                atStart);
-    editor->setSelStart(int(c.middle));
-    const double word = timed(
-        n, [] { key(Qt::Key_Right, Qt::ControlModifier); }, editor);
-    const double page = timed(
-        n, [] { key(Qt::Key_PageDown); }, editor);
-    const double ctrlEnd = timed(
-        n, [] { key(Qt::Key_End, Qt::ControlModifier); }, editor);
-    std::printf("caret with repaint: word %.3f ms, page down %.3f ms, Ctrl+End %.3f ms\n", word,
-                page, ctrlEnd);
+    const auto print = [](const char *what, const Timing &t) {
+        std::printf("  %-28s %8.3f ms  (slowest %.3f ms)\n", what, t.mean, t.slowest);
+    };
+    std::printf("with repaint, mean of %d:\n", n);
+    print("jump: Ctrl+End", timed(1, [] { key(Qt::Key_End, Qt::ControlModifier); }));
+    print("key at the end", timed(n, typeA));
+    print("jump: caret to the middle", timed(1, [&] { editor->setSelStart(int(c.middle)); }));
+    print("key in the middle", timed(n, typeA));
+    print("jump: Ctrl+Home", timed(1, [] { key(Qt::Key_Home, Qt::ControlModifier); }));
+    print("key at the start", timed(n, typeA));
+    print("jump: caret to the middle", timed(1, [&] { editor->setSelStart(int(c.middle)); }));
+    print("caret by a word (Ctrl+Right)",
+          timed(n, [] { key(Qt::Key_Right, Qt::ControlModifier); }));
+    print("caret by a page (PageDown)", timed(n, [] { key(Qt::Key_PageDown); }));
+    print("caret Ctrl+End", timed(n, [] { key(Qt::Key_End, Qt::ControlModifier); }));
     std::printf("peak memory (VmHWM, whole run): %.0f MiB = %.1f x the file\n", peakKiB() / 1024.0,
                 peakKiB() * 1024.0 / double(fileSize));
     std::fflush(stdout);

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <random>
+
 using textengine::HighlightState;
 using textengine::LineStates;
 using textengine::StyleSpan;
@@ -173,6 +175,100 @@ private Q_SLOTS:
         QVERIFY2(h.read < 2 * qsizetype(line.size()), qPrintable(QString::number(h.read)));
         check(0, 100);
         QCOMPARE(states.stateAt(2), HighlightState(1));
+    }
+
+    // An edit far into a long line, coloured in part, then one before it:
+    // the checkpoints coloured after the first edit must not vouch for those
+    // held from before it.
+    void checkpointsOfTwoEditsApart()
+    {
+        TextDocument doc;
+        doc.setText(QStringLiteral("word ").repeated(20000));
+        CommentHighlighter h;
+        LineStates states(&doc);
+        states.setHighlighter(&h);
+        QObject::connect(&doc, &TextDocument::changed, &doc,
+                         [&](const textengine::TextChange &c) { states.documentChanged(c); });
+        QVERIFY(states.spans(0, 90000, 90100).isEmpty());
+        doc.insert(50000, u"/* ");
+        QCOMPARE(states.spans(0, 70000, 70100).size(), 1);
+        doc.insert(10000, u"x");
+        const QList<StyleSpan> far = states.spans(0, 80000, 80100);
+        QCOMPARE(far.size(), 1);
+        QCOMPARE(far[0].length, 100);
+        // The same with the line's start state changed in between.
+        doc.setText(QStringLiteral("a\r\n") + QStringLiteral("word ").repeated(20000));
+        QVERIFY(states.spans(1, 90000, 90100).isEmpty());
+        doc.insert(doc.lineStart(1) + 50000, u"/* ");
+        QCOMPARE(states.spans(1, 70000, 70100).size(), 1);
+        doc.insert(0, u"/* ");
+        QCOMPARE(states.spans(1, 80000, 80100).size(), 1);
+        QCOMPARE(states.spans(1, 20000, 20100).size(), 1);
+    }
+
+    // Edits that come several at a time between the questions, as typing
+    // faster than the screen is painted does, in long lines and short ones:
+    // the answers are always those of colouring the text from its start.
+    void randomEditsAgainstColouringFromTheStart()
+    {
+        const QStringList pieces{QStringLiteral("word "), QStringLiteral("/* "),
+                                 QStringLiteral(" */"),   QStringLiteral("x"),
+                                 QStringLiteral("\r\n"),  QStringLiteral("a/*b*/c ")};
+        QString text;
+        std::mt19937 random(20261224);
+        const auto pick = [&](qsizetype n) {
+            return qsizetype(std::uniform_int_distribution<qsizetype>(0, n - 1)(random));
+        };
+        for (int line = 0; line < 12; ++line) {
+            const int words = line % 4 == 1 ? 9000 : 20;
+            // Comments open and close seldom, so that an edit changes the
+            // states of long stretches.
+            for (int w = 0; w < words; ++w) {
+                const qsizetype p = pick(200);
+                text += p == 0 ? pieces[1] : p == 1 ? pieces[2] : pieces[0];
+            }
+            text += QStringLiteral("\r\n");
+        }
+        TextDocument doc;
+        doc.setText(text);
+        CommentHighlighter h;
+        LineStates states(&doc);
+        states.setHighlighter(&h);
+        QObject::connect(&doc, &TextDocument::changed, &doc,
+                         [&](const textengine::TextChange &c) { states.documentChanged(c); });
+        for (int round = 0; round < 150; ++round) {
+            const int edits = 1 + int(pick(4));
+            for (int e = 0; e < edits; ++e) {
+                const qsizetype at = pick(doc.length() + 1);
+                const qsizetype removed = pick(3) == 0 ? pick(12) : 0;
+                doc.replace(at, removed, pieces[pick(pieces.size())]);
+            }
+            const QString now = doc.toString();
+            const QList<HighlightState> expected = reference(h, now);
+            for (int q = 0; q < 4; ++q) {
+                // Every other question goes to a long line.
+                const qsizetype line = q % 2 ? 1 + 4 * pick(3) : pick(doc.lineCount());
+                QCOMPARE(states.stateAt(line), expected[line]);
+                const qsizetype length = doc.lineLength(line);
+                const qsizetype from = pick(length + 1);
+                const qsizetype to = std::min(length, from + 1 + pick(300));
+                QList<StyleSpan> whole;
+                h.highlight(doc.lineText(line), expected[line], &whole);
+                QList<StyleSpan> want;
+                for (const StyleSpan &s : whole) {
+                    const qsizetype a = std::max<qsizetype>(s.start, from);
+                    const qsizetype b = std::min<qsizetype>(s.start + s.length, to);
+                    if (a < b)
+                        want.append({int(a - from), int(b - a), s.style});
+                }
+                const QList<StyleSpan> got = states.spans(line, from, to);
+                QCOMPARE(got.size(), want.size());
+                for (qsizetype i = 0; i < got.size(); ++i) {
+                    QCOMPARE(got[i].start, want[i].start);
+                    QCOMPARE(got[i].length, want[i].length);
+                }
+            }
+        }
     }
 };
 
