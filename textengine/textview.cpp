@@ -280,6 +280,8 @@ void TextView::attach(TextDocument *document)
         [this](qsizetype line) { return formatKey(line); });
     m_states = std::make_unique<LineStates>(document);
     m_states->setHighlighter(m_highlighter);
+    m_states->setChangedHandler(
+        [this](qsizetype first, qsizetype last) { coloursChanged(first, last); });
     connect(document, &TextDocument::changed, this, &TextView::onDocumentChanged);
     if (document != m_ownDocument.get())
         connect(document, &QObject::destroyed, this, [this, document] {
@@ -968,6 +970,23 @@ void TextView::updateLines(qsizetype first, qsizetype last)
                        int((last - first + 1) * m_lineHeight));
 }
 
+void TextView::coloursChanged(qsizetype first, qsizetype last)
+{
+    const auto again = [this](qsizetype a, qsizetype b) {
+        if (a > b)
+            return;
+        m_layouts->invalidateLines(a, b);
+        updateLines(a, b);
+    };
+    // The lines being painted are painted with what is known now.
+    if (m_paintFirst >= 0) {
+        again(first, std::min(last, m_paintFirst - 1));
+        again(std::max(first, m_paintLast + 1), last);
+    } else {
+        again(first, last);
+    }
+}
+
 void TextView::setGutter(int width, GutterPainter painter)
 {
     m_gutterWidth = std::max(0, width);
@@ -1039,7 +1058,7 @@ QList<QTextLayout::FormatRange> TextView::formatsFor(qsizetype line, qsizetype f
     QList<QTextLayout::FormatRange> formats;
     if (!m_highlighter)
         return formats;
-    for (const StyleSpan &span : m_states->spans(line, from, to)) {
+    for (const StyleSpan &span : m_states->spans(line, from, to, LineStates::Wait::Briefly)) {
         const QTextCharFormat &format = m_styleFormats[size_t(span.style)];
         if (!format.isEmpty())
             formats.append({span.start, span.length, format});
@@ -1049,7 +1068,7 @@ QList<QTextLayout::FormatRange> TextView::formatsFor(qsizetype line, qsizetype f
 
 quint64 TextView::formatKey(qsizetype line) const
 {
-    return m_highlighter ? m_states->stateAt(line) : 0;
+    return m_highlighter ? m_states->stateAt(line, LineStates::Wait::Briefly) : 0;
 }
 
 void TextView::fontChanged()
@@ -1092,13 +1111,17 @@ void TextView::paintEvent(QPaintEvent *event)
     const qsizetype count = m_document->lineCount();
     const qsizetype from = first + std::max(0, clip.top()) / m_lineHeight;
     const qsizetype to = std::min(count - 1, first + clip.bottom() / m_lineHeight);
+    m_paintFirst = from;
+    m_paintLast = to;
     for (qsizetype line = from; line <= to; ++line)
         paintLine(painter, line, lineTop(line), clip);
     // The state after the last line painted tells at once whether an edit in
-    // sight changed the lines below, so that the states held there do not
-    // wait for edits elsewhere, which could no longer vouch for them.
+    // sight changed the lines below (which are then painted again), and keeps
+    // the states held there from waiting for edits elsewhere, which could no
+    // longer vouch for them.
     if (m_highlighter && to + 1 < count)
-        m_states->stateAt(to + 1);
+        m_states->stateAt(to + 1, LineStates::Wait::Briefly);
+    m_paintFirst = m_paintLast = -1;
     m_layouts->keepOnly(first, first + visibleLineCount());
 }
 

@@ -4,21 +4,25 @@
 #include <QTest>
 
 #include <random>
+#include <thread>
 
 using textengine::HighlightState;
 using textengine::LineStates;
 using textengine::StyleSpan;
 using textengine::TextDocument;
 
-// Colours "/* ... */" comments, across lines; counts the characters it reads.
+// Colours "/* ... */" comments, across lines; counts the characters it reads
+// on the test's own thread (not those the worker reads).
 class CommentHighlighter : public textengine::Highlighter
 {
 public:
     mutable qsizetype read = 0;
+    const std::thread::id owner = std::this_thread::get_id();
     HighlightState highlight(QStringView text, HighlightState state,
                              QList<StyleSpan> *spans) const override
     {
-        read += text.size();
+        if (std::this_thread::get_id() == owner)
+            read += text.size();
         qsizetype start = state ? 0 : -1;
         for (qsizetype i = 0; i < text.size(); ++i) {
             if (start < 0 && text.mid(i).startsWith(u"/*")) {
@@ -204,6 +208,151 @@ private Q_SLOTS:
         doc.insert(0, u"/* ");
         QCOMPARE(states.spans(1, 80000, 80100).size(), 1);
         QCOMPARE(states.spans(1, 20000, 20100).size(), 1);
+    }
+
+    // Far ahead, a brief question is answered with a guess at once; the
+    // worker finds the true states, and the guesses that were wrong are
+    // reported.
+    void farStatesAreFoundOnAWorker()
+    {
+        QString text;
+        for (int i = 0; i < 200000; ++i)
+            text += i == 10       ? QStringLiteral("open /* here\r\n")
+                    : i == 150000 ? QStringLiteral("close */ here\r\n")
+                                  : QStringLiteral("line %1 text\r\n").arg(i);
+        TextDocument doc;
+        doc.setText(text);
+        CommentHighlighter h;
+        LineStates states(&doc);
+        states.setHighlighter(&h);
+        QList<std::pair<qsizetype, qsizetype>> reports;
+        states.setChangedHandler([&](qsizetype a, qsizetype b) { reports.append({a, b}); });
+        const auto reported = [&](qsizetype line) {
+            return std::any_of(reports.begin(), reports.end(),
+                               [line](auto r) { return r.first <= line && line <= r.second; });
+        };
+
+        QCOMPARE(states.stateAt(100000, LineStates::Wait::Briefly), HighlightState(0));
+        QCOMPARE(states.stateAt(199000, LineStates::Wait::Briefly), HighlightState(0));
+        QVERIFY2(h.read <= 2 * LineStates::briefWork, qPrintable(QString::number(h.read)));
+        QVERIFY(states.isColouringAhead());
+        QTRY_VERIFY(!states.isColouringAhead());
+        QVERIFY(reported(100000));
+        const QList<HighlightState> expected = reference(h, doc.toString());
+        h.read = 0;
+        for (qsizetype line :
+             {qsizetype(11), qsizetype(100000), qsizetype(150001), qsizetype(199999)})
+            QCOMPARE(states.stateAt(line, LineStates::Wait::Briefly), expected[line]);
+        QCOMPARE(h.read, 0);
+    }
+
+    // An edit ahead of the worker: what it found after the edit's place, in
+    // the text as it was, is not taken.
+    void theWorkerStopsAtAnEditAheadOfIt()
+    {
+        TextDocument doc;
+        doc.setText(QStringLiteral("word word\r\n").repeated(300000));
+        CommentHighlighter h;
+        LineStates states(&doc);
+        states.setHighlighter(&h);
+        QObject::connect(&doc, &TextDocument::changed, &doc,
+                         [&](const textengine::TextChange &c) { states.documentChanged(c); });
+        QCOMPARE(states.stateAt(299000, LineStates::Wait::Briefly), HighlightState(0));
+        doc.insert(doc.lineStart(1000) + 5, u"/* ");
+        QTRY_VERIFY(!states.isColouringAhead());
+        QCOMPARE(states.stateAt(1000), HighlightState(0));
+        QCOMPARE(states.stateAt(1001), HighlightState(1));
+        QCOMPARE(states.stateAt(299000), HighlightState(1));
+    }
+
+    // The same inside a long line: a far slice is guessed, and the worker's
+    // checkpoints bring the true colours.
+    void farSlicesOfALongLineAreFoundOnAWorker()
+    {
+        const QString line = QStringLiteral("a /* b ") + QStringLiteral("word ").repeated(600000);
+        TextDocument doc;
+        doc.setText(line + QStringLiteral("\r\nafter */ end"));
+        CommentHighlighter h;
+        LineStates states(&doc);
+        states.setHighlighter(&h);
+        QList<std::pair<qsizetype, qsizetype>> reports;
+        states.setChangedHandler([&](qsizetype a, qsizetype b) { reports.append({a, b}); });
+        const qsizetype from = line.size() - 1000;
+        QVERIFY(states.spans(0, from, from + 100, LineStates::Wait::Briefly).isEmpty());
+        QVERIFY2(h.read <= LineStates::briefWork, qPrintable(QString::number(h.read)));
+        QTRY_VERIFY(!states.isColouringAhead());
+        QVERIFY(std::any_of(reports.begin(), reports.end(), [](auto r) { return r.first == 0; }));
+        h.read = 0;
+        const QList<StyleSpan> far = states.spans(0, from, from + 100, LineStates::Wait::Briefly);
+        QVERIFY2(h.read < 3 * LineStates::checkpointDistance, qPrintable(QString::number(h.read)));
+        QCOMPARE(far.size(), 1);
+        QCOMPARE(far[0].length, 100);
+        QCOMPARE(states.stateAt(1, LineStates::Wait::Briefly), HighlightState(1));
+    }
+
+    // Edits while the worker colours, questions far ahead and near, in short
+    // lines and long ones: the states come out as colouring the text from its
+    // start gives them, and every guess that was wrong is reported.
+    void workerAndEditsTogether()
+    {
+        std::mt19937 random(424242);
+        const auto pick = [&](qsizetype n) {
+            return qsizetype(std::uniform_int_distribution<qsizetype>(0, n - 1)(random));
+        };
+        const QStringList pieces{QStringLiteral("word "), QStringLiteral("/* "),
+                                 QStringLiteral(" */"), QStringLiteral("\r\n")};
+        QString text;
+        for (int line = 0; line < 40000; ++line) {
+            const int words = line % 5000 == 7 ? 40000 : 3;
+            for (int w = 0; w < words; ++w) {
+                const qsizetype p = pick(300);
+                text += p == 0 ? pieces[1] : p == 1 ? pieces[2] : pieces[0];
+            }
+            text += QStringLiteral("\r\n");
+        }
+        TextDocument doc;
+        doc.setText(text);
+        CommentHighlighter h;
+        LineStates states(&doc);
+        states.setHighlighter(&h);
+        QObject::connect(&doc, &TextDocument::changed, &doc,
+                         [&](const textengine::TextChange &c) { states.documentChanged(c); });
+        for (int round = 0; round < 60; ++round) {
+            for (int e = 0, n = 1 + int(pick(3)); e < n; ++e)
+                doc.replace(pick(doc.length() + 1), pick(4) == 0 ? pick(10) : 0,
+                            pieces[pick(pieces.size())]);
+            for (int q = 0; q < 3; ++q) {
+                const qsizetype line = pick(doc.lineCount());
+                const qsizetype from = pick(doc.lineLength(line) + 1);
+                states.stateAt(line, LineStates::Wait::Briefly);
+                states.spans(line, from, from + 50, LineStates::Wait::Briefly);
+            }
+            if (pick(3) == 0)
+                QTest::qWait(int(pick(3)));
+        }
+
+        // Guesses now, edits no more: every wrong one is reported.
+        QList<std::pair<qsizetype, qsizetype>> reports;
+        states.setChangedHandler([&](qsizetype a, qsizetype b) { reports.append({a, b}); });
+        doc.insert(doc.lineStart(3), u"/* ");
+        const QList<HighlightState> expected = reference(h, doc.toString());
+        QHash<qsizetype, HighlightState> shown;
+        for (int q = 0; q < 40; ++q) {
+            const qsizetype line = pick(doc.lineCount());
+            shown.insert(line, states.stateAt(line, LineStates::Wait::Briefly));
+        }
+        QTRY_VERIFY(!states.isColouringAhead());
+        for (auto it = shown.begin(); it != shown.end(); ++it) {
+            const qsizetype line = it.key();
+            QCOMPARE(states.stateAt(line), expected[line]);
+            if (*it != expected[line])
+                QVERIFY2(
+                    std::any_of(reports.begin(), reports.end(),
+                                [line](auto r) { return r.first <= line && line <= r.second; }),
+                    qPrintable(QString::number(line)));
+        }
+        for (qsizetype line = 0; line < doc.lineCount(); line += 97)
+            QCOMPARE(states.stateAt(line), expected[line]);
     }
 
     // Edits that come several at a time between the questions, as typing

@@ -547,15 +547,7 @@ private Q_SLOTS:
             lines << QStringLiteral("%1 <b>bold</b> text ").arg(i).repeated(20 + i % 3);
         view->document()->setText(lines.join(u'\n'));
         view->setCursorPosition(view->document()->lineStart(3) + 7);
-        const auto screen = [&] {
-            QApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-            const QRect area(view->viewport()->mapTo(view, QPoint(0, 0)), view->viewport()->size());
-            return view->screen()
-                ->grabWindow(view->winId(), area.x(), area.y(), area.width(), area.height())
-                .toImage();
-        };
-        screen();
+        shownOnScreen();
         const int before =
             view->horizontalScrollBar()->value() + view->verticalScrollBar()->value();
         for (const QString &k : keys) {
@@ -566,12 +558,66 @@ private Q_SLOTS:
                 QTest::keyClick(view, name.at(0).toLatin1(), mods);
             else
                 QTest::keyClick(view, QKeySequence(name)[0].key(), mods);
-            const QImage shown = screen();
+            const QImage shown = shownOnScreen();
             view->viewport()->repaint();
-            QCOMPARE(screen(), shown);
+            QCOMPARE(shownOnScreen(), shown);
         }
         QVERIFY(view->horizontalScrollBar()->value() + view->verticalScrollBar()->value() !=
                 before);
+        view->setHighlighter(nullptr);
+    }
+
+    void linesBelowAnEditShowTheirNewColours()
+    {
+        TagHighlighter highlighter;
+        QTextCharFormat red;
+        red.setForeground(Qt::red);
+        view->setStyleFormat(textengine::TextStyle::Tag, red);
+        view->setHighlighter(&highlighter);
+        view->document()->setText(QStringLiteral("plain\r\nplain\r\nplain"));
+        shownOnScreen();
+        view->setCursorPosition(0);
+        QTest::keyClick(view, '<');
+        const QImage shown = shownOnScreen();
+        view->viewport()->repaint();
+        QCOMPARE(shownOnScreen(), shown);
+        view->setHighlighter(nullptr);
+    }
+
+    // Far into a large document or a long line, painting does not wait for
+    // the colours: it guesses, and the true colours replace wrong guesses on
+    // the screen as soon as they are known.
+    void guessedColoursDoNotStay_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("at");
+        const QString inside = QStringLiteral("inside a tag\r\n").repeated(200000);
+        QTest::newRow("far down") << QStringLiteral("plain\r\n<open\r\n") + inside +
+                                         QStringLiteral("close> plain")
+                                  << 150000 * 14;
+        QTest::newRow("far into a long line")
+            << QStringLiteral("x <") + QStringLiteral("inside a tag ").repeated(200000) +
+                   QStringLiteral("> end")
+            << 2500000;
+    }
+    void guessedColoursDoNotStay()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, at);
+        TagHighlighter highlighter;
+        QTextCharFormat red;
+        red.setForeground(Qt::red);
+        view->setStyleFormat(textengine::TextStyle::Tag, red);
+        view->setHighlighter(&highlighter);
+        view->document()->setText(text);
+        shownOnScreen();
+        view->setCursorPosition(at);
+        QTRY_VERIFY(rowHasColour(shownOnScreen(), 0, Qt::red));
+        const QImage shown = shownOnScreen();
+        for (int row = 0; row < 5 && row < view->document()->lineCount(); ++row)
+            QVERIFY(rowHasColour(shown, row, Qt::red));
+        view->viewport()->repaint();
+        QCOMPARE(shownOnScreen(), shown);
         view->setHighlighter(nullptr);
     }
 
@@ -817,6 +863,21 @@ private:
                 return true;
         return false;
     }
+    // What the screen shows of the viewport once the events are handled,
+    // painted only where something changed.
+    QImage shownOnScreen() const
+    {
+        // A paint may ask for another one (lines below an edit coloured anew).
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        }
+        const QRect area(view->viewport()->mapTo(view, QPoint(0, 0)), view->viewport()->size());
+        return view->screen()
+            ->grabWindow(view->winId(), area.x(), area.y(), area.width(), area.height())
+            .toImage();
+    }
+
     bool rowHasColour(const QImage &image, qsizetype line, const QColor &colour) const
     {
         const int top = int(line) * view->lineHeight();
