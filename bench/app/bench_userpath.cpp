@@ -212,6 +212,19 @@ int runCase(const QByteArray &name)
           timed(n, [] { key(Qt::Key_Right, Qt::ControlModifier); }));
     print("caret by a page (PageDown)", timed(n, [] { key(Qt::Key_PageDown); }));
     print("caret Ctrl+End", timed(n, [] { key(Qt::Key_End, Qt::ControlModifier); }));
+    // What any repaint of that size costs on this platform: the editor
+    // painted again with nothing changed, and an empty window of the
+    // editor's size (its background only).
+    print("repaint: the editor as it is", timed(n, [editor] { editor->repaint(); }));
+    QWidget empty;
+    empty.setAttribute(Qt::WA_OpaquePaintEvent, false);
+    empty.setAutoFillBackground(true);
+    empty.resize(editor->size());
+    empty.show();
+    while (!empty.windowHandle() || !empty.windowHandle()->isExposed())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    paintNow();
+    print("repaint: an empty window", timed(n, [&empty] { empty.repaint(); }));
     std::printf("peak memory (VmHWM, whole run): %.0f MiB = %.1f x the file\n", peakKiB() / 1024.0,
                 peakKiB() * 1024.0 / double(fileSize));
     std::fflush(stdout);
