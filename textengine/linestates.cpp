@@ -22,6 +22,16 @@ constexpr qsizetype guessLead = 2048;
 constexpr qsizetype blockLength = 65536;
 constexpr size_t foundPiece = 16384;
 
+// Where the text goes on after the line break whose CR stands at cr; when
+// the LF is still to come, in the next piece, skipLineFeed is set.
+qsizetype afterBreak(QStringView text, qsizetype cr, bool &skipLineFeed)
+{
+    if (cr + 1 < text.size())
+        return text[cr + 1] == u'\n' ? cr + 2 : cr + 1;
+    skipLineFeed = true;
+    return cr + 1;
+}
+
 } // namespace
 
 struct LineStates::Job
@@ -118,13 +128,7 @@ void LineStates::Job::run(const Deliver &deliver)
                 return;
             column = 0;
             isLong = false;
-            pos = cr + 1;
-            if (pos < view.size()) {
-                if (view[pos] == u'\n')
-                    ++pos;
-            } else {
-                skipLineFeed = true;
-            }
+            pos = afterBreak(view, cr, skipLineFeed);
         }
         if (atEnd || cancelled.load(std::memory_order_relaxed))
             break;
@@ -276,13 +280,7 @@ void LineStates::streamLines(qsizetype line, qsizetype target, qsizetype &budget
                 return false;
             if (budget >= 0 && (budget -= std::min(budget, spent)) == 0)
                 return false;
-            i = cr + 1;
-            if (i < chunk.size()) {
-                if (chunk[i] == u'\n')
-                    ++i;
-            } else {
-                skipLineFeed = true;
-            }
+            i = afterBreak(chunk, cr, skipLineFeed);
         }
         return true;
     });

@@ -169,7 +169,10 @@ int runCase(const QByteArray &name)
     const long openPeak = peakKiB();
     t.start();
     key(Qt::Key_End, Qt::ControlModifier);
-    QApplication::processEvents();
+    paintNow();
+    // What the user waits for is the first frame; the whole editor is then
+    // painted once more, as before.
+    const double endFrameMs = msSince(t);
     editor->repaint();
     const double endMs = msSince(t);
     key(Qt::Key_A, {}, QStringLiteral("a"));
@@ -186,8 +189,9 @@ int runCase(const QByteArray &name)
     std::printf("floor (read + split + decode): %.0f ms\n", floorMs);
     std::printf("peak memory after the floor %.0f MiB, after the open %.0f MiB\n",
                 floorPeak / 1024.0, openPeak / 1024.0);
-    std::printf("start window %.0f ms, open %.0f ms, Ctrl+End %.1f ms, Ctrl+S %.0f ms\n", startMs,
-                openMs, endMs, saveMs);
+    std::printf("start window %.0f ms, open %.0f ms, Ctrl+End %.1f ms (its first frame %.1f ms), "
+                "Ctrl+S %.0f ms\n",
+                startMs, openMs, endMs, endFrameMs, saveMs);
     std::printf("open-to-saved (window start, open, Ctrl+End, key, save): %.0f ms = %.1f x floor\n",
                 wholeMs, wholeMs / floorMs);
     std::printf("  without the window start: %.0f ms = %.1f x floor\n", wholeMs - startMs,

@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -55,6 +56,52 @@ static QList<HighlightState> reference(const CommentHighlighter &h, const QStrin
     return states;
 }
 
+// A document and its states, told of every edit.
+struct Coloured
+{
+    explicit Coloured(const QString &text)
+    {
+        doc.setText(text);
+        states.setHighlighter(&h);
+        QObject::connect(&doc, &TextDocument::changed, &doc,
+                         [this](const textengine::TextChange &c) { states.documentChanged(c); });
+    }
+    TextDocument doc;
+    CommentHighlighter h;
+    LineStates states{&doc};
+};
+
+// Random numbers below n, the same in every run.
+class Pick
+{
+public:
+    explicit Pick(unsigned seed) : m_random(seed) {}
+    qsizetype operator()(qsizetype n)
+    {
+        return std::uniform_int_distribution<qsizetype>(0, n - 1)(m_random);
+    }
+
+private:
+    std::mt19937 m_random;
+};
+
+// Lines of words in which comments open and close seldom, so that an edit
+// changes the states of long stretches; words(line) words on each.
+static QString seldomComments(Pick &pick, int lines, const std::function<int(int)> &words)
+{
+    QString text;
+    for (int line = 0; line < lines; ++line) {
+        for (int w = 0, n = words(line); w < n; ++w) {
+            const qsizetype p = pick(200);
+            text += p == 0   ? QStringLiteral("/* ")
+                    : p == 1 ? QStringLiteral(" */")
+                             : QStringLiteral("word ");
+        }
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
 class TestLineStates : public QObject
 {
     Q_OBJECT
@@ -79,13 +126,10 @@ private Q_SLOTS:
         QFETCH(int, offset);
         QFETCH(int, removed);
         QFETCH(QString, inserted);
-        TextDocument doc;
-        doc.setText(text);
-        CommentHighlighter h;
-        LineStates states(&doc);
-        states.setHighlighter(&h);
-        QObject::connect(&doc, &TextDocument::changed, &doc,
-                         [&](const textengine::TextChange &c) { states.documentChanged(c); });
+        Coloured coloured(text);
+        TextDocument &doc = coloured.doc;
+        CommentHighlighter &h = coloured.h;
+        LineStates &states = coloured.states;
         for (qsizetype line = 0; line < doc.lineCount(); ++line)
             states.stateAt(line);
         doc.replace(offset, removed, inserted);
@@ -99,13 +143,10 @@ private Q_SLOTS:
         QString text;
         for (int i = 0; i < 20000; ++i)
             text += QStringLiteral("line %1 text\r\n").arg(i);
-        TextDocument doc;
-        doc.setText(text);
-        CommentHighlighter h;
-        LineStates states(&doc);
-        states.setHighlighter(&h);
-        QObject::connect(&doc, &TextDocument::changed, &doc,
-                         [&](const textengine::TextChange &c) { states.documentChanged(c); });
+        Coloured coloured(text);
+        TextDocument &doc = coloured.doc;
+        CommentHighlighter &h = coloured.h;
+        LineStates &states = coloured.states;
         QCOMPARE(states.stateAt(10), HighlightState(0));
         QVERIFY2(h.read < 1000, "only the lines before the one asked for are coloured");
         states.stateAt(19999);
@@ -123,13 +164,10 @@ private Q_SLOTS:
         QString line;
         while (line.size() < 300000)
             line += QStringLiteral("word /* comment */ other ");
-        TextDocument doc;
-        doc.setText(QStringLiteral("/* start */\r\n") + line + QStringLiteral("\r\nend"));
-        CommentHighlighter h;
-        LineStates states(&doc);
-        states.setHighlighter(&h);
-        QObject::connect(&doc, &TextDocument::changed, &doc,
-                         [&](const textengine::TextChange &c) { states.documentChanged(c); });
+        Coloured coloured(QStringLiteral("/* start */\r\n") + line + QStringLiteral("\r\nend"));
+        TextDocument &doc = coloured.doc;
+        CommentHighlighter &h = coloured.h;
+        LineStates &states = coloured.states;
 
         const auto check = [&](qsizetype from, qsizetype to) {
             QList<StyleSpan> whole;
@@ -186,13 +224,9 @@ private Q_SLOTS:
     // held from before it.
     void checkpointsOfTwoEditsApart()
     {
-        TextDocument doc;
-        doc.setText(QStringLiteral("word ").repeated(20000));
-        CommentHighlighter h;
-        LineStates states(&doc);
-        states.setHighlighter(&h);
-        QObject::connect(&doc, &TextDocument::changed, &doc,
-                         [&](const textengine::TextChange &c) { states.documentChanged(c); });
+        Coloured coloured(QStringLiteral("word ").repeated(20000));
+        TextDocument &doc = coloured.doc;
+        LineStates &states = coloured.states;
         QVERIFY(states.spans(0, 90000, 90100).isEmpty());
         doc.insert(50000, u"/* ");
         QCOMPARE(states.spans(0, 70000, 70100).size(), 1);
@@ -220,11 +254,10 @@ private Q_SLOTS:
             text += i == 10       ? QStringLiteral("open /* here\r\n")
                     : i == 150000 ? QStringLiteral("close */ here\r\n")
                                   : QStringLiteral("line %1 text\r\n").arg(i);
-        TextDocument doc;
-        doc.setText(text);
-        CommentHighlighter h;
-        LineStates states(&doc);
-        states.setHighlighter(&h);
+        Coloured coloured(text);
+        TextDocument &doc = coloured.doc;
+        CommentHighlighter &h = coloured.h;
+        LineStates &states = coloured.states;
         QList<std::pair<qsizetype, qsizetype>> reports;
         states.setChangedHandler([&](qsizetype a, qsizetype b) { reports.append({a, b}); });
         const auto reported = [&](qsizetype line) {
@@ -250,13 +283,9 @@ private Q_SLOTS:
     // the text as it was, is not taken.
     void theWorkerStopsAtAnEditAheadOfIt()
     {
-        TextDocument doc;
-        doc.setText(QStringLiteral("word word\r\n").repeated(300000));
-        CommentHighlighter h;
-        LineStates states(&doc);
-        states.setHighlighter(&h);
-        QObject::connect(&doc, &TextDocument::changed, &doc,
-                         [&](const textengine::TextChange &c) { states.documentChanged(c); });
+        Coloured coloured(QStringLiteral("word word\r\n").repeated(300000));
+        TextDocument &doc = coloured.doc;
+        LineStates &states = coloured.states;
         QCOMPARE(states.stateAt(299000, LineStates::Wait::Briefly), HighlightState(0));
         doc.insert(doc.lineStart(1000) + 5, u"/* ");
         QTRY_VERIFY(!states.isColouringAhead());
@@ -270,11 +299,9 @@ private Q_SLOTS:
     void farSlicesOfALongLineAreFoundOnAWorker()
     {
         const QString line = QStringLiteral("a /* b ") + QStringLiteral("word ").repeated(600000);
-        TextDocument doc;
-        doc.setText(line + QStringLiteral("\r\nafter */ end"));
-        CommentHighlighter h;
-        LineStates states(&doc);
-        states.setHighlighter(&h);
+        Coloured coloured(line + QStringLiteral("\r\nafter */ end"));
+        CommentHighlighter &h = coloured.h;
+        LineStates &states = coloured.states;
         QList<std::pair<qsizetype, qsizetype>> reports;
         states.setChangedHandler([&](qsizetype a, qsizetype b) { reports.append({a, b}); });
         const qsizetype from = line.size() - 1000;
@@ -295,28 +322,15 @@ private Q_SLOTS:
     // start gives them, and every guess that was wrong is reported.
     void workerAndEditsTogether()
     {
-        std::mt19937 random(424242);
-        const auto pick = [&](qsizetype n) {
-            return qsizetype(std::uniform_int_distribution<qsizetype>(0, n - 1)(random));
-        };
+        Pick pick(424242);
         const QStringList pieces{QStringLiteral("word "), QStringLiteral("/* "),
                                  QStringLiteral(" */"), QStringLiteral("\r\n")};
-        QString text;
-        for (int line = 0; line < 40000; ++line) {
-            const int words = line % 5000 == 7 ? 40000 : 3;
-            for (int w = 0; w < words; ++w) {
-                const qsizetype p = pick(300);
-                text += p == 0 ? pieces[1] : p == 1 ? pieces[2] : pieces[0];
-            }
-            text += QStringLiteral("\r\n");
-        }
-        TextDocument doc;
-        doc.setText(text);
-        CommentHighlighter h;
-        LineStates states(&doc);
-        states.setHighlighter(&h);
-        QObject::connect(&doc, &TextDocument::changed, &doc,
-                         [&](const textengine::TextChange &c) { states.documentChanged(c); });
+        const QString text =
+            seldomComments(pick, 40000, [](int line) { return line % 5000 == 7 ? 40000 : 3; });
+        Coloured coloured(text);
+        TextDocument &doc = coloured.doc;
+        CommentHighlighter &h = coloured.h;
+        LineStates &states = coloured.states;
         for (int round = 0; round < 60; ++round) {
             for (int e = 0, n = 1 + int(pick(3)); e < n; ++e)
                 doc.replace(pick(doc.length() + 1), pick(4) == 0 ? pick(10) : 0,
@@ -363,28 +377,13 @@ private Q_SLOTS:
         const QStringList pieces{QStringLiteral("word "), QStringLiteral("/* "),
                                  QStringLiteral(" */"),   QStringLiteral("x"),
                                  QStringLiteral("\r\n"),  QStringLiteral("a/*b*/c ")};
-        QString text;
-        std::mt19937 random(20261224);
-        const auto pick = [&](qsizetype n) {
-            return qsizetype(std::uniform_int_distribution<qsizetype>(0, n - 1)(random));
-        };
-        for (int line = 0; line < 12; ++line) {
-            const int words = line % 4 == 1 ? 9000 : 20;
-            // Comments open and close seldom, so that an edit changes the
-            // states of long stretches.
-            for (int w = 0; w < words; ++w) {
-                const qsizetype p = pick(200);
-                text += p == 0 ? pieces[1] : p == 1 ? pieces[2] : pieces[0];
-            }
-            text += QStringLiteral("\r\n");
-        }
-        TextDocument doc;
-        doc.setText(text);
-        CommentHighlighter h;
-        LineStates states(&doc);
-        states.setHighlighter(&h);
-        QObject::connect(&doc, &TextDocument::changed, &doc,
-                         [&](const textengine::TextChange &c) { states.documentChanged(c); });
+        Pick pick(20261224);
+        const QString text =
+            seldomComments(pick, 12, [](int line) { return line % 4 == 1 ? 9000 : 20; });
+        Coloured coloured(text);
+        TextDocument &doc = coloured.doc;
+        CommentHighlighter &h = coloured.h;
+        LineStates &states = coloured.states;
         for (int round = 0; round < 150; ++round) {
             const int edits = 1 + int(pick(4));
             for (int e = 0; e < edits; ++e) {

@@ -538,10 +538,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, keys);
         TagHighlighter highlighter;
-        QTextCharFormat red;
-        red.setForeground(Qt::red);
-        view->setStyleFormat(textengine::TextStyle::Tag, red);
-        view->setHighlighter(&highlighter);
+        colourTagsRed(highlighter);
         QStringList lines;
         for (int i = 0; i < 60; ++i)
             lines << QStringLiteral("%1 <b>bold</b> text ").arg(i).repeated(20 + i % 3);
@@ -570,10 +567,7 @@ private Q_SLOTS:
     void linesBelowAnEditShowTheirNewColours()
     {
         TagHighlighter highlighter;
-        QTextCharFormat red;
-        red.setForeground(Qt::red);
-        view->setStyleFormat(textengine::TextStyle::Tag, red);
-        view->setHighlighter(&highlighter);
+        colourTagsRed(highlighter);
         view->document()->setText(QStringLiteral("plain\r\nplain\r\nplain"));
         shownOnScreen();
         view->setCursorPosition(0);
@@ -605,10 +599,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, at);
         TagHighlighter highlighter;
-        QTextCharFormat red;
-        red.setForeground(Qt::red);
-        view->setStyleFormat(textengine::TextStyle::Tag, red);
-        view->setHighlighter(&highlighter);
+        colourTagsRed(highlighter);
         view->document()->setText(text);
         shownOnScreen();
         view->setCursorPosition(at);
@@ -863,6 +854,14 @@ private:
                 return true;
         return false;
     }
+    void colourTagsRed(const TagHighlighter &highlighter)
+    {
+        QTextCharFormat red;
+        red.setForeground(Qt::red);
+        view->setStyleFormat(textengine::TextStyle::Tag, red);
+        view->setHighlighter(&highlighter);
+    }
+
     // What the screen shows of the viewport once the events are handled,
     // painted only where something changed.
     QImage shownOnScreen() const
