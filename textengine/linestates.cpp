@@ -482,6 +482,7 @@ void LineStates::takeFound(const std::shared_ptr<Job> &job, const std::vector<Fo
     if (job != m_job)
         return;
     bool useless = false;
+    const qsizetype lines = m_document->lineCount();
     for (const Found &f : found) {
         // What lies after the place of an edit made since the snapshot is
         // not known to hold, nor is anything after it.
@@ -492,13 +493,20 @@ void LineStates::takeFound(const std::shared_ptr<Job> &job, const std::vector<Fo
         if (f.column == 0) {
             if (f.line < m_valid)
                 continue;
-            if (f.line > m_valid || f.line >= m_document->lineCount()) {
+            if (f.line > m_valid || f.line >= lines) {
                 useless = true;
                 break;
             }
-            store(f.line, f.state, f.line);
+            if (!m_pending && f.line == qsizetype(m_states.size()) &&
+                (m_guessFirst < 0 || f.line < m_guessFirst)) {
+                // The usual case, a million times over: past all that is known.
+                m_states.push_back(f.state);
+                m_valid = f.line + 1;
+            } else {
+                store(f.line, f.state, f.line);
+            }
             // A long line before it is known to its end.
-            if (m_guessedSlices.remove(f.line - 1))
+            if (!m_guessedSlices.isEmpty() && m_guessedSlices.remove(f.line - 1))
                 report(f.line - 1, f.line - 1);
             continue;
         }
