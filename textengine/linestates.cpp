@@ -602,7 +602,8 @@ void LineStates::documentChanged(const TextChange &change)
             m_limitLine = first;
             m_limitColumn = column;
         }
-        if (m_limitLine < m_job->line)
+        // Nothing it could still find would hold (a new text, say).
+        if (m_limitLine < m_job->line || (m_limitLine == m_job->line && m_limitColumn == 0))
             stopColouringAhead();
     }
     // Guesses follow their lines; a guess in removed lines stays on the
