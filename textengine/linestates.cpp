@@ -177,7 +177,7 @@ HighlightState LineStates::stateAt(qsizetype line, Wait wait)
                 (m_pending && m_gaveUpAt != m_valid);
             if (!tryIt || !computeUpTo(line, briefWork)) {
                 m_gaveUpAt = m_valid;
-                colourAheadFrom(m_valid - 1);
+                colourAheadFrom(m_valid - 1, line);
                 guessed(line, line);
                 flushReport();
                 return 0;
@@ -389,7 +389,7 @@ QList<StyleSpan> LineStates::spans(qsizetype line, qsizetype from, qsizetype to,
             guess = from - frontier() > briefWork;
         }
         if (guess) {
-            colourAheadFrom(line);
+            colourAheadFrom(line, line, from);
             auto it = m_guessedSlices.find(line);
             if (it == m_guessedSlices.end())
                 m_guessedSlices.insert(line, from);
@@ -438,11 +438,11 @@ QList<StyleSpan> LineStates::clipped(const QList<StyleSpan> &raw, qsizetype base
 // ---------------------------------------------------------------------------
 // Colouring ahead
 
-void LineStates::colourAheadFrom(qsizetype line)
+void LineStates::colourAheadFrom(qsizetype line, qsizetype targetLine, qsizetype targetColumn)
 {
     line = std::min(line, m_valid - 1);
-    // A job that started before and is not cut short before line serves.
-    if (m_job && m_job->line <= line && m_limitLine >= line)
+    if (m_job && m_job->line <= line &&
+        (m_limitLine > targetLine || (m_limitLine == targetLine && m_limitColumn >= targetColumn)))
         return;
     stopColouringAhead();
     auto job = std::make_shared<Job>();
@@ -465,6 +465,16 @@ void LineStates::colourAheadFrom(qsizetype line)
                 Qt::QueuedConnection);
         });
     });
+}
+
+void LineStates::colourAheadForGuesses()
+{
+    if (m_job || (m_guessFirst < 0 && m_guessedSlices.isEmpty()))
+        return;
+    qsizetype from = m_valid - 1;
+    for (auto it = m_guessedSlices.cbegin(); it != m_guessedSlices.cend(); ++it)
+        from = std::min(from, it.key());
+    colourAheadFrom(from, noLimit);
 }
 
 void LineStates::stopColouringAhead()
@@ -533,6 +543,9 @@ void LineStates::takeFound(const std::shared_ptr<Job> &job, const std::vector<Fo
     }
     if (useless || done)
         stopColouringAhead();
+    // What an edit cut short is coloured anew for the guesses still shown.
+    if (useless)
+        colourAheadForGuesses();
     flushReport();
 }
 
@@ -596,6 +609,7 @@ void LineStates::documentChanged(const TextChange &change)
     const qsizetype removed = change.removedBreaks;
     const qsizetype inserted = change.insertedBreaks;
 
+    bool stopped = false;
     if (m_job) {
         const qsizetype column = change.offset - m_document->lineStart(first);
         if (first < m_limitLine || (first == m_limitLine && column < m_limitColumn)) {
@@ -603,8 +617,10 @@ void LineStates::documentChanged(const TextChange &change)
             m_limitColumn = column;
         }
         // Nothing it could still find would hold (a new text, say).
-        if (m_limitLine < m_job->line || (m_limitLine == m_job->line && m_limitColumn == 0))
+        if (m_limitLine < m_job->line || (m_limitLine == m_job->line && m_limitColumn == 0)) {
             stopColouringAhead();
+            stopped = true;
+        }
     }
     // Guesses follow their lines; a guess in removed lines stays on the
     // lines that take their place.
@@ -695,6 +711,8 @@ void LineStates::documentChanged(const TextChange &change)
         m_states.resize(m_valid);
         m_pending = false;
     }
+    if (stopped)
+        colourAheadForGuesses();
 }
 
 } // namespace textengine

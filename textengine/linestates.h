@@ -127,7 +127,11 @@ private:
                              qsizetype to) const;
 
     // Colouring ahead.
-    void colourAheadFrom(qsizetype line);
+    // Has the worker colour from line on, unless a job under way serves,
+    // one that no edit cut short before (line, column) of target.
+    void colourAheadFrom(qsizetype line, qsizetype targetLine, qsizetype targetColumn = 0);
+    // After a job was cut short: another one for the guesses still waiting.
+    void colourAheadForGuesses();
     void stopColouringAhead();
     void takeFound(const std::shared_ptr<Job> &job, const std::vector<Found> &found, bool done);
     void guessed(qsizetype first, qsizetype last);

@@ -753,6 +753,11 @@ void TextView::onDocumentChanged(const TextChange &change)
         updateGutter();
     } else {
         updateLines(change.firstLine, change.firstLine);
+        // An edit above the lines in sight paints none of them, yet may
+        // change their colours: their states are looked at again, which
+        // reports those that changed.
+        if (m_highlighter && change.firstLine < firstVisibleLine())
+            m_states->stateAt(firstVisibleLine() + visibleLineCount(), LineStates::Wait::Briefly);
     }
     if (QAccessible::isActive()) {
         const int at = clampToInt(change.offset);

@@ -578,6 +578,30 @@ private Q_SLOTS:
         view->setHighlighter(nullptr);
     }
 
+    // An edit above the lines in sight, near or far, changes their colours.
+    void anEditAboveChangesTheColoursInSight_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("near") << 200;
+        QTest::newRow("far") << 100000;
+    }
+    void anEditAboveChangesTheColoursInSight()
+    {
+        QFETCH(int, lines);
+        TagHighlighter highlighter;
+        colourTagsRed(highlighter);
+        view->document()->setText(QStringLiteral("plain text\r\n").repeated(lines));
+        // The caret stays before the edit, out of sight.
+        view->verticalScrollBar()->setValue(lines - 20);
+        QVERIFY(!rowHasColour(shownOnScreen(), 0, Qt::red));
+        view->document()->insert(view->document()->lineStart(5), u"<");
+        QTRY_VERIFY(rowHasColour(shownOnScreen(), 0, Qt::red));
+        const QImage shown = shownOnScreen();
+        view->viewport()->repaint();
+        QCOMPARE(shownOnScreen(), shown);
+        view->setHighlighter(nullptr);
+    }
+
     // Far into a large document or a long line, painting does not wait for
     // the colours: it guesses, and the true colours replace wrong guesses on
     // the screen as soon as they are known.
