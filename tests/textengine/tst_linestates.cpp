@@ -56,6 +56,10 @@ static QList<HighlightState> reference(const CommentHighlighter &h, const QStrin
     return states;
 }
 
+// How long the worker may take to colour a test's text, on a slow machine
+// with sanitizers.
+constexpr int workerTimeout = 60000;
+
 // A document and its states, told of every edit.
 struct Coloured
 {
@@ -269,7 +273,7 @@ private Q_SLOTS:
         QCOMPARE(states.stateAt(199000, LineStates::Wait::Briefly), HighlightState(0));
         QVERIFY2(h.read <= 2 * LineStates::briefWork, qPrintable(QString::number(h.read)));
         QVERIFY(states.isColouringAhead());
-        QTRY_VERIFY(!states.isColouringAhead());
+        QTRY_VERIFY_WITH_TIMEOUT(!states.isColouringAhead(), workerTimeout);
         QVERIFY(reported(100000));
         const QList<HighlightState> expected = reference(h, doc.toString());
         h.read = 0;
@@ -288,7 +292,7 @@ private Q_SLOTS:
         LineStates &states = coloured.states;
         QCOMPARE(states.stateAt(299000, LineStates::Wait::Briefly), HighlightState(0));
         doc.insert(doc.lineStart(1000) + 5, u"/* ");
-        QTRY_VERIFY(!states.isColouringAhead());
+        QTRY_VERIFY_WITH_TIMEOUT(!states.isColouringAhead(), workerTimeout);
         QCOMPARE(states.stateAt(1000), HighlightState(0));
         QCOMPARE(states.stateAt(1001), HighlightState(1));
         QCOMPARE(states.stateAt(299000), HighlightState(1));
@@ -307,7 +311,7 @@ private Q_SLOTS:
         const qsizetype from = line.size() - 1000;
         QVERIFY(states.spans(0, from, from + 100, LineStates::Wait::Briefly).isEmpty());
         QVERIFY2(h.read <= LineStates::briefWork, qPrintable(QString::number(h.read)));
-        QTRY_VERIFY(!states.isColouringAhead());
+        QTRY_VERIFY_WITH_TIMEOUT(!states.isColouringAhead(), workerTimeout);
         QVERIFY(std::any_of(reports.begin(), reports.end(), [](auto r) { return r.first == 0; }));
         h.read = 0;
         const QList<StyleSpan> far = states.spans(0, from, from + 100, LineStates::Wait::Briefly);
@@ -355,7 +359,7 @@ private Q_SLOTS:
             const qsizetype line = pick(doc.lineCount());
             shown.insert(line, states.stateAt(line, LineStates::Wait::Briefly));
         }
-        QTRY_VERIFY(!states.isColouringAhead());
+        QTRY_VERIFY_WITH_TIMEOUT(!states.isColouringAhead(), workerTimeout);
         for (auto it = shown.begin(); it != shown.end(); ++it) {
             const qsizetype line = it.key();
             QCOMPARE(states.stateAt(line), expected[line]);

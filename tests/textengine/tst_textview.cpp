@@ -58,6 +58,10 @@ static QString marked(const TextView *view)
     return text;
 }
 
+// How long the worker may take to colour a test's text, on a slow machine
+// with sanitizers.
+constexpr int workerTimeout = 60000;
+
 // A highlighter for the tests: text between '<' and '>' is a tag, even
 // across lines; the state says whether a tag is open.
 class TagHighlighter : public textengine::Highlighter
@@ -595,7 +599,7 @@ private Q_SLOTS:
         view->verticalScrollBar()->setValue(lines - 20);
         QVERIFY(!rowHasColour(shownOnScreen(), 0, Qt::red));
         view->document()->insert(view->document()->lineStart(5), u"<");
-        QTRY_VERIFY(rowHasColour(shownOnScreen(), 0, Qt::red));
+        QTRY_VERIFY_WITH_TIMEOUT(rowHasColour(shownOnScreen(), 0, Qt::red), workerTimeout);
         const QImage shown = shownOnScreen();
         view->viewport()->repaint();
         QCOMPARE(shownOnScreen(), shown);
@@ -627,7 +631,7 @@ private Q_SLOTS:
         view->document()->setText(text);
         shownOnScreen();
         view->setCursorPosition(at);
-        QTRY_VERIFY(rowHasColour(shownOnScreen(), 0, Qt::red));
+        QTRY_VERIFY_WITH_TIMEOUT(rowHasColour(shownOnScreen(), 0, Qt::red), workerTimeout);
         const QImage shown = shownOnScreen();
         for (int row = 0; row < 5 && row < view->document()->lineCount(); ++row)
             QVERIFY(rowHasColour(shown, row, Qt::red));
