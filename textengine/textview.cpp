@@ -941,10 +941,11 @@ void TextView::scrollContentsBy(int dx, int dy)
 {
     // What stays in sight moves as it is, and only what comes into sight is
     // painted: a key at the end of a long line scrolls it by one character.
-    // The vertical bar counts lines, the horizontal one pixels.
+    // Where little would stay (a page), painting all is cheaper. The vertical
+    // bar counts lines, the horizontal one pixels.
     QWidget *area = viewport();
     const qint64 pixelsY = qint64(dy) * m_lineHeight;
-    if (std::abs(dx) < area->width() && std::abs(pixelsY) < area->height())
+    if (std::abs(dx) < area->width() / 2 && std::abs(pixelsY) < area->height() / 2)
         area->scroll(dx, int(pixelsY));
     else
         area->update();
