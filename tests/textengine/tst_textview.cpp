@@ -559,9 +559,9 @@ private Q_SLOTS:
                 QTest::keyClick(view, name.at(0).toLatin1(), mods);
             else
                 QTest::keyClick(view, QKeySequence(name)[0].key(), mods);
-            const QImage shown = shownOnScreen();
-            view->viewport()->repaint();
-            QCOMPARE(shownOnScreen(), shown);
+            screenMatchesAFullRepaint();
+            if (QTest::currentTestFailed())
+                return;
         }
         QVERIFY(view->horizontalScrollBar()->value() + view->verticalScrollBar()->value() !=
                 before);
@@ -576,9 +576,7 @@ private Q_SLOTS:
         shownOnScreen();
         view->setCursorPosition(0);
         QTest::keyClick(view, '<');
-        const QImage shown = shownOnScreen();
-        view->viewport()->repaint();
-        QCOMPARE(shownOnScreen(), shown);
+        screenMatchesAFullRepaint();
         view->setHighlighter(nullptr);
     }
 
@@ -600,9 +598,7 @@ private Q_SLOTS:
         QVERIFY(!rowHasColour(shownOnScreen(), 0, Qt::red));
         view->document()->insert(view->document()->lineStart(5), u"<");
         QTRY_VERIFY_WITH_TIMEOUT(rowHasColour(shownOnScreen(), 0, Qt::red), workerTimeout);
-        const QImage shown = shownOnScreen();
-        view->viewport()->repaint();
-        QCOMPARE(shownOnScreen(), shown);
+        screenMatchesAFullRepaint();
         view->setHighlighter(nullptr);
     }
 
@@ -635,8 +631,7 @@ private Q_SLOTS:
         const QImage shown = shownOnScreen();
         for (int row = 0; row < 5 && row < view->document()->lineCount(); ++row)
             QVERIFY(rowHasColour(shown, row, Qt::red));
-        view->viewport()->repaint();
-        QCOMPARE(shownOnScreen(), shown);
+        screenMatchesAFullRepaint();
         view->setHighlighter(nullptr);
     }
 
@@ -903,6 +898,15 @@ private:
         return view->screen()
             ->grabWindow(view->winId(), area.x(), area.y(), area.width(), area.height())
             .toImage();
+    }
+
+    // The screen as painted where something changed is the screen a full
+    // repaint gives.
+    void screenMatchesAFullRepaint() const
+    {
+        const QImage shown = shownOnScreen();
+        view->viewport()->repaint();
+        QCOMPARE(shownOnScreen(), shown);
     }
 
     bool rowHasColour(const QImage &image, qsizetype line, const QColor &colour) const
