@@ -177,7 +177,7 @@ HighlightState LineStates::stateAt(qsizetype line, Wait wait)
                 (m_pending && m_gaveUpAt != m_valid);
             if (!tryIt || !computeUpTo(line, briefWork)) {
                 m_gaveUpAt = m_valid;
-                colourAheadFrom(m_valid - 1, line);
+                colourAheadFrom(m_valid - 1);
                 guessed(line, line);
                 flushReport();
                 return 0;
@@ -389,7 +389,7 @@ QList<StyleSpan> LineStates::spans(qsizetype line, qsizetype from, qsizetype to,
             guess = from - frontier() > briefWork;
         }
         if (guess) {
-            colourAheadFrom(line, line, from);
+            colourAheadFrom(line);
             auto it = m_guessedSlices.find(line);
             if (it == m_guessedSlices.end())
                 m_guessedSlices.insert(line, from);
@@ -438,11 +438,10 @@ QList<StyleSpan> LineStates::clipped(const QList<StyleSpan> &raw, qsizetype base
 // ---------------------------------------------------------------------------
 // Colouring ahead
 
-void LineStates::colourAheadFrom(qsizetype line, qsizetype targetLine, qsizetype targetColumn)
+void LineStates::colourAheadFrom(qsizetype line)
 {
     line = std::min(line, m_valid - 1);
-    if (m_job && m_job->line <= line &&
-        (m_limitLine > targetLine || (m_limitLine == targetLine && m_limitColumn >= targetColumn)))
+    if (m_job && m_job->line <= line && m_limitLine >= line)
         return;
     stopColouringAhead();
     auto job = std::make_shared<Job>();
@@ -467,6 +466,22 @@ void LineStates::colourAheadFrom(qsizetype line, qsizetype targetLine, qsizetype
     });
 }
 
+void LineStates::setShownLines(qsizetype first, qsizetype last)
+{
+    if (m_guessFirst >= 0) {
+        m_guessFirst = std::max(m_guessFirst, first);
+        m_guessLast = std::min(m_guessLast, last);
+        if (m_guessFirst > m_guessLast)
+            m_guessFirst = m_guessLast = -1;
+    }
+    for (auto it = m_guessedSlices.begin(); it != m_guessedSlices.end();) {
+        if (it.key() < first || it.key() > last)
+            it = m_guessedSlices.erase(it);
+        else
+            ++it;
+    }
+}
+
 void LineStates::colourAheadForGuesses()
 {
     if (m_job || (m_guessFirst < 0 && m_guessedSlices.isEmpty()))
@@ -474,7 +489,7 @@ void LineStates::colourAheadForGuesses()
     qsizetype from = m_valid - 1;
     for (auto it = m_guessedSlices.cbegin(); it != m_guessedSlices.cend(); ++it)
         from = std::min(from, it.key());
-    colourAheadFrom(from, noLimit);
+    colourAheadFrom(from);
 }
 
 void LineStates::stopColouringAhead()

@@ -69,6 +69,9 @@ public:
     QList<StyleSpan> spans(qsizetype line, qsizetype from, qsizetype to, Wait wait = Wait::Always);
     // Whether the worker is colouring ahead.
     bool isColouringAhead() const { return bool(m_job); }
+    // The lines in sight: guesses elsewhere are let go, as whatever shows
+    // those lines again asks again.
+    void setShownLines(qsizetype first, qsizetype last);
 
     // To be told of every change of the document, in order.
     void documentChanged(const TextChange &change);
@@ -127,9 +130,10 @@ private:
                              qsizetype to) const;
 
     // Colouring ahead.
-    // Has the worker colour from line on, unless a job under way serves,
-    // one that no edit cut short before (line, column) of target.
-    void colourAheadFrom(qsizetype line, qsizetype targetLine, qsizetype targetColumn = 0);
+    // Has the worker colour from line on, unless a job under way serves: one
+    // that started before and that no edit cut short before line. (One cut
+    // short later stops where it can no longer help and starts again there.)
+    void colourAheadFrom(qsizetype line);
     // After a job was cut short: another one for the guesses still waiting.
     void colourAheadForGuesses();
     void stopColouringAhead();

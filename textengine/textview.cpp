@@ -1119,6 +1119,8 @@ void TextView::paintEvent(QPaintEvent *event)
     const qsizetype to = std::min(count - 1, first + clip.bottom() / m_lineHeight);
     m_paintFirst = from;
     m_paintLast = to;
+    if (m_highlighter)
+        m_states->setShownLines(first, first + visibleLineCount());
     for (qsizetype line = from; line <= to; ++line)
         paintLine(painter, line, lineTop(line), clip);
     // The state after the last line painted tells at once whether an edit in
