@@ -45,6 +45,8 @@ struct StyleSpan
 // Opaque to the view; 0 is the state at the start of a document.
 using HighlightState = quint64;
 
+// Called on the window thread and on a worker at once: a highlighter keeps
+// nothing between calls.
 class Highlighter
 {
 public:

@@ -508,6 +508,16 @@ void LineLayouts::invalidate()
     m_slices.clear();
 }
 
+void LineLayouts::invalidateLines(qsizetype first, qsizetype last)
+{
+    for (auto it = m_slices.begin(); it != m_slices.end();) {
+        if (it->first >= first && it->first <= last)
+            it = m_slices.erase(it);
+        else
+            ++it;
+    }
+}
+
 void LineLayouts::keepOnly(qsizetype first, qsizetype last)
 {
     for (auto it = m_slices.begin(); it != m_slices.end();) {

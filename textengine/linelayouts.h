@@ -79,6 +79,8 @@ public:
     void documentChanged(const TextChange &change);
     // Lays out every line again when next asked (formats or font changed).
     void invalidate();
+    // Lays out the lines [first, last] again when next asked.
+    void invalidateLines(qsizetype first, qsizetype last);
     // Keeps the laid out lines of [first, last] only.
     void keepOnly(qsizetype first, qsizetype last);
 

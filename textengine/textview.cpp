@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleHints>
 #include <QTextBoundaryFinder>
@@ -35,6 +36,20 @@ namespace {
 constexpr int textMargin = 4;
 
 const QString plainTextMime = QStringLiteral("text/plain");
+
+// Sets a scroll bar's range 0..maximum. A range that only grows, on a bar that
+// already scrolls, changes nothing of the scroll area's layout; told of it the
+// area lays out and repaints both bars, which a key at the end of the longest
+// line or an Enter would otherwise pay each time.
+void setScrollRange(QScrollBar *bar, int maximum)
+{
+    if (bar->minimum() == 0 && bar->maximum() > 0 && maximum > bar->maximum()) {
+        const QSignalBlocker quiet(bar);
+        bar->setMaximum(maximum);
+    } else {
+        bar->setRange(0, maximum);
+    }
+}
 
 // The selected text for the clipboards, read from a snapshot only when some
 // program asks for it: selecting a whole large document costs nothing until
@@ -265,6 +280,8 @@ void TextView::attach(TextDocument *document)
         [this](qsizetype line) { return formatKey(line); });
     m_states = std::make_unique<LineStates>(document);
     m_states->setHighlighter(m_highlighter);
+    m_states->setChangedHandler(
+        [this](qsizetype first, qsizetype last) { coloursChanged(first, last); });
     connect(document, &TextDocument::changed, this, &TextView::onDocumentChanged);
     if (document != m_ownDocument.get())
         connect(document, &QObject::destroyed, this, [this, document] {
@@ -736,6 +753,11 @@ void TextView::onDocumentChanged(const TextChange &change)
         updateGutter();
     } else {
         updateLines(change.firstLine, change.firstLine);
+        // An edit above the lines in sight paints none of them, yet may
+        // change their colours: their states are looked at again, which
+        // reports those that changed.
+        if (m_highlighter && change.firstLine < firstVisibleLine())
+            m_states->stateAt(firstVisibleLine() + visibleLineCount(), LineStates::Wait::Briefly);
     }
     if (QAccessible::isActive()) {
         const int at = clampToInt(change.offset);
@@ -906,19 +928,27 @@ void TextView::updateScrollBars()
     QScrollBar *vertical = verticalScrollBar();
     vertical->setPageStep(page);
     vertical->setSingleStep(1);
-    vertical->setRange(0, clampToInt(lines - page));
+    setScrollRange(vertical, std::max(0, clampToInt(lines - page)));
     const int width = viewport()->width();
     const int content = int(std::ceil(m_maxWidth)) + 2 * textMargin + m_lineHeight / 4;
     QScrollBar *horizontal = horizontalScrollBar();
     horizontal->setPageStep(std::max(1, width));
     horizontal->setSingleStep(std::max(1, int(2 * m_layouts->advance())));
-    horizontal->setRange(0, std::max(0, content - width));
+    setScrollRange(horizontal, std::max(0, content - width));
 }
 
 void TextView::scrollContentsBy(int dx, int dy)
 {
-    Q_UNUSED(dx);
-    viewport()->update();
+    // What stays in sight moves as it is, and only what comes into sight is
+    // painted: a key at the end of a long line scrolls it by one character.
+    // Where little would stay (a page), painting all is cheaper. The vertical
+    // bar counts lines, the horizontal one pixels.
+    QWidget *area = viewport();
+    const qint64 pixelsY = qint64(dy) * m_lineHeight;
+    if (std::abs(dx) < area->width() / 2 && std::abs(pixelsY) < area->height() / 2)
+        area->scroll(dx, int(pixelsY));
+    else
+        area->update();
     if (dy && m_gutter)
         m_gutter->update();
     updateMicroFocus();
@@ -944,6 +974,23 @@ void TextView::updateLines(qsizetype first, qsizetype last)
     last = std::min(last, bottom);
     viewport()->update(0, lineTop(first), viewport()->width(),
                        int((last - first + 1) * m_lineHeight));
+}
+
+void TextView::coloursChanged(qsizetype first, qsizetype last)
+{
+    const auto again = [this](qsizetype a, qsizetype b) {
+        if (a > b)
+            return;
+        m_layouts->invalidateLines(a, b);
+        updateLines(a, b);
+    };
+    // The lines being painted are painted with what is known now.
+    if (m_paintFirst >= 0) {
+        again(first, std::min(last, m_paintFirst - 1));
+        again(std::max(first, m_paintLast + 1), last);
+    } else {
+        again(first, last);
+    }
 }
 
 void TextView::setGutter(int width, GutterPainter painter)
@@ -1017,7 +1064,7 @@ QList<QTextLayout::FormatRange> TextView::formatsFor(qsizetype line, qsizetype f
     QList<QTextLayout::FormatRange> formats;
     if (!m_highlighter)
         return formats;
-    for (const StyleSpan &span : m_states->spans(line, from, to)) {
+    for (const StyleSpan &span : m_states->spans(line, from, to, LineStates::Wait::Briefly)) {
         const QTextCharFormat &format = m_styleFormats[size_t(span.style)];
         if (!format.isEmpty())
             formats.append({span.start, span.length, format});
@@ -1027,7 +1074,7 @@ QList<QTextLayout::FormatRange> TextView::formatsFor(qsizetype line, qsizetype f
 
 quint64 TextView::formatKey(qsizetype line) const
 {
-    return m_highlighter ? m_states->stateAt(line) : 0;
+    return m_highlighter ? m_states->stateAt(line, LineStates::Wait::Briefly) : 0;
 }
 
 void TextView::fontChanged()
@@ -1070,8 +1117,19 @@ void TextView::paintEvent(QPaintEvent *event)
     const qsizetype count = m_document->lineCount();
     const qsizetype from = first + std::max(0, clip.top()) / m_lineHeight;
     const qsizetype to = std::min(count - 1, first + clip.bottom() / m_lineHeight);
+    m_paintFirst = from;
+    m_paintLast = to;
+    if (m_highlighter)
+        m_states->setShownLines(first, first + visibleLineCount());
     for (qsizetype line = from; line <= to; ++line)
         paintLine(painter, line, lineTop(line), clip);
+    // The state after the last line painted tells at once whether an edit in
+    // sight changed the lines below (which are then painted again), and keeps
+    // the states held there from waiting for edits elsewhere, which could no
+    // longer vouch for them.
+    if (m_highlighter && to + 1 < count)
+        m_states->stateAt(to + 1, LineStates::Wait::Briefly);
+    m_paintFirst = m_paintLast = -1;
     m_layouts->keepOnly(first, first + visibleLineCount());
 }
 

@@ -244,6 +244,7 @@ private:
     void updateCaret();
     void updateMicroFocus();
     void updateLines(qsizetype first, qsizetype last);
+    void coloursChanged(qsizetype first, qsizetype last);
     int textLeft() const;
     QMenu *createContextMenu();
 
@@ -255,6 +256,9 @@ private:
     std::array<QTextCharFormat, 15> m_styleFormats;
     quint64 m_formatsVersion = 1;
     QList<ExtraHighlight> m_extraHighlights;
+    // The lines the paint under way paints, while it does.
+    qsizetype m_paintFirst = -1;
+    qsizetype m_paintLast = -1;
 
     qsizetype m_anchor = 0;
     qsizetype m_position = 0;

@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -89,17 +90,34 @@ void key(Qt::Key k, Qt::KeyboardModifiers mods = {}, const QString &text = QStri
 }
 
 // One action followed by the repaint it causes (the areas it marked dirty,
-// as the event loop paints them), in milliseconds: the mean of n.
-double timed(int n, const std::function<void()> &action, Editor *)
+// as the event loop paints them), in milliseconds: the mean of n and the
+// slowest one.
+struct Timing
 {
-    QElapsedTimer t;
-    t.start();
+    double mean = 0;
+    double slowest = 0;
+};
+
+void paintNow()
+{
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
+Timing timed(int n, const std::function<void()> &action)
+{
+    Timing result;
+    QElapsedTimer whole;
+    whole.start();
     for (int i = 0; i < n; ++i) {
+        QElapsedTimer one;
+        one.start();
         action();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        paintNow();
+        result.slowest = std::max(result.slowest, msSince(one));
     }
-    return msSince(t) / n;
+    result.mean = msSince(whole) / n;
+    return result;
 }
 
 int runCase(const QByteArray &name)
@@ -161,7 +179,10 @@ int runCase(const QByteArray &name)
     const long openPeak = peakKiB();
     t.start();
     key(Qt::Key_End, Qt::ControlModifier);
-    QApplication::processEvents();
+    paintNow();
+    // What the user waits for is the first frame; the whole editor is then
+    // painted once more, as before.
+    const double endFrameMs = msSince(t);
     editor->repaint();
     const double endMs = msSince(t);
     key(Qt::Key_A, {}, QStringLiteral("a"));
@@ -178,32 +199,46 @@ int runCase(const QByteArray &name)
     std::printf("floor (read + split + decode): %.0f ms\n", floorMs);
     std::printf("peak memory after the floor %.0f MiB, after the open %.0f MiB\n",
                 floorPeak / 1024.0, openPeak / 1024.0);
-    std::printf("start window %.0f ms, open %.0f ms, Ctrl+End %.1f ms, Ctrl+S %.0f ms\n", startMs,
-                openMs, endMs, saveMs);
+    std::printf("start window %.0f ms, open %.0f ms, Ctrl+End %.1f ms (its first frame %.1f ms), "
+                "Ctrl+S %.0f ms\n",
+                startMs, openMs, endMs, endFrameMs, saveMs);
     std::printf("open-to-saved (window start, open, Ctrl+End, key, save): %.0f ms = %.1f x floor\n",
                 wholeMs, wholeMs / floorMs);
     std::printf("  without the window start: %.0f ms = %.1f x floor\n", wholeMs - startMs,
                 (wholeMs - startMs) / floorMs);
 
-    const int n = name == "line" ? 5 : 50;
+    // Each action is timed from a screen already painted; the jumps that
+    // set the scenes up are timed on their own.
+    const int n = 50;
     const auto typeA = [] { key(Qt::Key_A, {}, QStringLiteral("a")); };
-    key(Qt::Key_End, Qt::ControlModifier);
-    const double atEnd = timed(n, typeA, editor);
-    editor->setSelStart(int(c.middle));
-    const double inMiddle = timed(n, typeA, editor);
-    key(Qt::Key_Home, Qt::ControlModifier);
-    const double atStart = timed(n, typeA, editor);
-    std::printf("key with repaint: end %.3f ms, middle %.3f ms, start %.3f ms\n", atEnd, inMiddle,
-                atStart);
-    editor->setSelStart(int(c.middle));
-    const double word = timed(
-        n, [] { key(Qt::Key_Right, Qt::ControlModifier); }, editor);
-    const double page = timed(
-        n, [] { key(Qt::Key_PageDown); }, editor);
-    const double ctrlEnd = timed(
-        n, [] { key(Qt::Key_End, Qt::ControlModifier); }, editor);
-    std::printf("caret with repaint: word %.3f ms, page down %.3f ms, Ctrl+End %.3f ms\n", word,
-                page, ctrlEnd);
+    const auto print = [](const char *what, const Timing &t) {
+        std::printf("  %-28s %8.3f ms  (slowest %.3f ms)\n", what, t.mean, t.slowest);
+    };
+    std::printf("with repaint, mean of %d:\n", n);
+    print("jump: Ctrl+End", timed(1, [] { key(Qt::Key_End, Qt::ControlModifier); }));
+    print("key at the end", timed(n, typeA));
+    print("jump: caret to the middle", timed(1, [&] { editor->setSelStart(int(c.middle)); }));
+    print("key in the middle", timed(n, typeA));
+    print("jump: Ctrl+Home", timed(1, [] { key(Qt::Key_Home, Qt::ControlModifier); }));
+    print("key at the start", timed(n, typeA));
+    print("jump: caret to the middle", timed(1, [&] { editor->setSelStart(int(c.middle)); }));
+    print("caret by a word (Ctrl+Right)",
+          timed(n, [] { key(Qt::Key_Right, Qt::ControlModifier); }));
+    print("caret by a page (PageDown)", timed(n, [] { key(Qt::Key_PageDown); }));
+    print("caret Ctrl+End", timed(n, [] { key(Qt::Key_End, Qt::ControlModifier); }));
+    // What any repaint of that size costs on this platform: the editor
+    // painted again with nothing changed, and an empty window of the
+    // editor's size (its background only).
+    print("repaint: the editor as it is", timed(n, [editor] { editor->repaint(); }));
+    QWidget empty;
+    empty.setAttribute(Qt::WA_OpaquePaintEvent, false);
+    empty.setAutoFillBackground(true);
+    empty.resize(editor->size());
+    empty.show();
+    while (!empty.windowHandle() || !empty.windowHandle()->isExposed())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    paintNow();
+    print("repaint: an empty window", timed(n, [&empty] { empty.repaint(); }));
     std::printf("peak memory (VmHWM, whole run): %.0f MiB = %.1f x the file\n", peakKiB() / 1024.0,
                 peakKiB() * 1024.0 / double(fileSize));
     std::fflush(stdout);

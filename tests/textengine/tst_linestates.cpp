@@ -3,20 +3,27 @@
 
 #include <QTest>
 
+#include <functional>
+#include <random>
+#include <thread>
+
 using textengine::HighlightState;
 using textengine::LineStates;
 using textengine::StyleSpan;
 using textengine::TextDocument;
 
-// Colours "/* ... */" comments, across lines; counts the characters it reads.
+// Colours "/* ... */" comments, across lines; counts the characters it reads
+// on the test's own thread (not those the worker reads).
 class CommentHighlighter : public textengine::Highlighter
 {
 public:
     mutable qsizetype read = 0;
+    const std::thread::id owner = std::this_thread::get_id();
     HighlightState highlight(QStringView text, HighlightState state,
                              QList<StyleSpan> *spans) const override
     {
-        read += text.size();
+        if (std::this_thread::get_id() == owner)
+            read += text.size();
         qsizetype start = state ? 0 : -1;
         for (qsizetype i = 0; i < text.size(); ++i) {
             if (start < 0 && text.mid(i).startsWith(u"/*")) {
@@ -49,6 +56,56 @@ static QList<HighlightState> reference(const CommentHighlighter &h, const QStrin
     return states;
 }
 
+// How long the worker may take to colour a test's text, on a slow machine
+// with sanitizers.
+constexpr int workerTimeout = 60000;
+
+// A document and its states, told of every edit.
+struct Coloured
+{
+    explicit Coloured(const QString &text)
+    {
+        doc.setText(text);
+        states.setHighlighter(&h);
+        QObject::connect(&doc, &TextDocument::changed, &doc,
+                         [this](const textengine::TextChange &c) { states.documentChanged(c); });
+    }
+    TextDocument doc;
+    CommentHighlighter h;
+    LineStates states{&doc};
+};
+
+// Random numbers below n, the same in every run.
+class Pick
+{
+public:
+    explicit Pick(unsigned seed) : m_random(seed) {}
+    qsizetype operator()(qsizetype n)
+    {
+        return std::uniform_int_distribution<qsizetype>(0, n - 1)(m_random);
+    }
+
+private:
+    std::mt19937 m_random;
+};
+
+// Lines of words in which comments open and close seldom, so that an edit
+// changes the states of long stretches; words(line) words on each.
+static QString seldomComments(Pick &pick, int lines, const std::function<int(int)> &words)
+{
+    QString text;
+    for (int line = 0; line < lines; ++line) {
+        for (int w = 0, n = words(line); w < n; ++w) {
+            const qsizetype p = pick(200);
+            text += p == 0   ? QStringLiteral("/* ")
+                    : p == 1 ? QStringLiteral(" */")
+                             : QStringLiteral("word ");
+        }
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
 class TestLineStates : public QObject
 {
     Q_OBJECT
@@ -73,13 +130,10 @@ private Q_SLOTS:
         QFETCH(int, offset);
         QFETCH(int, removed);
         QFETCH(QString, inserted);
-        TextDocument doc;
-        doc.setText(text);
-        CommentHighlighter h;
-        LineStates states(&doc);
-        states.setHighlighter(&h);
-        QObject::connect(&doc, &TextDocument::changed, &doc,
-                         [&](const textengine::TextChange &c) { states.documentChanged(c); });
+        Coloured coloured(text);
+        TextDocument &doc = coloured.doc;
+        CommentHighlighter &h = coloured.h;
+        LineStates &states = coloured.states;
         for (qsizetype line = 0; line < doc.lineCount(); ++line)
             states.stateAt(line);
         doc.replace(offset, removed, inserted);
@@ -93,13 +147,10 @@ private Q_SLOTS:
         QString text;
         for (int i = 0; i < 20000; ++i)
             text += QStringLiteral("line %1 text\r\n").arg(i);
-        TextDocument doc;
-        doc.setText(text);
-        CommentHighlighter h;
-        LineStates states(&doc);
-        states.setHighlighter(&h);
-        QObject::connect(&doc, &TextDocument::changed, &doc,
-                         [&](const textengine::TextChange &c) { states.documentChanged(c); });
+        Coloured coloured(text);
+        TextDocument &doc = coloured.doc;
+        CommentHighlighter &h = coloured.h;
+        LineStates &states = coloured.states;
         QCOMPARE(states.stateAt(10), HighlightState(0));
         QVERIFY2(h.read < 1000, "only the lines before the one asked for are coloured");
         states.stateAt(19999);
@@ -117,13 +168,10 @@ private Q_SLOTS:
         QString line;
         while (line.size() < 300000)
             line += QStringLiteral("word /* comment */ other ");
-        TextDocument doc;
-        doc.setText(QStringLiteral("/* start */\r\n") + line + QStringLiteral("\r\nend"));
-        CommentHighlighter h;
-        LineStates states(&doc);
-        states.setHighlighter(&h);
-        QObject::connect(&doc, &TextDocument::changed, &doc,
-                         [&](const textengine::TextChange &c) { states.documentChanged(c); });
+        Coloured coloured(QStringLiteral("/* start */\r\n") + line + QStringLiteral("\r\nend"));
+        TextDocument &doc = coloured.doc;
+        CommentHighlighter &h = coloured.h;
+        LineStates &states = coloured.states;
 
         const auto check = [&](qsizetype from, qsizetype to) {
             QList<StyleSpan> whole;
@@ -173,6 +221,206 @@ private Q_SLOTS:
         QVERIFY2(h.read < 2 * qsizetype(line.size()), qPrintable(QString::number(h.read)));
         check(0, 100);
         QCOMPARE(states.stateAt(2), HighlightState(1));
+    }
+
+    // An edit far into a long line, coloured in part, then one before it:
+    // the checkpoints coloured after the first edit must not vouch for those
+    // held from before it.
+    void checkpointsOfTwoEditsApart()
+    {
+        Coloured coloured(QStringLiteral("word ").repeated(20000));
+        TextDocument &doc = coloured.doc;
+        LineStates &states = coloured.states;
+        QVERIFY(states.spans(0, 90000, 90100).isEmpty());
+        doc.insert(50000, u"/* ");
+        QCOMPARE(states.spans(0, 70000, 70100).size(), 1);
+        doc.insert(10000, u"x");
+        const QList<StyleSpan> far = states.spans(0, 80000, 80100);
+        QCOMPARE(far.size(), 1);
+        QCOMPARE(far[0].length, 100);
+        // The same with the line's start state changed in between.
+        doc.setText(QStringLiteral("a\r\n") + QStringLiteral("word ").repeated(20000));
+        QVERIFY(states.spans(1, 90000, 90100).isEmpty());
+        doc.insert(doc.lineStart(1) + 50000, u"/* ");
+        QCOMPARE(states.spans(1, 70000, 70100).size(), 1);
+        doc.insert(0, u"/* ");
+        QCOMPARE(states.spans(1, 80000, 80100).size(), 1);
+        QCOMPARE(states.spans(1, 20000, 20100).size(), 1);
+    }
+
+    // Far ahead, a brief question is answered with a guess at once; the
+    // worker finds the true states, and the guesses that were wrong are
+    // reported.
+    void farStatesAreFoundOnAWorker()
+    {
+        QString text;
+        for (int i = 0; i < 200000; ++i)
+            text += i == 10       ? QStringLiteral("open /* here\r\n")
+                    : i == 150000 ? QStringLiteral("close */ here\r\n")
+                                  : QStringLiteral("line %1 text\r\n").arg(i);
+        Coloured coloured(text);
+        TextDocument &doc = coloured.doc;
+        CommentHighlighter &h = coloured.h;
+        LineStates &states = coloured.states;
+        QList<std::pair<qsizetype, qsizetype>> reports;
+        states.setChangedHandler([&](qsizetype a, qsizetype b) { reports.append({a, b}); });
+        const auto reported = [&](qsizetype line) {
+            return std::any_of(reports.begin(), reports.end(),
+                               [line](auto r) { return r.first <= line && line <= r.second; });
+        };
+
+        QCOMPARE(states.stateAt(100000, LineStates::Wait::Briefly), HighlightState(0));
+        QCOMPARE(states.stateAt(199000, LineStates::Wait::Briefly), HighlightState(0));
+        QVERIFY2(h.read <= 2 * LineStates::briefWork, qPrintable(QString::number(h.read)));
+        QVERIFY(states.isColouringAhead());
+        QTRY_VERIFY_WITH_TIMEOUT(!states.isColouringAhead(), workerTimeout);
+        QVERIFY(reported(100000));
+        const QList<HighlightState> expected = reference(h, doc.toString());
+        h.read = 0;
+        for (qsizetype line :
+             {qsizetype(11), qsizetype(100000), qsizetype(150001), qsizetype(199999)})
+            QCOMPARE(states.stateAt(line, LineStates::Wait::Briefly), expected[line]);
+        QCOMPARE(h.read, 0);
+    }
+
+    // An edit ahead of the worker: what it found after the edit's place, in
+    // the text as it was, is not taken.
+    void theWorkerStopsAtAnEditAheadOfIt()
+    {
+        Coloured coloured(QStringLiteral("word word\r\n").repeated(300000));
+        TextDocument &doc = coloured.doc;
+        LineStates &states = coloured.states;
+        QCOMPARE(states.stateAt(299000, LineStates::Wait::Briefly), HighlightState(0));
+        doc.insert(doc.lineStart(1000) + 5, u"/* ");
+        QTRY_VERIFY_WITH_TIMEOUT(!states.isColouringAhead(), workerTimeout);
+        QCOMPARE(states.stateAt(1000), HighlightState(0));
+        QCOMPARE(states.stateAt(1001), HighlightState(1));
+        QCOMPARE(states.stateAt(299000), HighlightState(1));
+    }
+
+    // The same inside a long line: a far slice is guessed, and the worker's
+    // checkpoints bring the true colours.
+    void farSlicesOfALongLineAreFoundOnAWorker()
+    {
+        const QString line = QStringLiteral("a /* b ") + QStringLiteral("word ").repeated(600000);
+        Coloured coloured(line + QStringLiteral("\r\nafter */ end"));
+        CommentHighlighter &h = coloured.h;
+        LineStates &states = coloured.states;
+        QList<std::pair<qsizetype, qsizetype>> reports;
+        states.setChangedHandler([&](qsizetype a, qsizetype b) { reports.append({a, b}); });
+        const qsizetype from = line.size() - 1000;
+        QVERIFY(states.spans(0, from, from + 100, LineStates::Wait::Briefly).isEmpty());
+        QVERIFY2(h.read <= LineStates::briefWork, qPrintable(QString::number(h.read)));
+        QTRY_VERIFY_WITH_TIMEOUT(!states.isColouringAhead(), workerTimeout);
+        QVERIFY(std::any_of(reports.begin(), reports.end(), [](auto r) { return r.first == 0; }));
+        h.read = 0;
+        const QList<StyleSpan> far = states.spans(0, from, from + 100, LineStates::Wait::Briefly);
+        QVERIFY2(h.read < 3 * LineStates::checkpointDistance, qPrintable(QString::number(h.read)));
+        QCOMPARE(far.size(), 1);
+        QCOMPARE(far[0].length, 100);
+        QCOMPARE(states.stateAt(1, LineStates::Wait::Briefly), HighlightState(1));
+    }
+
+    // Edits while the worker colours, questions far ahead and near, in short
+    // lines and long ones: the states come out as colouring the text from its
+    // start gives them, and every guess that was wrong is reported.
+    void workerAndEditsTogether()
+    {
+        Pick pick(424242);
+        const QStringList pieces{QStringLiteral("word "), QStringLiteral("/* "),
+                                 QStringLiteral(" */"), QStringLiteral("\r\n")};
+        const QString text =
+            seldomComments(pick, 40000, [](int line) { return line % 5000 == 7 ? 40000 : 3; });
+        Coloured coloured(text);
+        TextDocument &doc = coloured.doc;
+        CommentHighlighter &h = coloured.h;
+        LineStates &states = coloured.states;
+        for (int round = 0; round < 60; ++round) {
+            for (int e = 0, n = 1 + int(pick(3)); e < n; ++e)
+                doc.replace(pick(doc.length() + 1), pick(4) == 0 ? pick(10) : 0,
+                            pieces[pick(pieces.size())]);
+            for (int q = 0; q < 3; ++q) {
+                const qsizetype line = pick(doc.lineCount());
+                const qsizetype from = pick(doc.lineLength(line) + 1);
+                states.stateAt(line, LineStates::Wait::Briefly);
+                states.spans(line, from, from + 50, LineStates::Wait::Briefly);
+            }
+            if (pick(3) == 0)
+                QTest::qWait(int(pick(3)));
+        }
+
+        // Guesses now, edits no more: every wrong one is reported.
+        QList<std::pair<qsizetype, qsizetype>> reports;
+        states.setChangedHandler([&](qsizetype a, qsizetype b) { reports.append({a, b}); });
+        doc.insert(doc.lineStart(3), u"/* ");
+        const QList<HighlightState> expected = reference(h, doc.toString());
+        QHash<qsizetype, HighlightState> shown;
+        for (int q = 0; q < 40; ++q) {
+            const qsizetype line = pick(doc.lineCount());
+            shown.insert(line, states.stateAt(line, LineStates::Wait::Briefly));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!states.isColouringAhead(), workerTimeout);
+        for (auto it = shown.begin(); it != shown.end(); ++it) {
+            const qsizetype line = it.key();
+            QCOMPARE(states.stateAt(line), expected[line]);
+            if (*it != expected[line])
+                QVERIFY2(
+                    std::any_of(reports.begin(), reports.end(),
+                                [line](auto r) { return r.first <= line && line <= r.second; }),
+                    qPrintable(QString::number(line)));
+        }
+        for (qsizetype line = 0; line < doc.lineCount(); line += 97)
+            QCOMPARE(states.stateAt(line), expected[line]);
+    }
+
+    // Edits that come several at a time between the questions, as typing
+    // faster than the screen is painted does, in long lines and short ones:
+    // the answers are always those of colouring the text from its start.
+    void randomEditsAgainstColouringFromTheStart()
+    {
+        const QStringList pieces{QStringLiteral("word "), QStringLiteral("/* "),
+                                 QStringLiteral(" */"),   QStringLiteral("x"),
+                                 QStringLiteral("\r\n"),  QStringLiteral("a/*b*/c ")};
+        Pick pick(20261224);
+        const QString text =
+            seldomComments(pick, 12, [](int line) { return line % 4 == 1 ? 9000 : 20; });
+        Coloured coloured(text);
+        TextDocument &doc = coloured.doc;
+        CommentHighlighter &h = coloured.h;
+        LineStates &states = coloured.states;
+        for (int round = 0; round < 150; ++round) {
+            const int edits = 1 + int(pick(4));
+            for (int e = 0; e < edits; ++e) {
+                const qsizetype at = pick(doc.length() + 1);
+                const qsizetype removed = pick(3) == 0 ? pick(12) : 0;
+                doc.replace(at, removed, pieces[pick(pieces.size())]);
+            }
+            const QString now = doc.toString();
+            const QList<HighlightState> expected = reference(h, now);
+            for (int q = 0; q < 4; ++q) {
+                // Every other question goes to a long line.
+                const qsizetype line = q % 2 ? 1 + 4 * pick(3) : pick(doc.lineCount());
+                QCOMPARE(states.stateAt(line), expected[line]);
+                const qsizetype length = doc.lineLength(line);
+                const qsizetype from = pick(length + 1);
+                const qsizetype to = std::min(length, from + 1 + pick(300));
+                QList<StyleSpan> whole;
+                h.highlight(doc.lineText(line), expected[line], &whole);
+                QList<StyleSpan> want;
+                for (const StyleSpan &s : whole) {
+                    const qsizetype a = std::max<qsizetype>(s.start, from);
+                    const qsizetype b = std::min<qsizetype>(s.start + s.length, to);
+                    if (a < b)
+                        want.append({int(a - from), int(b - a), s.style});
+                }
+                const QList<StyleSpan> got = states.spans(line, from, to);
+                QCOMPARE(got.size(), want.size());
+                for (qsizetype i = 0; i < got.size(); ++i) {
+                    QCOMPARE(got[i].start, want[i].start);
+                    QCOMPARE(got[i].length, want[i].length);
+                }
+            }
+        }
     }
 };
 

@@ -58,6 +58,10 @@ static QString marked(const TextView *view)
     return text;
 }
 
+// How long the worker may take to colour a test's text, on a slow machine
+// with sanitizers.
+constexpr int workerTimeout = 60000;
+
 // A highlighter for the tests: text between '<' and '>' is a tag, even
 // across lines; the state says whether a tag is open.
 class TagHighlighter : public textengine::Highlighter
@@ -521,6 +525,116 @@ private Q_SLOTS:
         QVERIFY(rowHasInk(shown, view->lineHeight() / 2));
     }
 
+    // The screen after keys that scroll the view by a little, painted only
+    // where something changed, is the screen a full repaint gives.
+    void scrollingPaintsWhatAFullRepaintPaints_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("typing at the end of a long line")
+            << QStringList{"End", "a", "b", "c", "d", "e", "f", "g", "h"};
+        QTest::newRow("down past the bottom") << QStringList(30, QStringLiteral("Down"));
+        QTest::newRow("left past the left edge")
+            << QStringList{"End", "Home", "End", "Left", "Left", "Left", "Left", "Left", "Left"};
+        QTest::newRow("up past the top, selecting")
+            << (QStringList(30, QStringLiteral("Down")) + QStringList(30, QStringLiteral("S+Up")));
+    }
+    void scrollingPaintsWhatAFullRepaintPaints()
+    {
+        QFETCH(QStringList, keys);
+        TagHighlighter highlighter;
+        colourTagsRed(highlighter);
+        QStringList lines;
+        for (int i = 0; i < 60; ++i)
+            lines << QStringLiteral("%1 <b>bold</b> text ").arg(i).repeated(20 + i % 3);
+        view->document()->setText(lines.join(u'\n'));
+        view->setCursorPosition(view->document()->lineStart(3) + 7);
+        shownOnScreen();
+        const int before =
+            view->horizontalScrollBar()->value() + view->verticalScrollBar()->value();
+        for (const QString &k : keys) {
+            const bool shift = k.startsWith(QStringLiteral("S+"));
+            const QString name = shift ? k.mid(2) : k;
+            const Qt::KeyboardModifiers mods = shift ? Qt::ShiftModifier : Qt::NoModifier;
+            if (name.size() == 1)
+                QTest::keyClick(view, name.at(0).toLatin1(), mods);
+            else
+                QTest::keyClick(view, QKeySequence(name)[0].key(), mods);
+            screenMatchesAFullRepaint();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(view->horizontalScrollBar()->value() + view->verticalScrollBar()->value() !=
+                before);
+        view->setHighlighter(nullptr);
+    }
+
+    void linesBelowAnEditShowTheirNewColours()
+    {
+        TagHighlighter highlighter;
+        colourTagsRed(highlighter);
+        view->document()->setText(QStringLiteral("plain\r\nplain\r\nplain"));
+        shownOnScreen();
+        view->setCursorPosition(0);
+        QTest::keyClick(view, '<');
+        screenMatchesAFullRepaint();
+        view->setHighlighter(nullptr);
+    }
+
+    // An edit above the lines in sight, near or far, changes their colours.
+    void anEditAboveChangesTheColoursInSight_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("near") << 200;
+        QTest::newRow("far") << 100000;
+    }
+    void anEditAboveChangesTheColoursInSight()
+    {
+        QFETCH(int, lines);
+        TagHighlighter highlighter;
+        colourTagsRed(highlighter);
+        view->document()->setText(QStringLiteral("plain text\r\n").repeated(lines));
+        // The caret stays before the edit, out of sight.
+        view->verticalScrollBar()->setValue(lines - 20);
+        QVERIFY(!rowHasColour(shownOnScreen(), 0, Qt::red));
+        view->document()->insert(view->document()->lineStart(5), u"<");
+        QTRY_VERIFY_WITH_TIMEOUT(rowHasColour(shownOnScreen(), 0, Qt::red), workerTimeout);
+        screenMatchesAFullRepaint();
+        view->setHighlighter(nullptr);
+    }
+
+    // Far into a large document or a long line, painting does not wait for
+    // the colours: it guesses, and the true colours replace wrong guesses on
+    // the screen as soon as they are known.
+    void guessedColoursDoNotStay_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("at");
+        const QString inside = QStringLiteral("inside a tag\r\n").repeated(200000);
+        QTest::newRow("far down") << QStringLiteral("plain\r\n<open\r\n") + inside +
+                                         QStringLiteral("close> plain")
+                                  << 150000 * 14;
+        QTest::newRow("far into a long line")
+            << QStringLiteral("x <") + QStringLiteral("inside a tag ").repeated(200000) +
+                   QStringLiteral("> end")
+            << 2500000;
+    }
+    void guessedColoursDoNotStay()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, at);
+        TagHighlighter highlighter;
+        colourTagsRed(highlighter);
+        view->document()->setText(text);
+        shownOnScreen();
+        view->setCursorPosition(at);
+        QTRY_VERIFY_WITH_TIMEOUT(rowHasColour(shownOnScreen(), 0, Qt::red), workerTimeout);
+        const QImage shown = shownOnScreen();
+        for (int row = 0; row < 5 && row < view->document()->lineCount(); ++row)
+            QVERIFY(rowHasColour(shown, row, Qt::red));
+        screenMatchesAFullRepaint();
+        view->setHighlighter(nullptr);
+    }
+
     void oneLevelOfUndo()
     {
         view->document()->setText(QStringLiteral("ab\r\ncd"));
@@ -763,6 +877,38 @@ private:
                 return true;
         return false;
     }
+    void colourTagsRed(const TagHighlighter &highlighter)
+    {
+        QTextCharFormat red;
+        red.setForeground(Qt::red);
+        view->setStyleFormat(textengine::TextStyle::Tag, red);
+        view->setHighlighter(&highlighter);
+    }
+
+    // What the screen shows of the viewport once the events are handled,
+    // painted only where something changed.
+    QImage shownOnScreen() const
+    {
+        // A paint may ask for another one (lines below an edit coloured anew).
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        }
+        const QRect area(view->viewport()->mapTo(view, QPoint(0, 0)), view->viewport()->size());
+        return view->screen()
+            ->grabWindow(view->winId(), area.x(), area.y(), area.width(), area.height())
+            .toImage();
+    }
+
+    // The screen as painted where something changed is the screen a full
+    // repaint gives.
+    void screenMatchesAFullRepaint() const
+    {
+        const QImage shown = shownOnScreen();
+        view->viewport()->repaint();
+        QCOMPARE(shownOnScreen(), shown);
+    }
+
     bool rowHasColour(const QImage &image, qsizetype line, const QColor &colour) const
     {
         const int top = int(line) * view->lineHeight();
