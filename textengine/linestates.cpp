@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 
 namespace textengine {
 
@@ -43,6 +45,35 @@ struct LineStates::Job
     qsizetype offset = 0;
     HighlightState state = 0;
     std::atomic<bool> cancelled{false};
+    // Pieces handed to the window thread and not yet taken: the worker waits
+    // while a few are, so that what it found never piles up in memory while
+    // the window thread is busy.
+    int inFlight = 0;
+    std::mutex mutex;
+    std::condition_variable taken;
+
+    void handOver()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        taken.wait(lock, [this] { return inFlight < 2 || cancelled.load(); });
+        ++inFlight;
+    }
+    void takenOne()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            --inFlight;
+        }
+        taken.notify_one();
+    }
+    void cancel()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            cancelled = true;
+        }
+        taken.notify_one();
+    }
 
     using Deliver = std::function<void(std::vector<Found> &&found, bool done)>;
     void run(const Deliver &deliver);
@@ -450,6 +481,8 @@ void LineStates::colourAheadFrom(qsizetype line)
     job->line = line;
     job->offset = m_document->lineStart(line);
     job->state = m_states[line];
+    // The states of every line will be known: room for them once, not by doubling.
+    m_states.reserve(size_t(m_document->lineCount()));
     m_limitLine = noLimit;
     m_limitColumn = noLimit;
     if (!m_receiver)
@@ -458,9 +491,14 @@ void LineStates::colourAheadFrom(qsizetype line)
     m_job = job;
     m_worker = std::thread([this, job, receiver] {
         job->run([this, &job, receiver](std::vector<Found> &&found, bool done) {
+            job->handOver();
             auto piece = std::make_shared<const std::vector<Found>>(std::move(found));
             QMetaObject::invokeMethod(
-                receiver, [this, job, piece, done] { takeFound(job, *piece, done); },
+                receiver,
+                [this, job, piece, done] {
+                    job->takenOne();
+                    takeFound(job, *piece, done);
+                },
                 Qt::QueuedConnection);
         });
     });
@@ -495,7 +533,7 @@ void LineStates::colourAheadForGuesses()
 void LineStates::stopColouringAhead()
 {
     if (m_job)
-        m_job->cancelled = true;
+        m_job->cancel();
     if (m_worker.joinable())
         m_worker.join();
     m_job.reset();
