@@ -135,6 +135,8 @@ void TForm1::buildStatusBar()
         if (widths[i] > 0) {
             const int needed = panel->fontMetrics().horizontalAdvance(widest[i]) + 10;
             panel->setFixedWidth(qMax(widths[i], needed));
+            if (i == int(StatusPanel::Caret))
+                m_caretPanelWidth = qMax(widths[i], needed);
             bar->addWidget(panel);
         } else {
             // A long path is cut at the panel's edge, not widening the window.
@@ -150,6 +152,14 @@ void TForm1::setStatus(StatusPanel panel, const QString &text)
     const QString shown = displaytext::visible(text);
     QLabel *label = m_statusPanels[int(panel)];
     label->setText(shown);
+    // A caret far into a long line or a long document needs more digits than
+    // the panel's width holds: it widens rather than cut them off.
+    if (panel == StatusPanel::Caret) {
+        const int needed = label->fontMetrics().horizontalAdvance(shown) + 10;
+        const int width = qMax(m_caretPanelWidth, needed);
+        if (width != label->maximumWidth())
+            label->setFixedWidth(width);
+    }
     if (panel == StatusPanel::Path)
         label->setToolTip(shown);
 }

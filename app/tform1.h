@@ -274,6 +274,8 @@ private:
     QHBoxLayout *m_centralLayout = nullptr;
     TabStrip *m_tabs = nullptr;
     QLabel *m_statusPanels[3] = {};
+    // The caret panel's own width; it widens only for texts that need it.
+    int m_caretPanelWidth = 0;
     FileDialog *m_openDialog = nullptr;
     FileDialog *m_saveDialog = nullptr;
 

@@ -86,6 +86,24 @@ private Q_SLOTS:
         QCOMPARE(form->statusPanel(TForm1::StatusPanel::Caret)->text(), QStringLiteral("0 : 0"));
     }
 
+    // Far into a long line the caret's column has more digits than the panel's
+    // own width holds: the panel widens to show them all, and narrows again.
+    void caretPanelShowsLongPositionsWhole()
+    {
+        form->Przdn1Click();
+        QLabel *panel = form->statusPanel(TForm1::StatusPanel::Caret);
+        const int ownWidth = panel->width();
+        QVERIFY(ownWidth >= 60);
+        form->InsertText(QString(1234567, u'x'), 0);
+        QTest::keyClick(form->currentEditor(), Qt::Key_End);
+        QCOMPARE(panel->text(), QStringLiteral("1234567 : 0"));
+        QVERIFY(panel->width() > ownWidth);
+        QVERIFY(panel->width() >= panel->fontMetrics().horizontalAdvance(panel->text()));
+        QTest::keyClick(form->currentEditor(), Qt::Key_Home);
+        QCOMPARE(panel->text(), QStringLiteral("0 : 0"));
+        QCOMPARE(panel->width(), ownWidth);
+    }
+
     void closingMakesTheLastTabCurrent()
     {
         for (int i = 0; i < 3; ++i)
