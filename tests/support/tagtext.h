@@ -4,6 +4,7 @@
 // the element dialog's fields written on one line.
 
 #include "html/elementdef.h"
+#include "tests/support/markedtext.h"
 #include "textengine/tagscan.h"
 #include "textengine/textdocument.h"
 
@@ -20,39 +21,8 @@ using tagscan::Quote;
 using tagscan::TagAttribute;
 using textengine::TextDocument;
 
-// A text written with the caret as "|" and the expected tag between "«" and
-// "»" (none when there are no marks); breaks become CR LF as in the model.
-struct Marked
-{
-    QString text;
-    qsizetype caret = 0;
-    qsizetype offset = -1;
-    qsizetype length = 0;
-
-    explicit Marked(const QString &written)
-    {
-        text = written;
-        text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-        QList<std::pair<qsizetype, QChar>> marks;
-        for (QChar m : {u'|', u'«', u'»'})
-            marks.append({text.indexOf(m), m});
-        std::sort(marks.begin(), marks.end());
-        qsizetype removed = 0;
-        for (const auto &[at, m] : marks) {
-            if (at < 0)
-                continue;
-            const qsizetype place = at - removed++;
-            if (m == u'|')
-                caret = place;
-            else if (m == u'«')
-                offset = place;
-            else
-                length = place - offset;
-        }
-        for (QChar m : {u'|', u'«', u'»'})
-            text.remove(m);
-    }
-};
+// The caret as "|", the expected tag between "«" and "»".
+using Marked = MarkedText;
 
 // The model with the text in pieces of three characters, inserted last first.
 inline void buildFromPieces(TextDocument &doc, const QString &text)

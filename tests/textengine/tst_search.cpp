@@ -1,4 +1,5 @@
 #include "platform/messagetexts.h"
+#include "tests/support/markedtext.h"
 #include "textengine/search.h"
 
 #include <QRandomGenerator>
@@ -33,26 +34,11 @@ struct Marked
 
     explicit Marked(const QString &written)
     {
-        text = crLf(written);
-        // Each mark's place counts the text without the marks before it.
-        QList<std::pair<qsizetype, QChar>> marks;
-        for (QChar m : {u'|', u'«', u'»'})
-            marks.append({text.indexOf(m), m});
-        std::sort(marks.begin(), marks.end());
-        qsizetype removed = 0;
-        for (const auto &[at, m] : marks) {
-            if (at < 0)
-                continue;
-            const qsizetype place = at - removed++;
-            if (m == u'|')
-                from = place;
-            else if (m == u'«')
-                match.offset = place;
-            else
-                match.length = place - match.offset;
-        }
-        for (QChar m : {u'|', u'«', u'»'})
-            text.remove(m);
+        const MarkedText m(written);
+        text = m.text;
+        from = m.caret;
+        match.offset = m.offset;
+        match.length = m.length;
     }
 };
 
