@@ -34,7 +34,9 @@ struct TextChange
 };
 
 // Called with consecutive pieces of a text in order, breaks as CR LF; returns
-// false to stop early.
+// false to stop early. A range that starts or ends inside a CR LF is given
+// with the whole break, so its pieces may hold one character more at either
+// end than asked for: count what they hold, not what was asked.
 using ChunkFunction = std::function<bool(QStringView chunk)>;
 
 class TextDocument;
