@@ -46,70 +46,75 @@ void EditingTools::buildMenus(const EditingMenus &menus)
 
     QMenu *edit = menus.edit;
     edit->addSeparator();
-    findItem = item(edit, QStringLiteral("&Najít…"), {QKeySequence(ctrl | Qt::Key_F)});
-    findNextItem = item(edit, QStringLiteral("Najít &další"), {QKeySequence(Qt::Key_F3)});
-    findPreviousItem =
+    m_items.findItem = item(edit, QStringLiteral("&Najít…"), {QKeySequence(ctrl | Qt::Key_F)});
+    m_items.findNextItem = item(edit, QStringLiteral("Najít &další"), {QKeySequence(Qt::Key_F3)});
+    m_items.findPreviousItem =
         item(edit, QStringLiteral("Najít př&edchozí"), {QKeySequence(shift | Qt::Key_F3)});
-    replaceItem = item(edit, QStringLiteral("Na&hradit…"), {QKeySequence(ctrl | Qt::Key_H)});
+    m_items.replaceItem =
+        item(edit, QStringLiteral("Na&hradit…"), {QKeySequence(ctrl | Qt::Key_H)});
     edit->addSeparator();
-    goToLineItem =
+    m_items.goToLineItem =
         item(edit, QStringLiteral("Pře&jít na řádek…"), {QKeySequence(ctrl | Qt::Key_G)});
 
     QMenu *insert = menus.insert;
     insert->addSeparator();
-    editTagItem = item(insert, QStringLiteral("&Upravit tag"), {QKeySequence(ctrl | Qt::Key_E)});
+    m_items.editTagItem =
+        item(insert, QStringLiteral("&Upravit tag"), {QKeySequence(ctrl | Qt::Key_E)});
 
     QMenu *view = menus.view;
     view->addSeparator();
-    highlightItem = item(view, QStringLiteral("Zvýrazňovat &syntaxi"), {});
-    highlightItem->setCheckable(true);
-    lineNumbersItem = item(view, QStringLiteral("Čísla &řádků"), {});
-    lineNumbersItem->setCheckable(true);
+    m_items.highlightItem = item(view, QStringLiteral("Zvýrazňovat &syntaxi"), {});
+    m_items.highlightItem->setCheckable(true);
+    m_items.lineNumbersItem = item(view, QStringLiteral("Čísla &řádků"), {});
+    m_items.lineNumbersItem->setCheckable(true);
     view->addSeparator();
     // Ctrl++ where "+" has a key of its own (the keypad, Czech keyboards),
     // Ctrl+= where it shares one with "=".
-    zoomInItem = item(view, QStringLiteral("&Zvětšit"),
-                      {QKeySequence(ctrl | Qt::Key_Plus), QKeySequence(ctrl | Qt::Key_Equal)});
-    zoomOutItem = item(view, QStringLiteral("Zme&nšit"), {QKeySequence(ctrl | Qt::Key_Minus)});
-    zoomResetItem =
+    m_items.zoomInItem =
+        item(view, QStringLiteral("&Zvětšit"),
+             {QKeySequence(ctrl | Qt::Key_Plus), QKeySequence(ctrl | Qt::Key_Equal)});
+    m_items.zoomOutItem =
+        item(view, QStringLiteral("Zme&nšit"), {QKeySequence(ctrl | Qt::Key_Minus)});
+    m_items.zoomResetItem =
         item(view, QStringLiteral("Původní &velikost"), {QKeySequence(ctrl | Qt::Key_0)});
 
     shortcuts->setEnableRules(edit, [this] { editRules(); });
     shortcuts->setEnableRules(insert, [this] { insertRules(); });
     shortcuts->setEnableRules(view, [this] { viewRules(); });
 
-    connect(findItem, &QAction::triggered, this, &EditingTools::find);
-    connect(findNextItem, &QAction::triggered, this, &EditingTools::findNext);
-    connect(findPreviousItem, &QAction::triggered, this, &EditingTools::findPrevious);
-    connect(replaceItem, &QAction::triggered, this, &EditingTools::replace);
-    connect(goToLineItem, &QAction::triggered, this, &EditingTools::goToLine);
-    connect(editTagItem, &QAction::triggered, this, &EditingTools::editTag);
-    connect(highlightItem, &QAction::triggered, this, &EditingTools::setHighlighting);
-    connect(lineNumbersItem, &QAction::triggered, this, &EditingTools::setLineNumbers);
-    connect(zoomInItem, &QAction::triggered, this, [this] { zoomBy(1); });
-    connect(zoomOutItem, &QAction::triggered, this, [this] { zoomBy(-1); });
-    connect(zoomResetItem, &QAction::triggered, this, &EditingTools::zoomReset);
+    connect(m_items.findItem, &QAction::triggered, this, &EditingTools::find);
+    connect(m_items.findNextItem, &QAction::triggered, this, &EditingTools::findNext);
+    connect(m_items.findPreviousItem, &QAction::triggered, this, &EditingTools::findPrevious);
+    connect(m_items.replaceItem, &QAction::triggered, this, &EditingTools::replace);
+    connect(m_items.goToLineItem, &QAction::triggered, this, &EditingTools::goToLine);
+    connect(m_items.editTagItem, &QAction::triggered, this, &EditingTools::editTag);
+    connect(m_items.highlightItem, &QAction::triggered, this, &EditingTools::setHighlighting);
+    connect(m_items.lineNumbersItem, &QAction::triggered, this, &EditingTools::setLineNumbers);
+    connect(m_items.zoomInItem, &QAction::triggered, this, [this] { zoomBy(1); });
+    connect(m_items.zoomOutItem, &QAction::triggered, this, [this] { zoomBy(-1); });
+    connect(m_items.zoomResetItem, &QAction::triggered, this, &EditingTools::zoomReset);
     viewRules();
 }
 
 void EditingTools::editRules()
 {
     const bool any = m_host.documentCount() > 0;
-    for (QAction *a : {findItem, findNextItem, findPreviousItem, replaceItem, goToLineItem})
+    for (QAction *a : {m_items.findItem, m_items.findNextItem, m_items.findPreviousItem,
+                       m_items.replaceItem, m_items.goToLineItem})
         a->setEnabled(any);
 }
 
 void EditingTools::insertRules()
 {
-    editTagItem->setEnabled(m_host.documentCount() > 0);
+    m_items.editTagItem->setEnabled(m_host.documentCount() > 0);
 }
 
 void EditingTools::viewRules()
 {
-    highlightItem->setChecked(m_options.highlight);
-    lineNumbersItem->setChecked(m_options.lineNumbers);
-    zoomInItem->setEnabled(m_options.zoom < Editor::maxZoom);
-    zoomOutItem->setEnabled(m_options.zoom > Editor::minZoom);
+    m_items.highlightItem->setChecked(m_options.highlight);
+    m_items.lineNumbersItem->setChecked(m_options.lineNumbers);
+    m_items.zoomInItem->setEnabled(m_options.zoom < Editor::maxZoom);
+    m_items.zoomOutItem->setEnabled(m_options.zoom > Editor::minZoom);
 }
 
 void EditingTools::readSettings()

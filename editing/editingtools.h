@@ -70,17 +70,16 @@ public:
     FindBar *findBar() const;
     GoToLineDialog *goToLineDialog() const { return m_goToLine; }
 
-    QAction *findItem = nullptr;
-    QAction *findNextItem = nullptr;
-    QAction *findPreviousItem = nullptr;
-    QAction *replaceItem = nullptr;
-    QAction *goToLineItem = nullptr;
-    QAction *editTagItem = nullptr;
-    QAction *highlightItem = nullptr;
-    QAction *lineNumbersItem = nullptr;
-    QAction *zoomInItem = nullptr;
-    QAction *zoomOutItem = nullptr;
-    QAction *zoomResetItem = nullptr;
+    // The tools' menu items.
+    struct Items
+    {
+        QAction *findItem = nullptr, *findNextItem = nullptr, *findPreviousItem = nullptr,
+                *replaceItem = nullptr, *goToLineItem = nullptr;
+        QAction *editTagItem = nullptr;
+        QAction *highlightItem = nullptr, *lineNumbersItem = nullptr, *zoomInItem = nullptr,
+                *zoomOutItem = nullptr, *zoomResetItem = nullptr;
+    };
+    const Items &items() const { return m_items; }
 
     void find();
     void findNext();
@@ -104,6 +103,7 @@ private:
     // The selection when it is one line of text, else nothing.
     QString searchTextFromSelection() const;
     QWidget *m_window;
+    Items m_items;
     EditingToolsHost &m_host;
     ProgramSettings &m_settings;
     QPointer<FindBar> m_findBar;

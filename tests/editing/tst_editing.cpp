@@ -263,18 +263,19 @@ void TestEditing::itemsNeedADocument()
     QTest::qWait(50);
     QVERIFY(!bar()->isVisible());
     QCOMPARE(answers.unexpected(), 0);
-    for (QAction *a : {tools()->findItem, tools()->findNextItem, tools()->findPreviousItem,
-                       tools()->replaceItem, tools()->goToLineItem, tools()->editTagItem})
+    for (QAction *a : {tools()->items().findItem, tools()->items().findNextItem,
+                       tools()->items().findPreviousItem, tools()->items().replaceItem,
+                       tools()->items().goToLineItem, tools()->items().editTagItem})
         QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
     // The view options work without a document.
-    for (QAction *a : {tools()->highlightItem, tools()->lineNumbersItem, tools()->zoomInItem,
-                       tools()->zoomResetItem})
+    for (QAction *a : {tools()->items().highlightItem, tools()->items().lineNumbersItem,
+                       tools()->items().zoomInItem, tools()->items().zoomResetItem})
         QVERIFY2(a->isEnabled(), qPrintable(a->text()));
 
     open(QStringLiteral("x"));
     QTest::keyClick(editor(), Qt::Key_F, Qt::ControlModifier);
     QVERIFY(bar()->isVisible());
-    QVERIFY(tools()->findItem->isEnabled() && tools()->goToLineItem->isEnabled());
+    QVERIFY(tools()->items().findItem->isEnabled() && tools()->items().goToLineItem->isEnabled());
     // Closing the last document takes the bar away.
     m_form->Zavt1Click();
     QVERIFY(!bar()->isVisible());
@@ -612,12 +613,13 @@ void TestEditing::viewOptionsAreKeptInTheSettingsFile()
 {
     Editor *first = open(QStringLiteral("<p>x</p>"));
     const int withNumbers = first->textRect().x();
-    QVERIFY(tools()->highlightItem->isChecked() && tools()->lineNumbersItem->isChecked());
+    QVERIFY(tools()->items().highlightItem->isChecked() &&
+            tools()->items().lineNumbersItem->isChecked());
     QVERIFY(first->highlighter());
 
-    tools()->highlightItem->trigger();
-    tools()->lineNumbersItem->trigger();
-    QVERIFY(!tools()->highlightItem->isChecked());
+    tools()->items().highlightItem->trigger();
+    tools()->items().lineNumbersItem->trigger();
+    QVERIFY(!tools()->items().highlightItem->isChecked());
     QCOMPARE(first->highlighter(), nullptr);
     QVERIFY(first->textRect().x() < withNumbers);
     const SettingsIni ini(m_form->programSettings()->file()->path());
@@ -629,15 +631,15 @@ void TestEditing::viewOptionsAreKeptInTheSettingsFile()
     first->setModified(false);
     m_form.reset();
     startForm();
-    QVERIFY(!tools()->highlightItem->isChecked());
-    QVERIFY(!tools()->lineNumbersItem->isChecked());
+    QVERIFY(!tools()->items().highlightItem->isChecked());
+    QVERIFY(!tools()->items().lineNumbersItem->isChecked());
     Editor *second = open(QStringLiteral("<p>x</p>"));
     QCOMPARE(second->highlighter(), nullptr);
     QVERIFY(second->textRect().x() < withNumbers);
 
     // The check mark follows the option also when its key or the menu turns it back on.
-    tools()->highlightItem->trigger();
-    QVERIFY(tools()->highlightItem->isChecked());
+    tools()->items().highlightItem->trigger();
+    QVERIFY(tools()->items().highlightItem->isChecked());
     QCOMPARE(second->highlighter(), &textengine::htmlHighlighter());
     QCOMPARE(ini.readString(QStringLiteral("view"), QStringLiteral("highlight")),
              QStringLiteral("1"));
@@ -685,7 +687,7 @@ void TestEditing::zoomIsForAllDocuments()
     for (int i = 0; i < 50; ++i)
         QTest::keyClick(c, Qt::Key_Plus, Qt::ControlModifier);
     QCOMPARE(c->zoom(), Editor::maxZoom);
-    QVERIFY(!tools()->zoomInItem->isEnabled());
+    QVERIFY(!tools()->items().zoomInItem->isEnabled());
     QTest::keyClick(c, Qt::Key_0, Qt::ControlModifier);
     QCOMPARE(zooms(), QList<int>({0, 0}));
 }
