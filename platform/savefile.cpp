@@ -32,7 +32,9 @@ namespace textfile {
 
 namespace {
 
-constexpr qsizetype kChunk = 1 << 20;
+using detail::baseNameOf;
+using detail::folderOf;
+
 constexpr int kMaxLinkHops = 40; // as the kernel's own limit for a path
 // Failures that are no errno value.
 constexpr int kNotOrdinary = -1; // a device, a named pipe, a socket
@@ -53,19 +55,6 @@ Failure failed(int error)
 Failure ok()
 {
     return Failure{};
-}
-
-QByteArray folderOf(const QByteArray &path)
-{
-    const int slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
-}
-
-QByteArray baseNameOf(const QByteArray &path)
-{
-    return path.mid(path.lastIndexOf('/') + 1);
 }
 
 // Follows symbolic links (relative ones from their own folder, chains) to the
@@ -93,19 +82,8 @@ Failure resolveTarget(const QByteArray &path, QByteArray &target)
 
 Failure writeAll(int fd, const char *data, qsizetype size)
 {
-    qsizetype done = 0;
-    while (done < size) {
-        const size_t want = size_t(qMin(kChunk, size - done));
-        const ssize_t n = ::write(fd, data + done, want);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return failed(errno);
-        if (n == 0)
-            return failed(EIO); // the kernel accepted nothing and said no more
-        done += n;              // a short write: the next call writes the rest or says why not
-    }
-    return ok();
+    const int error = detail::writeAll(fd, data, size);
+    return error != 0 ? failed(error) : ok();
 }
 
 Failure readAll(int fd, QByteArray &data)
@@ -173,15 +151,8 @@ Failure writeSyncClose(int fd, const Content &content)
 
 Failure syncFolder(const QByteArray &folder)
 {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return failed(errno);
-    Failure f;
-    // Some file systems cannot sync a folder at all; that is no failure of the save.
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)
-        f = failed(errno);
-    ::close(fd);
-    return f;
+    const int error = detail::syncFolder(folder);
+    return error != 0 ? failed(error) : ok();
 }
 
 // A name beside target (same folder, so a rename stays on one file system)

@@ -35,42 +35,6 @@ const QByteArray kNewPrefix = QByteArrayLiteral(".new-");
 // A record being written lives for microseconds; an empty one this old was left by a kill.
 constexpr time_t kAbandonedAfter = 60;
 
-int writeWhole(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 ? errno : EIO;
-        done += n;
-    }
-    return 0;
-}
-
-void syncFolder(const QByteArray &folder)
-{
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-QByteArray folderOf(const QByteArray &path)
-{
-    const int slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
-}
-
-QByteArray baseNameOf(const QByteArray &path)
-{
-    return path.mid(path.lastIndexOf('/') + 1);
-}
-
 QList<QByteArray> namesIn(const QByteArray &folder)
 {
     QList<QByteArray> names;
@@ -246,7 +210,7 @@ int SaveRecord::begin(const QByteArray &folder, SaveKind kind, const QByteArray 
         return errno;
     int error = ::flock(fd, LOCK_EX) != 0 ? errno : 0;
     if (error == 0)
-        error = writeWhole(fd, text);
+        error = writeAll(fd, text.constData(), text.size());
     // The record of an in-place rewrite is what will point the next start to the
     // backup: it must be on the disk before the file is touched.
     if (error == 0 && inPlace && ::fdatasync(fd) != 0)

@@ -810,35 +810,6 @@ QString detail::notOrdinaryText(mode_t mode)
     return texts::notOrdinaryFile(kind);
 }
 
-int detail::readAll(int fd, QByteArray &data, qint64 limit)
-{
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return errno;
-    const qint64 hint = qMax<qint64>(st.st_size, 0) + 1;
-    data.resize(limit >= 0 ? qMin(hint, limit + 1) : hint);
-    qsizetype got = 0;
-    for (;;) {
-        if (got == data.size()) {
-            if (limit >= 0 && got > limit)
-                return EFBIG;
-            data.resize(limit >= 0 ? qMin<qint64>(data.size() * 2, limit + 1) : data.size() * 2);
-        }
-        const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            break;
-        got += n;
-    }
-    if (limit >= 0 && got > limit)
-        return EFBIG;
-    data.resize(got);
-    return 0;
-}
-
 namespace {
 
 // Opens path for reading when it is an ordinary file of at most maxFileSize
