@@ -158,6 +158,20 @@ QByteArray absolute(const QByteArray &path)
     return QByteArray(buffer) + '/' + path;
 }
 
+// The records in folder; records left half made by a kill are removed on the way.
+QList<QByteArray> recordsIn(const QByteArray &folder)
+{
+    QList<QByteArray> records;
+    for (const QByteArray &name : namesIn(folder)) {
+        const QByteArray path = folder + '/' + name;
+        if (name.startsWith(kNewPrefix))
+            removeIfAbandoned(path);
+        else if (name.startsWith(kRecordPrefix))
+            records.append(path);
+    }
+    return records;
+}
+
 } // namespace
 
 QByteArray recordsFolder(int &error)
@@ -263,14 +277,7 @@ QList<QByteArray> sweepBefore(const QByteArray &target)
         return obsolete;
     const QByteArray wanted = absolute(target);
     QList<QByteArray> inUse;
-    for (const QByteArray &name : namesIn(folder)) {
-        const QByteArray path = folder + '/' + name;
-        if (name.startsWith(kNewPrefix)) {
-            removeIfAbandoned(path);
-            continue;
-        }
-        if (!name.startsWith(kRecordPrefix))
-            continue;
+    for (const QByteArray &path : recordsIn(folder)) {
         Locked l = lockRecord(path);
         if (l.busy) {
             if (l.valid)
@@ -319,14 +326,7 @@ QList<RecordInfo> unfinishedRecords(QByteArray &folder)
     folder = recordsFolder(error);
     if (folder.isEmpty())
         return found;
-    for (const QByteArray &name : namesIn(folder)) {
-        const QByteArray path = folder + '/' + name;
-        if (name.startsWith(kNewPrefix)) {
-            removeIfAbandoned(path);
-            continue;
-        }
-        if (!name.startsWith(kRecordPrefix))
-            continue;
+    for (const QByteArray &path : recordsIn(folder)) {
         Locked l = lockRecord(path);
         if (l.fd < 0)
             continue;
