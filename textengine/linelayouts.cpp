@@ -1,5 +1,6 @@
 #include "textengine/linelayouts.h"
 
+#include "textengine/linewindow.h"
 #include "textengine/textcuts.h"
 #include "textengine/textdocument.h"
 
@@ -13,50 +14,16 @@ namespace textengine {
 
 namespace {
 
-// Reads a line's text through a window that moves along it.
-class LineReader
+// The first column at or after column where the line may be cut.
+qsizetype cutFrom(LineWindow &reader, qsizetype column)
 {
-public:
-    LineReader(const TextDocument *document, qsizetype line)
-        : m_document(document), m_lineStart(document->lineStart(line)),
-          m_length(document->lineLength(line))
-    {
+    for (; column < reader.length(); ++column) {
+        reader.view(column, column);
+        if (cuts::layoutCutAllowed(reader.window(), column - reader.windowStart()))
+            return column;
     }
-
-    qsizetype length() const { return m_length; }
-
-    // The columns [from, to), read with a few characters around them.
-    QStringView view(qsizetype from, qsizetype to)
-    {
-        if (from < m_windowStart || to > m_windowStart + m_window.size() ||
-            (from - 2 < m_windowStart && m_windowStart > 0) ||
-            (to + 2 > m_windowStart + m_window.size() &&
-             m_windowStart + m_window.size() < m_length)) {
-            m_windowStart = std::max<qsizetype>(0, from - 2);
-            const qsizetype end = std::min(m_length, std::max(to + 2, from + 65536));
-            m_window = m_document->text(m_lineStart + m_windowStart, end - m_windowStart);
-        }
-        return QStringView(m_window).mid(from - m_windowStart, to - from);
-    }
-
-    // The first column at or after column where the line may be cut.
-    qsizetype cutFrom(qsizetype column)
-    {
-        for (; column < m_length; ++column) {
-            view(column, column);
-            if (cuts::layoutCutAllowed(m_window, column - m_windowStart))
-                return column;
-        }
-        return m_length;
-    }
-
-private:
-    const TextDocument *m_document;
-    qsizetype m_lineStart;
-    qsizetype m_length;
-    QString m_window;
-    qsizetype m_windowStart = 0;
-};
+    return reader.length();
+}
 
 QTextOption layoutOption(qreal tab, qreal x, QStringView text, qreal advance)
 {
@@ -222,12 +189,12 @@ LineLayouts::Chunk LineLayouts::measure(QStringView text, qsizetype start)
 
 void LineLayouts::chunkUp(qsizetype line, qsizetype from, qsizetype to, std::vector<Chunk> &out)
 {
-    LineReader reader(m_document, line);
+    LineWindow reader(m_document, line);
     qsizetype start = from;
     while (start < to) {
         qsizetype end = to;
         if (to - start > chunkLength + chunkLength / 2)
-            end = std::min(to, reader.cutFrom(start + chunkLength));
+            end = std::min(to, cutFrom(reader, start + chunkLength));
         out.push_back(measure(reader.view(start, end), start));
         start = end;
     }

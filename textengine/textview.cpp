@@ -2,6 +2,7 @@
 
 #include "textengine/linelayouts.h"
 #include "textengine/linestates.h"
+#include "textengine/linewindow.h"
 #include "textengine/textcuts.h"
 #include "textengine/textdocument.h"
 #include "textengine/textviewaccessible.h"
@@ -90,34 +91,6 @@ private:
     qsizetype m_from;
     qsizetype m_length;
     mutable std::optional<QString> m_text;
-};
-
-// Reads the characters of one line through a window that follows the reads.
-class LineChars
-{
-public:
-    LineChars(const TextDocument *document, qsizetype line)
-        : m_document(document), m_lineStart(document->lineStart(line)),
-          m_length(document->lineLength(line))
-    {
-    }
-    qsizetype length() const { return m_length; }
-    QChar at(qsizetype column)
-    {
-        if (column < m_windowStart || column >= m_windowStart + m_window.size()) {
-            m_windowStart = std::max<qsizetype>(0, column - 2048);
-            m_window = m_document->text(m_lineStart + m_windowStart,
-                                        std::min(m_length, m_windowStart + 4096) - m_windowStart);
-        }
-        return m_window[column - m_windowStart];
-    }
-
-private:
-    const TextDocument *m_document;
-    qsizetype m_lineStart;
-    qsizetype m_length;
-    QString m_window;
-    qsizetype m_windowStart = 0;
 };
 
 // Word movement stops where a run of these begins or ends, as in Qt's own
@@ -452,7 +425,7 @@ qsizetype TextView::nextWordPosition(qsizetype offset) const
 {
     const qsizetype line = m_document->lineOfOffset(offset);
     const qsizetype lineStart = m_document->lineStart(line);
-    LineChars chars(m_document, line);
+    LineWindow chars(m_document, line);
     qsizetype column = offset - lineStart;
     if (column >= chars.length())
         return line + 1 < m_document->lineCount() ? m_document->lineStart(line + 1) : offset;
@@ -473,7 +446,7 @@ qsizetype TextView::previousWordPosition(qsizetype offset) const
 {
     const qsizetype line = m_document->lineOfOffset(offset);
     const qsizetype lineStart = m_document->lineStart(line);
-    LineChars chars(m_document, line);
+    LineWindow chars(m_document, line);
     qsizetype column = offset - lineStart;
     if (column <= 0)
         return line > 0 ? lineEndOffset(line - 1) : 0;
@@ -493,7 +466,7 @@ void TextView::wordAt(qsizetype offset, qsizetype &start, qsizetype &end) const
 {
     const qsizetype line = m_document->lineOfOffset(offset);
     const qsizetype lineStart = m_document->lineStart(line);
-    LineChars chars(m_document, line);
+    LineWindow chars(m_document, line);
     const qsizetype length = chars.length();
     qsizetype column = offset - lineStart;
     if (length == 0) {
