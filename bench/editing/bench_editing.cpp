@@ -11,6 +11,7 @@
 // Runs on the display when there is one, otherwise offscreen.
 // Usage: bench_editing [runs]
 
+#include "bench/support/benchtexts.h"
 #include "platform/editor.h"
 #include "textengine/highlighters.h"
 
@@ -32,39 +33,6 @@ namespace {
 
 constexpr int kLines = 1000000;
 constexpr int kTargetLine = kLines - 1000;
-
-// Every tenth line holds "odkaz" once, no other line holds it; line
-// kTargetLine alone holds "vyhledávání". Lines of 40 to 80 characters.
-QString htmlPage()
-{
-    const QStringList words =
-        QString::fromUtf8("příliš|žluťoučký|kůň|úpěl|ďábelské|ódy|<b>tučně</b>|<i>kurzíva</i>|"
-                          "stránka|čeština|řádek|dokument|a|v|se|na|že|&nbsp;|&lt;|obsah|pro|"
-                          "<span class=\"x\">text</span>|editor")
-            .split(u'|');
-    QString text;
-    text.reserve(62 * qsizetype(kLines));
-    text += QStringLiteral("<!DOCTYPE html>\r\n");
-    quint32 state = 4711;
-    auto random = [&state](int n) {
-        return int(((state = state * 1103515245u + 12345u) >> 16) % n);
-    };
-    for (int line = 1; line < kLines; ++line) {
-        text += QStringLiteral("<p class=\"odstavec\">");
-        const qsizetype start = text.size();
-        const int target = 11 + random(25);
-        while (text.size() - start < target) {
-            text += words[random(int(words.size()))];
-            text += u' ';
-        }
-        if (line % 10 == 5)
-            text += QStringLiteral("<a href=\"dalsi.html\">odkaz</a>");
-        if (line == kTargetLine)
-            text += QString::fromUtf8("vyhledávání");
-        text += QStringLiteral("</p>\r\n");
-    }
-    return text;
-}
 
 // Keeps a baseline's result from being optimised away.
 volatile qsizetype sink;
@@ -131,7 +99,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 50;
-    const QString text = htmlPage();
+    const QString text = benchtexts::searchPage(kLines, kTargetLine);
     std::printf("platform %s; %.1f MB of UTF-8, %lld characters, %d lines of HTML; %d runs a "
                 "figure\n",
                 qPrintable(QGuiApplication::platformName()), text.toUtf8().size() / 1e6,

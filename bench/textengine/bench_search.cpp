@@ -4,6 +4,7 @@
 // 100,000 occurrences of a word in one edit.
 // Usage: bench_search
 
+#include "bench/support/benchtexts.h"
 #include "textengine/search.h"
 #include "textengine/textdocument.h"
 
@@ -27,39 +28,6 @@ namespace {
 constexpr int kLines = 1000000;
 constexpr int kRuns = 5;
 constexpr int kTargetLine = kLines - 1000;
-
-// Every tenth line holds "odkaz" once, and no other line holds it; line
-// kTargetLine alone holds "vyhledávání".
-QString htmlPage()
-{
-    const QStringList words =
-        QString::fromUtf8("příliš|žluťoučký|kůň|úpěl|ďábelské|ódy|<b>tučně</b>|<i>kurzíva</i>|"
-                          "stránka|čeština|řádek|dokument|Ústí nad Labem|a|v|se|na|že|"
-                          "<span class=\"x\">text</span>|editor|&nbsp;|&lt;|obsah|pro")
-            .split(u'|');
-    QString text;
-    text.reserve(60 * qsizetype(kLines));
-    text += QStringLiteral("<!DOCTYPE html>\r\n");
-    quint32 state = 12345;
-    auto random = [&state](int n) {
-        return int(((state = state * 1103515245u + 12345u) >> 16) % n);
-    };
-    for (int line = 1; line < kLines; ++line) {
-        text += QStringLiteral("<p class=\"odstavec\">");
-        const int target = 11 + random(23);
-        const qsizetype start = text.size();
-        while (text.size() - start < target) {
-            text += words[random(int(words.size()))];
-            text += u' ';
-        }
-        if (line % 10 == 5)
-            text += QStringLiteral("<a href=\"dalsi.html\">odkaz</a>");
-        if (line == kTargetLine)
-            text += QString::fromUtf8("vyhledávání");
-        text += QStringLiteral("</p>\r\n");
-    }
-    return text;
-}
 
 double bestOf(const std::function<void()> &prepare, const std::function<void()> &work)
 {
@@ -123,7 +91,7 @@ void find(const TextDocument &doc, const QString &text, const char *state)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QString text = htmlPage();
+    const QString text = benchtexts::searchPage(kLines, kTargetLine);
     std::printf("%.1f MB of UTF-8, %lld characters, %d lines of HTML, CR LF; best of %d runs\n",
                 text.toUtf8().size() / 1e6, static_cast<long long>(text.size()), kLines, kRuns);
 

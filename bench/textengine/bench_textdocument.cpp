@@ -4,6 +4,7 @@
 // edits, a snapshot, and what the model costs in memory beyond the text.
 // Usage: bench_textdocument
 
+#include "bench/support/benchtexts.h"
 #include "textengine/textdocument.h"
 
 #include <QCoreApplication>
@@ -25,35 +26,6 @@ namespace {
 constexpr int kLines = 1000000;
 constexpr int kRuns = 5;
 constexpr int kOps = 20000;
-
-QString czechText()
-{
-    static const char *const words[] = {
-        "příliš",    "žluťoučký", "kůň",          "úpěl",     "ďábelské",
-        "ódy",       "<p>",       "</p>",         "stránka",  "<a href=\"index.html\">",
-        "odkaz</a>", "čeština",   "řádek",        "dokument", "Ústí",
-        "nad",       "Labem",     "<b>tučně</b>", "a",        "v",
-        "se",        "na",        "že",           "je",       "editor"};
-    const int count = int(std::size(words));
-    QList<QString> decoded;
-    for (const char *w : words)
-        decoded.append(QString::fromUtf8(w) + QLatin1Char(' '));
-    QString text;
-    text.reserve(62 * qsizetype(kLines));
-    quint32 state = 12345;
-    for (int line = 0; line < kLines; ++line) {
-        // about 60 bytes of UTF-8 a line, of varying length
-        const int target = 30 + int((state = state * 1103515245u + 12345u) >> 16) % 60;
-        int length = 0;
-        while (length < target) {
-            const int w = int(((state = state * 1103515245u + 12345u) >> 16) % count);
-            text += decoded[w];
-            length += int(qstrlen(words[w])) + 1;
-        }
-        text += QLatin1String("\r\n");
-    }
-    return text;
-}
 
 // Bytes in use from the allocator: what the program holds, without what the
 // allocator keeps of freed blocks.
@@ -138,7 +110,7 @@ void operations(TextDocument &doc, QRandomGenerator &rng)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QString text = czechText();
+    QString text = benchtexts::czechText(kLines);
     const qsizetype utf8 = text.toUtf8().size();
     std::printf("%.1f MB of UTF-8, %lld characters, %d lines, CR LF; best of %d runs\n\n",
                 utf8 / 1e6, static_cast<long long>(text.size()), kLines, kRuns);

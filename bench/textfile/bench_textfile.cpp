@@ -4,6 +4,7 @@
 // file, and encode + save.
 // Usage: bench_textfile [folder for the files, default a temporary one]
 
+#include "bench/support/benchtexts.h"
 #include "platform/textfile.h"
 
 #include <QCoreApplication>
@@ -18,32 +19,6 @@ namespace {
 
 constexpr int kLines = 1000000;
 constexpr int kRuns = 5;
-
-QString czechText()
-{
-    static const char *const words[] = {
-        "příliš",    "žluťoučký", "kůň",          "úpěl",     "ďábelské",
-        "ódy",       "<p>",       "</p>",         "stránka",  "<a href=\"index.html\">",
-        "odkaz</a>", "čeština",   "řádek",        "dokument", "Ústí",
-        "nad",       "Labem",     "<b>tučně</b>", "a",        "v",
-        "se",        "na",        "že",           "je",       "editor"};
-    const int count = int(std::size(words));
-    QString text;
-    text.reserve(62 * kLines);
-    quint32 state = 12345;
-    for (int line = 0; line < kLines; ++line) {
-        // about 60 bytes a line, of varying length
-        const int target = 30 + int((state = state * 1103515245u + 12345u) >> 16) % 60;
-        int length = 0;
-        while (length < target) {
-            const char *w = words[((state = state * 1103515245u + 12345u) >> 16) % count];
-            text += QString::fromUtf8(w) + QLatin1Char(' ');
-            length += int(qstrlen(w)) + 1;
-        }
-        text += QStringLiteral("\r\n");
-    }
-    return text;
-}
 
 // Best time of several runs, in seconds.
 double bestOf(const std::function<void()> &work)
@@ -121,7 +96,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir temp;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
-    const QString text = czechText();
+    const QString text = benchtexts::czechText(kLines);
     std::printf("best of %d runs, MB = 10^6 bytes\n\n", kRuns);
     const bool ok = measure(folder + QStringLiteral("/bench-utf8.html"), "UTF-8", text,
                             textfile::Encoding::Utf8) &&
