@@ -8,6 +8,7 @@
 #include "platform/textfile.h"
 #include "settings/recentfiles.h"
 #include "tests/platform/savecontent.h"
+#include "tests/support/files.h"
 #include "tests/support/modal.h"
 
 #include <QDir>
@@ -23,19 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 QStringList namesIn(const QString &dir)
 {

@@ -4,6 +4,7 @@
 #include "app/tform1.h"
 #include "platform/editor.h"
 #include "platform/tabstrip.h"
+#include "tests/support/files.h"
 #include "tests/support/modal.h"
 
 #include <QAbstractButton>
@@ -18,19 +19,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // Counts the key presses (other than modifier keys) that reach a widget.
 class KeyCounter : public QObject

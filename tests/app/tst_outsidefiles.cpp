@@ -7,6 +7,7 @@
 #include "platform/editor.h"
 #include "platform/tabstrip.h"
 #include "settings/recentfiles.h"
+#include "tests/support/files.h"
 #include "tests/support/modal.h"
 
 #include <QApplication>
@@ -17,17 +18,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
-
-namespace {
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-} // namespace
 
 class TestOutsideFiles : public QObject
 {

@@ -7,6 +7,7 @@
 #include "platform/editor.h"
 #include "platform/singleinstance.h"
 #include "platform/tabstrip.h"
+#include "tests/support/files.h"
 #include "tests/support/modal.h"
 
 #include <QDir>
@@ -29,13 +30,6 @@
 namespace {
 
 const QString display = QStringLiteral(":77");
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // Runs the event loop until process ends or ms pass; true when it ended.
 bool finishes(QProcess &process, int ms)

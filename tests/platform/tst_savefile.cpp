@@ -4,6 +4,7 @@
 
 #include "platform/textfile.h"
 #include "tests/platform/savecontent.h"
+#include "tests/support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,19 +25,6 @@
 namespace {
 
 constexpr qsizetype kOldSize = 1000;
-
-QByteArray contentOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void writeContent(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 QStringList entries(const QString &dir)
 {
@@ -223,9 +211,9 @@ void TestSaveFile::savesNewAndExisting()
     const QString path = dir.filePath(QStringLiteral("a.html"));
     QString error;
     QVERIFY(textfile::saveFile(path, "new", error));
-    QCOMPARE(contentOf(path), QByteArray("new"));
+    QCOMPARE(readBytes(path), QByteArray("new"));
     QVERIFY(textfile::saveFile(path, QByteArray(), error));
-    QCOMPARE(contentOf(path), QByteArray());
+    QCOMPARE(readBytes(path), QByteArray());
     QVERIFY(!textfile::saveFile(dir.filePath(QStringLiteral("missing/a.html")), "x", error));
     QCOMPARE(error, systemText(ENOENT));
     QVERIFY(!textfile::saveFile(dir.path(), "x", error));
@@ -270,7 +258,7 @@ void TestSaveFile::producedBytes()
     };
     QCOMPARE(textfile::saveFile(path, produce, error), !fails);
     QCOMPARE(calls, 1);
-    QCOMPARE(contentOf(path), fails ? QByteArray("old") : QByteArray("abcdef"));
+    QCOMPARE(readBytes(path), fails ? QByteArray("old") : QByteArray("abcdef"));
     if (fails)
         QCOMPARE(error, QStringLiteral("Znak nelze uložit."));
     QCOMPARE(entries(dir.path()), before);
@@ -330,7 +318,7 @@ void TestSaveFile::fullDisk()
     SKIP_UNLESS_MOUNTED(fs, "size=1m");
     const QString path = fs.path() + QStringLiteral("/doc.html");
     const QByteArray old = savedContent(kOldSize, 'o');
-    writeContent(path, old);
+    writeBytes(path, old);
     if (hardLinked)
         QVERIFY(::link(QFile::encodeName(path).constData(),
                        QFile::encodeName(fs.path() + QStringLiteral("/other")).constData()) == 0);
@@ -341,7 +329,7 @@ void TestSaveFile::fullDisk()
     QString error;
     QVERIFY(!textfile::saveFile(path, savedContent(size, 'n'), error));
     QCOMPARE(error, systemText(ENOSPC));
-    QCOMPARE(contentOf(path), old);
+    QCOMPARE(readBytes(path), old);
     QCOMPARE(entries(fs.path()), before);
 }
 
@@ -358,18 +346,18 @@ void TestSaveFile::fileSizeLimit()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("doc.html"));
     const QByteArray old = savedContent(kOldSize, 'o');
-    writeContent(path, old);
+    writeBytes(path, old);
     const int rc =
         runHelper(saveArgs(path, 300000, 'n') << disposition,
                   QProcessEnvironment::systemEnvironment(), QStringLiteral("ulimit -f 100"));
     QCOMPARE(rc, 1); // refused, not killed
-    QCOMPARE(contentOf(path), old);
+    QCOMPARE(readBytes(path), old);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("doc.html")});
     // Under the limit the same child saves.
     QCOMPARE(runHelper(saveArgs(path, 50000, 'n') << disposition,
                        QProcessEnvironment::systemEnvironment(), QStringLiteral("ulimit -f 100")),
              0);
-    QCOMPARE(contentOf(path), savedContent(50000, 'n'));
+    QCOMPARE(readBytes(path), savedContent(50000, 'n'));
 }
 
 void TestSaveFile::readOnlyMount()
@@ -378,7 +366,7 @@ void TestSaveFile::readOnlyMount()
     SKIP_UNLESS_MOUNTED(fs, "size=1m");
     const QString path = fs.path() + QStringLiteral("/doc.html");
     const QByteArray old = savedContent(kOldSize, 'o');
-    writeContent(path, old);
+    writeBytes(path, old);
     if (!fs.remountReadOnly())
         QSKIP("the tmpfs could not be made read-only");
     QString error;
@@ -386,7 +374,7 @@ void TestSaveFile::readOnlyMount()
     QCOMPARE(error, systemText(EROFS));
     QVERIFY(!textfile::saveFile(fs.path() + QStringLiteral("/new.html"), "new", error));
     QCOMPARE(error, systemText(EROFS));
-    QCOMPARE(contentOf(path), old);
+    QCOMPARE(readBytes(path), old);
     QCOMPARE(entries(fs.path()), QStringList{QStringLiteral("doc.html")});
 }
 
@@ -400,14 +388,14 @@ void TestSaveFile::readOnlyFileOfAnotherUser()
     QVERIFY(::chown(folder.constData(), 65534, 65534) == 0);
     const QString path = dir.filePath(QStringLiteral("doc.html"));
     const QByteArray old = savedContent(kOldSize, 'o');
-    writeContent(path, old);
+    writeBytes(path, old);
     QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
     const int rc = runHelper(
         saveArgs(path, 3000, 'n'), QProcessEnvironment::systemEnvironment(),
         QStringLiteral("exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" \"$@\"; :"));
     QCOMPARE(rc, 1);
-    QCOMPARE(contentOf(path), old);
+    QCOMPARE(readBytes(path), old);
     QCOMPARE(lstatOf(path).st_mode & 07777, mode_t(0444));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("doc.html")});
 }
@@ -447,7 +435,7 @@ void TestSaveFile::injectedFault()
     const QString other = dir.filePath(QStringLiteral("other.html"));
     const qsizetype size = 5 << 19;
     const QByteArray old = savedContent(size + 7, 'o');
-    writeContent(path, old);
+    writeBytes(path, old);
     if (hardLinked)
         QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) ==
                 0);
@@ -461,9 +449,9 @@ void TestSaveFile::injectedFault()
     QCOMPARE(runHelper(saveArgs(path, size, 'n'), env), saved ? 0 : 1);
 
     const QByteArray expected = saved ? savedContent(size, 'n') : old;
-    QCOMPARE(contentOf(path), expected);
+    QCOMPARE(readBytes(path), expected);
     if (hardLinked) {
-        QCOMPARE(contentOf(other), expected);
+        QCOMPARE(readBytes(other), expected);
         QCOMPARE(lstatOf(path).st_ino, lstatOf(other).st_ino);
     }
     QCOMPARE(entries(dir.path()), before);
@@ -475,7 +463,7 @@ void TestSaveFile::restoreFailureKeepsBackup()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("doc.html"));
     const QByteArray old = savedContent(kOldSize, 'o');
-    writeContent(path, old);
+    writeBytes(path, old);
     QVERIFY(::link(QFile::encodeName(path).constData(),
                    QFile::encodeName(dir.filePath(QStringLiteral("other.html"))).constData()) == 0);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -488,14 +476,14 @@ void TestSaveFile::restoreFailureKeepsBackup()
     QCOMPARE(names.size(), 3);
     const QString backup = dir.filePath(names.first()); // a dot name sorts first
     QVERIFY2(backup.contains(QStringLiteral("backup")), qPrintable(backup));
-    QCOMPARE(contentOf(backup), old);
+    QCOMPARE(readBytes(backup), old);
     // Its record stays too: the next start offers it back.
     const QList<textfile::InterruptedSave> saves = textfile::interruptedSaves();
     QCOMPARE(saves.size(), 1);
     QCOMPARE(saves.first().backup, backup);
     QString error;
     QVERIFY2(textfile::restoreInterruptedSave(saves.first(), error), qPrintable(error));
-    QCOMPARE(contentOf(path), old);
+    QCOMPARE(readBytes(path), old);
     QCOMPARE(entries(dir.path()),
              (QStringList{QStringLiteral("doc.html"), QStringLiteral("other.html")}));
 }
@@ -505,7 +493,7 @@ void TestSaveFile::symlinkTargetGetsBytes()
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("real/deep")));
     const QString target = dir.filePath(QStringLiteral("real/deep/doc.html"));
-    writeContent(target, "old");
+    writeBytes(target, "old");
     ::chmod(QFile::encodeName(target).constData(), 0640);
     // A chain of relative links from another folder: first -> second -> real/deep/doc.html.
     const QString second = dir.filePath(QStringLiteral("real/second"));
@@ -517,7 +505,7 @@ void TestSaveFile::symlinkTargetGetsBytes()
     QVERIFY2(textfile::saveFile(first, "new", error), qPrintable(error));
     QVERIFY(S_ISLNK(lstatOf(first).st_mode));
     QVERIFY(S_ISLNK(lstatOf(second).st_mode));
-    QCOMPARE(contentOf(target), QByteArray("new"));
+    QCOMPARE(readBytes(target), QByteArray("new"));
     QCOMPARE(lstatOf(target).st_mode & 07777, mode_t(0640));
     QCOMPARE(entries(dir.filePath(QStringLiteral("real/deep"))),
              QStringList{QStringLiteral("doc.html")});
@@ -532,7 +520,7 @@ void TestSaveFile::danglingLinkCreatesTarget()
     QString error;
     QVERIFY2(textfile::saveFile(link, "new", error), qPrintable(error));
     QVERIFY(S_ISLNK(lstatOf(link).st_mode));
-    QCOMPARE(contentOf(dir.filePath(QStringLiteral("made.html"))), QByteArray("new"));
+    QCOMPARE(readBytes(dir.filePath(QStringLiteral("made.html"))), QByteArray("new"));
 }
 
 void TestSaveFile::linkLoopRefused()
@@ -562,11 +550,11 @@ void TestSaveFile::modeKept()
     QFETCH(int, mode);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("doc.html"));
-    writeContent(path, "old");
+    writeBytes(path, "old");
     QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
     QString error;
     QVERIFY2(textfile::saveFile(path, "new", error), qPrintable(error));
-    QCOMPARE(contentOf(path), QByteArray("new"));
+    QCOMPARE(readBytes(path), QByteArray("new"));
     QCOMPARE(int(lstatOf(path).st_mode & 07777), mode);
 }
 
@@ -586,7 +574,7 @@ void TestSaveFile::readOnlyForRootToo()
     QFETCH(bool, hardLinked);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("doc.html"));
-    writeContent(path, "old");
+    writeBytes(path, "old");
     if (hardLinked)
         QVERIFY(::link(QFile::encodeName(path).constData(),
                        QFile::encodeName(dir.filePath(QStringLiteral("b"))).constData()) == 0);
@@ -595,7 +583,7 @@ void TestSaveFile::readOnlyForRootToo()
     QString error;
     QVERIFY(!textfile::saveFile(path, "new", error));
     QCOMPARE(error, textfile::reasonText(EACCES));
-    QCOMPARE(contentOf(path), QByteArray("old"));
+    QCOMPARE(readBytes(path), QByteArray("old"));
     QCOMPARE(int(lstatOf(path).st_mode & 07777), mode);
     QCOMPARE(entries(dir.path()), before);
 }
@@ -623,13 +611,13 @@ void TestSaveFile::hardLinkKept()
     QTemporaryDir dir;
     const QString a = dir.filePath(QStringLiteral("a.html")),
                   b = dir.filePath(QStringLiteral("b.html"));
-    writeContent(a, savedContent(kOldSize, 'o'));
+    writeBytes(a, savedContent(kOldSize, 'o'));
     QVERIFY(::link(QFile::encodeName(a).constData(), QFile::encodeName(b).constData()) == 0);
     const ino_t inode = lstatOf(a).st_ino;
     QString error;
     QVERIFY2(textfile::saveFile(a, "new text", error), qPrintable(error));
-    QCOMPARE(contentOf(a), QByteArray("new text"));
-    QCOMPARE(contentOf(b), QByteArray("new text"));
+    QCOMPARE(readBytes(a), QByteArray("new text"));
+    QCOMPARE(readBytes(b), QByteArray("new text"));
     QCOMPARE(lstatOf(a).st_ino, inode);
     QCOMPARE(lstatOf(a).st_nlink, nlink_t(2));
     QCOMPARE(entries(dir.path()),
@@ -642,12 +630,12 @@ void TestSaveFile::ownerKept()
         QSKIP("only root can give a file to another user (CI runs as root)");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("doc.html"));
-    writeContent(path, "old");
+    writeBytes(path, "old");
     QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
     QString error;
     QVERIFY2(textfile::saveFile(path, "new", error), qPrintable(error));
-    QCOMPARE(contentOf(path), QByteArray("new"));
+    QCOMPARE(readBytes(path), QByteArray("new"));
     const struct stat st = lstatOf(path);
     QCOMPARE(st.st_uid, uid_t(65534));
     QCOMPARE(st.st_gid, gid_t(65534));
@@ -677,7 +665,7 @@ void TestSaveFile::aclAndAttributesKept()
         QSKIP("needs root and setpriv to save as another user");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("doc.html"));
-    writeContent(path, "old");
+    writeBytes(path, "old");
     const QByteArray name = QFile::encodeName(path);
     QVERIFY(::chmod(name.constData(), 0640) == 0);
     if (folderDefault) {
@@ -704,11 +692,11 @@ void TestSaveFile::aclAndAttributesKept()
         QCOMPARE(runHelper(saveArgs(path, 3000, 'n'), QProcessEnvironment::systemEnvironment(),
                            QString::fromUtf8(kAsNobody)),
                  0);
-        QCOMPARE(contentOf(path), savedContent(3000, 'n'));
+        QCOMPARE(readBytes(path), savedContent(3000, 'n'));
     } else {
         QString error;
         QVERIFY2(textfile::saveFile(path, "new", error), qPrintable(error));
-        QCOMPARE(contentOf(path), QByteArray("new"));
+        QCOMPARE(readBytes(path), QByteArray("new"));
     }
     QVERIFY(run(QStringLiteral("getfacl"), {QStringLiteral("-cp"), path}, &aclAfter));
     QCOMPARE(aclAfter, aclBefore);
@@ -726,7 +714,7 @@ void TestSaveFile::writableFileInFolderThatRefuses()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("doc.html"));
     const QByteArray old = savedContent(kOldSize, 'o');
-    writeContent(path, old);
+    writeBytes(path, old);
     const QByteArray folder = QFile::encodeName(dir.path());
     const ino_t inode = lstatOf(path).st_ino;
     int rc = 0;
@@ -744,7 +732,7 @@ void TestSaveFile::writableFileInFolderThatRefuses()
         ::chmod(folder.constData(), 0755);
     }
     QCOMPARE(rc, 0);
-    QCOMPARE(contentOf(path), savedContent(3000, 'n'));
+    QCOMPARE(readBytes(path), savedContent(3000, 'n'));
     QCOMPARE(lstatOf(path).st_ino, inode);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("doc.html")});
     QCOMPARE(records(), QStringList());
@@ -774,28 +762,28 @@ void TestSaveFile::killedInPlaceSave()
     const QString path = dir.filePath(QStringLiteral("doc.html"));
     const qsizetype size = 5 << 19;
     const QByteArray old = savedContent(size + 7, 'o');
-    writeContent(path, old);
+    writeBytes(path, old);
     QVERIFY(::link(QFile::encodeName(path).constData(),
                    QFile::encodeName(dir.filePath(QStringLiteral("other.html"))).constData()) == 0);
     QCOMPARE(runHelper(saveArgs(path, size, 'n'), shimEnvironment(fault)), -SIGKILL);
 
     // A kill before the cut leaves the file as it was ("write:4" opened and cut it).
     if (fileHolds == 'o')
-        QCOMPARE(contentOf(path), old);
+        QCOMPARE(readBytes(path), old);
     if (fileHolds == 'n')
-        QCOMPARE(contentOf(path), savedContent(size, 'n'));
+        QCOMPARE(readBytes(path), savedContent(size, 'n'));
     const QList<textfile::InterruptedSave> saves = textfile::interruptedSaves();
     if (fileHolds != 'x') {
         QCOMPARE(saves.size(), 0);
     } else {
         QCOMPARE(saves.size(), 1);
         QCOMPARE(saves.first().target, path);
-        QCOMPARE(contentOf(saves.first().backup), old);
-        QVERIFY(contentOf(path) != old);
+        QCOMPARE(readBytes(saves.first().backup), old);
+        QVERIFY(readBytes(path) != old);
         QString error;
         QVERIFY2(textfile::restoreInterruptedSave(saves.first(), error), qPrintable(error));
-        QCOMPARE(contentOf(path), old);
-        QCOMPARE(contentOf(dir.filePath(QStringLiteral("other.html"))), old);
+        QCOMPARE(readBytes(path), old);
+        QCOMPARE(readBytes(dir.filePath(QStringLiteral("other.html"))), old);
     }
     QCOMPARE(entries(dir.path()),
              (QStringList{QStringLiteral("doc.html"), QStringLiteral("other.html")}));
@@ -816,16 +804,16 @@ void TestSaveFile::killedAtRandomInPlace()
     QProcessEnvironment env = shimEnvironment(QString());
     env.insert(QStringLiteral("KALTO_SLOW_WRITE"), QStringLiteral("15"));
     // One whole run gives the span the kills are spread over.
-    writeContent(path, old);
+    writeBytes(path, old);
     QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) == 0);
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(runHelper(saveArgs(path, size, 'n'), env), 0);
     const int span = int(timer.elapsed());
-    QCOMPARE(contentOf(other), fresh);
+    QCOMPARE(readBytes(other), fresh);
     int offered = 0, whole = 0;
     for (int round = 0; round < 12; ++round) {
-        writeContent(path, old);
+        writeBytes(path, old);
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(SAVE_HELPER), saveArgs(path, size, 'n'));
@@ -834,7 +822,7 @@ void TestSaveFile::killedAtRandomInPlace()
         p.kill();
         QVERIFY(p.waitForFinished());
 
-        const QByteArray now = contentOf(path);
+        const QByteArray now = readBytes(path);
         const QList<textfile::InterruptedSave> saves = textfile::interruptedSaves();
         if (now == old || now == fresh) {
             QCOMPARE(saves.size(), 0);
@@ -842,13 +830,13 @@ void TestSaveFile::killedAtRandomInPlace()
         } else {
             // The only whole copy is the backup, and the record names it.
             QCOMPARE(saves.size(), 1);
-            QCOMPARE(contentOf(saves.first().backup), old);
+            QCOMPARE(readBytes(saves.first().backup), old);
             QString error;
             QVERIFY2(textfile::restoreInterruptedSave(saves.first(), error), qPrintable(error));
-            QCOMPARE(contentOf(path), old);
+            QCOMPARE(readBytes(path), old);
             ++offered;
         }
-        QCOMPARE(contentOf(other), contentOf(path));
+        QCOMPARE(readBytes(other), readBytes(path));
         QCOMPARE(entries(dir.path()),
                  (QStringList{QStringLiteral("doc.html"), QStringLiteral("other.html")}));
         QVERIFY2(records().isEmpty(), qPrintable(records().join(QLatin1Char(' '))));
@@ -874,10 +862,10 @@ void TestSaveFile::strayTemporaryFileRemoved()
     QFETCH(bool, recordLost);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("doc.html"));
-    writeContent(path, "old");
+    writeBytes(path, "old");
     QCOMPARE(runHelper(saveArgs(path, 3000, 'n'), shimEnvironment(QStringLiteral("write:1:KILL"))),
              -SIGKILL);
-    QCOMPARE(contentOf(path), QByteArray("old"));
+    QCOMPARE(readBytes(path), QByteArray("old"));
     QCOMPARE(entries(dir.path()).size(), 2);
     QVERIFY2(entries(dir.path()).first().startsWith(QStringLiteral(".doc.html.kalto-")),
              qPrintable(entries(dir.path()).first()));
@@ -887,11 +875,11 @@ void TestSaveFile::strayTemporaryFileRemoved()
                               QStringLiteral("/kalto/saves/") + records().first()));
     if (atStart) {
         QCOMPARE(textfile::interruptedSaves().size(), 0);
-        QCOMPARE(contentOf(path), QByteArray("old"));
+        QCOMPARE(readBytes(path), QByteArray("old"));
     } else {
         QString error;
         QVERIFY2(textfile::saveFile(path, "new", error), qPrintable(error));
-        QCOMPARE(contentOf(path), QByteArray("new"));
+        QCOMPARE(readBytes(path), QByteArray("new"));
     }
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("doc.html")});
     QCOMPARE(records(), QStringList());
@@ -909,7 +897,7 @@ void TestSaveFile::readFileErrors()
     QCOMPARE(bytes, QByteArray("kept"));
 
     const QString path = dir.filePath(QStringLiteral("secret"));
-    writeContent(path, "x");
+    writeBytes(path, "x");
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
     QVERIFY(textfile::readFile(path, bytes, error));
     QCOMPARE(bytes, QByteArray("x"));

@@ -14,6 +14,7 @@
 #include "recovery/recoverydialog.h"
 #include "settings/programsettings.h"
 #include "settings/settingsini.h"
+#include "tests/support/files.h"
 #include "tests/support/modal.h"
 
 #include <QDir>
@@ -32,19 +33,6 @@
 using namespace recovery;
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 void replaceByRename(const QString &path, const QByteArray &bytes)
 {

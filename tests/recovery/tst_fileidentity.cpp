@@ -2,6 +2,7 @@
 // is changed, replaced, removed or given back its bytes.
 
 #include "recovery/fileidentity.h"
+#include "tests/support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,13 +14,6 @@
 using namespace recovery;
 
 namespace {
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 // As editors and version control do: a new file renamed over the old one.
 void replaceByRename(const QString &path, const QByteArray &bytes)
