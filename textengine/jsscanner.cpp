@@ -86,7 +86,7 @@ void JsScanner::run(const QChar *p, qsizetype i, qsizetype end, SpanWriter &w)
             i = templateText(p, i, end, w);
             break;
         case FlatTemplate:
-            i = flatTemplate(p, i, end, w);
+            i = quoted(p, i, end, w, u'`', false);
             break;
         case LineComment:
             i = lineComment(p, i, end, w);
@@ -304,9 +304,9 @@ qsizetype JsScanner::word(const QChar *p, qsizetype i, qsizetype end, SpanWriter
 }
 
 qsizetype JsScanner::quoted(const QChar *p, qsizetype i, qsizetype end, SpanWriter &w,
-                            char16_t quote)
+                            char16_t quote, bool lineEnds)
 {
-    const Scanned s = scanQuoted(p, i, end, quote, true, m_pend != None);
+    const Scanned s = scanQuoted(p, i, end, quote, lineEnds, m_pend != None);
     m_pend = s.pending ? quint8(Escape) : quint8(None);
     w.add(i, s.end - i, TextStyle::String);
     if (s.closed) {
@@ -369,18 +369,6 @@ qsizetype JsScanner::templateText(const QChar *p, qsizetype i, qsizetype end, Sp
     }
     w.add(i, j - i, TextStyle::String);
     return j;
-}
-
-qsizetype JsScanner::flatTemplate(const QChar *p, qsizetype i, qsizetype end, SpanWriter &w)
-{
-    const Scanned s = scanQuoted(p, i, end, u'`', false, m_pend != None);
-    m_pend = s.pending ? quint8(Escape) : quint8(None);
-    w.add(i, s.end - i, TextStyle::String);
-    if (s.closed) {
-        m_mode = Code;
-        m_operand = true;
-    }
-    return s.end;
 }
 
 qsizetype JsScanner::lineComment(const QChar *p, qsizetype i, qsizetype end, SpanWriter &w)

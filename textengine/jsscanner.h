@@ -56,9 +56,11 @@ private:
 
     qsizetype code(const QChar *p, qsizetype i, qsizetype end, SpanWriter &w);
     qsizetype word(const QChar *p, qsizetype i, qsizetype end, SpanWriter &w, quint8 was);
-    qsizetype quoted(const QChar *p, qsizetype i, qsizetype end, SpanWriter &w, char16_t quote);
+    // A string in quote, unclosed at its line's end when lineEnds; a template
+    // nested too deep to follow is read as a string over lines.
+    qsizetype quoted(const QChar *p, qsizetype i, qsizetype end, SpanWriter &w, char16_t quote,
+                     bool lineEnds = true);
     qsizetype templateText(const QChar *p, qsizetype i, qsizetype end, SpanWriter &w);
-    qsizetype flatTemplate(const QChar *p, qsizetype i, qsizetype end, SpanWriter &w);
     qsizetype lineComment(const QChar *p, qsizetype i, qsizetype end, SpanWriter &w);
     qsizetype blockComment(const QChar *p, qsizetype i, qsizetype end, SpanWriter &w);
     qsizetype regex(const QChar *p, qsizetype i, qsizetype end, SpanWriter &w);
