@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-jobs=$(nproc)
+jobs=${KALTO_JOBS:-$(nproc)}
 export QT_QPA_PLATFORM=offscreen
 
 echo "== Format =="
