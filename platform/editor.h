@@ -104,6 +104,11 @@ public:
     bool highlighting() const { return m_highlighting; }
     // The colouring shown now; null for none.
     const textengine::Highlighter *highlighter() const;
+    // The colouring of the document's language, also while highlighting is off.
+    const textengine::Highlighter *languageHighlighter() const { return m_languageHighlighter; }
+    // The text, for commands that work out a change of it; they change it
+    // through the editor (replaceRange).
+    const textengine::TextDocument &document() const { return m_document; }
 
     // A gutter left of the text with the line numbers, counted from 1.
     void setLineNumbers(bool on);
