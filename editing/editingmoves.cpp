@@ -64,13 +64,13 @@ EditingMoves::EditingMoves(QWidget *window, EditingToolsHost &host, MenuShortcut
     m_items.commentItem =
         item(QStringLiteral("Zako&mentovat / odkomentovat"), QKeySequence(ctrl | Qt::Key_Slash));
     m_items.duplicateItem =
-        item(QStringLiteral("&Duplikovat řádek"), QKeySequence(ctrl | Qt::Key_D));
+        item(QStringLiteral("D&uplikovat řádek"), QKeySequence(ctrl | Qt::Key_D));
     m_items.moveUpItem =
         item(QStringLiteral("Přesunout řádek nah&oru"), QKeySequence(ctrl | shift | Qt::Key_Up));
     m_items.moveDownItem =
-        item(QStringLiteral("Přesunout řádek do&lů"), QKeySequence(ctrl | shift | Qt::Key_Down));
+        item(QStringLiteral("Pře&sunout řádek dolů"), QKeySequence(ctrl | shift | Qt::Key_Down));
     m_items.deleteLineItem =
-        item(QStringLiteral("Smazat řá&dek"), QKeySequence(ctrl | shift | Qt::Key_K));
+        item(QStringLiteral("Sm&azat řádek"), QKeySequence(ctrl | shift | Qt::Key_K));
     edit->addSeparator();
     m_items.indentItem =
         item(QStringLiteral("Odsad&it"), QKeySequence(ctrl | Qt::Key_BracketRight));

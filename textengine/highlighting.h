@@ -50,9 +50,9 @@ using HighlightState = quint64;
 enum class Language : quint8 { Plain, Html, Css, JavaScript, Php };
 enum class Place : quint8 {
     Text,    // an HTML page's text, or plain text
-    Markup,  // inside a tag, a doctype or other markup, outside a value
+    Markup,  // inside a tag, a doctype or other markup, outside a quoted value
     Code,    // CSS, JavaScript or PHP outside strings and comments
-    String,  // a string, a regular expression, an attribute's value
+    String,  // a string, a regular expression, an attribute's quoted value
     Comment, // a comment of any language
 };
 struct TextContext

@@ -746,7 +746,8 @@ TextContext HtmlScanner::context() const
             js.load(m_sub);
             return js.context();
         }
-        return {Language::Html, Place::String};
+        // A space or ">" ends an unquoted value: it is the tag's text.
+        return {Language::Html, m_state == ValueBare ? Place::Markup : Place::String};
     case Comment:
     case BogusComment:
         return {Language::Html, Place::Comment};

@@ -127,6 +127,8 @@ void TestMoves::context_data()
                                     << "<|" << Language::Html << Place::Markup;
     QTest::newRow("value") << "html"
                            << "<a href=\"x|\">" << Language::Html << Place::String;
+    QTest::newRow("unquoted value") << "html"
+                                    << "<a href=x|" << Language::Html << Place::Markup;
     QTest::newRow("comment over lines") << "html"
                                         << "<!-- a\nb| -->" << Language::Html << Place::Comment;
     QTest::newRow("style element") << "html"
@@ -424,6 +426,10 @@ void TestMoves::closing_data()
                                      << "<DiV|"
                                      << ">"
                                      << "<DiV>|</DiV>";
+    QTest::newRow("after an unquoted value") << "html"
+                                             << "<a href=x|"
+                                             << ">"
+                                             << "<a href=x>|</a>";
     QTest::newRow("void element") << "html"
                                   << "<br|"
                                   << ">"
