@@ -16,6 +16,7 @@
 #include "textengine/highlighters.h"
 #include "textengine/textdocument.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -110,6 +111,8 @@ private Q_SLOTS:
     void brackets_data();
     void brackets();
     void editorOptions();
+    void randomMovesUndoEachOther_data();
+    void randomMovesUndoEachOther();
 };
 
 void TestMoves::context_data()
@@ -727,6 +730,120 @@ void TestMoves::editorOptions()
     QVERIFY(ini.writeString(QStringLiteral("editor"), QStringLiteral("indentwidth"),
                             QStringLiteral("x")));
     QCOMPARE(editoroptions::read(ini).indentWidth, 4);
+}
+
+void TestMoves::randomMovesUndoEachOther_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<QString>("language");
+    QTest::newRow("script") << 21u << "js";
+    QTest::newRow("page") << 22u << "html";
+    QTest::newRow("style sheet") << 23u << "css";
+}
+
+// Random texts and selections: each move's edit keeps its promises (in order,
+// inside the text, a selection inside the result), and the moves that undo
+// one another give the text back: duplicate and delete, up and down, indent
+// and unindent, a comment toggled twice; a matched bracket matches back.
+void TestMoves::randomMovesUndoEachOther()
+{
+    QFETCH(quint32, seed);
+    QFETCH(QString, language);
+    qInfo("seed %u", seed);
+    QRandomGenerator rng(seed);
+    const QStringList pieces = {"a",    "bc",   " ",   "  ", "\t",    "(",   ")",
+                                "{",    "}",    "[",   "]",  "'x'",   "<p>", "</p>",
+                                "\r\n", "\r\n", "// ", "x;", "\r\n  "};
+    auto randomText = [&] {
+        QString text;
+        const int n = rng.bounded(40);
+        for (int i = 0; i < n; ++i)
+            text += pieces.at(rng.bounded(int(pieces.size())));
+        return text;
+    };
+    const textengine::Highlighter *highlighter = highlighterFor(language);
+    // Applies an edit to a copy of the text; the text after and the selection.
+    auto apply = [](const QString &text, const TextEdit &edit, Written &out) {
+        TextDocument doc;
+        doc.setText(text);
+        qsizetype end = 0;
+        for (const auto &r : edit.replacements) {
+            if (r.offset < end || r.length < 0 || r.offset + r.length > doc.length())
+                return false;
+            end = r.offset + r.length;
+        }
+        for (auto it = edit.replacements.rbegin(); it != edit.replacements.rend(); ++it)
+            doc.replace(it->offset, it->length, it->text);
+        out = {doc.toString(), edit.selectionAfter};
+        const auto inside = [&doc](qsizetype p) { return p >= 0 && p <= doc.length(); };
+        return inside(out.selection.anchor) && inside(out.selection.position);
+    };
+    for (int step = 0; step < 1500; ++step) {
+        TextDocument doc;
+        doc.setText(randomText());
+        const QString text = doc.toString();
+        // Places between a CR and its LF are no places in the text.
+        auto place = [&] {
+            qsizetype p = rng.bounded(int(text.size() + 1));
+            return p > 0 && text.at(p - 1) == u'\r' ? p - 1 : p;
+        };
+        const TextSelection selection{place(), place()};
+        const QString where =
+            QStringLiteral("step %1: ").arg(step) + write(text, selection).replace(u'\n', u'⏎');
+        const QByteArray context = where.toUtf8();
+        Written after, back;
+        auto undone = [&](const std::optional<TextEdit> &first, auto second) {
+            if (!first)
+                return true;
+            if (!apply(text, *first, after))
+                return false;
+            TextDocument changed;
+            changed.setText(after.text);
+            const std::optional<TextEdit> again = second(changed, after.selection);
+            return again && apply(after.text, *again, back) && back.text == text;
+        };
+        QVERIFY2(undone(editing::duplicateLines(doc, selection), editing::deleteLines), context);
+        QVERIFY2(undone(editing::moveLinesUp(doc, selection), editing::moveLinesDown), context);
+        // Moved back, the selection is where it was.
+        if (editing::moveLinesUp(doc, selection))
+            QVERIFY2(back.selection.anchor == selection.anchor &&
+                         back.selection.position == selection.position,
+                     context);
+        const editing::IndentUnit unit{int(rng.bounded(1, 5)), rng.bounded(2) == 1};
+        QVERIFY2(undone(editing::indentLines(doc, selection, unit),
+                        [unit](const TextDocument &d, TextSelection s) {
+                            return editing::unindentLines(d, s, unit);
+                        }),
+                 context);
+        if (const std::optional<TextEdit> tab = editing::typeTab(doc, selection, unit))
+            QVERIFY2(apply(text, *tab, after), context);
+        {
+            const editing::SourceText source(doc, highlighter);
+            // Commented, the text comes back when toggled again; taken off,
+            // a comment inside a comment stays.
+            const std::optional<TextEdit> comment = editing::toggleComment(source, selection);
+            if (comment) {
+                QVERIFY2(apply(text, *comment, after), context);
+                if (after.text.size() > text.size())
+                    QVERIFY2(undone(comment,
+                                    [highlighter](const TextDocument &d, TextSelection s) {
+                                        const editing::SourceText again(d, highlighter);
+                                        return editing::toggleComment(again, s);
+                                    }),
+                             context);
+            }
+            for (QChar c : QStringLiteral("({['\"`)>/")) {
+                if (const std::optional<TextEdit> typed =
+                        editing::typedWithClosing(source, selection, c))
+                    QVERIFY2(apply(text, *typed, after), context);
+            }
+            const editing::BracketMatch match =
+                editing::matchingBracket(source, selection.position);
+            if (match.partner >= 0)
+                QVERIFY2(editing::matchingBracket(source, match.partner).partner == match.bracket,
+                         context);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMoves)
