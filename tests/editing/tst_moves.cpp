@@ -803,6 +803,18 @@ void TestMoves::randomMovesUndoEachOther()
             return again && apply(after.text, *again, back) && back.text == text;
         };
         QVERIFY2(undone(editing::duplicateLines(doc, selection), editing::deleteLines), context);
+        // Lines moved down onto the end keep a selection up to the end, which
+        // leaves out a last line that is empty: those lines cannot go back as one.
+        const std::optional<TextEdit> down = editing::moveLinesDown(doc, selection);
+        if (down) {
+            QVERIFY2(apply(text, *down, after), context);
+            const bool toEnd =
+                std::max(after.selection.anchor, after.selection.position) == after.text.size();
+            if (!toEnd || !after.text.endsWith(QStringLiteral("\r\n")))
+                QVERIFY2(undone(down, editing::moveLinesUp), context);
+        }
+        if (const std::optional<TextEdit> deleted = editing::deleteLines(doc, selection))
+            QVERIFY2(apply(text, *deleted, after), context);
         QVERIFY2(undone(editing::moveLinesUp(doc, selection), editing::moveLinesDown), context);
         // Moved back, the selection is where it was.
         if (editing::moveLinesUp(doc, selection))
