@@ -70,7 +70,8 @@ std::optional<TextEdit> unindentLines(const TextDocument &doc, TextSelection sel
     return editOf(std::move(replacements), selection);
 }
 
-std::optional<TextEdit> typeTab(const TextDocument &doc, TextSelection selection, IndentUnit unit)
+std::optional<TextEdit> typeTab(const TextDocument &doc, TextSelection selection, IndentUnit unit,
+                                int tabColumns)
 {
     const LineSpan lines = selectedLines(doc, selection);
     if (lines.last > lines.first)
@@ -82,7 +83,7 @@ std::optional<TextEdit> typeTab(const TextDocument &doc, TextSelection selection
         const qsizetype lineStart = doc.lineStart(lines.first);
         qsizetype column = 0;
         for (const QChar c : doc.text(lineStart, from - lineStart))
-            column = c == u'\t' ? (column / unit.width + 1) * unit.width : column + 1;
+            column = c == u'\t' ? (column / tabColumns + 1) * tabColumns : column + 1;
         text = QString(unit.width - column % unit.width, u' ');
     }
     TextEdit edit;

@@ -34,9 +34,11 @@ std::optional<textengine::TextEdit> unindentLines(const textengine::TextDocument
                                                   textengine::TextSelection selection,
                                                   IndentUnit unit);
 // Tab: over several lines it indents them; otherwise the selection becomes a
-// tab, or the spaces up to the next multiple of the width (tabs before
-// counted at that width). Nothing to do only over several empty lines.
+// tab, or the spaces up to the next multiple of the width, the tabs before it
+// taken as the view shows them, tabColumns wide. Nothing to do only over
+// several empty lines.
 std::optional<textengine::TextEdit> typeTab(const textengine::TextDocument &doc,
-                                            textengine::TextSelection selection, IndentUnit unit);
+                                            textengine::TextSelection selection, IndentUnit unit,
+                                            int tabColumns = 8);
 
 } // namespace editing

@@ -301,8 +301,8 @@ void TestMoves::indentation_data()
                                                     << "ab  |";
     QTest::newRow("tab as spaces at a stop") << "tab" << 4 << false << "abcd|"
                                              << "abcd    |";
-    QTest::newRow("tab as spaces after a tab") << "tab" << 4 << false << "\ta|"
-                                               << "\ta   |";
+    QTest::newRow("tab as spaces after a tab, 8 columns wide") << "tab" << 3 << false << "\ta|"
+                                                               << "\ta   |";
     QTest::newRow("tab over lines indents") << "tab" << 3 << false << "a«b\nc|d"
                                             << "   a«b\n   c|d";
     QTest::newRow("tab over empty lines") << "tab" << 4 << false << "«\n\n|"
