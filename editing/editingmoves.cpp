@@ -132,7 +132,8 @@ void EditingMoves::toggleComment()
     if (!editor)
         return;
     run([editor](const TextDocument &doc, TextSelection selection) {
-        const editing::SourceText source(doc, editor->languageHighlighter());
+        const editing::SourceText source(doc, editor->languageHighlighter(),
+                                         editor->languageLineStates());
         return editing::toggleComment(source, selection);
     });
 }

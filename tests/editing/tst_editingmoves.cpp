@@ -46,6 +46,7 @@ private Q_SLOTS:
     void commandsByTheirKeys_data();
     void commandsByTheirKeys();
     void commandsNeedADocument();
+    void commentKnowsTheLanguageWithColouringOff();
     void settingsDialogKeepsTheOptions();
     void settingsDialogCancelledWritesNothing();
 
@@ -208,6 +209,19 @@ void TestEditingMoves::commandsNeedADocument()
     QTest::keyClick(editor(), Qt::Key_D, Qt::ControlModifier);
     QCOMPARE(editor()->text(), QStringLiteral("x\r\nx"));
     QVERIFY(items.duplicateItem->isEnabled());
+}
+
+void TestEditingMoves::commentKnowsTheLanguageWithColouringOff()
+{
+    for (const bool colouring : {true, false}) {
+        Editor *e = open(QStringLiteral("<style>\np { }\n</style>\n<script>\n|go();\n</script>"));
+        e->setHighlighting(colouring);
+        QTest::keyClick(e, Qt::Key_Slash, Qt::ControlModifier);
+        QCOMPARE(e->line(4), QStringLiteral("// go();"));
+        e->setSelStart(e->lineStart(1));
+        QTest::keyClick(e, Qt::Key_Slash, Qt::ControlModifier);
+        QCOMPARE(e->line(1), QStringLiteral("/* p { } */"));
+    }
 }
 
 void TestEditingMoves::settingsDialogKeepsTheOptions()
