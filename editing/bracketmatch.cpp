@@ -15,39 +15,18 @@ using textengine::TextStyle;
 
 namespace {
 
+// Each opening bracket before its closing one.
+const QString &bracketPairs()
+{
+    static const QString pairs = QStringLiteral("()[]{}");
+    return pairs;
+}
+
 // 1 for an opening bracket, -1 for a closing one, 0 for anything else.
 int bracketSide(QChar c)
 {
-    switch (c.unicode()) {
-    case u'(':
-    case u'[':
-    case u'{':
-        return 1;
-    case u')':
-    case u']':
-    case u'}':
-        return -1;
-    default:
-        return 0;
-    }
-}
-
-QChar partnerOf(QChar c)
-{
-    switch (c.unicode()) {
-    case u'(':
-        return u')';
-    case u')':
-        return u'(';
-    case u'[':
-        return u']';
-    case u']':
-        return u'[';
-    case u'{':
-        return u'}';
-    default:
-        return u'{';
-    }
+    const qsizetype i = bracketPairs().indexOf(c);
+    return i < 0 ? 0 : i % 2 == 0 ? 1 : -1;
 }
 
 enum class Kind { Other, String, Comment };
@@ -67,6 +46,12 @@ Kind kindAt(const QList<StyleSpan> &spans, qsizetype column)
 
 } // namespace
 
+QChar bracketPartner(QChar c)
+{
+    const qsizetype i = bracketPairs().indexOf(c);
+    return i < 0 ? QChar() : bracketPairs().at(i ^ 1);
+}
+
 BracketMatch matchingBracket(const SourceText &source, qsizetype caret, qsizetype reach)
 {
     const textengine::TextDocument &doc = source.document();
@@ -78,7 +63,7 @@ BracketMatch matchingBracket(const SourceText &source, qsizetype caret, qsizetyp
     else
         return match;
     const QChar bracket = doc.charAt(match.bracket);
-    const QChar partner = partnerOf(bracket);
+    const QChar partner = bracketPartner(bracket);
     const int step = bracketSide(bracket);
     const qsizetype bracketLine = doc.lineOfOffset(match.bracket);
     const qsizetype bracketColumn = match.bracket - doc.lineStart(bracketLine);

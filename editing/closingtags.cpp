@@ -1,5 +1,6 @@
 #include "editing/closingtags.h"
 
+#include "editing/bracketmatch.h"
 #include "editing/sourcetext.h"
 #include "textengine/tagscan.h"
 #include "textengine/textdocument.h"
@@ -55,23 +56,14 @@ std::optional<TextEdit> endTagFor(const TextDocument &doc, qsizetype caret)
     return insertion(caret, u'>' + endTag, caret + 1);
 }
 
+// The partner an opening bracket or quote gets; QChar() for anything else.
 QChar partnerOf(QChar c, Language language)
 {
-    switch (c.unicode()) {
-    case u'(':
-        return u')';
-    case u'[':
-        return u']';
-    case u'{':
-        return u'}';
-    case u'"':
-    case u'\'':
+    if (c == u'(' || c == u'[' || c == u'{')
+        return editing::bracketPartner(c);
+    if (c == u'"' || c == u'\'' || (c == u'`' && language == Language::JavaScript))
         return c;
-    case u'`':
-        return language == Language::JavaScript ? c : QChar();
-    default:
-        return QChar();
-    }
+    return QChar();
 }
 
 bool isQuote(QChar c)

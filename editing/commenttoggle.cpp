@@ -32,26 +32,6 @@ qsizetype indentOf(const QString &line)
     return n;
 }
 
-// The selection after: its lower end stays before what goes in at its place,
-// the upper end (or a caret alone) goes after it.
-TextSelection mapped(const std::vector<TextReplacement> &replacements, TextSelection s)
-{
-    const bool selected = s.anchor != s.position;
-    const bool anchorLow = s.anchor < s.position;
-    return {mapOffset(replacements, s.anchor, !selected || !anchorLow),
-            mapOffset(replacements, s.position, !selected || anchorLow)};
-}
-
-std::optional<TextEdit> editOf(std::vector<TextReplacement> replacements, TextSelection selection)
-{
-    if (replacements.empty())
-        return std::nullopt;
-    TextEdit edit;
-    edit.selectionAfter = mapped(replacements, selection);
-    edit.replacements = std::move(replacements);
-    return edit;
-}
-
 std::optional<TextEdit> toggleLineComments(const TextDocument &doc, LineSpan lines,
                                            TextSelection selection)
 {
@@ -72,7 +52,7 @@ std::optional<TextEdit> toggleLineComments(const TextDocument &doc, LineSpan lin
     if (used.isEmpty()) {
         for (qsizetype line = lines.first; line <= lines.last; ++line)
             replacements.push_back({doc.lineStart(line) + doc.lineLength(line), 0, marker + u' '});
-        return editOf(std::move(replacements), selection);
+        return editOf(std::move(replacements), selection, true);
     }
     for (qsizetype line : used) {
         const qsizetype start = doc.lineStart(line);
@@ -85,7 +65,7 @@ std::optional<TextEdit> toggleLineComments(const TextDocument &doc, LineSpan lin
             replacements.push_back({start + indent, 0, marker + u' '});
         }
     }
-    return editOf(std::move(replacements), selection);
+    return editOf(std::move(replacements), selection, true);
 }
 
 std::optional<TextEdit> toggleBlockComment(const SourceText &source, LineSpan lines,
@@ -122,19 +102,19 @@ std::optional<TextEdit> toggleBlockComment(const SourceText &source, LineSpan li
     if (text.size() >= open.size() + close.size() && text.startsWith(open) &&
         text.endsWith(close)) {
         uncomment(from, to - close.size());
-        return editOf(std::move(replacements), selection);
+        return editOf(std::move(replacements), selection, true);
     }
     if (source.contextAt(from).place == Place::Comment) {
         const qsizetype openAt = doc.findBackward(open, from + open.size());
         const qsizetype closeAt = doc.find(close, std::max(from, openAt + open.size()));
         if (openAt >= 0 && closeAt >= 0) {
             uncomment(openAt, closeAt);
-            return editOf(std::move(replacements), selection);
+            return editOf(std::move(replacements), selection, true);
         }
     }
     replacements.push_back({from, 0, open + u' '});
     replacements.push_back({to, 0, u' ' + close});
-    return editOf(std::move(replacements), selection);
+    return editOf(std::move(replacements), selection, true);
 }
 
 } // namespace

@@ -8,16 +8,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-namespace {
-
-// Places w at x,y with the given size, wider when its caption needs it.
-void place(QWidget *w, int x, int y, int width, int height)
-{
-    w->setGeometry(x, y, qMax(width, w->sizeHint().width()), qMax(height, w->sizeHint().height()));
-}
-
-} // namespace
-
 EditorSettingsDialog::EditorSettingsDialog()
 {
     setWindowTitle(QStringLiteral("Nastavení editoru"));
@@ -44,27 +34,19 @@ EditorSettingsDialog::EditorSettingsDialog()
     cancelButton = new QPushButton(QStringLiteral("Storno"), this);
 
     typingBox->setGeometry(8, 8, 281, 97);
-    place(multiUndoBox, 16, 22, 257, 17);
-    place(tabIndentBox, 16, 46, 257, 17);
-    place(closeTagsBox, 16, 70, 257, 17);
+    toolwindows::placeControl(multiUndoBox, 16, 22, 257, 17);
+    toolwindows::placeControl(tabIndentBox, 16, 46, 257, 17);
+    toolwindows::placeControl(closeTagsBox, 16, 70, 257, 17);
     indentBox->setGeometry(8, 112, 281, 73);
-    place(widthLabel, 16, 26, 89, 17);
-    place(widthBox, widthLabel->geometry().right() + 8, 22, 49, 21);
-    place(indentTabsBox, 16, 48, 249, 17);
+    toolwindows::placeControl(widthLabel, 16, 26, 89, 17);
+    toolwindows::placeControl(widthBox, widthLabel->geometry().right() + 8, 22, 49, 21);
+    toolwindows::placeControl(indentTabsBox, 16, 48, 249, 17);
     okButton->setGeometry(169, 192, 54, 25);
     cancelButton->setGeometry(230, 192, 57, 25);
     // A caption wider than its box would be cut off: the dialog grows instead.
-    int right = 295;
-    for (QWidget *w : {static_cast<QWidget *>(multiUndoBox), static_cast<QWidget *>(tabIndentBox),
-                       static_cast<QWidget *>(closeTagsBox), static_cast<QWidget *>(widthBox),
-                       static_cast<QWidget *>(indentTabsBox)})
-        right = qMax(right, w->geometry().right() + 8 + 8 + 8);
-    if (right > 295) {
-        typingBox->resize(right - 16, typingBox->height());
-        indentBox->resize(right - 16, indentBox->height());
-        okButton->move(okButton->x() + right - 295, okButton->y());
-        cancelButton->move(cancelButton->x() + right - 295, cancelButton->y());
-    }
+    const int right = toolwindows::widenForCaptions(
+        295, {multiUndoBox, tabIndentBox, closeTagsBox, widthBox, indentTabsBox},
+        {typingBox, indentBox}, {okButton, cancelButton});
     setFixedSize(right, 225);
 
     setTabOrder(multiUndoBox, tabIndentBox);

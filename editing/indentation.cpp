@@ -13,31 +13,6 @@ using textengine::TextEdit;
 using textengine::TextReplacement;
 using textengine::TextSelection;
 
-namespace {
-
-// The selection after the replacements: an end at the very start of a line
-// keeps its place there, so that whole lines stay selected; a caret alone
-// goes along with its line's text.
-TextSelection selectionAfter(const std::vector<TextReplacement> &replacements,
-                             TextSelection selection)
-{
-    const bool selected = selection.anchor != selection.position;
-    return {mapOffset(replacements, selection.anchor, !selected),
-            mapOffset(replacements, selection.position, !selected)};
-}
-
-std::optional<TextEdit> editOf(std::vector<TextReplacement> replacements, TextSelection selection)
-{
-    if (replacements.empty())
-        return std::nullopt;
-    TextEdit edit;
-    edit.selectionAfter = selectionAfter(replacements, selection);
-    edit.replacements = std::move(replacements);
-    return edit;
-}
-
-} // namespace
-
 std::optional<TextEdit> indentLines(const TextDocument &doc, TextSelection selection,
                                     IndentUnit unit)
 {
@@ -47,7 +22,7 @@ std::optional<TextEdit> indentLines(const TextDocument &doc, TextSelection selec
         if (lines.first == lines.last || doc.lineLength(line) > 0)
             replacements.push_back({doc.lineStart(line), 0, unit.text()});
     }
-    return editOf(std::move(replacements), selection);
+    return editOf(std::move(replacements), selection, false);
 }
 
 std::optional<TextEdit> unindentLines(const TextDocument &doc, TextSelection selection,
@@ -67,7 +42,7 @@ std::optional<TextEdit> unindentLines(const TextDocument &doc, TextSelection sel
         if (n > 0)
             replacements.push_back({start, n, QString()});
     }
-    return editOf(std::move(replacements), selection);
+    return editOf(std::move(replacements), selection, false);
 }
 
 std::optional<TextEdit> typeTab(const TextDocument &doc, TextSelection selection, IndentUnit unit,

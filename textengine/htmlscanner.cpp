@@ -635,17 +635,7 @@ void HtmlScanner::content(const QChar *p, qsizetype i, qsizetype end, SpanWriter
 
 bool HtmlScanner::contentInCode() const
 {
-    if (m_kind == Script) {
-        JsScanner js(true);
-        js.load(m_sub);
-        return js.inCode();
-    }
-    if (m_kind == Style) {
-        CssScanner css(CssScanner::PageSheet);
-        css.load(m_sub);
-        return css.inCode();
-    }
-    return true;
+    return (m_kind != Script && m_kind != Style) || context().place == Place::Code;
 }
 
 void PageScanner::load(quint64 state)

@@ -13,6 +13,7 @@
 // Runs on the display when there is one, otherwise offscreen.
 // Usage: bench_editing [runs]
 
+#include "bench/support/benchclock.h"
 #include "bench/support/benchtexts.h"
 #include "editing/commenttoggle.h"
 #include "editing/sourcetext.h"
@@ -35,22 +36,14 @@ using textengine::TextSearch;
 
 namespace {
 
+using benchclock::median;
+using benchclock::ms;
+
 constexpr int kLines = 1000000;
 constexpr int kTargetLine = kLines - 1000;
 
 // Keeps a baseline's result from being optimised away.
 volatile qsizetype sink;
-
-double ms(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void key(Editor &editor, int code, Qt::KeyboardModifiers modifiers, const QString &text = {})
 {

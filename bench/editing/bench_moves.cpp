@@ -8,6 +8,7 @@
 // - the bracket matching one at the caret.
 // Usage: bench_moves [runs]
 
+#include "bench/support/benchclock.h"
 #include "bench/support/benchtexts.h"
 #include "editing/bracketmatch.h"
 #include "editing/closingtags.h"
@@ -32,16 +33,13 @@ using textengine::TextSelection;
 
 namespace {
 
+using benchclock::median;
+using benchclock::ms;
+
 constexpr int kLines = 1000000;
 constexpr int kTargetLine = kLines - 1000;
 
 volatile qsizetype sink;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void measure(const char *what, int runs, const std::function<qsizetype()> &work)
 {
@@ -50,7 +48,7 @@ void measure(const char *what, int runs, const std::function<qsizetype()> &work)
         QElapsedTimer t;
         t.start();
         sink = work();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
+        times.push_back(ms(t));
     }
     std::printf("%-58s %12.1f µs\n", what, median(times) * 1000);
 }

@@ -16,10 +16,12 @@
 #include "textengine/highlighters.h"
 #include "textengine/textdocument.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <optional>
 
 using textengine::Language;
@@ -78,6 +80,18 @@ QString applied(TextDocument &doc, const std::optional<TextEdit> &edit)
     for (auto it = edit->replacements.rbegin(); it != edit->replacements.rend(); ++it)
         doc.replace(it->offset, it->length, it->text);
     return write(doc.toString(), edit->selectionAfter);
+}
+
+using Move = std::function<std::optional<TextEdit>(const TextDocument &, TextSelection)>;
+
+// What the move makes of a text written with its selection, written back.
+QString outcome(const QString &before, const Move &move)
+{
+    const Written w = parse(before);
+    TextDocument doc;
+    doc.setText(w.text);
+    const std::optional<TextEdit> edit = move(doc, w.selection);
+    return applied(doc, edit);
 }
 
 const textengine::Highlighter *highlighterFor(const QString &language)
@@ -249,19 +263,11 @@ void TestMoves::lineCommands()
     QFETCH(QString, command);
     QFETCH(QString, before);
     QFETCH(QString, after);
-    const Written w = parse(before);
-    TextDocument doc;
-    doc.setText(w.text);
-    std::optional<TextEdit> edit;
-    if (command == QLatin1String("duplicate"))
-        edit = editing::duplicateLines(doc, w.selection);
-    else if (command == QLatin1String("up"))
-        edit = editing::moveLinesUp(doc, w.selection);
-    else if (command == QLatin1String("down"))
-        edit = editing::moveLinesDown(doc, w.selection);
-    else
-        edit = editing::deleteLines(doc, w.selection);
-    QCOMPARE(applied(doc, edit), after);
+    const QHash<QString, Move> moves = {{"duplicate", editing::duplicateLines},
+                                        {"up", editing::moveLinesUp},
+                                        {"down", editing::moveLinesDown},
+                                        {"delete", editing::deleteLines}};
+    QCOMPARE(outcome(before, moves.value(command)), after);
 }
 
 void TestMoves::indentation_data()
@@ -316,18 +322,16 @@ void TestMoves::indentation()
     QFETCH(bool, tabs);
     QFETCH(QString, before);
     QFETCH(QString, after);
-    const Written w = parse(before);
-    TextDocument doc;
-    doc.setText(w.text);
     const editing::IndentUnit unit{width, tabs};
-    std::optional<TextEdit> edit;
-    if (command == QLatin1String("indent"))
-        edit = editing::indentLines(doc, w.selection, unit);
-    else if (command == QLatin1String("unindent"))
-        edit = editing::unindentLines(doc, w.selection, unit);
-    else
-        edit = editing::typeTab(doc, w.selection, unit);
-    QCOMPARE(applied(doc, edit), after);
+    QCOMPARE(outcome(before,
+                     [&](const TextDocument &doc, TextSelection s) {
+                         if (command == QLatin1String("indent"))
+                             return editing::indentLines(doc, s, unit);
+                         if (command == QLatin1String("unindent"))
+                             return editing::unindentLines(doc, s, unit);
+                         return editing::typeTab(doc, s, unit);
+                     }),
+             after);
 }
 
 void TestMoves::comments_data()
@@ -394,15 +398,12 @@ void TestMoves::comments()
     QFETCH(QString, language);
     QFETCH(QString, before);
     QFETCH(QString, after);
-    const Written w = parse(before);
-    TextDocument doc;
-    doc.setText(w.text);
-    std::optional<TextEdit> edit;
-    {
-        const editing::SourceText source(doc, highlighterFor(language));
-        edit = editing::toggleComment(source, w.selection);
-    }
-    QCOMPARE(applied(doc, edit), after);
+    QCOMPARE(outcome(before,
+                     [&](const TextDocument &doc, TextSelection s) {
+                         const editing::SourceText source(doc, highlighterFor(language));
+                         return editing::toggleComment(source, s);
+                     }),
+             after);
 }
 
 void TestMoves::closing_data()
@@ -627,15 +628,12 @@ void TestMoves::closing()
     QFETCH(QString, before);
     QFETCH(QString, typed);
     QFETCH(QString, after);
-    const Written w = parse(before);
-    TextDocument doc;
-    doc.setText(w.text);
-    std::optional<TextEdit> edit;
-    {
-        const editing::SourceText source(doc, highlighterFor(language));
-        edit = editing::typedWithClosing(source, w.selection, typed.at(0));
-    }
-    QCOMPARE(applied(doc, edit), after);
+    QCOMPARE(outcome(before,
+                     [&](const TextDocument &doc, TextSelection s) {
+                         const editing::SourceText source(doc, highlighterFor(language));
+                         return editing::typedWithClosing(source, s, typed.at(0));
+                     }),
+             after);
 }
 
 void TestMoves::closingLeavesTheTextOfLongLinesAlone()
