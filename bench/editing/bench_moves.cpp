@@ -3,7 +3,7 @@
 // - comment toggle near the end with the colouring states worked out from the
 //   start (the first time) and known already (as the view knows them);
 // - duplicate, move and delete a line near the end;
-// - indent and unindent 10,000 selected lines;
+// - indent and unindent 10,000 selected lines, and indent every line;
 // - the end tag of a typed ">", the innermost open element of a typed "</";
 // - the bracket matching one at the caret.
 // Usage: bench_moves [runs]
@@ -88,6 +88,10 @@ int main(int argc, char **argv)
     const TextSelection many{doc.lineStart(kTargetLine - 10000), caret};
     measure("indent 10,000 lines", runs, [&] {
         return editing::indentLines(doc, many, {4, false})->replacements.size();
+    });
+    measure("indent every line of the page", 1, [&] {
+        return qsizetype(
+            editing::indentLines(doc, {0, doc.length()}, {4, false})->replacements.size());
     });
     measure("unindent 10,000 lines (none indented)", runs, [&] {
         return qsizetype(editing::unindentLines(doc, many, {4, false}).has_value());
