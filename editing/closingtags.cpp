@@ -43,8 +43,12 @@ TextEdit stepOver(qsizetype caret)
 // The end tag of the start tag that a ">" typed at caret would end.
 std::optional<TextEdit> endTagFor(const TextDocument &doc, qsizetype caret)
 {
-    const qsizetype from =
-        doc.lineStart(doc.lineOfOffset(std::max<qsizetype>(0, caret - tagReach)));
+    // From a line's start, as if outside all markup there; in a very long
+    // line from a tag's reach before the caret.
+    const qsizetype near = std::max<qsizetype>(0, caret - tagReach);
+    qsizetype from = doc.lineStart(doc.lineOfOffset(near));
+    if (near - from > tagReach)
+        from = near;
     const QString text = doc.text(from, caret - from) + u'>';
     const tagscan::StartTag tag = tagscan::startTagAt(text, from, caret);
     if (!tag.isValid() || tag.offset + tag.length() != caret + 1 || tag.selfClosed ||

@@ -121,7 +121,7 @@ private Q_SLOTS:
     void comments();
     void closing_data();
     void closing();
-    void closingLeavesTheTextOfLongLinesAlone();
+    void closingInALongLine();
     void brackets_data();
     void brackets();
     void editorOptions();
@@ -636,10 +636,9 @@ void TestMoves::closing()
              after);
 }
 
-void TestMoves::closingLeavesTheTextOfLongLinesAlone()
+void TestMoves::closingInALongLine()
 {
-    // A tag far into a long line: the text before the caret is read only as
-    // far as a start tag may reach.
+    // A tag far into a long line, read from a tag's reach before it.
     TextDocument doc;
     const QString filler(100000, u'x');
     doc.setText(filler + QStringLiteral("<em"));
