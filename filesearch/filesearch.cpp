@@ -325,6 +325,10 @@ struct FileSearch::Run
     }
     void take(Outcome &o)
     {
+        const qint64 room = maxFindings - counts.kept;
+        if (o.findings.size() > room)
+            o.findings.resize(qMax<qint64>(room, 0));
+        counts.kept += o.findings.size();
         ready.append(std::move(o.findings));
         counts.searched += o.counts.searched;
         counts.binary += o.counts.binary;

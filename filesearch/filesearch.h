@@ -35,6 +35,10 @@ namespace filesearch {
 // Files larger than this are skipped, not read.
 constexpr qint64 hugeFileSize = qint64(100) << 20;
 
+// Findings beyond this many are counted but not kept: no one reads more,
+// and each holds its line.
+constexpr qint64 maxFindings = 100000;
+
 // A result line beyond this many characters is shown cut around the match.
 constexpr int maxShownLine = 240;
 
@@ -106,6 +110,7 @@ struct Counts
     int huge = 0;
     int failed = 0; // files and folders that could not be read
     qint64 matches = 0;
+    qint64 kept = 0; // findings handed over (matches and errors), at most maxFindings
 };
 
 // Runs one search at a time on worker threads and hands the findings to the
