@@ -82,6 +82,7 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
     m_editing = new EditingTools(this, *this,
                                  {m_menu.shortcuts, m_menu.pravy1, m_menu.Vloit2, m_menu.Zobrazit1},
                                  m_tabs, *m_settings);
+    setupFileSearch();
     m_safety = new DocumentSafety(this, *this);
     m_documents = new DocumentSet(this, m_tabs, *m_safety, *this);
 

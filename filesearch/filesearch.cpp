@@ -153,6 +153,7 @@ LineMatcher::LineMatcher(const QString &pattern, const textengine::SearchOptions
     m_regex = QRegularExpression(pattern, po);
     if (!m_regex.isValid()) {
         m_error = m_regex.errorString();
+        m_errorOffset = m_regex.patternErrorOffset();
         m_regex = QRegularExpression();
     }
 }
@@ -533,6 +534,7 @@ bool FileSearch::start(const Query &query,
     if (threads <= 0)
         threads = qBound(1, QThread::idealThreadCount(), 4);
     m_counts = Counts();
+    m_stopped = false;
     m_run = run;
     Run *r = run.get();
     run->threads.emplace_back([r] { r->walk(); });
@@ -546,6 +548,7 @@ void FileSearch::stop()
 {
     if (!m_run)
         return;
+    m_stopped = true;
     m_run->stopping = true;
     m_run->wake.notify_all();
 }
@@ -557,7 +560,7 @@ bool FileSearch::isRunning() const
 
 bool FileSearch::stopped() const
 {
-    return m_run && m_run->stopping;
+    return m_stopped;
 }
 
 void FileSearch::cancel()

@@ -52,6 +52,7 @@ public:
     bool isValid() const;
     // Why the regular expression is invalid, as the engine says it.
     QString patternError() const { return m_error; }
+    qsizetype patternErrorOffset() const { return m_errorOffset; }
     const QString &pattern() const { return m_pattern; }
     const textengine::SearchOptions &options() const { return m_options; }
 
@@ -72,6 +73,7 @@ private:
     textengine::SearchOptions m_options;
     QRegularExpression m_regex;
     QString m_error;
+    qsizetype m_errorOffset = -1;
 };
 
 // One row of the results: a match, or a file (folder) that could not be searched.
@@ -132,6 +134,7 @@ public:
     bool isRunning() const;
     // Counts so far (final after finished).
     Counts counts() const { return m_counts; }
+    // Whether the last search was asked to stop before its end.
     bool stopped() const;
 
     // Ends a search at once, from any state, with nothing more emitted.
@@ -149,6 +152,7 @@ private:
     std::shared_ptr<Run> m_run;
     QTimer m_timer;
     Counts m_counts;
+    bool m_stopped = false;
 };
 
 } // namespace filesearch
