@@ -162,7 +162,7 @@ bool LineMatcher::isValid() const
 {
     if (m_pattern.isEmpty())
         return false;
-    return !m_options.regularExpression || m_regex.isValid();
+    return m_error.isEmpty();
 }
 
 bool LineMatcher::wordBounded(QStringView line, qsizetype start, qsizetype length) const

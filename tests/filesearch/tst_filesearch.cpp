@@ -48,6 +48,8 @@ class TestFileSearch : public QObject
 private Q_SLOTS:
     void lineMatches_data();
     void lineMatches();
+    void validity_data();
+    void validity();
     void findings_data();
     void findings();
     void tooComplexIsAnError();
@@ -90,6 +92,28 @@ void TestFileSearch::lineMatches()
     for (const auto &f : found)
         got << QStringLiteral("%1+%2").arg(f.start).arg(f.length);
     QCOMPARE(got.join(u' '), expected);
+}
+
+void TestFileSearch::validity_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("empty") << "" << "" << false;
+    QTest::newRow("empty regex") << "" << "r" << false;
+    QTest::newRow("plain with a parenthesis") << "(menu" << "" << true;
+    QTest::newRow("unbalanced regex") << "(menu" << "r" << false;
+    QTest::newRow("regex") << "(menu)" << "rw" << true;
+}
+
+void TestFileSearch::validity()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, flags);
+    QFETCH(bool, valid);
+    const LineMatcher m(pattern, opts(flags));
+    QCOMPARE(m.isValid(), valid);
+    QCOMPARE(m.patternError().isEmpty(), valid || pattern.isEmpty());
 }
 
 void TestFileSearch::findings_data()
