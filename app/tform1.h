@@ -134,6 +134,8 @@ public:
     void Uloitjako1Click();
     void Zavt1Click();
     void Uloitve1Click();
+    // Prints the current document through the print dialog (a PDF file too).
+    void Tisk1Click();
     void Zavtve1Click();
     void FormCloseQuery(bool &canClose);
     // Opens an existing file as "Otevřít" does after its dialog: a missing file
