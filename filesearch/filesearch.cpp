@@ -114,29 +114,20 @@ void addFinding(QList<Finding> &findings, QStringView line, int lineNumber, qsiz
     Finding f;
     f.line = lineNumber;
     f.column = int(start + 1);
-    qsizetype from = 0;
-    while (from < start && (line.at(from) == u' ' || line.at(from) == u'\t'))
-        ++from;
-    qsizetype to = line.size();
+    qsizetype from = 0, to = line.size();
     QString lead, tail;
-    if (to - from > maxShownLine) {
+    if (to > maxKeptLine) {
         // Some context before the match, the rest after it.
-        const qsizetype context = maxShownLine / 3;
-        if (start - from > context) {
-            from = start - context;
+        from = qMax<qsizetype>(0, start - maxKeptLine * 3 / 10);
+        to = qMin(line.size(), qMax(from + maxKeptLine, start + length));
+        if (from > 0)
             lead = QStringLiteral("…");
-        }
-        if (to - from > maxShownLine) {
-            to = from + qMax<qsizetype>(maxShownLine, qMin<qsizetype>(length, maxShownLine) +
-                                                          (start - from));
-            to = qMin(to, line.size());
-            if (to < line.size())
-                tail = QStringLiteral("…");
-        }
+        if (to < line.size())
+            tail = QStringLiteral("…");
     }
     f.text = lead + line.mid(from, to - from).toString() + tail;
     f.markStart = int(lead.size() + (start - from));
-    f.markLength = int(qMin(length, to - start));
+    f.markLength = int(length);
     findings.append(std::move(f));
 }
 

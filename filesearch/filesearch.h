@@ -39,8 +39,9 @@ constexpr qint64 hugeFileSize = qint64(100) << 20;
 // and each holds its line.
 constexpr qint64 maxFindings = 100000;
 
-// A result line beyond this many characters is shown cut around the match.
-constexpr int maxShownLine = 240;
+// A line beyond this many characters is kept only around the match (the
+// results panel shortens what it shows further).
+constexpr int maxKeptLine = 1000;
 
 // The matches of a search text in one line of text.
 class LineMatcher
@@ -89,8 +90,8 @@ struct Finding
     bool error = false;
 };
 
-// The findings of one text: each match with its line, the line shown without
-// its leading blanks and cut around the match when long. False, with error
+// The findings of one text: each match with its line, cut around the match
+// when long. False, with error
 // set, when the regular expression gave up on a line; the matches before it
 // are kept.
 bool searchText(QStringView text, const LineMatcher &matcher, QList<Finding> &findings,

@@ -1,23 +1,43 @@
 // Searching a site folder of 10,000 files (500 MB) against grep -r with the
-// same pattern in the same run, and how long the window thread waits at most
-// while the search runs.
+// same pattern in the same run, the findings going into a results panel as in
+// the program, and how long the window thread waits at most while the search
+// runs (no turn of its event loop for that long).
 //
-//   bench_filesearch [folder]   (default: /tmp/kalto-bench-site, made when missing)
+//   QT_QPA_PLATFORM=offscreen bench_filesearch [folder]
+//   (default folder: /tmp/kalto-bench-site, made when missing)
 
 #include "bench/support/benchtexts.h"
-#include "filesearch/filesearch.h"
+#include "filesearch/filesearchtool.h"
+#include "platform/menushortcuts.h"
+#include "platform/resultspanel.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QMenu>
 #include <QProcess>
 #include <QTimer>
 
 #include <cstdio>
 
 namespace {
+
+// The window's part, without a window: the panel is shown on its own.
+class Host : public FileSearchHost
+{
+public:
+    QString defaultSearchFolder() const override { return QString(); }
+    QString selectedSearchText() const override { return QString(); }
+    QHash<QString, textengine::TextSnapshot> openDocumentTexts() const override { return {}; }
+    void showResultsPanel(ResultsPanel *panel) override
+    {
+        panel->resize(1000, 300);
+        panel->show();
+    }
+    bool openAtMatch(const QString &, int, int, int) override { return false; }
+};
 
 constexpr int fileCount = 10000;
 constexpr int folders = 50;
@@ -65,20 +85,16 @@ double grepSeconds(const QString &root, const QString &pattern, bool ignoreCase,
     return t.elapsed() / 1000.0;
 }
 
-double ourSeconds(const QString &root, const QString &pattern, bool matchCase, qint64 &matches,
-                  int &longestWaitMs)
+double ourSeconds(FileSearchTool &tool, const QString &root, const QString &pattern,
+                  bool matchCase, qint64 &matches, int &longestWaitMs)
 {
     filesearch::Query q;
     q.folder = root;
     q.mask = QStringLiteral("*.*");
     q.pattern = pattern;
     q.options.matchCase = matchCase;
-    filesearch::FileSearch search;
     QEventLoop loop;
-    qint64 rows = 0;
-    QObject::connect(&search, &filesearch::FileSearch::found,
-                     [&rows](const QList<filesearch::Finding> &f) { rows += f.size(); });
-    QObject::connect(&search, &filesearch::FileSearch::finished, &loop, &QEventLoop::quit);
+    QObject::connect(tool.search(), &filesearch::FileSearch::finished, &loop, &QEventLoop::quit);
     // The window thread's longest wait between two turns of its event loop.
     QElapsedTimer tick;
     longestWaitMs = 0;
@@ -91,12 +107,14 @@ double ourSeconds(const QString &root, const QString &pattern, bool matchCase, q
     t.start();
     tick.start();
     beat.start();
-    search.start(q, {});
+    tool.run(q);
     loop.exec();
     const double s = t.elapsed() / 1000.0;
-    matches = search.counts().matches;
-    if (rows != search.counts().kept)
-        std::printf("rows %lld != kept %lld\n", rows, search.counts().kept);
+    QObject::disconnect(tool.search(), &filesearch::FileSearch::finished, &loop, nullptr);
+    matches = tool.search()->counts().matches;
+    if (tool.panel()->rowCount() != tool.search()->counts().kept)
+        std::printf("rows %d != kept %lld\n", tool.panel()->rowCount(),
+                    tool.search()->counts().kept);
     return s;
 }
 
@@ -104,7 +122,12 @@ double ourSeconds(const QString &root, const QString &pattern, bool matchCase, q
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
+    QWidget window;
+    QMenu menu;
+    MenuShortcuts shortcuts(&window);
+    Host host;
+    FileSearchTool tool(&window, host, &shortcuts, &menu, nullptr);
     const QString root =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/kalto-bench-site");
     makeSite(root);
@@ -114,11 +137,11 @@ int main(int argc, char **argv)
             int wait = 0;
             // A first pass of each reads the files into the page cache.
             grepSeconds(root, pattern, !matchCase, g);
-            ourSeconds(root, pattern, matchCase, ours, wait);
+            ourSeconds(tool, root, pattern, matchCase, ours, wait);
             double bestGrep = 1e9, bestOurs = 1e9;
             for (int run = 0; run < 3; ++run) {
                 bestGrep = qMin(bestGrep, grepSeconds(root, pattern, !matchCase, g));
-                bestOurs = qMin(bestOurs, ourSeconds(root, pattern, matchCase, ours, wait));
+                bestOurs = qMin(bestOurs, ourSeconds(tool, root, pattern, matchCase, ours, wait));
             }
             std::printf("%-12s %-16s grep -r%s: %.3f s (%lld lines)   file search: %.3f s (%lld "
                         "matches, window waited at most %d ms)   ratio %.2f\n",

@@ -131,14 +131,15 @@ void TestFileSearch::findings_data()
     QTest::newRow("two on a line are two rows")
         << "<p class=a><p class=b>" << "class" << ""
         << QStringList{"1:4:<p [class]=a><p class=b>", "1:15:<p class=a><p [class]=b>"};
-    QTest::newRow("leading blanks left out") << "\n\t  <td>x</td>" << "td" << "w"
-                                             << QStringList{"2:5:<[td]>x</td>", "2:11:<td>x</[td]>"};
+    QTest::newRow("tabs and blanks kept") << "\n\t  <td>x</td>" << "td" << "w"
+                                          << QStringList{"2:5:\t  <[td]>x</td>",
+                                                         "2:11:\t  <td>x</[td]>"};
     QTest::newRow("empty last line") << "x\n" << "^$" << "r" << QStringList{"2:1:[]"};
-    const QString longLine = QString(500, u'a') + QStringLiteral("MATCH") + QString(500, u'b');
+    const QString longLine = QString(2000, u'a') + QStringLiteral("MATCH") + QString(2000, u'b');
     QTest::newRow("long line cut around the match")
         << longLine << "match" << ""
-        << QStringList{QStringLiteral("1:501:…") + QString(80, u'a') + QStringLiteral("[MATCH]") +
-                       QString(155, u'b') + QStringLiteral("…")};
+        << QStringList{QStringLiteral("1:2001:…") + QString(300, u'a') + QStringLiteral("[MATCH]") +
+                       QString(695, u'b') + QStringLiteral("…")};
 }
 
 void TestFileSearch::findings()
