@@ -167,7 +167,8 @@ bool LineMatcher::matchLine(QStringView line, QList<Match> &matches) const
     if (!isValid())
         return true;
     if (!m_options.regularExpression) {
-        const Qt::CaseSensitivity cs = m_options.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        const Qt::CaseSensitivity cs =
+            m_options.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
         for (qsizetype pos = line.indexOf(m_pattern, 0, cs); pos >= 0;) {
             if (wordBounded(line, pos, m_pattern.size())) {
                 matches.append({pos, m_pattern.size()});
@@ -236,9 +237,9 @@ bool searchText(QStringView text, const LineMatcher &matcher, QList<Finding> &fi
             addFinding(findings, line, cursor.line(), m.start, m.length);
         if (end >= text.size())
             return true;
-        start = end + (text.at(end) == u'\r' && end + 1 < text.size() && text.at(end + 1) == u'\n'
-                           ? 2
-                           : 1);
+        start =
+            end +
+            (text.at(end) == u'\r' && end + 1 < text.size() && text.at(end + 1) == u'\n' ? 2 : 1);
     }
 }
 
@@ -272,9 +273,8 @@ Finding errorFinding(const QString &path, const QString &relativePath, const QSt
 
 bool isUtf16(const QByteArray &bytes)
 {
-    return bytes.size() >= 2 &&
-           ((uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE) ||
-            (uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF));
+    return bytes.size() >= 2 && ((uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE) ||
+                                 (uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF));
 }
 
 } // namespace

@@ -47,7 +47,8 @@ FileSearchTool::FileSearchTool(QWidget *window, FileSearchHost &host, MenuShortc
     const QList<QAction *> items = menu->actions();
     const qsizetype at = after ? items.indexOf(after) : -1;
     menu->insertAction(at >= 0 && at + 1 < items.size() ? items.at(at + 1) : nullptr, m_item);
-    shortcuts->add(menu, m_item, {QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_F)});
+    shortcuts->add(menu, m_item,
+                   {QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_F)});
     connect(m_item, &QAction::triggered, this, [this] { ask(); });
 
     m_dialog = new FileSearchDialog(window);
@@ -58,6 +59,8 @@ FileSearchTool::FileSearchTool(QWidget *window, FileSearchHost &host, MenuShortc
     connect(m_search, &filesearch::FileSearch::progress, this, &FileSearchTool::showCounts);
     connect(m_search, &filesearch::FileSearch::finished, this, &FileSearchTool::finished);
     connect(m_panel, &ResultsPanel::stopRequested, m_search, &filesearch::FileSearch::stop);
+    // A search nobody looks at any more need not go on.
+    connect(m_panel, &ResultsPanel::closeRequested, m_search, &filesearch::FileSearch::stop);
     connect(m_panel, &ResultsPanel::activated, this, &FileSearchTool::activate);
 }
 

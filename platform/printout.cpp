@@ -148,8 +148,8 @@ private:
         const QRectF top(0, 0, w, m_headerHeight / 2);
         const QString pages = QStringLiteral("Strana %1 z %2").arg(page).arg(m_pages);
         const QFontMetricsF hm(m_headerFont, m_device);
-        const QString title = hm.elidedText(m_setup.title, Qt::ElideMiddle,
-                                            w - hm.horizontalAdvance(pages) * 1.5);
+        const QString title =
+            hm.elidedText(m_setup.title, Qt::ElideMiddle, w - hm.horizontalAdvance(pages) * 1.5);
         p.drawText(top, Qt::AlignLeft | Qt::AlignVCenter, title);
         p.drawText(top, Qt::AlignRight | Qt::AlignVCenter, pages);
         const qreal y = m_headerHeight * 0.6;

@@ -15,9 +15,9 @@ class QPagedPaintDevice;
 
 struct PrintSetup
 {
-    QString title;       // the file name, or the tab's name for a new document
-    QFont font;          // the editor's font; its point size is kept on paper
-    int tabWidth = 8;    // in columns
+    QString title;    // the file name, or the tab's name for a new document
+    QFont font;       // the editor's font; its point size is kept on paper
+    int tabWidth = 8; // in columns
     bool lineNumbers = false;
     // The document's colouring; null prints plain text.
     const textengine::Highlighter *highlighter = nullptr;

@@ -85,8 +85,8 @@ double grepSeconds(const QString &root, const QString &pattern, bool ignoreCase,
     return t.elapsed() / 1000.0;
 }
 
-double ourSeconds(FileSearchTool &tool, const QString &root, const QString &pattern,
-                  bool matchCase, qint64 &matches, int &longestWaitMs)
+double ourSeconds(FileSearchTool &tool, const QString &root, const QString &pattern, bool matchCase,
+                  qint64 &matches, int &longestWaitMs)
 {
     filesearch::Query q;
     q.folder = root;
@@ -100,9 +100,8 @@ double ourSeconds(FileSearchTool &tool, const QString &root, const QString &patt
     longestWaitMs = 0;
     QTimer beat;
     beat.setInterval(5);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        longestWaitMs = qMax(longestWaitMs, int(tick.restart()));
-    });
+    QObject::connect(&beat, &QTimer::timeout,
+                     [&] { longestWaitMs = qMax(longestWaitMs, int(tick.restart())); });
     QElapsedTimer t;
     t.start();
     tick.start();

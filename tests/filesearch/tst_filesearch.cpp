@@ -67,15 +67,42 @@ void TestFileSearch::lineMatches_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("expected"); // start+length, ...
 
-    QTest::newRow("any case") << "čára" << "" << "Čára a ČÁRA, čárka" << "0+4 7+4";
-    QTest::newRow("match case") << "Div" << "c" << "div Div DIV" << "4+3";
-    QTest::newRow("whole words") << "nav" << "w" << "nav navbar my_nav nav-x" << "0+3 18+3";
-    QTest::newRow("whole word before combining mark") << "e" << "w" << "e\u0301 e" << "3+1";
-    QTest::newRow("regex") << "h[1-6]" << "r" << "<h1>x</H2>" << "1+2 7+2";
-    QTest::newRow("regex anchors at the line") << "^\\s*<li" << "r" << "  <li>" << "0+5";
-    QTest::newRow("regex empty matches move on") << "x*" << "r" << "ab" << "0+0 1+0 2+0";
-    QTest::newRow("regex whole words") << "col\\w*" << "rw" << "color xcolor col" << "0+5 13+3";
-    QTest::newRow("overlapping plain") << "aa" << "" << "aaaa" << "0+2 2+2";
+    QTest::newRow("any case") << "čára"
+                              << ""
+                              << "Čára a ČÁRA, čárka"
+                              << "0+4 7+4";
+    QTest::newRow("match case") << "Div"
+                                << "c"
+                                << "div Div DIV"
+                                << "4+3";
+    QTest::newRow("whole words") << "nav"
+                                 << "w"
+                                 << "nav navbar my_nav nav-x"
+                                 << "0+3 18+3";
+    QTest::newRow("whole word before combining mark") << "e"
+                                                      << "w"
+                                                      << "e\u0301 e"
+                                                      << "3+1";
+    QTest::newRow("regex") << "h[1-6]"
+                           << "r"
+                           << "<h1>x</H2>"
+                           << "1+2 7+2";
+    QTest::newRow("regex anchors at the line") << "^\\s*<li"
+                                               << "r"
+                                               << "  <li>"
+                                               << "0+5";
+    QTest::newRow("regex empty matches move on") << "x*"
+                                                 << "r"
+                                                 << "ab"
+                                                 << "0+0 1+0 2+0";
+    QTest::newRow("regex whole words") << "col\\w*"
+                                       << "rw"
+                                       << "color xcolor col"
+                                       << "0+5 13+3";
+    QTest::newRow("overlapping plain") << "aa"
+                                       << ""
+                                       << "aaaa"
+                                       << "0+2 2+2";
 }
 
 void TestFileSearch::lineMatches()
@@ -99,11 +126,16 @@ void TestFileSearch::validity_data()
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("flags");
     QTest::addColumn<bool>("valid");
-    QTest::newRow("empty") << "" << "" << false;
-    QTest::newRow("empty regex") << "" << "r" << false;
-    QTest::newRow("plain with a parenthesis") << "(menu" << "" << true;
-    QTest::newRow("unbalanced regex") << "(menu" << "r" << false;
-    QTest::newRow("regex") << "(menu)" << "rw" << true;
+    QTest::newRow("empty") << ""
+                           << "" << false;
+    QTest::newRow("empty regex") << ""
+                                 << "r" << false;
+    QTest::newRow("plain with a parenthesis") << "(menu"
+                                              << "" << true;
+    QTest::newRow("unbalanced regex") << "(menu"
+                                      << "r" << false;
+    QTest::newRow("regex") << "(menu)"
+                           << "rw" << true;
 }
 
 void TestFileSearch::validity()
@@ -124,20 +156,27 @@ void TestFileSearch::findings_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("breaks of every kind")
-        << "a x\r\nb\rx c\nd x" << "x" << ""
-        << QStringList{"1:3:a [x]", "3:1:[x] c", "4:3:d [x]"};
-    QTest::newRow("regex, breaks of every kind")
-        << "a x\r\nb\rx c\nd x" << "x$" << "r" << QStringList{"1:3:a [x]", "4:3:d [x]"};
+        << "a x\r\nb\rx c\nd x"
+        << "x"
+        << "" << QStringList{"1:3:a [x]", "3:1:[x] c", "4:3:d [x]"};
+    QTest::newRow("regex, breaks of every kind") << "a x\r\nb\rx c\nd x"
+                                                 << "x$"
+                                                 << "r" << QStringList{"1:3:a [x]", "4:3:d [x]"};
     QTest::newRow("two on a line are two rows")
-        << "<p class=a><p class=b>" << "class" << ""
-        << QStringList{"1:4:<p [class]=a><p class=b>", "1:15:<p class=a><p [class]=b>"};
-    QTest::newRow("tabs and blanks kept") << "\n\t  <td>x</td>" << "td" << "w"
-                                          << QStringList{"2:5:\t  <[td]>x</td>",
-                                                         "2:11:\t  <td>x</[td]>"};
-    QTest::newRow("empty last line") << "x\n" << "^$" << "r" << QStringList{"2:1:[]"};
+        << "<p class=a><p class=b>"
+        << "class"
+        << "" << QStringList{"1:4:<p [class]=a><p class=b>", "1:15:<p class=a><p [class]=b>"};
+    QTest::newRow("tabs and blanks kept")
+        << "\n\t  <td>x</td>"
+        << "td"
+        << "w" << QStringList{"2:5:\t  <[td]>x</td>", "2:11:\t  <td>x</[td]>"};
+    QTest::newRow("empty last line") << "x\n"
+                                     << "^$"
+                                     << "r" << QStringList{"2:1:[]"};
     const QString longLine = QString(2000, u'a') + QStringLiteral("MATCH") + QString(2000, u'b');
     QTest::newRow("long line cut around the match")
-        << longLine << "match" << ""
+        << longLine << "match"
+        << ""
         << QStringList{QStringLiteral("1:2001:…") + QString(300, u'a') + QStringLiteral("[MATCH]") +
                        QString(695, u'b') + QStringLiteral("…")};
 }
@@ -177,16 +216,17 @@ struct FolderRun
     Counts counts;
 };
 
-FolderRun runSearch(const Query &query,
-                    const QHash<QString, textengine::TextSnapshot> &open = {}, int threads = 3)
+FolderRun runSearch(const Query &query, const QHash<QString, textengine::TextSnapshot> &open = {},
+                    int threads = 3)
 {
     FolderRun r;
     FileSearch search;
     QObject::connect(&search, &FileSearch::found, [&r](const QList<Finding> &fs) {
         for (const Finding &f : fs)
-            r.rows << (f.error ? f.relativePath + u'!' + f.text
-                               : QStringLiteral("%1:%2:%3").arg(f.relativePath).arg(f.line).arg(
-                                     f.column));
+            r.rows
+                << (f.error
+                        ? f.relativePath + u'!' + f.text
+                        : QStringLiteral("%1:%2:%3").arg(f.relativePath).arg(f.line).arg(f.column));
     });
     QSignalSpy done(&search, &FileSearch::finished);
     if (!search.start(query, open, threads))
@@ -210,25 +250,25 @@ void TestFileSearch::folder_data()
 
     const QString dflt = QStringLiteral("*.html;*.css;*.js;*.php");
     QTest::newRow("default mask, sorted, folders after files")
-        << dflt << true << "menu" << ""
-        << QStringList{"b.css:1:2", "index.html:2:6", "Z.php:1:1", "sub/deep.html:1:1",
-                       "sub/utf16.html:1:2", "sub/w1250.html:1:6"}
+        << dflt << true << "menu"
+        << "" << QStringList{"b.css:1:2",         "index.html:2:6",     "Z.php:1:1",
+                             "sub/deep.html:1:1", "sub/utf16.html:1:2", "sub/w1250.html:1:6"}
         << "7 1 1 0 6";
-    QTest::newRow("without sub-folders") << dflt << false << "menu" << ""
-                                         << QStringList{"b.css:1:2", "index.html:2:6", "Z.php:1:1"}
-                                         << "4 1 1 0 3";
-    QTest::newRow("a mask of the left panel") << "*.css" << true << "menu" << ""
-                                              << QStringList{"b.css:1:2"} << "1 0 0 0 1";
-    QTest::newRow("every file") << "*.*" << true << "menu" << "c"
-                                << QStringList{"b.css:1:2", "index.html:2:6", "notes.txt:1:1",
-                                               "sub/deep.html:1:1", "sub/utf16.html:1:2",
-                                               "sub/w1250.html:1:6"}
+    QTest::newRow("without sub-folders")
+        << dflt << false << "menu"
+        << "" << QStringList{"b.css:1:2", "index.html:2:6", "Z.php:1:1"} << "4 1 1 0 3";
+    QTest::newRow("a mask of the left panel") << "*.css" << true << "menu"
+                                              << "" << QStringList{"b.css:1:2"} << "1 0 0 0 1";
+    QTest::newRow("every file") << "*.*" << true << "menu"
+                                << "c" << QStringList{"b.css:1:2",          "index.html:2:6",
+                                                      "notes.txt:1:1",      "sub/deep.html:1:1",
+                                                      "sub/utf16.html:1:2", "sub/w1250.html:1:6"}
                                 << "8 1 1 0 6";
-    QTest::newRow("Windows-1250 and UTF-16 decoded") << dflt << true << "žluť" << ""
-                                                     << QStringList{"sub/utf16.html:1:8",
-                                                                    "sub/w1250.html:1:1"}
-                                                     << "7 1 1 0 2";
-    QTest::newRow("regex error is the file's") << "*.js" << true << "(\\w+\\s?)+$" << "r"
+    QTest::newRow("Windows-1250 and UTF-16 decoded")
+        << dflt << true << "žluť"
+        << "" << QStringList{"sub/utf16.html:1:8", "sub/w1250.html:1:1"} << "7 1 1 0 2";
+    QTest::newRow("regex error is the file's") << "*.js" << true << "(\\w+\\s?)+$"
+                                               << "r"
                                                << QStringList{"app.js!Regulární výraz je na řádku "
                                                               "2 příliš složitý, soubor nebyl "
                                                               "prohledán celý."}
@@ -298,7 +338,8 @@ void TestFileSearch::openDocumentAsItStands()
     Query q;
     q.folder = d + u'/';
     q.pattern = QStringLiteral("menu");
-    const FolderRun r = runSearch(q, {{d + "/a.html", a.snapshot()}, {d + "/./b.html", b.snapshot()}});
+    const FolderRun r =
+        runSearch(q, {{d + "/a.html", a.snapshot()}, {d + "/./b.html", b.snapshot()}});
     QCOMPARE(r.rows, (QStringList{"a.html:2:5", "b.html:1:1"}));
     QCOMPARE(r.counts.binary, 0);
 }
@@ -323,8 +364,8 @@ void TestFileSearch::unreadableFolder()
     QVERIFY(QFile::setPermissions(d + "/locked", QFileDevice::Permissions()));
     q.folder = d;
     r = runSearch(q);
-    QFile::setPermissions(d + "/locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                             QFileDevice::ExeOwner);
+    QFile::setPermissions(d + "/locked",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(r.rows.size(), 2);
     QCOMPARE(r.rows.at(0), QStringLiteral("a.html:1:1"));
     QVERIFY2(r.rows.at(1).startsWith(QStringLiteral("locked!")), qPrintable(r.rows.at(1)));

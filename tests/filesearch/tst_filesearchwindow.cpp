@@ -106,9 +106,9 @@ private Q_SLOTS:
             QTest::keyClick(dialog->patternField(), Qt::Key_Return);
             QVERIFY(dialog->isVisible());
             QVERIFY(dialog->messageLabel()->isVisible());
-            QVERIFY2(dialog->messageLabel()->text().startsWith(
-                         QStringLiteral("Chybný regulární výraz")),
-                     qPrintable(dialog->messageLabel()->text()));
+            QVERIFY2(
+                dialog->messageLabel()->text().startsWith(QStringLiteral("Chybný regulární výraz")),
+                qPrintable(dialog->messageLabel()->text()));
             dialog->reject();
         });
         form->fileSearch()->item()->trigger();

@@ -32,10 +32,10 @@ int pdfPages(const QString &pdf)
 // Pixels of page 1 clearly coloured (not black, white or grey).
 int colouredPixels(const QString &pdf, const QString &dir)
 {
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"),
-                                     QStringLiteral("-f"), QStringLiteral("1"),
-                                     QStringLiteral("-l"), QStringLiteral("1"),
-                                     QStringLiteral("-png"), pdf, dir + QStringLiteral("/page")});
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-f"), QStringLiteral("1"),
+         QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), pdf,
+         dir + QStringLiteral("/page")});
     QImage image(dir + QStringLiteral("/page-1.png"));
     if (image.isNull())
         image.load(dir + QStringLiteral("/page-01.png"));
