@@ -1,6 +1,7 @@
 #include "filesearch/filesearch.h"
 
 #include "tests/support/files.h"
+#include "tests/support/searchflags.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -14,20 +15,8 @@ using filesearch::FileSearch;
 using filesearch::Finding;
 using filesearch::LineMatcher;
 using filesearch::Query;
-using textengine::SearchOptions;
-
-Q_DECLARE_METATYPE(SearchOptions)
 
 namespace {
-
-SearchOptions opts(const QString &flags)
-{
-    SearchOptions o;
-    o.matchCase = flags.contains(u'c');
-    o.wholeWords = flags.contains(u'w');
-    o.regularExpression = flags.contains(u'r');
-    return o;
-}
 
 // A finding as "line:column:text" with the mark drawn as [..]; an error as "!text".
 QString drawn(const Finding &f)
@@ -111,7 +100,7 @@ void TestFileSearch::lineMatches()
     QFETCH(QString, flags);
     QFETCH(QString, line);
     QFETCH(QString, expected);
-    const LineMatcher m(pattern, opts(flags));
+    const LineMatcher m(pattern, searchOptions(flags));
     QVERIFY(m.isValid());
     QList<LineMatcher::Match> found;
     QVERIFY(m.matchLine(line, found));
@@ -143,7 +132,7 @@ void TestFileSearch::validity()
     QFETCH(QString, pattern);
     QFETCH(QString, flags);
     QFETCH(bool, valid);
-    const LineMatcher m(pattern, opts(flags));
+    const LineMatcher m(pattern, searchOptions(flags));
     QCOMPARE(m.isValid(), valid);
     QCOMPARE(m.patternError().isEmpty(), valid || pattern.isEmpty());
 }
@@ -189,7 +178,7 @@ void TestFileSearch::findings()
     QFETCH(QStringList, expected);
     QList<Finding> found;
     QString error;
-    QVERIFY(filesearch::searchText(text, LineMatcher(pattern, opts(flags)), found, error));
+    QVERIFY(filesearch::searchText(text, LineMatcher(pattern, searchOptions(flags)), found, error));
     QStringList got;
     for (const Finding &f : found)
         got << drawn(f);
@@ -202,8 +191,8 @@ void TestFileSearch::tooComplexIsAnError()
     const QString text = QStringLiteral("word word\n") + QString(3000, u'x') + u'!';
     QList<Finding> found;
     QString error;
-    QVERIFY(!filesearch::searchText(text, LineMatcher(QStringLiteral("(\\w+\\s?)+$"), opts("r")),
-                                    found, error));
+    QVERIFY(!filesearch::searchText(
+        text, LineMatcher(QStringLiteral("(\\w+\\s?)+$"), searchOptions("r")), found, error));
     QCOMPARE(found.size(), 1); // the first line's match stays
     QVERIFY2(error.contains(QStringLiteral("řádku 2")), qPrintable(error));
 }
@@ -313,7 +302,7 @@ void TestFileSearch::folder()
     q.mask = mask;
     q.subfolders = subfolders;
     q.pattern = pattern;
-    q.options = opts(flags);
+    q.options = searchOptions(flags);
     const FolderRun r = runSearch(q);
     QCOMPARE(r.rows, expected);
     const Counts &c = r.counts;
