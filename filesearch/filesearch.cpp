@@ -196,13 +196,22 @@ bool LineMatcher::matchLine(QStringView line, QList<Match> &matches) const
     return true;
 }
 
-bool searchText(QStringView text, const LineMatcher &matcher, QList<Finding> &findings,
-                QString &error)
+TextFindings searchText(QStringView text, const LineMatcher &matcher, const TextLimits &limits)
 {
+    TextFindings result;
     if (!matcher.isValid())
-        return true;
+        return result;
     LineCursor cursor(text);
     QList<LineMatcher::Match> matches;
+    auto take = [&](QStringView line) {
+        result.matches += matches.size();
+        for (const LineMatcher::Match &m : std::as_const(matches))
+            if (result.findings.size() < limits.keep)
+                addFinding(result.findings, line, cursor.line(), m.start, m.length);
+    };
+    auto stopped = [&limits] {
+        return limits.stop && limits.stop->load(std::memory_order_relaxed);
+    };
     // A plain text has no break in it (a line field cannot hold one), so it is
     // looked for in the whole text and the line found only around a match.
     if (!matcher.options().regularExpression && !matcher.pattern().contains(u'\n') &&
@@ -211,32 +220,32 @@ bool searchText(QStringView text, const LineMatcher &matcher, QList<Finding> &fi
         const Qt::CaseSensitivity cs =
             matcher.options().matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
         qsizetype pos = text.indexOf(needle, 0, cs);
-        while (pos >= 0) {
+        while (pos >= 0 && !stopped()) {
             cursor.moveTo(pos);
             const qsizetype start = cursor.start(), end = cursor.end();
             const QStringView line = text.mid(start, end - start);
             matches.clear();
             matcher.matchLine(line, matches);
-            for (const LineMatcher::Match &m : std::as_const(matches))
-                addFinding(findings, line, cursor.line(), m.start, m.length);
+            take(line);
             pos = end < text.size() ? text.indexOf(needle, end, cs) : -1;
         }
-        return true;
+        return result;
     }
     qsizetype start = 0;
-    for (;;) {
+    for (int lines = 0;; ++lines) {
+        if (lines % 1024 == 0 && stopped())
+            return result;
         cursor.moveTo(start);
         const qsizetype end = cursor.end();
         const QStringView line = text.mid(start, end - start);
         matches.clear();
         if (!matcher.matchLine(line, matches)) {
-            error = tooComplexText(cursor.line());
-            return false;
+            result.error = tooComplexText(cursor.line());
+            return result;
         }
-        for (const LineMatcher::Match &m : std::as_const(matches))
-            addFinding(findings, line, cursor.line(), m.start, m.length);
+        take(line);
         if (end >= text.size())
-            return true;
+            return result;
         start =
             end +
             (text.at(end) == u'\r' && end + 1 < text.size() && text.at(end + 1) == u'\n' ? 2 : 1);
@@ -285,6 +294,8 @@ struct FileSearch::Run
     QString root;
     QHash<QString, textengine::TextSnapshot> openDocuments;
     std::atomic<bool> stopping{false};
+    // Findings the workers kept so far, whatever their order.
+    std::atomic<qint64> keptSoFar{0};
 
     std::mutex mutex;
     std::condition_variable wake;
@@ -314,6 +325,7 @@ struct FileSearch::Run
             done.erase(it);
             ++nextSeq;
         }
+        room.notify_all();
     }
     void take(Outcome &o)
     {
@@ -334,9 +346,15 @@ struct FileSearch::Run
         return walked && busyWorkers == 0 && (queue.empty() || stopping);
     }
 
+    // The walker keeps at most this many files ahead of the last one handed
+    // on, so that a slow file holds back neither memory nor the order.
+    static constexpr qint64 maxAhead = 4096;
+    std::condition_variable room;
+
     qint64 newSeq()
     {
-        const std::lock_guard<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(mutex);
+        room.wait(lock, [this] { return stopping || items - nextSeq < maxAhead; });
         return items++;
     }
     void push(Item item)
@@ -351,7 +369,7 @@ struct FileSearch::Run
     void walk();
     void walkFolder(const QString &folder, const QString &relative, const filemask::Matcher &mask);
     void work();
-    Outcome searchItem(const Item &item) const;
+    Outcome searchItem(const Item &item);
 };
 
 void FileSearch::Run::walk()
@@ -455,7 +473,7 @@ void FileSearch::Run::work()
     }
 }
 
-Outcome FileSearch::Run::searchItem(const Item &item) const
+Outcome FileSearch::Run::searchItem(const Item &item)
 {
     Outcome o;
     // Each thread its own matcher: a regular expression is not shared.
@@ -485,14 +503,20 @@ Outcome FileSearch::Run::searchItem(const Item &item) const
         text = std::move(plain.text);
     }
     o.counts.searched = 1;
-    const bool whole = searchText(text, matcher, o.findings, error);
+    // Findings beyond those the panel will take are only counted.
+    TextLimits limits;
+    limits.keep = qMax<qint64>(0, maxFindings - keptSoFar.load());
+    limits.stop = &stopping;
+    TextFindings found = searchText(text, matcher, limits);
+    keptSoFar += found.findings.size();
+    o.findings = std::move(found.findings);
     for (Finding &f : o.findings) {
         f.path = item.path;
         f.relativePath = item.relativePath;
     }
-    o.counts.matches = o.findings.size();
-    if (!whole) {
-        o.findings.append(errorFinding(item.path, item.relativePath, error));
+    o.counts.matches = found.matches;
+    if (!found.error.isEmpty()) {
+        o.findings.append(errorFinding(item.path, item.relativePath, found.error));
         o.counts.failed = 1;
     }
     return o;
@@ -540,8 +564,13 @@ void FileSearch::stop()
     if (!m_run)
         return;
     m_stopped = true;
-    m_run->stopping = true;
+    {
+        // Under the lock, so that no thread checks and then sleeps past the change.
+        const std::lock_guard<std::mutex> lock(m_run->mutex);
+        m_run->stopping = true;
+    }
     m_run->wake.notify_all();
+    m_run->room.notify_all();
 }
 
 bool FileSearch::isRunning() const

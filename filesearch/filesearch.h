@@ -28,6 +28,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 namespace filesearch {
@@ -90,12 +91,26 @@ struct Finding
     bool error = false;
 };
 
-// The findings of one text: each match with its line, cut around the match
-// when long. False, with error
-// set, when the regular expression gave up on a line; the matches before it
-// are kept.
-bool searchText(QStringView text, const LineMatcher &matcher, QList<Finding> &findings,
-                QString &error);
+// What one text gave.
+struct TextFindings
+{
+    QList<Finding> findings; // at most the limit's keep
+    qint64 matches = 0;      // every match, also those not kept
+    // Set when the regular expression gave up on a line; the matches before
+    // it stand.
+    QString error;
+};
+
+struct TextLimits
+{
+    qint64 keep = maxFindings;
+    // Set from another thread to end the search of the text early.
+    const std::atomic<bool> *stop = nullptr;
+};
+
+// The matches of one text, each with its line, cut around the match when long.
+TextFindings searchText(QStringView text, const LineMatcher &matcher,
+                        const TextLimits &limits = {});
 
 struct Query
 {

@@ -41,11 +41,13 @@ private Q_SLOTS:
     void validity();
     void findings_data();
     void findings();
+    void keepsOnlyTheLimit();
     void tooComplexIsAnError();
     void folder_data();
     void folder();
     void openDocumentAsItStands();
     void unreadableFolder();
+    void manyFilesInOrder();
     void stopEndsTheSearch();
 };
 
@@ -176,25 +178,37 @@ void TestFileSearch::findings()
     QFETCH(QString, pattern);
     QFETCH(QString, flags);
     QFETCH(QStringList, expected);
-    QList<Finding> found;
-    QString error;
-    QVERIFY(filesearch::searchText(text, LineMatcher(pattern, searchOptions(flags)), found, error));
+    const filesearch::TextFindings found =
+        filesearch::searchText(text, LineMatcher(pattern, searchOptions(flags)));
+    QVERIFY(found.error.isEmpty());
     QStringList got;
-    for (const Finding &f : found)
+    for (const Finding &f : found.findings)
         got << drawn(f);
     QCOMPARE(got, expected);
+    QCOMPARE(found.matches, expected.size());
+}
+
+void TestFileSearch::keepsOnlyTheLimit()
+{
+    filesearch::TextLimits limits;
+    limits.keep = 2;
+    for (const QString &flags : {QString(), QStringLiteral("r")}) {
+        const filesearch::TextFindings found =
+            filesearch::searchText(QStringLiteral("a a\na a a"),
+                                   LineMatcher(QStringLiteral("a"), searchOptions(flags)), limits);
+        QCOMPARE(found.findings.size(), 2);
+        QCOMPARE(found.matches, 5);
+    }
 }
 
 void TestFileSearch::tooComplexIsAnError()
 {
     // A pattern that backtracks past the engine's limit on the second line.
     const QString text = QStringLiteral("word word\n") + QString(3000, u'x') + u'!';
-    QList<Finding> found;
-    QString error;
-    QVERIFY(!filesearch::searchText(
-        text, LineMatcher(QStringLiteral("(\\w+\\s?)+$"), searchOptions("r")), found, error));
-    QCOMPARE(found.size(), 1); // the first line's match stays
-    QVERIFY2(error.contains(QStringLiteral("řádku 2")), qPrintable(error));
+    const filesearch::TextFindings found = filesearch::searchText(
+        text, LineMatcher(QStringLiteral("(\\w+\\s?)+$"), searchOptions("r")));
+    QCOMPARE(found.findings.size(), 1); // the first line's match stays
+    QVERIFY2(found.error.contains(QStringLiteral("řádku 2")), qPrintable(found.error));
 }
 
 namespace {
@@ -358,6 +372,28 @@ void TestFileSearch::unreadableFolder()
     QCOMPARE(r.rows.size(), 2);
     QCOMPARE(r.rows.at(0), QStringLiteral("a.html:1:1"));
     QVERIFY2(r.rows.at(1).startsWith(QStringLiteral("locked!")), qPrintable(r.rows.at(1)));
+}
+
+void TestFileSearch::manyFilesInOrder()
+{
+    // More files than the walker runs ahead of the findings handed on.
+    QTemporaryDir dir;
+    QStringList expected;
+    for (const QString &sub : {QStringLiteral("a"), QStringLiteral("b")}) {
+        QVERIFY(QDir(dir.path()).mkpath(sub));
+        for (int i = 0; i < 2600; ++i) {
+            const QString name = sub + QStringLiteral("/f%1.html").arg(i, 4, 10, QLatin1Char('0'));
+            writeBytes(dir.path() + u'/' + name, i % 7 ? "x menu" : "nothing");
+            if (i % 7)
+                expected << name + QStringLiteral(":1:3");
+        }
+    }
+    Query q;
+    q.folder = dir.path();
+    q.pattern = QStringLiteral("menu");
+    const FolderRun r = runSearch(q, {}, 4);
+    QCOMPARE(r.rows, expected);
+    QCOMPARE(r.counts.searched, 5200);
 }
 
 void TestFileSearch::stopEndsTheSearch()
