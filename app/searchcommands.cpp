@@ -13,7 +13,7 @@
 
 void TForm1::setupFileSearch()
 {
-    m_fileSearch = new FileSearchTool(this, *this, m_menu.shortcuts, m_menu.pravy1,
+    m_fileSearch = new FileSearchTool(this, *this, *m_settings, m_menu.shortcuts, m_menu.pravy1,
                                       m_editing->items().replaceItem);
 }
 

@@ -1,8 +1,11 @@
 #include "filesearch/filesearchtool.h"
 
 #include "filesearch/filesearchdialog.h"
+#include "filesearch/searchsettings.h"
 #include "platform/menushortcuts.h"
 #include "platform/resultspanel.h"
+#include "settings/programsettings.h"
+#include "settings/settingsini.h"
 
 #include <QAction>
 #include <QDir>
@@ -39,9 +42,9 @@ QString matchesText(qint64 n)
 
 } // namespace
 
-FileSearchTool::FileSearchTool(QWidget *window, FileSearchHost &host, MenuShortcuts *shortcuts,
-                               QMenu *menu, QAction *after)
-    : QObject(window), m_window(window), m_host(host)
+FileSearchTool::FileSearchTool(QWidget *window, FileSearchHost &host, ProgramSettings &settings,
+                               MenuShortcuts *shortcuts, QMenu *menu, QAction *after)
+    : QObject(window), m_window(window), m_host(host), m_settings(settings)
 {
     m_item = new QAction(QStringLiteral("Hledat v &souborech…"), menu);
     const QList<QAction *> items = menu->actions();
@@ -73,17 +76,23 @@ FileSearchTool::~FileSearchTool()
 
 void FileSearchTool::ask()
 {
-    const QString selectedText = m_host.selectedSearchText();
     filesearch::Query q = m_last;
-    if (!m_asked || q.folder.isEmpty())
-        q.folder = m_host.defaultSearchFolder();
-    if (!selectedText.isEmpty())
-        q.pattern = selectedText;
-    m_asked = true;
+    q.folder = m_host.defaultSearchFolder();
+    if (const SettingsIni *ini = m_settings.file())
+        searchsettings::read(*ini, q);
+    const QString selected = m_host.selectedSearchText();
+    if (!selected.isEmpty())
+        q.pattern = selected;
     m_dialog->setQuery(q);
     if (m_dialog->exec() != QDialog::Accepted)
         return;
-    run(m_dialog->query());
+    const filesearch::Query chosen = m_dialog->query();
+    if (SettingsIni *ini = m_settings.file()) {
+        m_settings.beginBatch();
+        m_settings.check(searchsettings::write(*ini, chosen));
+        m_settings.endBatch();
+    }
+    run(chosen);
 }
 
 void FileSearchTool::run(const filesearch::Query &query)

@@ -20,6 +20,7 @@
 
 class FileSearchDialog;
 class MenuShortcuts;
+class ProgramSettings;
 class QAction;
 class QMenu;
 class QWidget;
@@ -50,9 +51,10 @@ class FileSearchTool : public QObject
     Q_OBJECT
 public:
     // Puts the item into menu after the item after (at the end when null),
-    // its shortcut among shortcuts; the window comes up over window.
-    FileSearchTool(QWidget *window, FileSearchHost &host, MenuShortcuts *shortcuts, QMenu *menu,
-                   QAction *after);
+    // its shortcut among shortcuts; the window comes up over window. The
+    // mask and options of the last search are kept in settings.
+    FileSearchTool(QWidget *window, FileSearchHost &host, ProgramSettings &settings,
+                   MenuShortcuts *shortcuts, QMenu *menu, QAction *after);
     ~FileSearchTool() override;
 
     QAction *item() const { return m_item; }
@@ -76,12 +78,12 @@ private:
 
     QWidget *m_window;
     FileSearchHost &m_host;
+    ProgramSettings &m_settings;
     QAction *m_item;
     FileSearchDialog *m_dialog;
     // The window may take the panel down with its splitter first.
     QPointer<ResultsPanel> m_panel;
     filesearch::FileSearch *m_search;
     filesearch::Query m_last;
-    bool m_asked = false; // the window was filled once
     bool m_focusOnFirst = false;
 };

@@ -44,4 +44,12 @@ inline const QString LineNumbers = QStringLiteral("linenumbers"); // line number
 // The text size in points up or down from the standard one, 0.
 inline const QString Zoom = QStringLiteral("zoom");
 
+// [filesearch]: the last search of a folder's files, as the window offers it next.
+inline const QString FileSearch = QStringLiteral("filesearch");
+inline const QString SearchMask = QStringLiteral("mask");             // "*.html;*.css;*.js;*.php"
+inline const QString SearchSubfolders = QStringLiteral("subfolders"); // on
+inline const QString SearchMatchCase = QStringLiteral("matchcase");   // off
+inline const QString SearchWholeWords = QStringLiteral("wholewords"); // off
+inline const QString SearchRegularExpression = QStringLiteral("regularexpression"); // off
+
 } // namespace settingskeys

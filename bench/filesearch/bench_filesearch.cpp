@@ -10,6 +10,7 @@
 #include "filesearch/filesearchtool.h"
 #include "platform/menushortcuts.h"
 #include "platform/resultspanel.h"
+#include "settings/programsettings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -126,7 +127,8 @@ int main(int argc, char **argv)
     QMenu menu;
     MenuShortcuts shortcuts(&window);
     Host host;
-    FileSearchTool tool(&window, host, &shortcuts, &menu, nullptr);
+    ProgramSettings settings;
+    FileSearchTool tool(&window, host, settings, &shortcuts, &menu, nullptr);
     const QString root =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/kalto-bench-site");
     makeSite(root);

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -114,6 +115,42 @@ private Q_SLOTS:
         form->fileSearch()->item()->trigger();
         QVERIFY(answers.done());
         QVERIFY(!form->fileSearch()->search()->isRunning());
+    }
+
+    // The mask and the options come back in the next window, also after a new start.
+    void choicesAreKept()
+    {
+        ModalAnswers answers;
+        answers.then([this](QWidget *w) {
+            auto *dialog = qobject_cast<FileSearchDialog *>(w);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->maskBox()->currentText(), QStringLiteral("*.html;*.css;*.js;*.php"));
+            QVERIFY(dialog->subfoldersBox()->isChecked());
+            dialog->patternField()->setText(QStringLiteral("menu"));
+            dialog->folderField()->setText(site->path());
+            dialog->maskBox()->setCurrentText(QStringLiteral("*.css"));
+            dialog->subfoldersBox()->setChecked(false);
+            dialog->wholeWordsBox()->setChecked(true);
+            dialog->accept();
+        });
+        form->fileSearch()->item()->trigger();
+        QVERIFY(answers.done());
+        QTRY_VERIFY(!form->fileSearch()->search()->isRunning());
+        QCOMPARE(form->fileSearch()->panel()->rowCount(), 0); // styl.css is in a sub-folder
+
+        cleanup();
+        form = new TForm1(programDir->path());
+        answers.then([](QWidget *w) {
+            auto *dialog = qobject_cast<FileSearchDialog *>(w);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->maskBox()->currentText(), QStringLiteral("*.css"));
+            QVERIFY(!dialog->subfoldersBox()->isChecked());
+            QVERIFY(dialog->wholeWordsBox()->isChecked());
+            QVERIFY(!dialog->matchCaseBox()->isChecked());
+            dialog->reject();
+        });
+        form->fileSearch()->item()->trigger();
+        QVERIFY(answers.done());
     }
 
     void escStopsARunningSearch()
