@@ -405,24 +405,36 @@ void TestSaveFile::injectedFault_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("hardLinked");
     QTest::addColumn<bool>("saved");
+    QTest::addColumn<char>("fileHolds"); // 'o' old, 'n' new
     // 2.5 MiB takes three writes of 1 MiB.
-    QTest::newRow("write ENOSPC, 1st") << QStringLiteral("write:1:ENOSPC") << false << false;
-    QTest::newRow("write ENOSPC, 2nd") << QStringLiteral("write:2:ENOSPC") << false << false;
-    QTest::newRow("write ENOSPC, 3rd") << QStringLiteral("write:3:ENOSPC") << false << false;
-    QTest::newRow("short write, rest written") << QStringLiteral("write:1:short") << false << true;
-    QTest::newRow("fdatasync EIO") << QStringLiteral("fdatasync:1:EIO") << false << false;
-    QTest::newRow("close EIO") << QStringLiteral("close:1:EIO") << false << false;
-    QTest::newRow("rename EIO") << QStringLiteral("rename:1:EIO") << false << false;
-    QTest::newRow("rename EXDEV") << QStringLiteral("rename:1:EXDEV") << false << false;
+    QTest::newRow("write ENOSPC, 1st") << QStringLiteral("write:1:ENOSPC") << false << false << 'o';
+    QTest::newRow("write ENOSPC, 2nd") << QStringLiteral("write:2:ENOSPC") << false << false << 'o';
+    QTest::newRow("write ENOSPC, 3rd") << QStringLiteral("write:3:ENOSPC") << false << false << 'o';
+    QTest::newRow("short write, rest written")
+        << QStringLiteral("write:1:short") << false << true << 'n';
+    QTest::newRow("fdatasync EIO") << QStringLiteral("fdatasync:1:EIO") << false << false << 'o';
+    QTest::newRow("close EIO") << QStringLiteral("close:1:EIO") << false << false << 'o';
+    QTest::newRow("rename EIO") << QStringLiteral("rename:1:EIO") << false << false << 'o';
+    // The new name is in the folder but not yet on the disk: after a power cut
+    // the old file may be back, so the save must not be taken as done.
+    QTest::newRow("folder fsync EIO") << QStringLiteral("fsync:1:EIO") << false << false << 'n';
+    QTest::newRow("rename EXDEV") << QStringLiteral("rename:1:EXDEV") << false << false << 'o';
     // In place: writes 1-3 make the backup, 4-6 rewrite the file.
-    QTest::newRow("in place, backup write EIO") << QStringLiteral("write:2:EIO") << true << false;
-    QTest::newRow("in place, rewrite EIO") << QStringLiteral("write:5:EIO") << true << false;
+    QTest::newRow("in place, backup write EIO")
+        << QStringLiteral("write:2:EIO") << true << false << 'o';
+    QTest::newRow("in place, backup written wrong")
+        << QStringLiteral("write:2:LIE") << true << false << 'o';
+    QTest::newRow("in place, backup's folder fsync EIO")
+        << QStringLiteral("fsync:1:EIO") << true << false << 'o';
+    QTest::newRow("in place, rewrite EIO") << QStringLiteral("write:5:EIO") << true << false << 'o';
     QTest::newRow("in place, backup fdatasync EIO")
-        << QStringLiteral("fdatasync:1:EIO") << true << false;
+        << QStringLiteral("fdatasync:1:EIO") << true << false << 'o';
     QTest::newRow("in place, rewrite fdatasync EIO")
-        << QStringLiteral("fdatasync:2:EIO") << true << false;
-    QTest::newRow("in place, rewrite close EIO") << QStringLiteral("close:4:EIO") << true << false;
-    QTest::newRow("in place, short write") << QStringLiteral("write:4:short") << true << true;
+        << QStringLiteral("fdatasync:2:EIO") << true << false << 'o';
+    QTest::newRow("in place, rewrite close EIO")
+        << QStringLiteral("close:4:EIO") << true << false << 'o';
+    QTest::newRow("in place, short write")
+        << QStringLiteral("write:4:short") << true << true << 'n';
 }
 
 void TestSaveFile::injectedFault()
@@ -430,6 +442,7 @@ void TestSaveFile::injectedFault()
     QFETCH(QString, fault);
     QFETCH(bool, hardLinked);
     QFETCH(bool, saved);
+    QFETCH(char, fileHolds);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("doc.html"));
     const QString other = dir.filePath(QStringLiteral("other.html"));
@@ -448,7 +461,7 @@ void TestSaveFile::injectedFault()
                QStringLiteral("detect_leaks=0:verify_asan_link_order=0"));
     QCOMPARE(runHelper(saveArgs(path, size, 'n'), env), saved ? 0 : 1);
 
-    const QByteArray expected = saved ? savedContent(size, 'n') : old;
+    const QByteArray expected = fileHolds == 'n' ? savedContent(size, 'n') : old;
     QCOMPARE(readBytes(path), expected);
     if (hardLinked) {
         QCOMPARE(readBytes(other), expected);
