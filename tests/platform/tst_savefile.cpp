@@ -5,6 +5,7 @@
 #include "platform/textfile.h"
 #include "tests/platform/savecontent.h"
 #include "tests/support/files.h"
+#include "tests/support/random.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,11 +135,29 @@ bool canActAsAnotherUser()
     return ::geteuid() == 0 && !QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty();
 }
 
+QString recordsFolder()
+{
+    return qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/kalto/saves");
+}
+
 // The records of saves in the state folder of this test, and what else is there.
 QStringList records()
 {
-    const QString folder = qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/kalto/saves");
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    return QDir(recordsFolder()).entryList(QDir::Files | QDir::Hidden);
+}
+
+// The records but those a kill left empty between their creation and their
+// lock: a running save's record looks the same for that moment, so they stay
+// for a while on purpose.
+QStringList recordsButEmptyOnes()
+{
+    QStringList names;
+    for (const QFileInfo &record :
+         QDir(recordsFolder()).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (!record.fileName().startsWith(QStringLiteral(".new-")) || record.size() > 0)
+            names.append(record.fileName());
+    }
+    return names;
 }
 
 // Runs a command; false when it could not run or failed.
@@ -824,6 +843,7 @@ void TestSaveFile::killedAtRandomInPlace()
     QCOMPARE(runHelper(saveArgs(path, size, 'n'), env), 0);
     const int span = int(timer.elapsed());
     QCOMPARE(readBytes(other), fresh);
+    QRandomGenerator random(testSeed("kills"));
     int offered = 0, whole = 0;
     for (int round = 0; round < 12; ++round) {
         writeBytes(path, old);
@@ -831,7 +851,8 @@ void TestSaveFile::killedAtRandomInPlace()
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(SAVE_HELPER), saveArgs(path, size, 'n'));
         QVERIFY(p.waitForStarted());
-        QTest::qSleep(int(QRandomGenerator::global()->bounded(span)));
+        const int killAt = int(random.bounded(span));
+        QTest::qSleep(killAt);
         p.kill();
         QVERIFY(p.waitForFinished());
 
@@ -852,7 +873,9 @@ void TestSaveFile::killedAtRandomInPlace()
         QCOMPARE(readBytes(other), readBytes(path));
         QCOMPARE(entries(dir.path()),
                  (QStringList{QStringLiteral("doc.html"), QStringLiteral("other.html")}));
-        QVERIFY2(records().isEmpty(), qPrintable(records().join(QLatin1Char(' '))));
+        QVERIFY2(recordsButEmptyOnes().isEmpty(),
+                 qPrintable(QStringLiteral("killed at %1 ms: ").arg(killAt) +
+                            recordsButEmptyOnes().join(QLatin1Char(' '))));
     }
     qInfo("12 kills within %d ms: %d left the file whole, %d were offered back", span, whole,
           offered);
