@@ -5,6 +5,7 @@
 #include "platform/editor.h"
 #include "platform/tabstrip.h"
 #include "tests/support/files.h"
+#include "tests/support/mainwindow.h"
 #include "tests/support/modal.h"
 
 #include <QAbstractButton>
@@ -38,26 +39,12 @@ public:
 
 } // namespace
 
-class TestMainWindow : public QObject
+class TestMainWindow : public MainWindowTest
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        programDir.reset(new QTemporaryDir);
-        workDir.reset(new QTemporaryDir);
-        form = new TForm1(programDir->path());
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
-    }
-    void cleanup()
-    {
-        // Close without prompts: forget the changes first.
-        for (Editor *e : form->documents()->editors())
-            e->setModified(false);
-        delete form;
-        form = nullptr;
-    }
+    void init() { openWindow(); }
+    void cleanup() { closeWindow(); }
 
     void newDocumentsAreNumberedOnce()
     {
@@ -532,10 +519,6 @@ private Q_SLOTS:
         QCOMPARE(a->text().remove(QLatin1Char('&')), caption);
         QCOMPARE(a->shortcut(), key);
     }
-
-private:
-    QScopedPointer<QTemporaryDir> programDir, workDir;
-    TForm1 *form = nullptr;
 };
 
 QTEST_MAIN(TestMainWindow)
