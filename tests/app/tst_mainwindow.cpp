@@ -99,6 +99,7 @@ private Q_SLOTS:
         ModalAnswers answers;
         answers.thenMessage(QMessageBox::No);
         form->Zavt1Click();
+        QVERIFY(answers.done());
         QCOMPARE(answers.texts(), QStringList({"Dokument Nový1 byl změněn, uložit?"}));
         QCOMPARE(form->documentCount(), 0);
         QCOMPARE(form->tabIndex(), -1);
@@ -128,6 +129,7 @@ private Q_SLOTS:
         answers.thenFile(path);
         answers.thenMessage(QMessageBox::Ok);
         form->Otevt1Click();
+        QVERIFY(answers.done());
         QCOMPARE(answers.texts(),
                  QStringList({"FileDialog", "FileDialog", "Soubor je již otevřen"}));
         QCOMPARE(form->documentCount(), 2);
@@ -202,6 +204,7 @@ private Q_SLOTS:
         answers.thenMessage(QMessageBox::Ok);
         form->Przdn1Click();
         QVERIFY(!form->otevri(workDir->path())); // a folder
+        QVERIFY(answers.done());
         QCOMPARE(answers.texts().size(), 1);
         QVERIFY(answers.texts().first().startsWith(workDir->path()));
         QCOMPARE(form->documentCount(), 1);
@@ -230,6 +233,7 @@ private Q_SLOTS:
         answers.thenMessage(QMessageBox::Yes); // replace the existing file?
         answers.thenMessage(QMessageBox::Ok);
         form->Uloitjako1Click();
+        QVERIFY(answers.done());
         QCOMPARE(answers.texts().last(),
                  path + QStringLiteral("\nsoubor je již otevřen v tomto programu"));
         QCOMPARE(readBytes(path), QByteArray("abc\n"));
@@ -266,6 +270,7 @@ private Q_SLOTS:
         ModalAnswers answers;
         answers.thenMessage(QMessageBox::Ok);
         QVERIFY(!form->ulozit(workDir->filePath(QStringLiteral("missing/folder/a.htm"))));
+        QVERIFY(answers.done());
         QCOMPARE(answers.texts().size(), 1);
         QVERIFY(answers.texts().first().startsWith(QStringLiteral("Nepodařilo se uložit")));
         QCOMPARE(form->documents()->paths().first(), QString());
@@ -330,6 +335,7 @@ private Q_SLOTS:
         ModalAnswers answers;
         answers.thenMessage(QMessageBox::StandardButton(answer));
         QVERIFY(!form->close() == !closes);
+        QVERIFY(answers.done());
         QCOMPARE(answers.texts(), QStringList({"Dokument b.htm byl změněn, uložit?"}));
         QCOMPARE(readBytes(b), onDisk);
         QVERIFY(!form->documents()->isClosing());

@@ -260,6 +260,7 @@ private Q_SLOTS:
         form->currentEditor()->replaceSelection(QString(300000, QLatin1Char('x')));
         form->documentSafety()->writeJournalsNow();
         QTRY_COMPARE(answers.texts().size(), 1);
+        QVERIFY(answers.done());
         QVERIFY(answers.texts().first().startsWith(
             QStringLiteral("Záložní kopii neuloženého dokumentu nelze zapsat:")));
         form->currentEditor()->replaceSelection(QStringLiteral("y"));
@@ -372,6 +373,7 @@ private Q_SLOTS:
         // Saving it asks first: the other program's text would be lost.
         answers.thenMessage(QMessageBox::No);
         QVERIFY(!form->ulozit(changed));
+        QVERIFY(answers.done());
         QCOMPARE(readBytes(changed), QByteArray("theirs"));
     }
 
@@ -531,6 +533,7 @@ private Q_SLOTS:
                      QStringLiteral("Změna"));
             answers.thenMessage(QMessageBox::Yes);
             QVERIFY(form->ulozit(path));
+            QVERIFY(answers.done());
         } else {
             QVERIFY(saved);
         }
