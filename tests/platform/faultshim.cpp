@@ -126,6 +126,17 @@ template <typename F> F next(const char *name)
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
+// A sync of fd by real, counted when fd is of type, failed as planned.
+int synced(int (*real)(int), int fd, mode_t type, Call call)
+{
+    const int fault = counts(fd, type) ? faultFor(call) : 0;
+    if (fault > 0) {
+        errno = fault;
+        return -1;
+    }
+    return real(fd);
+}
+
 } // namespace
 
 extern "C" {
@@ -159,23 +170,13 @@ ssize_t write(int fd, const void *data, size_t size)
 int fdatasync(int fd)
 {
     static const auto real = next<int (*)(int)>("fdatasync");
-    const int fault = counts(fd, S_IFREG) ? faultFor(Fdatasync) : 0;
-    if (fault > 0) {
-        errno = fault;
-        return -1;
-    }
-    return real(fd);
+    return synced(real, fd, S_IFREG, Fdatasync);
 }
 
 int fsync(int fd)
 {
     static const auto real = next<int (*)(int)>("fsync");
-    const int fault = counts(fd, S_IFDIR) ? faultFor(Fsync) : 0;
-    if (fault > 0) {
-        errno = fault;
-        return -1;
-    }
-    return real(fd);
+    return synced(real, fd, S_IFDIR, Fsync);
 }
 
 int close(int fd)
