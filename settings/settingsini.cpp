@@ -149,9 +149,10 @@ QString SettingsIni::locate(const QString &programDir)
     return beside;
 }
 
-void SettingsIni::setListSection(const QString &section, int firstNumber, bool emptyEntries)
+void SettingsIni::setListSection(const QString &section, int firstNumber, bool emptyEntries,
+                                 int maxEntries)
 {
-    m_lists.insert(section.toLower(), ListShape{firstNumber, emptyEntries});
+    m_lists.insert(section.toLower(), ListShape{firstNumber, emptyEntries, maxEntries});
 }
 
 QStringList SettingsIni::entries(const Snapshot &s, const QString &section) const
@@ -351,6 +352,8 @@ bool SettingsIni::commit()
         int n = inivalue::readInteger(countText, int(ours.size()));
         bool added = false;
         for (const QString &entry : std::as_const(others)) {
+            if (shape.maxEntries > 0 && n >= shape.maxEntries)
+                break;
             if ((entry.isEmpty() && !shape.emptyEntries) ||
                 (!entry.isEmpty() && ours.contains(entry)))
                 continue;
