@@ -755,6 +755,29 @@ private Q_SLOTS:
         FileChangedBar *bar = form->documentSafety()->barOf(editor);
         QCOMPARE(bar && bar->isVisible(), !reloads);
     }
+
+    // A document reloaded behind the current one leaves the status bar to the
+    // current one's state.
+    void backgroundReloadLeavesTheCurrentDocumentsStatus()
+    {
+        QVERIFY(form->programSettings()->file()->writeBool(
+            QStringLiteral("externalchanges"), QStringLiteral("reloadunmodified"), true));
+        const QString path = workDir->filePath(QStringLiteral("behind.htm"));
+        writeBytes(path, "old");
+        QVERIFY(form->otevri(path));
+        Editor *behind = form->currentEditor();
+        QVERIFY(form->otevri(QString()));
+        form->TabControl1Change();
+        QVERIFY(form->currentEditor() != behind);
+        QCOMPARE(form->statusPanel(TForm1::StatusPanel::Modified)->text(), QString());
+        writeBytes(path, "new");
+        activate(form);
+        QCOMPARE(behind->text(), QStringLiteral("new"));
+        QCOMPARE(form->statusPanel(TForm1::StatusPanel::Modified)->text(), QString());
+        // The current document's own change still shows.
+        QTest::keyClick(form->currentEditor(), Qt::Key_A);
+        QCOMPARE(form->statusPanel(TForm1::StatusPanel::Modified)->text(), QStringLiteral("Změna"));
+    }
 };
 
 QTEST_MAIN(TestDocumentSafety)
