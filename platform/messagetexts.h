@@ -232,16 +232,18 @@ inline QString settingsUnreadable(const QString &reason)
 {
     return QStringLiteral("Soubor nelze přečíst (%1); program ho proto nepřepíše.").arg(reason);
 }
-// Line number line of the settings file, text, is none of the lines the file
-// may hold.
+// Most lines of the settings file are none of the lines the file may hold;
+// line number line, text, is the first of them.
 inline QString settingsForeignLine(qsizetype line, const QString &text)
 {
-    return QStringLiteral("Soubor obsahuje řádek, který není oddílem, klíčem, komentářem ani "
-                          "prázdným řádkem (řádek %1: „%2“); program ho proto nepřepíše, aby "
-                          "z něj nic neztratil.")
+    return QStringLiteral("Soubor není souborem nastavení: většina jeho řádků není oddílem, "
+                          "klíčem, komentářem ani prázdným řádkem (řádek %1: „%2“); program ho "
+                          "proto nepřepíše.")
         .arg(line)
         .arg(text);
 }
+inline const QString SettingsNotOwnFile =
+    QStringLiteral("Soubor není obyčejným souborem, který patří vám; program ho proto nepřepíše.");
 inline QString settingsValueWithBreak(const QString &section, const QString &key)
 {
     return QStringLiteral("Hodnotu s koncem řádku nelze zapsat do souboru nastavení (oddíl %1, "

@@ -80,6 +80,10 @@ bool identify(const QString &path, SettingsIni::Snapshot &s)
         return false;
     }
     s.exists = true;
+    // Settings are a regular file of the user's own; anything else (another
+    // user's file behind a link, a device) is read but never rewritten.
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        s.refusal = texts::SettingsNotOwnFile;
     s.device = st.st_dev;
     s.inode = st.st_ino;
     s.size = st.st_size;
@@ -106,7 +110,9 @@ SettingsIni::Snapshot load(const QString &path)
     }
     s.encoding = text.encoding;
     s.doc = IniDocument(text.text);
-    if (s.doc.foreignLine() > 0) {
+    // A stray line among settings is written around; a file mostly of such
+    // lines is some other file that kalto.ini was made to point at.
+    if (s.refusal.isEmpty() && s.doc.mostlyForeign()) {
         QString line = s.doc.foreignText();
         if (line.size() > 60)
             line = line.left(60) + QChar(0x2026);

@@ -9,6 +9,7 @@
 #include "settings/settingsini.h"
 #include "settings/splitterbar.h"
 #include "settings/tform5.h"
+#include "tests/support/files.h"
 #include "tests/support/modal.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -186,35 +188,28 @@ private Q_SLOTS:
                  opened.size());
     }
 
-    // A settings file with a line that belongs to no INI syntax (a link to some
-    // other file, say) is read, never rewritten, and that is said once.
-    void foreignLineLeavesTheSettingsFileUntouched()
+    // A note typed into the settings file silences no write: the close records
+    // the reopen list and the recent files around it, and the note stays.
+    void strayLineIsWrittenAround()
     {
         const QString a = makeFile(QStringLiteral("a.htm"));
-        const QByteArray bytes = "[main]\nautoopen=1\nenterjump=1\nnobody:x:65534:\n[autofiles]\n"
-                                 "count=1\nfile0=" +
-                                 a.toUtf8() + "\n";
-        writeIni(bytes);
-        QStringList texts;
+        const QString b = makeFile(QStringLiteral("b.htm"));
+        writeIni("[main]\nautoopen=1\nenterjump=1\nhello world\n[autofiles]\ncount=1\nfile0=" +
+                 a.toUtf8() + "\n");
+        ModalAnswers answers;
         {
-            ModalAnswers answers;
-            answers.thenMessage(QMessageBox::Ok);
-            {
-                TForm1 f(dir());
-                QCOMPARE(paths(f), QStringList{a});
-                QVERIFY(f.smartIndent().enabled());
-                f.otevri(QString());
-                QVERIFY(f.close());
-            }
-            texts = answers.texts();
+            TForm1 f(dir());
+            QCOMPARE(paths(f), QStringList{a});
+            QVERIFY(f.smartIndent().enabled());
+            QVERIFY(f.otevri(b));
+            QVERIFY(f.close());
         }
-        QCOMPARE(texts.size(), 1);
-        QVERIFY2(texts.first().startsWith(QStringLiteral("Nastavení nelze uložit")) &&
-                     texts.first().contains(QString::fromUtf8("řádek 4")),
-                 qPrintable(texts.first()));
-        QFile f(iniPath());
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), bytes);
+        QCOMPARE(answers.texts(), QStringList());
+        QVERIFY(readBytes(iniPath()).contains("\nhello world\n"));
+        TForm1 g(dir());
+        QCOMPARE(paths(g).size(), 2);
+        QCOMPARE(QSet<QString>(paths(g).cbegin(), paths(g).cend()), (QSet<QString>{a, b}));
+        QCOMPARE(g.recentFiles()->list().size(), 2);
     }
 
     // A kalto.ini beside the program that cannot be written is read all the
