@@ -253,6 +253,8 @@ private:
     void connectMenu();
     void buildStatusBar();
     void showCaretPosition();
+    // Hands file to the program that shows pages; says so when none starts.
+    void showInBrowser(const QString &file);
 
     // DocumentSetHost
     void documentAdded(Editor *editor, const QString &path) override;

@@ -95,7 +95,7 @@ void TForm1::InternetExplorer1Click()
         if (editor->modified() && messages::confirmYesNo(this, texts::UnsavedChangesSave))
             Uloit1Click();
         // What opens is the file as it is on disk.
-        opener::open(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        showInBrowser(QFileInfo(path).absoluteFilePath());
         return;
     }
     QByteArray bytes;
@@ -109,7 +109,13 @@ void TForm1::InternetExplorer1Click()
         messages::reportSystemError(this, problem);
         return;
     }
-    opener::open(QUrl::fromLocalFile(written));
+    showInBrowser(written);
+}
+
+void TForm1::showInBrowser(const QString &file)
+{
+    if (!opener::open(QUrl::fromLocalFile(file)))
+        messages::error(this, texts::noProgramForPage(file));
 }
 
 // ---- About box ------------------------------------------------------------------

@@ -267,6 +267,13 @@ inline const QString TemplateNeedsRestart =
 inline const QString TemplatesFolderReadOnly = QStringLiteral("Do složky šablon nelze zapisovat.");
 inline const QString TemplatesFolderUnusable =
     QStringLiteral("Složku šablon nelze vytvořit ani do ní zapisovat.");
+// No program could be started to show the page in file; the user can open it by hand.
+inline QString noProgramForPage(const QString &file)
+{
+    return QStringLiteral("Nepodařilo se spustit žádný program, který by stránku zobrazil.\n"
+                          "Otevřete ji v prohlížeči ručně, je uložena v souboru:\n") +
+           file;
+}
 inline const QString PreviewFolderNotPrivate =
     QStringLiteral("Složka pro náhled není vaše soukromá složka, náhled do ní nebude zapsán.");
 inline const QString PreviewNotYourFile =

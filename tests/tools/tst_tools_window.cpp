@@ -41,6 +41,8 @@ private Q_SLOTS:
     void previewSavedDocument_data();
     void previewSavedDocument();
     void previewNeverSavedDocument();
+    void previewWithoutAProgramToOpenIt_data();
+    void previewWithoutAProgramToOpenIt();
     void aboutBoxDisablesMainWindowOnly_data();
     void aboutBoxDisablesMainWindowOnly();
     void aboutBoxLinks();
@@ -438,6 +440,46 @@ void TestToolsWindow::previewNeverSavedDocument()
     QCOMPARE(readFile(preview), QString::fromUtf8("<p>náhled</p>\n<hr>").toUtf8());
     QVERIFY(!e->modified());
     QCOMPARE(answers.unexpected(), 0);
+}
+
+void TestToolsWindow::previewWithoutAProgramToOpenIt_data()
+{
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("saved document") << true;
+    QTest::newRow("never saved") << false;
+}
+
+// With nothing on the PATH that opens pages, the user is told so, and where
+// the page is to open it by hand.
+void TestToolsWindow::previewWithoutAProgramToOpenIt()
+{
+    QFETCH(bool, saved);
+    const QString path = m_program->path() + QStringLiteral("/page.htm");
+    const QString page = saved ? path
+                               : m_temp + QStringLiteral("/kalto-") + QString::number(geteuid()) +
+                                     QStringLiteral("/kaltotmp.htm");
+    makeForm();
+    if (saved) {
+        writeFile(path, "<p>a</p>");
+        QVERIFY(m_form->otevri(path));
+        m_form->TabControl1Change();
+    } else {
+        newDocument(QStringLiteral("<p>a</p>"));
+    }
+    const QByteArray pathBefore = qgetenv("PATH");
+    const QTemporaryDir emptyBin;
+    qputenv("PATH", QFile::encodeName(emptyBin.path()));
+    ModalAnswers answers;
+    answers.thenMessage(QMessageBox::Ok);
+    m_form->menu().InternetExplorer1->trigger();
+    qputenv("PATH", pathBefore);
+    QVERIFY(answers.done());
+    QCOMPARE(answers.texts().size(), 1);
+    QVERIFY2(answers.texts().first().startsWith(
+                 QStringLiteral("Nepodařilo se spustit žádný program, který by stránku zobrazil.")),
+             qPrintable(answers.texts().first()));
+    QVERIFY2(answers.texts().first().endsWith(u'\n' + page), qPrintable(answers.texts().first()));
+    QVERIFY(QFile::exists(page));
 }
 
 void TestToolsWindow::aboutBoxDisablesMainWindowOnly_data()
