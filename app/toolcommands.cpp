@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QPointer>
 #include <QUrl>
 
 void TForm1::setupTools()
@@ -114,8 +115,13 @@ void TForm1::InternetExplorer1Click()
 
 void TForm1::showInBrowser(const QString &file)
 {
-    if (!opener::open(QUrl::fromLocalFile(file)))
-        messages::error(this, texts::noProgramForPage(file));
+    const QPointer<TForm1> window(this);
+    const auto failed = [window, file] {
+        if (window)
+            messages::error(window, texts::noProgramForPage(file));
+    };
+    if (!opener::open(QUrl::fromLocalFile(file), failed))
+        failed();
 }
 
 // ---- About box ------------------------------------------------------------------

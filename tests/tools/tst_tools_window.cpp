@@ -445,15 +445,18 @@ void TestToolsWindow::previewNeverSavedDocument()
 void TestToolsWindow::previewWithoutAProgramToOpenIt_data()
 {
     QTest::addColumn<bool>("saved");
-    QTest::newRow("saved document") << true;
-    QTest::newRow("never saved") << false;
+    QTest::addColumn<bool>("launcher"); // an xdg-open that finds no browser
+    QTest::newRow("saved document") << true << false;
+    QTest::newRow("never saved") << false << false;
+    QTest::newRow("launcher finds no browser") << true << true;
 }
 
-// With nothing on the PATH that opens pages, the user is told so, and where
-// the page is to open it by hand.
+// With nothing on the PATH that opens pages, or a launcher that finds no
+// browser, the user is told so, and where the page is to open it by hand.
 void TestToolsWindow::previewWithoutAProgramToOpenIt()
 {
     QFETCH(bool, saved);
+    QFETCH(bool, launcher);
     const QString path = m_program->path() + QStringLiteral("/page.htm");
     const QString page = saved ? path
                                : m_temp + QStringLiteral("/kalto-") + QString::number(geteuid()) +
@@ -467,13 +470,19 @@ void TestToolsWindow::previewWithoutAProgramToOpenIt()
         newDocument(QStringLiteral("<p>a</p>"));
     }
     const QByteArray pathBefore = qgetenv("PATH");
-    const QTemporaryDir emptyBin;
-    qputenv("PATH", QFile::encodeName(emptyBin.path()));
+    const QTemporaryDir bin;
+    if (launcher) {
+        writeFile(bin.filePath(QStringLiteral("xdg-open")),
+                  "#!/bin/sh\necho \"xdg-open: no method available\" >&2\nexit 3\n");
+        QFile::setPermissions(bin.filePath(QStringLiteral("xdg-open")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    qputenv("PATH", QFile::encodeName(bin.path()) + (launcher ? ":/bin:/usr/bin" : ""));
     ModalAnswers answers;
     answers.thenMessage(QMessageBox::Ok);
     m_form->menu().InternetExplorer1->trigger();
     qputenv("PATH", pathBefore);
-    QVERIFY(answers.done());
+    QTRY_VERIFY(answers.done());
     QCOMPARE(answers.texts().size(), 1);
     QVERIFY2(answers.texts().first().startsWith(
                  QStringLiteral("Nepodařilo se spustit žádný program, který by stránku zobrazil.")),
