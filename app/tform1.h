@@ -32,6 +32,7 @@ class ProgramSettings;
 class QHBoxLayout;
 class QLabel;
 class RecentFiles;
+class StartHint;
 class TabStrip;
 class TemplateMenu;
 class TForm3;
@@ -58,6 +59,7 @@ public:
     // ---- Document set (its steps in DocumentSet) -----------------------
     DocumentSet *documents() const { return m_documents; }
     TabStrip *TabControl1() const { return m_tabs; }
+    StartHint *startHint() const { return m_startHint; }
     int tabIndex() const override;
     void setTabIndex(int i) override;
     int documentCount() const override;
@@ -292,6 +294,7 @@ private:
     TemplateMenu *m_templateMenu = nullptr;
     FilePanel *m_leftPanel = nullptr;
     RecentFiles *m_recentFiles = nullptr;
+    StartHint *m_startHint = nullptr;
 
     TForm2 *m_form2 = nullptr;
     TForm3 *m_form3 = nullptr;
