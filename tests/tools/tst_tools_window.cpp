@@ -53,6 +53,8 @@ private:
     TForm1 *makeForm();
     Editor *newDocument(const QString &text);
     void writeFile(const QString &path, const QByteArray &bytes);
+    // An xdg-open of our own in folder that runs the shell commands script.
+    void writeLauncher(const QString &folder, const QByteArray &script);
     QByteArray readFile(const QString &path);
     QStringList waitForOpened(int count);
     QAction *templateItem(const QString &caption);
@@ -71,10 +73,7 @@ void TestToolsWindow::initTestCase()
     const QString bin = m_root.path() + QStringLiteral("/bin");
     QVERIFY(QDir().mkpath(bin));
     m_record = m_root.path() + QStringLiteral("/opened.txt");
-    writeFile(bin + QStringLiteral("/xdg-open"),
-              "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$KALTO_TEST_RECORD\"\n");
-    QFile::setPermissions(bin + QStringLiteral("/xdg-open"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeLauncher(bin, "printf '%s\\n' \"$1\" >> \"$KALTO_TEST_RECORD\"\n");
     qputenv("KALTO_TEST_RECORD", m_record.toUtf8());
     qputenv("PATH", bin.toUtf8() + ':' + qgetenv("PATH"));
     qputenv("XDG_DATA_HOME", (m_root.path() + QStringLiteral("/data")).toUtf8());
@@ -121,6 +120,13 @@ void TestToolsWindow::writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
     f.write(bytes);
+}
+
+void TestToolsWindow::writeLauncher(const QString &folder, const QByteArray &script)
+{
+    const QString path = folder + QStringLiteral("/xdg-open");
+    writeFile(path, "#!/bin/sh\n" + script);
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
 QByteArray TestToolsWindow::readFile(const QString &path)
@@ -472,10 +478,7 @@ void TestToolsWindow::previewWithoutAProgramToOpenIt()
     const QByteArray pathBefore = qgetenv("PATH");
     const QTemporaryDir bin;
     if (launcher) {
-        writeFile(bin.filePath(QStringLiteral("xdg-open")),
-                  "#!/bin/sh\necho \"xdg-open: no method available\" >&2\nexit 3\n");
-        QFile::setPermissions(bin.filePath(QStringLiteral("xdg-open")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeLauncher(bin.path(), "echo \"xdg-open: no method available\" >&2\nexit 3\n");
     }
     qputenv("PATH", QFile::encodeName(bin.path()) + (launcher ? ":/bin:/usr/bin" : ""));
     ModalAnswers answers;
