@@ -573,7 +573,9 @@ void TestToolsWindow::aboutBoxLinks()
     QVERIFY(plain(about->Label3) && plain(about->Label7));
     QCOMPARE(about->Label3->cursor().shape(), Qt::PointingHandCursor);
 
+    // One after the other: two launchers running at once may finish in any order.
     QTest::mouseClick(about->Label3, Qt::LeftButton);
+    QCOMPARE(waitForOpened(1), QStringList({QStringLiteral("mailto:") + TForm3::mailAddress()}));
     QTest::mouseClick(about->Label7, Qt::LeftButton);
     QCOMPARE(waitForOpened(2), QStringList({QStringLiteral("mailto:") + TForm3::mailAddress(),
                                             TForm3::webUrl().toString()}));
