@@ -39,7 +39,7 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
 {
     m_format.lineBreak = textfile::platformLineBreak();
     m_view = new textengine::TextView(this);
-    m_view->setDocument(&m_document);
+    m_view->setCore(&m_core);
     m_view->setFont(editorFont(standardPointSize));
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -93,7 +93,7 @@ Editor::~Editor()
 
 int Editor::selStart() const
 {
-    return int(m_view->selectionStart());
+    return int(m_core.selectionStart());
 }
 
 void Editor::setSelStart(int offset)
@@ -103,31 +103,30 @@ void Editor::setSelStart(int offset)
 
 int Editor::selLength() const
 {
-    return int(m_view->selectionEnd() - m_view->selectionStart());
+    return int(m_core.selectionEnd() - m_core.selectionStart());
 }
 
 void Editor::setSelLength(int length)
 {
-    const qsizetype start = m_view->selectionStart();
+    const qsizetype start = m_core.selectionStart();
     m_view->setSelection(start, start + qMax(0, length));
 }
 
 void Editor::replaceSelection(const QString &text)
 {
-    m_view->insertText(text);
+    // With one level of undo the program's insertions cannot be undone.
+    m_core.insert(text, textengine::EditKind::Insertion);
     m_view->ensureCursorVisible();
-    // Insertions made by the program's commands cannot be undone.
-    m_view->clearUndo();
 }
 
 bool Editor::hasSelection() const
 {
-    return m_view->hasSelection();
+    return m_core.hasSelection();
 }
 
 QPoint Editor::caretPos() const
 {
-    const qsizetype end = m_view->selectionEnd();
+    const qsizetype end = m_core.selectionEnd();
     const qsizetype line = m_document.lineOfOffset(end);
     return QPoint(int(end - m_document.lineStart(line)), int(line));
 }
@@ -215,21 +214,28 @@ void Editor::load(QString text, const textfile::Format &format)
     m_document.setText(std::move(text));
     m_loading = false;
     m_modified = false;
-    m_view->clearUndo();
+    m_core.clearHistory();
     m_view->setCursorPosition(0);
 }
 
 void Editor::undoOnce()
 {
-    if (m_view->isRedoAvailable())
-        m_view->redo();
-    else if (m_view->isUndoAvailable())
-        m_view->undo();
+    if (m_core.canRedo())
+        m_core.redo();
+    else if (m_core.canUndo())
+        m_core.undo();
+    m_view->ensureCursorVisible();
 }
 
 bool Editor::canUndo() const
 {
-    return m_view->isUndoAvailable() || m_view->isRedoAvailable();
+    return m_core.canUndo() || m_core.canRedo();
+}
+
+void Editor::applyEdit(const textengine::TextEdit &edit)
+{
+    m_core.apply(edit);
+    m_view->ensureCursorVisible();
 }
 
 void Editor::copy()
@@ -308,7 +314,7 @@ void Editor::markTags()
 {
     QList<tagscan::TagSpan> tags;
     if (m_highlighting && markup()) {
-        const tagscan::MatchedTag m = tagscan::matchingTag(m_document, m_view->cursorPosition());
+        const tagscan::MatchedTag m = tagscan::matchingTag(m_document, m_core.position());
         for (const tagscan::TagSpan &t : {m.tag, m.match})
             if (t.isValid())
                 tags.append(t);
@@ -377,7 +383,7 @@ void Editor::paintGutter(QPainter &painter, const QRect &rect)
     painter.setFont(font);
     const QFontMetricsF metrics(font);
     const qreal right = width - metrics.horizontalAdvance(u'9') * 0.75;
-    const qsizetype current = m_document.lineOfOffset(m_view->cursorPosition());
+    const qsizetype current = m_document.lineOfOffset(m_core.position());
     const qsizetype first = m_view->firstVisibleLine();
     const qsizetype last = std::min(m_document.lineCount() - 1, first + m_view->visibleLineCount());
     for (qsizetype line = first; line <= last; ++line) {
@@ -408,7 +414,7 @@ void Editor::setZoom(int steps)
 
 QString Editor::selectedText() const
 {
-    return m_view->selectedText();
+    return m_core.selectedText();
 }
 
 void Editor::select(const textengine::SearchMatch &match)
@@ -426,8 +432,8 @@ void Editor::select(const textengine::SearchMatch &match)
 
 textengine::SearchMatch Editor::findNext(const textengine::TextSearch &search)
 {
-    const qsizetype start = m_view->selectionStart();
-    const qsizetype length = m_view->selectionEnd() - start;
+    const qsizetype start = m_core.selectionStart();
+    const qsizetype length = m_core.selectionEnd() - start;
     const textengine::SearchMatch found =
         search.isMatch(m_document, start, length)
             ? search.findNextAfter(m_document, {start, length, false})
@@ -438,15 +444,15 @@ textengine::SearchMatch Editor::findNext(const textengine::TextSearch &search)
 
 textengine::SearchMatch Editor::findPrevious(const textengine::TextSearch &search)
 {
-    const textengine::SearchMatch found = search.findPrevious(m_document, m_view->selectionStart());
+    const textengine::SearchMatch found = search.findPrevious(m_document, m_core.selectionStart());
     select(found);
     return found;
 }
 
 bool Editor::replaceSelectedMatch(const textengine::TextSearch &search, const QString &replacement)
 {
-    const qsizetype start = m_view->selectionStart();
-    const qsizetype end = m_view->selectionEnd();
+    const qsizetype start = m_core.selectionStart();
+    const qsizetype end = m_core.selectionEnd();
     const std::optional<QString> text =
         search.replacementFor(m_document, {start, end - start, false}, replacement);
     if (!text)
@@ -472,7 +478,7 @@ void Editor::goToLine(int line)
 
 tagscan::StartTag Editor::startTagAtCaret() const
 {
-    return tagscan::startTagAt(m_document, m_view->cursorPosition());
+    return tagscan::startTagAt(m_document, m_core.position());
 }
 
 void Editor::replaceRange(int offset, int length, const QString &text, int caret)

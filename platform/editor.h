@@ -20,9 +20,11 @@
 //   the user: steps > 0); the editor's own zoom is the caller's to change.
 
 #include "platform/textfile.h"
+#include "textengine/editingcore.h"
 #include "textengine/search.h"
 #include "textengine/tagscan.h"
 #include "textengine/textdocument.h"
+#include "textengine/textedit.h"
 
 #include <QList>
 #include <QPoint>
@@ -84,6 +86,9 @@ public:
     // One level of undo: undoes the last edit; used again it brings the edit back.
     void undoOnce();
     bool canUndo() const;
+    // A change of several replacements as one edit that one undo takes back;
+    // the selection becomes the edit's selectionAfter.
+    void applyEdit(const textengine::TextEdit &edit);
 
     // The clipboard and the selection. Paste does nothing when the clipboard
     // holds no text.
@@ -178,6 +183,7 @@ private:
     bool markup() const;
 
     textengine::TextDocument m_document;
+    textengine::EditingCore m_core{&m_document};
     textengine::TextView *m_view = nullptr;
     textfile::Format m_format;
     bool m_modified = false;
