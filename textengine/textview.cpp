@@ -406,7 +406,9 @@ void TextView::onDocumentChanged(const TextChange &change)
         viewport()->update();
         updateGutter();
     } else {
-        updateLines(change.firstLine, change.firstLine);
+        // Every line the change touched: a replace-all spans many.
+        updateLines(change.firstLine,
+                    m_document->lineOfOffset(change.offset + change.insertedLength));
         // An edit above the lines in sight paints none of them, yet may
         // change their colours: their states are looked at again, which
         // reports those that changed.
