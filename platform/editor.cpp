@@ -7,8 +7,10 @@
 
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -553,6 +555,8 @@ bool Editor::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     if (watched == m_view && event->type() == QEvent::KeyPress)
         return !beforeKey(static_cast<QKeyEvent *>(event));
+    if (watched == m_view && event->type() == QEvent::InputMethod && !m_committing)
+        return !beforeInputMethod(static_cast<QInputMethodEvent *>(event));
     if (watched == m_view->viewport() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {
@@ -591,11 +595,43 @@ bool Editor::beforeKey(QKeyEvent *event)
         Q_EMIT keyTyped(QChar(keychar::Enter));
         return true;
     }
-    // Delete carries the text U+007F on X11, though it types no character.
+    // Delete carries the text U+007F on X11, though it types no character;
+    // a key with Ctrl, Alt or Meta types nothing (on X11 Alt+U carries "u").
     const QString typed = event->text();
-    if (!typed.isEmpty() && event->key() != Qt::Key_Delete && typed.at(0) != QChar(0x7f))
+    const bool command =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (!typed.isEmpty() && !command && event->key() != Qt::Key_Delete &&
+        typed.at(0) != QChar(0x7f))
         Q_EMIT keyTyped(typed.at(0));
     return true;
+}
+
+bool Editor::beforeInputMethod(QInputMethodEvent *event)
+{
+    const QString commit = event->commitString();
+    if (commit.isEmpty() || event->replacementStart() != 0 || event->replacementLength() != 0)
+        return true;
+    // Each committed character (a dead key's letter, the several characters an
+    // input method commits at once) goes the way of a typed key: reported,
+    // then typed as a character of its own. The preedit that comes with the
+    // commit comes with its last character.
+    QPointer<Editor> alive(this);
+    for (qsizetype at = 0; at < commit.size();) {
+        const qsizetype length = commit.at(at).isHighSurrogate() && at + 1 < commit.size() ? 2 : 1;
+        const bool last = at + length >= commit.size();
+        Q_EMIT keyTyped(commit.at(at));
+        if (!alive || !m_view)
+            return false;
+        QInputMethodEvent piece(last ? event->preeditString() : QString(),
+                                last ? event->attributes() : QList<QInputMethodEvent::Attribute>());
+        piece.setCommitString(commit.mid(at, length));
+        m_committing = true;
+        QCoreApplication::sendEvent(m_view, &piece);
+        m_committing = false;
+        at += length;
+    }
+    event->accept();
+    return false;
 }
 
 void Editor::setTopMargin(int pixels)

@@ -10,8 +10,9 @@
 //
 // Events, in the order a caller can rely on:
 // - keyTyped(c) for a key that types a character (Enter and Shift+Enter as
-//   CR), emitted before the editor handles the key; Delete, Ctrl+Enter and
-//   keys that type nothing emit nothing;
+//   CR), emitted before the editor handles the key, and for each character an
+//   input method commits, before it is typed; Delete, keys with Ctrl, Alt or
+//   Meta and keys that type nothing emit nothing;
 // - changed() after the text changed, for whatever reason, with the caret
 //   already after the change;
 // - keyReleased() after any key is released; leftClicked() after the left
@@ -174,6 +175,7 @@ protected:
 private:
     // False when the key is taken here and must not reach the text area.
     bool beforeKey(QKeyEvent *event);
+    bool beforeInputMethod(QInputMethodEvent *event);
     void applyHighlighter();
     void applyColours();
     void updateGutterWidth();
@@ -189,6 +191,7 @@ private:
     bool m_modified = false;
     bool m_loading = false;
     bool m_forwarding = false;
+    bool m_committing = false;
 
     const textengine::Highlighter *m_languageHighlighter = nullptr;
     bool m_highlighting = true;
