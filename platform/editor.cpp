@@ -52,11 +52,12 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_view);
     setFocusProxy(m_view);
 
-    connect(&m_document, &textengine::TextDocument::changed, this, [this] {
+    // The flag is right before anyone hears of the change.
+    connect(&m_core, &textengine::EditingCore::textChanged, this, [this] {
         if (!m_loading)
-            m_modified = true;
+            m_modified = m_core.historyDepth() == 1 || !m_core.isClean();
+        Q_EMIT changed();
     });
-    connect(m_view, &textengine::TextView::textChanged, this, &Editor::changed);
     connect(m_view, &textengine::TextView::keyReleased, this, &Editor::keyReleased);
     connect(m_view, &textengine::TextView::leftButtonReleased, this, &Editor::leftClicked);
 
@@ -215,14 +216,23 @@ void Editor::load(QString text, const textfile::Format &format)
     m_format = format;
     m_document.setText(std::move(text));
     m_loading = false;
-    m_modified = false;
+    setModified(false);
     m_core.clearHistory();
     m_view->setCursorPosition(0);
 }
 
+void Editor::setModified(bool modified)
+{
+    m_modified = modified;
+    if (modified)
+        m_core.forgetClean();
+    else
+        m_core.markClean();
+}
+
 void Editor::undoOnce()
 {
-    if (m_core.canRedo())
+    if (m_core.historyDepth() == 1 && m_core.canRedo())
         m_core.redo();
     else if (m_core.canUndo())
         m_core.undo();
@@ -231,7 +241,25 @@ void Editor::undoOnce()
 
 bool Editor::canUndo() const
 {
-    return m_core.canUndo() || m_core.canRedo();
+    return m_core.canUndo() || (m_core.historyDepth() == 1 && m_core.canRedo());
+}
+
+void Editor::setHistoryDepth(int steps)
+{
+    m_core.setHistoryDepth(steps);
+}
+
+void Editor::redo()
+{
+    if (m_core.historyDepth() > 1 && m_core.canRedo()) {
+        m_core.redo();
+        m_view->ensureCursorVisible();
+    }
+}
+
+bool Editor::canRedo() const
+{
+    return m_core.historyDepth() > 1 && m_core.canRedo();
 }
 
 void Editor::applyEdit(const textengine::TextEdit &edit)

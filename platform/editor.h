@@ -82,11 +82,21 @@ public:
     const textfile::Format &fileFormat() const { return m_format; }
 
     bool modified() const { return m_modified; }
-    void setModified(bool modified) { m_modified = modified; }
+    // Clearing it marks the text as the saved one.
+    void setModified(bool modified);
 
-    // One level of undo: undoes the last edit; used again it brings the edit back.
+    // One level of undo: undoes the last edit; used again it brings the edit
+    // back. With a deeper history it undoes one step.
     void undoOnce();
     bool canUndo() const;
+    // The undo history: one level at first. With more steps (at least 2)
+    // undoOnce and redo walk back and forth through them, the program's
+    // insertions (replaceSelection) are steps too, and the modified flag
+    // follows the history: back at the saved text it is clear again.
+    void setHistoryDepth(int steps);
+    int historyDepth() const { return m_core.historyDepth(); }
+    void redo();
+    bool canRedo() const;
     // A change of several replacements as one edit that one undo takes back;
     // the selection becomes the edit's selectionAfter.
     void applyEdit(const textengine::TextEdit &edit);

@@ -553,6 +553,7 @@ void EditingCore::edit(qsizetype from, qsizetype to, QStringView text, EditKind 
         }
         group.after = selection();
         group.time = time;
+        group.state = ++m_lastState;
         m_mayJoin = true;
     } else {
         Group group;
@@ -632,9 +633,11 @@ void EditingCore::record(Group group)
     if (group.kind == EditKind::Insertion && m_depth == 1) {
         // With one step of undo the program's insertions cannot be undone.
         clearHistory();
+        forgetClean();
         return;
     }
     m_historyCharacters += group.characters();
+    group.state = ++m_lastState;
     m_done.push_back(std::move(group));
     trimHistory();
     m_mayJoin = true;
@@ -645,6 +648,7 @@ void EditingCore::trimHistory()
     while (!m_done.empty() && (qsizetype(m_done.size() + m_undone.size()) > m_depth ||
                                (m_historyCharacters > m_characterLimit && m_done.size() > 1))) {
         m_historyCharacters -= m_done.front().characters();
+        m_baseState = m_done.front().state;
         m_done.pop_front();
     }
 }
@@ -708,10 +712,23 @@ void EditingCore::redo()
 
 void EditingCore::clearHistory()
 {
+    // The text stays what it is: clean if it was.
+    const bool clean = isClean();
     m_done.clear();
     m_undone.clear();
     m_historyCharacters = 0;
     m_mayJoin = false;
+    m_baseState = ++m_lastState;
+    m_cleanState = clean ? m_baseState : -1;
+}
+
+void EditingCore::markClean()
+{
+    m_cleanState = currentState();
+    // In a deep history undo can come back to the saved text: typing on
+    // after it is a step of its own.
+    if (m_depth > 1)
+        m_mayJoin = false;
 }
 
 void EditingCore::setHistoryDepth(int steps)
@@ -763,6 +780,7 @@ void EditingCore::onDocumentChanged(const TextChange &change)
         return;
     }
     clearHistory();
+    forgetClean();
     Q_EMIT textChanged();
     if (old.anchor != m_anchor || old.position != m_position)
         Q_EMIT selectionMoved(old.anchor, old.position);

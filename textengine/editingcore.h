@@ -160,6 +160,12 @@ public:
     void setHistoryCharacterLimit(qsizetype characters);
     // Characters the history holds now.
     qsizetype historyCharacters() const { return m_historyCharacters; }
+    // The text as it stands now is the saved one; isClean() tells whether
+    // undo and redo have come back to it (in a deep history no edit joins a
+    // step made before the mark). forgetClean() leaves no text clean.
+    void markClean();
+    void forgetClean() { m_cleanState = -1; }
+    bool isClean() const { return m_cleanState >= 0 && m_cleanState == currentState(); }
     // The clock the joining of steps reads, in milliseconds; for tests.
     void setClock(std::function<qint64()> now) { m_clock = std::move(now); }
     // True while the core changes the document itself.
@@ -190,6 +196,8 @@ private:
         TextSelection after;
         EditKind kind = EditKind::Command;
         qint64 time = 0;
+        // The text after this step, told apart from every other.
+        qint64 state = 0;
         qsizetype characters() const;
     };
 
@@ -209,6 +217,8 @@ private:
     qreal xOf(qsizetype offset);
     qsizetype offsetInLine(qsizetype line, qreal x);
     qint64 now() const;
+    // The text as the history stands now: the state of the last step done.
+    qint64 currentState() const { return m_done.empty() ? m_baseState : m_done.back().state; }
 
     TextDocument *m_document;
     LineGeometry *m_geometry = nullptr;
@@ -225,6 +235,11 @@ private:
     // The last step may take the next edit in: no move, undo or outside
     // change came since.
     bool m_mayJoin = false;
+    // States of texts: the one before the oldest step kept, the saved one
+    // (negative for none), the last given out.
+    qint64 m_baseState = 0;
+    qint64 m_cleanState = 0;
+    qint64 m_lastState = 0;
     bool m_editing = false;
     bool m_textChangedPending = false;
     TextChange m_lastChange;

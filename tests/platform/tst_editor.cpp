@@ -156,6 +156,39 @@ private Q_SLOTS:
         QCOMPARE(editor->line(3), QStringLiteral("efone"));
     }
 
+    // A deeper history walks back and forth; the modified flag follows it.
+    void deepHistoryWithRedo()
+    {
+        editor->setHistoryDepth(100);
+        editor->setSelStart(0);
+        editor->replaceSelection(QStringLiteral("X")); // the program's insertion is a step
+        QTest::keyClick(editor, Qt::Key_Y);
+        editor->setModified(false); // saved
+        QTest::keyClick(editor, Qt::Key_Z);
+        QVERIFY(editor->modified());
+        editor->undoOnce();
+        QCOMPARE(editor->line(0), QStringLiteral("Xyab"));
+        QVERIFY(!editor->modified());
+        editor->undoOnce();
+        QCOMPARE(editor->line(0), QStringLiteral("Xab"));
+        QVERIFY(editor->modified());
+        editor->undoOnce();
+        QCOMPARE(editor->line(0), QStringLiteral("ab"));
+        QVERIFY(!editor->canUndo());
+        editor->redo();
+        editor->redo();
+        QCOMPARE(editor->line(0), QStringLiteral("Xyab"));
+        QVERIFY(!editor->modified());
+        editor->redo();
+        QCOMPARE(editor->line(0), QStringLiteral("Xyzab"));
+        QVERIFY(!editor->canRedo());
+        // A new edit forgets what could be redone.
+        editor->undoOnce();
+        QTest::keyClick(editor, Qt::Key_Q);
+        QVERIFY(!editor->canRedo());
+        QCOMPARE(editor->line(0), QStringLiteral("Xyqab"));
+    }
+
     void typedCharactersAreReportedFirst()
     {
         QSignalSpy typed(editor, &Editor::keyTyped);

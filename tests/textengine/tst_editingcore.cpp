@@ -425,6 +425,37 @@ private Q_SLOTS:
         QVERIFY(!core.canUndo());
     }
 
+    // Undo and redo tell when they are back at the saved text, also once the
+    // oldest steps are gone.
+    void cleanState()
+    {
+        TextDocument doc;
+        EditingCore core(&doc);
+        useClock(core);
+        core.setHistoryDepth(2);
+        core.markClean();
+        core.type(u"a");
+        QVERIFY(!core.isClean());
+        core.undo();
+        QVERIFY(core.isClean());
+        core.redo();
+        core.markClean();
+        m_now += 10;
+        core.type(u"b"); // does not join the saved step
+        core.undo();
+        QCOMPARE(doc.toString(), QStringLiteral("a"));
+        QVERIFY(core.isClean());
+        core.redo();
+        m_now += 1000;
+        core.type(u"c"); // "a" falls out of the history
+        core.undo();
+        core.undo();
+        QCOMPARE(doc.toString(), QStringLiteral("a"));
+        QVERIFY(core.isClean());
+        doc.insert(0, u"!");
+        QVERIFY(!core.isClean());
+    }
+
     void insertionsAndOutsideChanges()
     {
         TextDocument doc;
