@@ -746,33 +746,18 @@ void EditingCore::setHistoryCharacterLimit(qsizetype characters)
 // ---------------------------------------------------------------------------
 // Changes of the document
 
-namespace {
-
-qsizetype adjusted(qsizetype offset, const TextChange &change)
-{
-    if (offset < change.offset)
-        return offset;
-    if (offset >= change.offset + change.removedLength)
-        return offset + change.insertedLength - change.removedLength;
-    return change.offset + change.insertedLength;
-}
-
-} // namespace
-
 void EditingCore::onDocumentChanged(const TextChange &change)
 {
     Q_EMIT documentChanged(change);
     const TextSelection old = selection();
-    const bool wholeText =
-        change.offset == 0 &&
-        change.removedLength == m_document->length() - change.insertedLength + change.removedLength;
+    const bool wholeText = replacesWholeText(change, m_document->length());
     if (wholeText && !m_editing) {
         // A new text from outside starts at its start.
         m_anchor = m_position = 0;
         m_wantedX = -1;
     } else {
-        m_anchor = validPosition(adjusted(m_anchor, change));
-        m_position = validPosition(adjusted(m_position, change));
+        m_anchor = validPosition(offsetAfter(m_anchor, change));
+        m_position = validPosition(offsetAfter(m_position, change));
     }
     if (m_editing) {
         m_lastChange = change;

@@ -373,26 +373,11 @@ void TextView::redo()
     ensureCursorVisible();
 }
 
-namespace {
-
-qsizetype adjusted(qsizetype offset, const TextChange &change)
-{
-    if (offset < change.offset)
-        return offset;
-    if (offset >= change.offset + change.removedLength)
-        return offset + change.insertedLength - change.removedLength;
-    return change.offset + change.insertedLength;
-}
-
-} // namespace
-
 void TextView::onDocumentChanged(const TextChange &change)
 {
     m_states->documentChanged(change);
     m_layouts->documentChanged(change);
-    const bool wholeText =
-        change.offset == 0 &&
-        change.removedLength == m_document->length() - change.insertedLength + change.removedLength;
+    const bool wholeText = replacesWholeText(change, m_document->length());
     if (wholeText && !m_core->isEditing()) {
         // A new text from outside is shown from its start.
         m_maxWidth = 0;
@@ -400,7 +385,7 @@ void TextView::onDocumentChanged(const TextChange &change)
         horizontalScrollBar()->setValue(0);
     }
     if (m_dropPosition >= 0)
-        m_dropPosition = adjusted(m_dropPosition, change);
+        m_dropPosition = offsetAfter(m_dropPosition, change);
     if (change.insertedBreaks != change.removedBreaks) {
         updateScrollBars();
         viewport()->update();

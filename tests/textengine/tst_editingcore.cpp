@@ -191,30 +191,23 @@ struct Reference
         wantedX = -1;
         record({before, text, selBefore, {anchor, position}, EditKind::Command, time, 0, 0, false});
     }
-    void undo()
+    // Moves the last step of from to to, and the text to before or after it.
+    void walk(std::vector<Group> &from, std::vector<Group> &to, bool forward)
     {
-        if (done.empty())
+        if (from.empty())
             return;
-        undone.push_back(done.back());
-        done.pop_back();
-        text = undone.back().textBefore;
-        anchor = undone.back().before.anchor;
-        position = undone.back().before.position;
+        to.push_back(from.back());
+        from.pop_back();
+        const Group &g = to.back();
+        text = forward ? g.textAfter : g.textBefore;
+        const TextSelection s = forward ? g.after : g.before;
+        anchor = s.anchor;
+        position = s.position;
         wantedX = -1;
         mayJoin = false;
     }
-    void redo()
-    {
-        if (undone.empty())
-            return;
-        done.push_back(undone.back());
-        undone.pop_back();
-        text = done.back().textAfter;
-        anchor = done.back().after.anchor;
-        position = done.back().after.position;
-        wantedX = -1;
-        mayJoin = false;
-    }
+    void undo() { walk(done, undone, false); }
+    void redo() { walk(undone, done, true); }
     qsizetype next(qsizetype p) const
     {
         if (p >= text.size())
@@ -226,6 +219,20 @@ struct Reference
         if (p == 0)
             return 0;
         return text[p - 1] == u'\n' ? p - 2 : p - 1;
+    }
+    // Backspace or Delete: the selection, else one character (a break whole).
+    void deleteChar(bool forward, qint64 time)
+    {
+        const qsizetype a = std::min(anchor, position);
+        const qsizetype b = std::max(anchor, position);
+        if (a != b) {
+            edit(a, b, QString(), EditKind::Command, time);
+            return;
+        }
+        const qsizetype from = forward ? a : previous(a);
+        const qsizetype to = forward ? next(a) : a;
+        const EditKind kind = forward ? EditKind::DeleteForward : EditKind::DeleteBackward;
+        edit(from, to, QString(), to - from == 2 ? EditKind::Command : kind, time);
     }
     void moveLines(int lines, bool select)
     {
@@ -544,34 +551,16 @@ private Q_SLOTS:
                          m_now);
                 break;
             case 5:
-            case 6: {
+            case 6:
                 what = QStringLiteral("backspace");
                 core.deleteBackward();
-                const qsizetype a = std::min(ref.anchor, ref.position);
-                const qsizetype b = std::max(ref.anchor, ref.position);
-                if (a != b) {
-                    ref.edit(a, b, QString(), EditKind::Command, m_now);
-                } else if (b > 0) {
-                    const bool lineBreak = ref.text[b - 1] == u'\n';
-                    ref.edit(lineBreak ? b - 2 : b - 1, b, QString(),
-                             lineBreak ? EditKind::Command : EditKind::DeleteBackward, m_now);
-                }
+                ref.deleteChar(false, m_now);
                 break;
-            }
-            case 7: {
+            case 7:
                 what = QStringLiteral("delete");
                 core.deleteForward();
-                const qsizetype a = std::min(ref.anchor, ref.position);
-                const qsizetype b = std::max(ref.anchor, ref.position);
-                if (a != b) {
-                    ref.edit(a, b, QString(), EditKind::Command, m_now);
-                } else {
-                    const qsizetype end = ref.next(a);
-                    ref.edit(a, end, QString(),
-                             end - a == 2 ? EditKind::Command : EditKind::DeleteForward, m_now);
-                }
+                ref.deleteChar(true, m_now);
                 break;
-            }
             case 8: {
                 const QString t = randomText(rng, rng.bounded(6), true);
                 const EditKind kind = rng.bounded(2) ? EditKind::Paste : EditKind::Insertion;
