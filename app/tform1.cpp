@@ -9,12 +9,14 @@
 #include "platform/filedrop.h"
 #include "platform/menushortcuts.h"
 #include "platform/messagetexts.h"
+#include "platform/resultspanel.h"
 #include "platform/tabstrip.h"
 #include "platform/toolwindows.h"
 #include "recovery/documentsafety.h"
 #include "settings/programsettings.h"
 #include "tools/tform3.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -22,6 +24,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QScreen>
+#include <QSplitter>
 #include <QStatusBar>
 
 static QList<QPair<QString, QString>> documentFilters()
@@ -50,8 +53,12 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
     m_centralLayout = new QHBoxLayout(central);
     m_centralLayout->setContentsMargins(0, 0, 0, 0);
     m_centralLayout->setSpacing(0);
-    m_tabs = new TabStrip(central);
-    m_centralLayout->addWidget(m_tabs, 1);
+    m_documentsAndResults = new QSplitter(Qt::Vertical, central);
+    m_documentsAndResults->setChildrenCollapsible(false);
+    m_tabs = new TabStrip(m_documentsAndResults);
+    m_documentsAndResults->addWidget(m_tabs);
+    m_documentsAndResults->setStretchFactor(0, 1);
+    m_centralLayout->addWidget(m_documentsAndResults, 1);
     setCentralWidget(central);
     connect(m_tabs, &TabStrip::changed, this, &TForm1::TabControl1Change);
     new FileDrop(this, [this](const QStringList &files) { openFromOutside(files); });
@@ -91,6 +98,46 @@ TForm1::~TForm1()
 {
     // Before the editors go: it looks at them one last time.
     delete m_safety;
+}
+
+void TForm1::showResultsPanel(ResultsPanel *panel)
+{
+    if (m_resultsPanel == panel) {
+        panel->show();
+        return;
+    }
+    if (m_resultsPanel) {
+        m_resultsPanel->hide();
+        m_resultsPanel->disconnect(this);
+        // The panel belongs to the command that made it, not to the splitter.
+        m_resultsPanel->setParent(nullptr);
+    }
+    m_resultsPanel = panel;
+    const bool first = m_documentsAndResults->count() < 2;
+    m_documentsAndResults->insertWidget(1, panel);
+    m_documentsAndResults->setStretchFactor(1, 0);
+    if (first) {
+        const int total = m_documentsAndResults->height();
+        const int below = qMax(panel->sizeHint().height(), total / 4);
+        m_documentsAndResults->setSizes({total - below, below});
+    }
+    panel->show();
+    connect(panel, &ResultsPanel::leaveRequested, this, [this] {
+        if (Editor *editor = currentEditor())
+            editor->setFocus(Qt::OtherFocusReason);
+    });
+    connect(panel, &ResultsPanel::closeRequested, this, &TForm1::hideResultsPanel);
+}
+
+void TForm1::hideResultsPanel()
+{
+    if (!m_resultsPanel)
+        return;
+    const bool hadFocus = m_resultsPanel->isAncestorOf(QApplication::focusWidget());
+    m_resultsPanel->hide();
+    if (hadFocus)
+        if (Editor *editor = currentEditor())
+            editor->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::connectMenu()

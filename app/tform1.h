@@ -16,9 +16,11 @@
 #include "editing/editingtools.h"
 #include "html/picklist.h"
 #include "html/tform2.h"
+#include "platform/resultspanel.h"
 #include "recovery/documentsafety.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +28,8 @@ class ColorChoice;
 class Editor;
 class ElementDatabase;
 class FilePanel;
+class QSplitter;
+
 class FileDialog;
 class ProgramSettings;
 class QHBoxLayout;
@@ -88,6 +92,15 @@ public:
     };
     QLabel *statusPanel(StatusPanel panel) const { return m_statusPanels[int(panel)]; }
     void setStatus(StatusPanel panel, const QString &text);
+
+    // ---- Results below the documents ----------------------------------
+    // Shows panel below the documents in place of the one shown before, which
+    // is handed back unparented to its owner. A panel still shown when the
+    // window goes is deleted with it: owners hold panels by QPointer. Esc in
+    // the panel gives the focus back to the document; its close button hides it.
+    void showResultsPanel(ResultsPanel *panel);
+    void hideResultsPanel();
+    ResultsPanel *resultsPanel() const { return m_resultsPanel; }
 
     // ---- Menu ---------------------------------------------------------
     const MainMenu &menu() const { return m_menu; }
@@ -254,9 +267,12 @@ private:
 
     QString m_programDir;
     MainMenu m_menu;
-    // Layout: [left panel][tab strip][pick list] above the status bar.
+    // Layout: [left panel][tab strip over a results panel][pick list] above
+    // the status bar.
     QHBoxLayout *m_centralLayout = nullptr;
+    QSplitter *m_documentsAndResults = nullptr;
     TabStrip *m_tabs = nullptr;
+    QPointer<ResultsPanel> m_resultsPanel;
     QLabel *m_statusPanels[3] = {};
     // The caret panel's own width; it widens only for texts that need it.
     int m_caretPanelWidth = 0;
