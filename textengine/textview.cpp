@@ -149,6 +149,8 @@ void TextView::setDocument(TextDocument *document)
         setCore(nullptr);
         return;
     }
+    // The core shown until now goes once the view has left it.
+    const std::unique_ptr<EditingCore> previous = std::move(m_documentCore);
     m_documentCore = std::make_unique<EditingCore>(document);
     setCore(m_documentCore.get());
 }

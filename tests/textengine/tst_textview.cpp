@@ -675,6 +675,26 @@ private Q_SLOTS:
         screenMatchesAFullRepaint();
     }
 
+    // Documents from outside, one after another, and one that goes away.
+    void documentsSetFromOutside()
+    {
+        TextDocument first, second;
+        first.setText(QStringLiteral("first"));
+        second.setText(QStringLiteral("second"));
+        view->setDocument(&first);
+        view->setDocument(&second);
+        QCOMPARE(view->document(), &second);
+        QTest::keyClicks(view, QStringLiteral("x"));
+        QCOMPARE(second.toString(), QStringLiteral("xsecond"));
+        {
+            TextDocument gone;
+            view->setDocument(&gone);
+        }
+        QVERIFY(view->document() != nullptr);
+        QTest::keyClicks(view, QStringLiteral("y"));
+        QCOMPARE(view->document()->toString(), QStringLiteral("y"));
+    }
+
     void oneLevelOfUndo()
     {
         view->document()->setText(QStringLiteral("ab\r\ncd"));
