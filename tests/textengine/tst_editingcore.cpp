@@ -234,6 +234,17 @@ struct Reference
         const EditKind kind = forward ? EditKind::DeleteForward : EditKind::DeleteBackward;
         edit(from, to, QString(), to - from == 2 ? EditKind::Command : kind, time);
     }
+    void movePage(int direction, bool select)
+    {
+        const qsizetype start = lineStart(position);
+        const qsizetype line = text.left(start).count(QStringLiteral("\r\n"));
+        const qsizetype count = text.count(QStringLiteral("\r\n")) + 1;
+        const qsizetype target = std::clamp<qsizetype>(line + direction * 3, 0, count - 1);
+        if (wantedX < 0)
+            wantedX = qreal(position - start);
+        if (target != line)
+            moveTo(target, select);
+    }
     void moveLines(int lines, bool select)
     {
         const qsizetype start = lineStart(position);
@@ -247,6 +258,11 @@ struct Reference
         }
         if (wantedX < 0)
             wantedX = qreal(position - start);
+        moveTo(target, select);
+    }
+    // To line target at the x kept.
+    void moveTo(qsizetype target, bool select)
+    {
         qsizetype targetStart = 0;
         for (qsizetype i = 0; i < target; ++i)
             targetStart = text.indexOf(QStringLiteral("\r\n"), targetStart) + 2;
@@ -254,6 +270,22 @@ struct Reference
         const qsizetype to = targetStart + std::clamp<qsizetype>(qRound64(wantedX), 0, length);
         setSelection(select ? anchor : to, to, true);
     }
+};
+
+// Columns one unit wide, pages of three lines.
+class ColumnGeometry : public textengine::LineGeometry
+{
+public:
+    explicit ColumnGeometry(const TextDocument *document) : m_document(document) {}
+    qreal xOfColumn(qsizetype, qsizetype column) override { return qreal(column); }
+    qsizetype columnAt(qsizetype line, qreal x) override
+    {
+        return std::clamp<qsizetype>(qRound64(x), 0, m_document->lineLength(line));
+    }
+    qsizetype pageLines() override { return 3; }
+
+private:
+    const TextDocument *m_document;
 };
 
 QString randomText(QRandomGenerator &rng, int length, bool breaks)
@@ -517,6 +549,8 @@ private Q_SLOTS:
         TextDocument doc;
         EditingCore core(&doc);
         useClock(core);
+        ColumnGeometry geometry(&doc);
+        core.setGeometry(&geometry);
         core.setHistoryDepth(depth);
         Reference ref;
         ref.depth = depth;
@@ -530,7 +564,7 @@ private Q_SLOTS:
             const auto offset = [&] { return qsizetype(rng.bounded(int(size + 1))); };
             const bool select = rng.bounded(3) == 0;
             QString what;
-            switch (rng.bounded(20)) {
+            switch (rng.bounded(22)) {
             case 0:
             case 1:
             case 2:
@@ -641,6 +675,31 @@ private Q_SLOTS:
                 const bool end = rng.bounded(2);
                 core.move(end ? CaretMove::LineEnd : CaretMove::LineStart, select);
                 const qsizetype to = end ? ref.lineEnd(ref.position) : ref.lineStart(ref.position);
+                ref.setSelection(select ? ref.anchor : to, to);
+                break;
+            }
+            case 20: {
+                what = QStringLiteral("page move");
+                const int direction = rng.bounded(2) ? 1 : -1;
+                core.move(direction > 0 ? CaretMove::PageDown : CaretMove::PageUp, select);
+                ref.movePage(direction, select);
+                break;
+            }
+            case 21: {
+                // A word move goes the right way and never past the next line's start.
+                what = QStringLiteral("word move");
+                const bool forward = rng.bounded(2);
+                const qsizetype from = ref.position;
+                core.move(forward ? CaretMove::NextWord : CaretMove::PreviousWord, select);
+                const qsizetype to = core.position();
+                if (forward) {
+                    const qsizetype lineEnd = ref.lineEnd(from);
+                    QVERIFY(from == ref.text.size() ? to == from
+                                                    : to > from && to <= ref.next(lineEnd));
+                } else {
+                    const qsizetype lineStart = ref.lineStart(from);
+                    QVERIFY(from == 0 ? to == 0 : to < from && to >= ref.previous(lineStart));
+                }
                 ref.setSelection(select ? ref.anchor : to, to);
                 break;
             }
