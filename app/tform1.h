@@ -27,6 +27,7 @@
 class ColorChoice;
 class Editor;
 class ElementDatabase;
+class EditingMoves;
 class FilePanel;
 class QSplitter;
 
@@ -165,6 +166,7 @@ public:
     DocumentSafety *documentSafety() const { return m_safety; }
     // Find and replace, go to line, the tag re-edit and the view options (editing/).
     EditingTools *editingTools() const { return m_editing; }
+    EditingMoves *editingMoves() const { return m_moves; }
 
     // ---- Other windows ------------------------------------------------
     TForm2 *Form2() const { return m_form2; }
@@ -283,6 +285,7 @@ private:
     DocumentSafety *m_safety = nullptr;
     DocumentSet *m_documents = nullptr;
     EditingTools *m_editing = nullptr;
+    EditingMoves *m_moves = nullptr;
     ElementDatabase *m_syntaxIni = nullptr;
     PickList *m_pickList = nullptr;
     SmartIndent m_smartIndent;

@@ -3,6 +3,7 @@
 #include "platform/keychars.h"
 #include "textengine/highlightcolors.h"
 #include "textengine/highlighters.h"
+#include "textengine/linestates.h"
 #include "textengine/textview.h"
 
 #include <QCoreApplication>
@@ -313,6 +314,14 @@ void Editor::setHighlighting(bool on)
 const textengine::Highlighter *Editor::highlighter() const
 {
     return m_view->highlighter();
+}
+
+std::function<textengine::HighlightState(qsizetype)> Editor::languageLineStates() const
+{
+    textengine::LineStates *states = m_view->lineStates();
+    if (!states || !m_languageHighlighter || states->highlighter() != m_languageHighlighter)
+        return {};
+    return [states](qsizetype line) { return states->stateAt(line); };
 }
 
 void Editor::applyHighlighter()

@@ -22,6 +22,7 @@
 
 #include "platform/textfile.h"
 #include "textengine/editingcore.h"
+#include "textengine/highlighting.h"
 #include "textengine/search.h"
 #include "textengine/tagscan.h"
 #include "textengine/textdocument.h"
@@ -31,6 +32,8 @@
 #include <QPoint>
 #include <QTimer>
 #include <QWidget>
+
+#include <functional>
 
 namespace textengine {
 class Highlighter;
@@ -120,6 +123,14 @@ public:
     bool highlighting() const { return m_highlighting; }
     // The colouring shown now; null for none.
     const textengine::Highlighter *highlighter() const;
+    // The colouring of the document's language, also while highlighting is off,
+    // and the colouring state at the start of a line under it: empty when the
+    // view does not colour with it, so that the caller works states out itself.
+    const textengine::Highlighter *languageHighlighter() const { return m_languageHighlighter; }
+    std::function<textengine::HighlightState(qsizetype line)> languageLineStates() const;
+    // The text, for commands that work out a change of it; they change it
+    // through the editor (replaceRange).
+    const textengine::TextDocument &document() const { return m_document; }
 
     // A gutter left of the text with the line numbers, counted from 1.
     void setLineNumbers(bool on);
