@@ -1,6 +1,7 @@
 #include "platform/editor.h"
 
 #include "platform/keychars.h"
+#include "platform/printout.h"
 #include "textengine/highlightcolors.h"
 #include "textengine/highlighters.h"
 #include "textengine/linestates.h"
@@ -680,4 +681,15 @@ QRect Editor::textRect() const
 {
     const QWidget *viewport = m_view->viewport();
     return QRect(viewport->mapTo(this, QPoint(0, 0)), viewport->size());
+}
+
+int Editor::print(QPagedPaintDevice *device, const QString &title) const
+{
+    PrintSetup setup;
+    setup.title = title;
+    setup.font = m_view->font();
+    setup.tabWidth = m_view->tabWidth();
+    setup.lineNumbers = m_lineNumbers;
+    setup.highlighter = highlighter();
+    return printText(m_document, setup, device);
 }

@@ -40,6 +40,8 @@ class Highlighter;
 class TextView;
 } // namespace textengine
 
+class QPagedPaintDevice;
+
 class Editor : public QWidget
 {
     Q_OBJECT
@@ -142,6 +144,11 @@ public:
     static constexpr int maxZoom = 30;
     void setZoom(int steps);
     int zoom() const { return m_zoom; }
+
+    // Prints the text on device as it is shown (colours while highlighting is
+    // on, line numbers while shown), each page headed by title and its number;
+    // returns the number of pages, 0 when the device could not be painted on.
+    int print(QPagedPaintDevice *device, const QString &title) const;
 
     // The selected text with CR LF breaks.
     QString selectedText() const;

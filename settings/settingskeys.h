@@ -54,4 +54,12 @@ inline const QString CloseTags = QStringLiteral("closetags");     // end tags an
 inline const QString IndentWidth = QStringLiteral("indentwidth"); // spaces of one level, 4
 inline const QString IndentTabs = QStringLiteral("indenttabs");   // a level is a tab, off
 
+// [filesearch]: the last search of a folder's files, as the window offers it next.
+inline const QString FileSearch = QStringLiteral("filesearch");
+inline const QString SearchMask = QStringLiteral("mask");             // "*.html;*.css;*.js;*.php"
+inline const QString SearchSubfolders = QStringLiteral("subfolders"); // on
+inline const QString SearchMatchCase = QStringLiteral("matchcase");   // off
+inline const QString SearchWholeWords = QStringLiteral("wholewords"); // off
+inline const QString SearchRegularExpression = QStringLiteral("regularexpression"); // off
+
 } // namespace settingskeys

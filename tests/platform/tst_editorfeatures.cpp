@@ -3,6 +3,7 @@
 // the matching tag marked, and the colours on light and dark palettes.
 
 #include "platform/editor.h"
+#include "tests/support/searchcases.h"
 #include "textengine/highlightcolors.h"
 #include "textengine/highlighters.h"
 
@@ -22,16 +23,6 @@ namespace {
 QString crlf(QString text)
 {
     return text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-}
-
-// "c" match case, "w" whole words, "r" regular expression.
-SearchOptions optionsOf(const QString &flags)
-{
-    SearchOptions o;
-    o.matchCase = flags.contains(u'c');
-    o.wholeWords = flags.contains(u'w');
-    o.regularExpression = flags.contains(u'r');
-    return o;
 }
 
 QPalette darkPalette()
@@ -159,7 +150,7 @@ private Q_SLOTS:
         editor->load(crlf(text), textfile::Format());
         editor->setSelStart(selStart);
         editor->setSelLength(selLength);
-        const TextSearch search(crlf(pattern), optionsOf(flags));
+        const TextSearch search(crlf(pattern), searchOptions(flags));
         const SearchMatch m = forward ? editor->findNext(search) : editor->findPrevious(search);
         QCOMPARE(int(m.offset), foundAt);
         if (foundAt < 0) {
@@ -175,7 +166,7 @@ private Q_SLOTS:
     void findNextWalksEveryMatchOnce()
     {
         editor->load(crlf("a\n\nb\n"), textfile::Format());
-        const TextSearch search(QStringLiteral("^"), optionsOf(QStringLiteral("r")));
+        const TextSearch search(QStringLiteral("^"), searchOptions(QStringLiteral("r")));
         QList<int> starts;
         for (int i = 0; i < 5; ++i)
             starts << int(editor->findNext(search).offset);
@@ -183,66 +174,7 @@ private Q_SLOTS:
         QCOMPARE(starts, QList<int>({3, 5, 8, 0, 3}));
     }
 
-    void replaceAll_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("pattern");
-        QTest::addColumn<QString>("flags");
-        QTest::addColumn<QString>("replacement");
-        QTest::addColumn<QString>("expected");
-        QTest::addColumn<int>("count");
-
-        QTest::newRow("plain, case ignored") << "Ab ab AB"
-                                             << "ab"
-                                             << ""
-                                             << "x"
-                                             << "x x x" << 3;
-        QTest::newRow("plain, case matched") << "Ab ab AB"
-                                             << "ab"
-                                             << "c"
-                                             << "x"
-                                             << "Ab x AB" << 1;
-        QTest::newRow("whole words") << "cat category cat"
-                                     << "cat"
-                                     << "w"
-                                     << "dog"
-                                     << "dog category dog" << 2;
-        QTest::newRow("groups swapped") << "x=1; yy=22;"
-                                        << "(\\w+)=(\\d+)"
-                                        << "r"
-                                        << "\\2=\\1"
-                                        << "1=x; 22=yy;" << 2;
-        QTest::newRow("empty matches at line starts") << "a\nb\n"
-                                                      << "^"
-                                                      << "r"
-                                                      << "> "
-                                                      << "> a\n> b\n> " << 3;
-        QTest::newRow("a break in the replacement") << "a,b,c"
-                                                    << ","
-                                                    << ""
-                                                    << "\n"
-                                                    << "a\nb\nc" << 2;
-        QTest::newRow("\\n of a regular expression's replacement") << "a;b"
-                                                                   << ";"
-                                                                   << "r"
-                                                                   << "\\n"
-                                                                   << "a\nb" << 1;
-        QTest::newRow("a break in the search text") << "a\nb\na\nb"
-                                                    << "a\nb"
-                                                    << ""
-                                                    << "ab"
-                                                    << "ab\nab" << 2;
-        QTest::newRow("the replacement holds the search text") << "aa"
-                                                               << "a"
-                                                               << ""
-                                                               << "aa"
-                                                               << "aaaa" << 2;
-        QTest::newRow("no match leaves the text") << "abc"
-                                                  << "x"
-                                                  << ""
-                                                  << "y"
-                                                  << "abc" << 0;
-    }
+    void replaceAll_data() { replaceAllCases(); }
     void replaceAll()
     {
         QFETCH(QString, text);
@@ -253,7 +185,7 @@ private Q_SLOTS:
         QFETCH(int, count);
         editor->load(crlf(text), textfile::Format());
         QSignalSpy changed(editor, &Editor::changed);
-        const TextSearch search(crlf(pattern), optionsOf(flags));
+        const TextSearch search(crlf(pattern), searchOptions(flags));
         QCOMPARE(int(editor->replaceAll(search, replacement)), count);
         QCOMPARE(editor->text(), crlf(expected));
         QCOMPARE(editor->modified(), count > 0);
@@ -265,7 +197,7 @@ private Q_SLOTS:
         const QString text = crlf("<b>a</b>\n<b>b</b>\n<i>c</i>");
         editor->load(text, textfile::Format());
         editor->setSelStart(2);
-        const TextSearch search(QStringLiteral("<(/?)b>"), optionsOf(QStringLiteral("r")));
+        const TextSearch search(QStringLiteral("<(/?)b>"), searchOptions(QStringLiteral("r")));
         QCOMPARE(editor->replaceAll(search, QStringLiteral("<\\1strong>")), 4);
         QCOMPARE(editor->text(), crlf("<strong>a</strong>\n<strong>b</strong>\n<i>c</i>"));
         QVERIFY(editor->modified());

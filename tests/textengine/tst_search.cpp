@@ -1,5 +1,6 @@
 #include "platform/messagetexts.h"
 #include "tests/support/markedtext.h"
+#include "tests/support/searchcases.h"
 #include "textengine/search.h"
 
 #include <QRandomGenerator>
@@ -41,15 +42,6 @@ struct Marked
         match.length = m.length;
     }
 };
-
-SearchOptions options(const QString &flags)
-{
-    SearchOptions o;
-    o.matchCase = flags.contains(u'c');
-    o.wholeWords = flags.contains(u'w');
-    o.regularExpression = flags.contains(u'r');
-    return o;
-}
 
 // The same text as pieces of a few characters each, inserted so that every
 // one is a piece of its own; never a CR apart from its LF.
@@ -204,7 +196,7 @@ private Q_SLOTS:
         QFETCH(bool, backward);
         QFETCH(bool, wrapped);
         const Marked m(text);
-        const TextSearch search(pattern, options(flags));
+        const TextSearch search(pattern, searchOptions(flags));
         QVERIFY(search.isValid());
         SearchMatch expected = m.match;
         expected.wrapped = wrapped;
@@ -268,7 +260,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         TextDocument doc;
         doc.setText(text);
-        const TextSearch search(pattern, options(flags));
+        const TextSearch search(pattern, searchOptions(flags));
         QStringList found;
         SearchMatch m = search.findNext(doc, 0);
         for (int guard = 0; m.isValid() && !m.wrapped && guard < 100; ++guard) {
@@ -315,7 +307,7 @@ private Q_SLOTS:
         QFETCH(QString, pattern);
         QFETCH(QString, flags);
         QFETCH(QString, error);
-        const TextSearch search(pattern, options(flags));
+        const TextSearch search(pattern, searchOptions(flags));
         QVERIFY(!search.isValid());
         const QString said = search.patternError().isEmpty()
                                  ? QString()
@@ -331,106 +323,7 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 0);
     }
 
-    void replaceAll_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("pattern");
-        QTest::addColumn<QString>("flags");
-        QTest::addColumn<QString>("replacement");
-        QTest::addColumn<QString>("expected");
-        QTest::addColumn<int>("count");
-
-        QTest::newRow("plain ignoring case") << "Ab ab AB"
-                                             << "ab"
-                                             << ""
-                                             << "x"
-                                             << "x x x" << 3;
-        QTest::newRow("plain matching case") << "Ab ab AB"
-                                             << "ab"
-                                             << "c"
-                                             << "x"
-                                             << "Ab x AB" << 1;
-        QTest::newRow("whole words") << "cat concat cat"
-                                     << "cat"
-                                     << "w"
-                                     << "dog"
-                                     << "dog concat dog" << 2;
-        QTest::newRow("replacement holds the search text") << "a a"
-                                                           << "a"
-                                                           << ""
-                                                           << "aa"
-                                                           << "aa aa" << 2;
-        QTest::newRow("plain across breaks") << "a\nb\na\nb"
-                                             << "a\nb"
-                                             << ""
-                                             << "X"
-                                             << "X\nX" << 2;
-        QTest::newRow("plain replacement with a break") << "a,b"
-                                                        << ","
-                                                        << ""
-                                                        << "\n"
-                                                        << "a\nb" << 1;
-        QTest::newRow("plain backslashes stay") << "a.b"
-                                                << "."
-                                                << ""
-                                                << "\\1\\n"
-                                                << "a\\1\\nb" << 1;
-        QTest::newRow("regex groups") << "jan@seznam, eva@post"
-                                      << "(\\w+)@(\\w+)"
-                                      << "r"
-                                      << "\\2 at \\1"
-                                      << "seznam at jan, post at eva" << 2;
-        QTest::newRow("regex whole match and backslash") << "a 12 b 3"
-                                                         << "\\d+"
-                                                         << "r"
-                                                         << "[\\0]\\\\"
-                                                         << "a [12]\\ b [3]\\" << 2;
-        QTest::newRow("regex unset group is empty") << "ab"
-                                                    << "(a)|(b)"
-                                                    << "r"
-                                                    << "<\\1\\2>"
-                                                    << "<a><b>" << 2;
-        QTest::newRow("regex unknown escape stays") << "ab"
-                                                    << "b"
-                                                    << "r"
-                                                    << "\\q\\"
-                                                    << "a\\q\\" << 1;
-        QTest::newRow("regex break and tab in the replacement") << "a, b"
-                                                                << ", "
-                                                                << "r"
-                                                                << "\\n\\t"
-                                                                << "a\n\tb" << 1;
-        QTest::newRow("regex empty matches") << "axxb"
-                                             << "x*"
-                                             << "r"
-                                             << "-"
-                                             << "-a--b-" << 4;
-        QTest::newRow("regex line starts, the empty last line too") << "a\nb\n"
-                                                                    << "^"
-                                                                    << "r"
-                                                                    << "> "
-                                                                    << "> a\n> b\n> " << 3;
-        QTest::newRow("regex line ends") << "a\nb"
-                                         << "$"
-                                         << "r"
-                                         << ";"
-                                         << "a;\nb;" << 2;
-        QTest::newRow("regex ignoring case") << "ab Ab"
-                                             << "AB"
-                                             << "r"
-                                             << "x"
-                                             << "x x" << 2;
-        QTest::newRow("regex whole words") << "ab cab a"
-                                           << "a\\w*"
-                                           << "rw"
-                                           << "X"
-                                           << "X cab X" << 2;
-        QTest::newRow("nothing found") << "abc"
-                                       << "x"
-                                       << ""
-                                       << "y"
-                                       << "abc" << 0;
-    }
+    void replaceAll_data() { replaceAllCases(); }
     void replaceAll()
     {
         QFETCH(QString, text);
@@ -439,7 +332,7 @@ private Q_SLOTS:
         QFETCH(QString, replacement);
         QFETCH(QString, expected);
         QFETCH(int, count);
-        const TextSearch search(pattern, options(flags));
+        const TextSearch search(pattern, searchOptions(flags));
         for (int pieces : {0, 2}) {
             TextDocument doc;
             if (pieces == 0)
@@ -459,7 +352,7 @@ private Q_SLOTS:
         TextDocument doc;
         buildFromPieces(doc, crLf(QStringLiteral("head\nx1 x2\nmiddle x3\ntail")), 3);
         QSignalSpy spy(&doc, &TextDocument::changed);
-        const TextSearch search(QStringLiteral("x(\\d)"), options(QStringLiteral("r")));
+        const TextSearch search(QStringLiteral("x(\\d)"), searchOptions(QStringLiteral("r")));
         QCOMPARE(search.replaceAll(doc, QStringLiteral("y\\1\\ny")), 3);
         QCOMPARE(doc.toString(), crLf(QStringLiteral("head\ny1\ny y2\ny\nmiddle y3\ny\ntail")));
         QCOMPARE(spy.count(), 1);
@@ -526,7 +419,7 @@ private Q_SLOTS:
         const Marked m(text);
         TextDocument doc;
         doc.setText(m.text);
-        const TextSearch search(pattern, options(flags));
+        const TextSearch search(pattern, searchOptions(flags));
         const QString before = doc.toString();
         QSignalSpy spy(&doc, &TextDocument::changed);
         const SearchMatch done = search.replace(doc, m.match, replacement);
@@ -590,7 +483,7 @@ private Q_SLOTS:
         }
         QVERIFY(reference.size() > 1000);
 
-        const TextSearch search(pattern, options(QStringLiteral("rc")));
+        const TextSearch search(pattern, searchOptions(QStringLiteral("rc")));
         QList<SearchMatch> forward;
         for (SearchMatch m = search.findNext(doc, 0, Wrap::No); m.isValid();
              m = search.findNextAfter(doc, m, Wrap::No))
@@ -646,7 +539,7 @@ private Q_SLOTS:
         TextDocument doc;
         doc.setText(text);
         const TextSearch search(QStringLiteral("^START$|^END$|^b|a$|^$|\\r|\\n"),
-                                options(QStringLiteral("rc")));
+                                searchOptions(QStringLiteral("rc")));
         for (int i = 0; i < 20; ++i) {
             const qsizetype from = lineStarts.at(rng.bounded(int(lineStarts.size())));
             QCOMPARE(describe(search.findPrevious(doc, from, Wrap::No)), QStringLiteral("0+5"));
@@ -660,7 +553,7 @@ private Q_SLOTS:
     {
         TextDocument doc;
         doc.setText(QStringLiteral("x a1 a22\r\na3"));
-        const TextSearch search(QStringLiteral("a(\\d+)"), options(QStringLiteral("r")));
+        const TextSearch search(QStringLiteral("a(\\d+)"), searchOptions(QStringLiteral("r")));
         const textengine::ReplaceAllEdit edit = search.replaceAllEdit(doc, QStringLiteral("<\\1>"));
         QCOMPARE(doc.toString(), QStringLiteral("x a1 a22\r\na3"));
         QCOMPARE(edit.count, 3);
