@@ -49,6 +49,7 @@ void TForm1::setupSettings()
     m_startHint->setRecentFiles([this] { return m_recentFiles->list(); });
     connect(m_startHint, &StartHint::recentChosen, this, &TForm1::openFile);
     m_tabs->setEmptyPage(m_startHint);
+    connect(m_menu.Otevtposledn1, &QMenu::aboutToShow, this, &TForm1::Otevtposledn1Click);
 }
 
 void TForm1::createForm5()
@@ -154,17 +155,12 @@ void TForm1::appendToReopenList(const QString &path)
 
 void TForm1::HistoryAdd(const QString &path)
 {
-    m_recentFiles->HistoryAdd(path);
+    m_recentFiles->add(path);
 }
 
 void TForm1::Otevtposledn1Click()
 {
-    m_recentFiles->Otevtposledn1Click();
-}
-
-void TForm1::history_open(QAction *sender)
-{
-    m_recentFiles->history_open(sender);
+    m_recentFiles->prepareMenu();
 }
 
 // ---- Left panel ------------------------------------------------------------------
@@ -174,26 +170,6 @@ void TForm1::Panelprojektu1Click()
     const bool v = !m_menu.Panelprojektu1->isChecked();
     m_menu.Panelprojektu1->setChecked(v);
     m_leftPanel->setShown(v);
-}
-
-void TForm1::Splitter1CanResize(int newSize, bool &accept)
-{
-    m_leftPanel->Splitter1CanResize(newSize, accept);
-}
-
-void TForm1::Panel1Resize()
-{
-    m_leftPanel->Panel1Resize();
-}
-
-void TForm1::Panel2Resize()
-{
-    m_leftPanel->Panel2Resize();
-}
-
-void TForm1::Panel3Resize()
-{
-    m_leftPanel->Panel3Resize();
 }
 
 void TForm1::applyFileMask()

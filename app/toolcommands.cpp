@@ -39,11 +39,6 @@ QString TForm1::templatesDir() const
     return m_templateMenu->templatesDir();
 }
 
-QString TForm1::userTemplatesDir() const
-{
-    return m_templateMenu->userTemplatesDir();
-}
-
 // ---- Templates --------------------------------------------------------------
 
 void TForm1::buildTemplateMenu()

@@ -187,7 +187,8 @@ private Q_SLOTS:
         QVERIFY(form->statusPanel(TForm1::StatusPanel::Path)
                     ->text()
                     .endsWith(QStringLiteral("c\u21b5d.htm")));
-        form->Otevtposledn1Click();
+        // As the menu opens.
+        Q_EMIT form->menu().Otevtposledn1->aboutToShow();
         for (QAction *a : form->menu().Otevtposledn1->actions())
             QVERIFY2(oneLine(a->text()), qPrintable(a->text()));
         QAction *longItem = form->menu().Otevtposledn1->actions().first();
