@@ -67,6 +67,8 @@ void EditingTools::buildMenus(const EditingMenus &menus)
     m_items.highlightItem->setCheckable(true);
     m_items.lineNumbersItem = item(view, QStringLiteral("Čísla &řádků"), {});
     m_items.lineNumbersItem->setCheckable(true);
+    m_items.wrapItem = item(view, QStringLiteral("Zalamovat řá&dky"), {});
+    m_items.wrapItem->setCheckable(true);
     view->addSeparator();
     // Ctrl++ where "+" has a key of its own (the keypad, Czech keyboards),
     // Ctrl+= where it shares one with "=".
@@ -90,6 +92,7 @@ void EditingTools::buildMenus(const EditingMenus &menus)
     connect(m_items.editTagItem, &QAction::triggered, this, &EditingTools::editTag);
     connect(m_items.highlightItem, &QAction::triggered, this, &EditingTools::setHighlighting);
     connect(m_items.lineNumbersItem, &QAction::triggered, this, &EditingTools::setLineNumbers);
+    connect(m_items.wrapItem, &QAction::triggered, this, &EditingTools::setWordWrap);
     connect(m_items.zoomInItem, &QAction::triggered, this, [this] { zoomBy(1); });
     connect(m_items.zoomOutItem, &QAction::triggered, this, [this] { zoomBy(-1); });
     connect(m_items.zoomResetItem, &QAction::triggered, this, &EditingTools::zoomReset);
@@ -113,6 +116,7 @@ void EditingTools::viewRules()
 {
     m_items.highlightItem->setChecked(m_options.highlight);
     m_items.lineNumbersItem->setChecked(m_options.lineNumbers);
+    m_items.wrapItem->setChecked(m_options.wrap);
     m_items.zoomInItem->setEnabled(m_options.zoom < Editor::maxZoom);
     m_items.zoomOutItem->setEnabled(m_options.zoom > Editor::minZoom);
 }
@@ -125,6 +129,7 @@ void EditingTools::readSettings()
     for (Editor *e : std::as_const(m_editors)) {
         e->setHighlighting(m_options.highlight);
         e->setLineNumbers(m_options.lineNumbers);
+        e->setWordWrap(m_options.wrap);
         e->setZoom(m_options.zoom);
     }
     viewRules();
@@ -135,6 +140,7 @@ void EditingTools::prepare(Editor *editor, const QString &path)
     editor->setFileName(path);
     editor->setHighlighting(m_options.highlight);
     editor->setLineNumbers(m_options.lineNumbers);
+    editor->setWordWrap(m_options.wrap);
     editor->setZoom(m_options.zoom);
     connect(editor, &Editor::zoomRequested, this, &EditingTools::zoomBy);
     m_editors.append(editor);
@@ -268,6 +274,16 @@ void EditingTools::setLineNumbers(bool on)
     viewRules();
     if (SettingsIni *ini = m_settings.file())
         m_settings.check(viewoptions::writeLineNumbers(*ini, on));
+}
+
+void EditingTools::setWordWrap(bool on)
+{
+    m_options.wrap = on;
+    for (Editor *e : std::as_const(m_editors))
+        e->setWordWrap(on);
+    viewRules();
+    if (SettingsIni *ini = m_settings.file())
+        m_settings.check(viewoptions::writeWrap(*ini, on));
 }
 
 void EditingTools::zoomBy(int steps)

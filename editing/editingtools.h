@@ -76,7 +76,8 @@ public:
         QAction *findItem = nullptr, *findNextItem = nullptr, *findPreviousItem = nullptr,
                 *replaceItem = nullptr, *goToLineItem = nullptr;
         QAction *editTagItem = nullptr;
-        QAction *highlightItem = nullptr, *lineNumbersItem = nullptr, *zoomInItem = nullptr,
+        QAction *highlightItem = nullptr, *lineNumbersItem = nullptr, *wrapItem = nullptr,
+                *zoomInItem = nullptr,
                 *zoomOutItem = nullptr, *zoomResetItem = nullptr;
     };
     const Items &items() const { return m_items; }
@@ -91,6 +92,7 @@ public:
     void editTag();
     void setHighlighting(bool on);
     void setLineNumbers(bool on);
+    void setWordWrap(bool on);
     void zoomBy(int steps);
     void zoomReset();
 

@@ -382,6 +382,16 @@ void Editor::markTags()
     m_view->setExtraHighlights(marks);
 }
 
+void Editor::setWordWrap(bool on)
+{
+    m_view->setWordWrap(on);
+}
+
+bool Editor::wordWrap() const
+{
+    return m_view->wordWrap();
+}
+
 void Editor::setLineNumbers(bool on)
 {
     m_lineNumbers = on;
