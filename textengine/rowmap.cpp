@@ -122,6 +122,9 @@ RowMap::Rows &RowMap::rowsOf(qsizetype line)
         return found->second;
     Rows &rows = m_rows[line];
     rows.indent = indentOf(line);
+    LineWindow text(m_document, line);
+    for (qsizetype from = 0; from < text.length() && !rows.hasTab; from += 65536)
+        rows.hasTab = text.view(from, std::min(text.length(), from + 65536)).contains(u'\t');
     cutFrom(line, rows, 0, {}, 0, 0);
     return rows;
 }
@@ -240,9 +243,11 @@ void RowMap::documentChanged(const TextChange &change)
         qsizetype(std::upper_bound(old.begin(), old.end(), column) - old.begin()) - 1;
     Rows &rows = m_rows[line];
     rows.indent = indent;
+    rows.hasTab = edited->hasTab ||
+                  m_document->text(change.offset, change.insertedLength).contains(u'\t');
     rows.starts.assign(old.begin(), old.begin() + std::max<qsizetype>(0, row - 1) + 1);
-    cutFrom(line, rows, rows.starts.size() - 1, old, column + change.removedLength + 1,
-            change.insertedLength - change.removedLength);
+    cutFrom(line, rows, rows.starts.size() - 1, rows.hasTab ? std::vector<qsizetype>() : old,
+            column + change.removedLength + 1, change.insertedLength - change.removedLength);
 }
 
 } // namespace textengine

@@ -12,7 +12,7 @@
 // is measured for lines never shown, so the size of the document does not
 // change what opening or scrolling costs. An edit inside one line cuts its
 // rows again from the row it touched until they meet the old cuts, so a key
-// in a line of megabytes costs a few rows.
+// in a line of megabytes (without tabs) costs a few rows.
 //
 // x values come from the view's measure of unwrapped lines: the x of a
 // column in its row is its x in the line less the x of the row's start, plus
@@ -68,6 +68,9 @@ private:
     {
         std::vector<qsizetype> starts;
         qreal indent = 0;
+        // A tab's width depends on where it stands: after an edit that moves
+        // the text, the old cuts past it no longer hold.
+        bool hasTab = false;
     };
 
     Rows &rowsOf(qsizetype line);
