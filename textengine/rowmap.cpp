@@ -232,15 +232,19 @@ void RowMap::documentChanged(const TextChange &change)
     if (!edited || !wraps())
         return;
     // An edit inside one line: its rows are cut again from the row before
-    // the edit (which may take in what the edit freed) to where the new cuts
-    // meet the old ones.
+    // the edited word (which may take in what the edit freed) to where the
+    // new cuts meet the old ones.
     const qreal indent = indentOf(line);
     if (indent != edited->indent)
         return; // cut whole when next asked
     const qsizetype column = change.offset - m_document->lineStart(line);
     const std::vector<qsizetype> old = std::move(edited->starts);
-    const qsizetype row =
-        qsizetype(std::upper_bound(old.begin(), old.end(), column) - old.begin()) - 1;
+    qsizetype row = qsizetype(std::upper_bound(old.begin(), old.end(), column) - old.begin()) - 1;
+    // A word cut over several rows may now fit on the row before it: back to
+    // the row where the edited word starts.
+    LineWindow text(m_document, line);
+    while (row > 0 && !isBlank(text.at(old[size_t(row)] - 1)))
+        --row;
     Rows &rows = m_rows[line];
     rows.indent = indent;
     rows.hasTab = edited->hasTab ||
