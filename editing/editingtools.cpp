@@ -67,7 +67,7 @@ void EditingTools::buildMenus(const EditingMenus &menus)
     m_items.highlightItem->setCheckable(true);
     m_items.lineNumbersItem = item(view, QStringLiteral("Čísla &řádků"), {});
     m_items.lineNumbersItem->setCheckable(true);
-    m_items.wrapItem = item(view, QStringLiteral("Zalamovat řá&dky"), {});
+    m_items.wrapItem = item(view, QStringLiteral("Zala&movat řádky"), {});
     m_items.wrapItem->setCheckable(true);
     view->addSeparator();
     // Ctrl++ where "+" has a key of its own (the keypad, Czech keyboards),

@@ -310,7 +310,11 @@ qsizetype TextView::rowsFromTop(RowPlace place, qsizetype limit) const
 {
     if (!wraps())
         return std::clamp<qsizetype>(place.line - firstVisibleLine(), -limit, limit);
-    const RowPlace top = m_top;
+    return rowsFromTopOf(m_top, place, limit);
+}
+
+qsizetype TextView::rowsFromTopOf(RowPlace top, RowPlace place, qsizetype limit) const
+{
     const bool below = place.line > top.line || (place.line == top.line && place.row >= top.row);
     if (place.line == top.line)
         return std::clamp<qsizetype>(place.row - top.row, -limit, limit);
@@ -777,8 +781,11 @@ void TextView::updateScrollBars()
     vertical->setSingleStep(1);
     if (wraps()) {
         // The bar stands on the top row's line; the rows of lines not yet
-        // shown are not known, so it counts lines.
-        setScrollRange(vertical, std::max(0, clampToInt(lines - 1)));
+        // shown are not known, so it counts lines, unless all rows fit.
+        const RowPlace end = rowsAway({0, 0}, page);
+        const bool fits = end.line == lines - 1 && end.row == m_rows->rowCount(end.line) - 1 &&
+                          rowsFromTopOf({0, 0}, end, page + 1) < page;
+        setScrollRange(vertical, fits ? 0 : std::max(0, clampToInt(lines - 1)));
         horizontalScrollBar()->setRange(0, 0);
         return;
     }

@@ -207,6 +207,7 @@ private:
     // How many rows place stands below the top row (negative above it),
     // counted no further than limit either way.
     qsizetype rowsFromTop(RowPlace place, qsizetype limit) const;
+    qsizetype rowsFromTopOf(RowPlace top, RowPlace place, qsizetype limit) const;
     void scrollToRow(RowPlace top);
     void scrollRows(qsizetype rows);
     void rowHomeEnd(bool end, bool keepAnchor);

@@ -279,6 +279,10 @@ private Q_SLOTS:
     {
         wrapAtColumns(10);
         view->document()->setText(QStringLiteral("abcd efgh ijkl mnop\r\nnext"));
+        QCoreApplication::processEvents();
+        // Nothing to scroll sideways, nor down when all rows are in sight.
+        QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(view->verticalScrollBar()->maximum(), 0);
         const int h = view->lineHeight();
         // The gutter numbers a line at its first row only.
         QCOMPARE(view->lineTop(0), 0);
