@@ -180,8 +180,8 @@ qsizetype RowMap::nextCut(qsizetype line, LineWindow &text, qsizetype start, qre
     return edge;
 }
 
-void RowMap::cutFrom(qsizetype line, Rows &rows, size_t from, const std::vector<qsizetype> &old,
-                     qsizetype shiftFrom, qsizetype delta)
+size_t RowMap::cutFrom(qsizetype line, Rows &rows, size_t from, const std::vector<qsizetype> &old,
+                       qsizetype shiftFrom, qsizetype delta)
 {
     rows.starts.resize(from + 1);
     if (from == 0)
@@ -198,14 +198,15 @@ void RowMap::cutFrom(qsizetype line, Rows &rows, size_t from, const std::vector<
         const qreal available = std::max<qreal>(1, m_width - (row > 0 ? rows.indent : 0));
         const qsizetype cut = nextCut(line, text, start, available, guess);
         if (cut >= length)
-            return;
+            return rows.starts.size() - 1;
         guess = cut - start;
         while (next != old.end() && *next + delta < cut)
             ++next;
         if (next != old.end() && *next + delta == cut) {
+            const size_t changed = rows.starts.size() - 1;
             for (; next != old.end(); ++next)
                 rows.starts.push_back(*next + delta);
-            return;
+            return changed;
         }
         rows.starts.push_back(cut);
     }
@@ -213,6 +214,7 @@ void RowMap::cutFrom(qsizetype line, Rows &rows, size_t from, const std::vector<
 
 void RowMap::documentChanged(const TextChange &change)
 {
+    m_changed = {};
     if (m_rows.empty())
         return;
     const qsizetype line = change.firstLine;
@@ -250,8 +252,11 @@ void RowMap::documentChanged(const TextChange &change)
     rows.hasTab = edited->hasTab ||
                   m_document->text(change.offset, change.insertedLength).contains(u'\t');
     rows.starts.assign(old.begin(), old.begin() + std::max<qsizetype>(0, row - 1) + 1);
-    cutFrom(line, rows, rows.starts.size() - 1, rows.hasTab ? std::vector<qsizetype>() : old,
-            column + change.removedLength + 1, change.insertedLength - change.removedLength);
+    const size_t first = rows.starts.size() - 1;
+    const size_t last =
+        cutFrom(line, rows, first, rows.hasTab ? std::vector<qsizetype>() : old,
+                column + change.removedLength + 1, change.insertedLength - change.removedLength);
+    m_changed = {line, qsizetype(first), qsizetype(last), rows.starts.size() != old.size()};
 }
 
 } // namespace textengine

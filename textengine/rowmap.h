@@ -57,6 +57,17 @@ public:
     qreal lineX(qsizetype line, qsizetype row, qreal xInRow);
 
     void documentChanged(const TextChange &change);
+    // After an edit inside one line whose rows were known: the rows whose
+    // text changed (the others show what they showed, maybe moved down or up
+    // when the row count changed); line -1 otherwise.
+    struct ChangedRows
+    {
+        qsizetype line = -1;
+        qsizetype first = 0;
+        qsizetype last = 0;
+        bool countChanged = false;
+    };
+    const ChangedRows &changedRows() const { return m_changed; }
     // Cuts every line again when next asked (the width, font or tabs changed).
     void invalidate();
     // Forgets the rows of short lines outside [first, last]; those of long
@@ -79,14 +90,16 @@ private:
     // row reaches the line's end.
     qsizetype nextCut(qsizetype line, class LineWindow &text, qsizetype start, qreal available,
                       qsizetype guess);
-    void cutFrom(qsizetype line, Rows &rows, size_t from, const std::vector<qsizetype> &old,
-                 qsizetype shiftFrom, qsizetype delta);
+    // Returns the last row whose text the cut changed.
+    size_t cutFrom(qsizetype line, Rows &rows, size_t from, const std::vector<qsizetype> &old,
+                   qsizetype shiftFrom, qsizetype delta);
 
     const TextDocument *m_document;
     XOf m_xOf;
     qreal m_width = 0;
     std::unordered_map<qsizetype, Rows> m_rows;
     std::vector<qsizetype> m_oneRow{0};
+    ChangedRows m_changed;
 };
 
 } // namespace textengine

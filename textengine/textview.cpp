@@ -454,6 +454,11 @@ void TextView::caretChanged(qsizetype oldAnchor, qsizetype oldPosition)
         return;
     if (selectionMoved) {
         viewport()->update();
+    } else if (wraps()) {
+        // The rows the caret left and reached, not all rows of a long line.
+        const QRect band(0, 0, viewport()->width(), m_lineHeight);
+        viewport()->update(band.translated(0, cursorRect(oldPosition).top()));
+        viewport()->update(band.translated(0, cursorRect(position).top()));
     } else {
         const qsizetype a = m_document->lineOfOffset(oldPosition);
         const qsizetype b = m_document->lineOfOffset(position);
@@ -569,7 +574,18 @@ void TextView::onDocumentChanged(const TextChange &change)
     }
     if (m_dropPosition >= 0)
         m_dropPosition = offsetAfter(m_dropPosition, change);
-    if (change.insertedBreaks != change.removedBreaks) {
+    const RowMap::ChangedRows &rows = m_rows->changedRows();
+    if (wraps() && rows.line >= 0) {
+        // Only the rows the edit cut again show new text.
+        const qsizetype limit = visibleLineCount() + 1;
+        const qsizetype a = std::max<qsizetype>(0, rowsFromTop({rows.line, rows.first}, limit));
+        const qsizetype b = rows.countChanged ? limit : rowsFromTop({rows.line, rows.last}, limit);
+        if (b >= 0 && a < limit)
+            viewport()->update(0, int(a * m_lineHeight), viewport()->width(),
+                               int((std::min(b, limit) - a + 1) * m_lineHeight));
+        if (rows.countChanged)
+            updateGutter();
+    } else if (change.insertedBreaks != change.removedBreaks) {
         updateScrollBars();
         viewport()->update();
         updateGutter();
@@ -1040,11 +1056,9 @@ void TextView::paintRows(QPainter &painter, const QRect &clip)
         const qsizetype rows = m_rows->rowCount(line);
         const qsizetype lastRow =
             std::min(rows - 1, place.row + (clip.bottom() - y) / m_lineHeight);
-        // One slice of the line for all its rows in sight.
-        const qreal fromX = m_layouts->xOfColumn(line, m_rows->rowStart(line, place.row));
-        const qreal toX = m_layouts->xOfColumn(line, m_rows->rowEnd(line, lastRow));
+        // A long line is laid out a row at a time: a slice for all its rows
+        // in sight would draw all of them on each row, clipped.
         m_paintFirst = m_paintLast = line;
-        m_layouts->slice(line, fromX, toX);
         for (qsizetype row = place.row; row <= lastRow; ++row, y += m_lineHeight) {
             if (y + m_lineHeight <= clip.top())
                 continue;
