@@ -384,6 +384,8 @@ void Editor::markTags()
 
 void Editor::setWordWrap(bool on)
 {
+    // Wrapped lines leave nothing to scroll sideways.
+    m_view->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
     m_view->setWordWrap(on);
 }
 
