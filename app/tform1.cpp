@@ -1,5 +1,6 @@
 #include "app/tform1.h"
 
+#include "app/pagechecks.h"
 #include "editing/editingtools.h"
 #include "html/elementdatabase.h"
 #include "html/tform2.h"
@@ -82,6 +83,7 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
     m_editing = new EditingTools(this, *this,
                                  {m_menu.shortcuts, m_menu.pravy1, m_menu.Vloit2, m_menu.Zobrazit1},
                                  m_tabs, *m_settings);
+    m_checks = new PageChecks(this);
     m_safety = new DocumentSafety(this, *this);
     m_documents = new DocumentSet(this, m_tabs, *m_safety, *this);
 
@@ -315,6 +317,7 @@ void TForm1::FormCreate()
     // The start-up steps look at the settings file once.
     m_settings->beginBatch();
     m_editing->readSettings();
+    m_checks->readSettings();
     restoreLeftPanel();
     reopenDocuments();
     readSmartEnter();

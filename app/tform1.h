@@ -32,6 +32,7 @@ class FilePanel;
 class QSplitter;
 
 class FileDialog;
+class PageChecks;
 class ProgramSettings;
 class QHBoxLayout;
 class QLabel;
@@ -166,6 +167,8 @@ public:
     DocumentSafety *documentSafety() const { return m_safety; }
     // Find and replace, go to line, the tag re-edit and the view options (editing/).
     EditingTools *editingTools() const { return m_editing; }
+    // The HTML check, the links and the spelling of pages (pagechecks.cpp).
+    PageChecks *pageChecks() const { return m_checks; }
 
     // ---- Other windows ------------------------------------------------
     TForm2 *Form2() const { return m_form2; }
@@ -299,6 +302,7 @@ private:
     DocumentSafety *m_safety = nullptr;
     DocumentSet *m_documents = nullptr;
     EditingTools *m_editing = nullptr;
+    PageChecks *m_checks = nullptr;
     ElementDatabase *m_syntaxIni = nullptr;
     PickList *m_pickList = nullptr;
     SmartIndent m_smartIndent;

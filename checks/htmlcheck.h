@@ -12,8 +12,8 @@ namespace checks {
 struct HtmlFinding
 {
     enum class Level { Error, Warning, Accessibility };
-    int line = -1;   // from 0; -1 when the finding has no place
-    int column = 0;  // from 0, in characters of the line
+    int line = -1;  // from 0; -1 when the finding has no place
+    int column = 0; // from 0, in characters of the line
     Level level = Level::Error;
     QString message; // in Czech where a translation exists, else the checker's own
 };

@@ -19,9 +19,12 @@ QString decodeEntities(QStringView value)
     if (!value.contains(u'&'))
         return value.toString();
     static const QHash<QString, QString> named = {
-        {QStringLiteral("amp"), QStringLiteral("&")},   {QStringLiteral("lt"), QStringLiteral("<")},
-        {QStringLiteral("gt"), QStringLiteral(">")},    {QStringLiteral("quot"), QStringLiteral("\"")},
-        {QStringLiteral("apos"), QStringLiteral("'")},  {QStringLiteral("nbsp"), QString(QChar(0xA0))},
+        {QStringLiteral("amp"), QStringLiteral("&")},
+        {QStringLiteral("lt"), QStringLiteral("<")},
+        {QStringLiteral("gt"), QStringLiteral(">")},
+        {QStringLiteral("quot"), QStringLiteral("\"")},
+        {QStringLiteral("apos"), QStringLiteral("'")},
+        {QStringLiteral("nbsp"), QString(QChar(0xA0))},
     };
     QString out;
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -113,11 +116,11 @@ struct Collector
                 i = close < 0 || close >= end ? end : close + 2;
             } else if ((c == u'u' || c == u'U') && i + 3 < end &&
                        QStringView(text).mid(i, 4).compare(QLatin1StringView("url("),
-                                                          Qt::CaseInsensitive) == 0 &&
+                                                           Qt::CaseInsensitive) == 0 &&
                        (i == 0 || !(text.at(i - 1).isLetterOrNumber() || text.at(i - 1) == u'-'))) {
                 i = cssUrl(i + 4, end);
-            } else if (c == u'@' && QStringView(text).mid(i, 7).compare(QLatin1StringView("@import"),
-                                                                       Qt::CaseInsensitive) == 0) {
+            } else if (c == u'@' && QStringView(text).mid(i, 7).compare(
+                                        QLatin1StringView("@import"), Qt::CaseInsensitive) == 0) {
                 i += 7;
                 while (i < end && isHtmlSpace(text.at(i)))
                     ++i;
@@ -260,8 +263,8 @@ LinkChecker::LinkChecker(QString documentDir, QString siteRoot)
 QString LinkChecker::localPath(const QString &address) const
 {
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
-    if (address.isEmpty() || address.startsWith(u'#') || address.startsWith(QLatin1StringView("//")) ||
-        scheme.match(address).hasMatch())
+    if (address.isEmpty() || address.startsWith(u'#') ||
+        address.startsWith(QLatin1StringView("//")) || scheme.match(address).hasMatch())
         return {};
     QString path = address;
     const qsizetype cut = path.indexOf(QRegularExpression(QStringLiteral("[?#]")));
@@ -291,8 +294,8 @@ const QSet<QString> &LinkChecker::entries(const QString &folder)
 {
     auto it = m_entries.find(folder);
     if (it == m_entries.end()) {
-        const QStringList names =
-            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
+                                                         QDir::System | QDir::NoDotAndDotDot);
         it = m_entries.insert(folder, QSet<QString>(names.begin(), names.end()));
     }
     return *it;
@@ -314,7 +317,8 @@ QString LinkChecker::problem(const QString &address)
     const QString cleaned = QDir::cleanPath(path);
     for (const QString &base : {m_siteRoot, m_documentDir}) {
         const QString b = QDir::cleanPath(base);
-        if (!base.isEmpty() && (cleaned.startsWith(b + u'/') || cleaned == b) && QFileInfo(b).isDir()) {
+        if (!base.isEmpty() && (cleaned.startsWith(b + u'/') || cleaned == b) &&
+            QFileInfo(b).isDir()) {
             folder = b;
             first = b.split(u'/', Qt::SkipEmptyParts).size();
             break;

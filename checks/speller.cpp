@@ -4,9 +4,9 @@
 
 #include <enchant.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDir>
 
 namespace checks {
 

@@ -108,7 +108,7 @@ char lowerAscii(QChar c)
     return u < 128 ? char(u) : '\0';
 }
 
-template<size_t N>
+template <size_t N>
 void matchNext(const std::array<std::string_view, N> &names, quint8 &mask, quint8 &pos, QChar c)
 {
     const char l = lowerAscii(c);
@@ -119,7 +119,7 @@ void matchNext(const std::array<std::string_view, N> &names, quint8 &mask, quint
         ++pos;
 }
 
-template<size_t N>
+template <size_t N>
 int matched(const std::array<std::string_view, N> &names, quint8 mask, quint8 pos)
 {
     for (size_t i = 0; i < N; ++i)
@@ -203,7 +203,10 @@ void Machine::startAttr(QChar c)
 void Machine::endAttr()
 {
     const int i = matched(attributeNames, m.attrMask, m.attrPos);
-    m.attr = i < 0 ? OtherAttribute : i < 4 ? ReadableAttribute : i == 4 ? ContentAttribute : NameAttribute;
+    m.attr = i < 0    ? OtherAttribute
+             : i < 4  ? ReadableAttribute
+             : i == 4 ? ContentAttribute
+                      : NameAttribute;
     m.valuePos = 0;
     m.valueMatches = true;
     m.entity = false;
@@ -217,8 +220,9 @@ bool Machine::valueChar(QChar c)
         if (m.valuePos < 15)
             ++m.valuePos;
     }
-    const bool readable = m.attr == ReadableAttribute ||
-                          (m.attr == ContentAttribute && m.elem == MetaElement && m.metaDescription);
+    const bool readable =
+        m.attr == ReadableAttribute ||
+        (m.attr == ContentAttribute && m.elem == MetaElement && m.metaDescription);
     return readable && textChar(c);
 }
 
@@ -392,12 +396,12 @@ bool Machine::step(QChar c)
         return false;
     }
     case PhpCode:
-        m.st = c == u'\'' ? PhpSingle
-             : c == u'"'  ? PhpDouble
-             : c == u'#'  ? PhpLine
-             : c == u'?'  ? PhpQuestion
-             : c == u'/'  ? PhpSlash
-                          : PhpCode;
+        m.st = c == u'\''  ? PhpSingle
+               : c == u'"' ? PhpDouble
+               : c == u'#' ? PhpLine
+               : c == u'?' ? PhpQuestion
+               : c == u'/' ? PhpSlash
+                           : PhpCode;
         return false;
     case PhpSlash:
         m.st = c == u'/' ? PhpLine : c == u'*' ? PhpBlock : PhpCode;
@@ -515,9 +519,9 @@ QList<Word> wordsIn(QStringView text, const QList<StyleSpan> &spans)
                     continue;
                 }
                 const qsizetype wordStart = k;
-                while (k < i && (isWordChar(text.at(k)) ||
-                                 (isApostrophe(text.at(k)) && k + 1 < i && isWordChar(text.at(k + 1)) &&
-                                  k > wordStart)))
+                while (k < i &&
+                       (isWordChar(text.at(k)) || (isApostrophe(text.at(k)) && k + 1 < i &&
+                                                   isWordChar(text.at(k + 1)) && k > wordStart)))
                     ++k;
                 words.append({wordStart, k - wordStart});
             }
@@ -555,7 +559,8 @@ QList<Word> readableWords(QStringView page, bool comments)
 QString pageLanguage(QStringView page)
 {
     static const QRegularExpression html(
-        QStringLiteral("<html\\b[^>]*?\\blang\\s*=\\s*[\"']?([A-Za-z]{2,3}(?:[-_][A-Za-z0-9]{2,8})*)"),
+        QStringLiteral(
+            "<html\\b[^>]*?\\blang\\s*=\\s*[\"']?([A-Za-z]{2,3}(?:[-_][A-Za-z0-9]{2,8})*)"),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = html.match(page.left(65536));
     return m.hasMatch() ? m.captured(1).toLower().replace(u'_', u'-') : QStringLiteral("cs");

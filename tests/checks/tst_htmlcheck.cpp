@@ -17,7 +17,8 @@ private Q_SLOTS:
     void untranslatedKeepsCheckerText();
 };
 
-static const QString head = QStringLiteral("<!DOCTYPE html>\n<html lang=\"cs\"><head><title>t</title></head><body>\n");
+static const QString head =
+    QStringLiteral("<!DOCTYPE html>\n<html lang=\"cs\"><head><title>t</title></head><body>\n");
 
 // Where the finding whose message contains `what` stands: line and column from 0.
 void TestHtmlCheck::findingPlaces_data()
@@ -26,20 +27,24 @@ void TestHtmlCheck::findingPlaces_data()
     QTest::addColumn<QString>("what");
     QTest::addColumn<int>("line");
     QTest::addColumn<int>("column");
-    QTest::newRow("LF") << head + "<p>a\n<b>x</p>\n</body></html>\n" << "chybí </b>" << 3 << 0;
-    QTest::newRow("CR LF") << QString(head + "<p>a\n<b>x</p>\n</body></html>\n").replace("\n", "\r\n")
-                           << "chybí </b>" << 3 << 0;
-    QTest::newRow("lone CR") << QString(head + "<p>a\n<b>x</p>\n</body></html>\n").replace("\n", "\r")
-                             << "chybí </b>" << 3 << 0;
-    QTest::newRow("BOM counts on line 0") << QChar(0xFEFF) + QStringLiteral("<p>x</i>")
-                                          << "nečekané </i>" << 0 << 5;
-    QTest::newRow("tab is one column") << head + "\t\t<p>x</i></p>" << "nečekané </i>" << 2 << 6;
-    QTest::newRow("astral letter is two") << head + QString::fromUtf8("<p>\xF0\x9F\x98\x80</i></p>")
-                                          << "nečekané </i>" << 2 << 5;
+    QTest::newRow("LF") << head + "<p>a\n<b>x</p>\n</body></html>\n"
+                        << "chybí </b>" << 3 << 0;
+    QTest::newRow("CR LF")
+        << QString(head + "<p>a\n<b>x</p>\n</body></html>\n").replace("\n", "\r\n") << "chybí </b>"
+        << 3 << 0;
+    QTest::newRow("lone CR")
+        << QString(head + "<p>a\n<b>x</p>\n</body></html>\n").replace("\n", "\r") << "chybí </b>"
+        << 3 << 0;
+    QTest::newRow("BOM counts on line 0")
+        << QChar(0xFEFF) + QStringLiteral("<p>x</i>") << "nečekané </i>" << 0 << 5;
+    QTest::newRow("tab is one column") << head + "\t\t<p>x</i></p>"
+                                       << "nečekané </i>" << 2 << 6;
+    QTest::newRow("astral letter is two")
+        << head + QString::fromUtf8("<p>\xF0\x9F\x98\x80</i></p>") << "nečekané </i>" << 2 << 5;
     QTest::newRow("after a PHP block") << head + "<?php\n$a = '?>'; // x ?>\n<p>x</i></p>"
                                        << "nečekané </i>" << 4 << 4;
-    QTest::newRow("unknown element") << head + "<blink2>x</blink2>" << "<blink2> není známý prvek!" << 2
-                                     << 0;
+    QTest::newRow("unknown element") << head + "<blink2>x</blink2>"
+                                     << "<blink2> není známý prvek!" << 2 << 0;
 }
 
 void TestHtmlCheck::findingPlaces()

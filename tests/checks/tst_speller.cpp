@@ -20,11 +20,16 @@ void TestSpeller::words_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("word");
     QTest::addColumn<bool>("correct");
-    QTest::newRow("cs right") << "cs" << "příliš" << true;
-    QTest::newRow("cs wrong") << "cs" << "přílyš" << false;
-    QTest::newRow("en right") << "en" << "colour" << false; // American English by default
-    QTest::newRow("en-us right") << "en-us" << "color" << true;
-    QTest::newRow("en wrong") << "en" << "recieve" << false;
+    QTest::newRow("cs right") << "cs"
+                              << "příliš" << true;
+    QTest::newRow("cs wrong") << "cs"
+                              << "přílyš" << false;
+    QTest::newRow("en right") << "en"
+                              << "colour" << false; // American English by default
+    QTest::newRow("en-us right") << "en-us"
+                                 << "color" << true;
+    QTest::newRow("en wrong") << "en"
+                              << "recieve" << false;
 }
 
 void TestSpeller::words()
