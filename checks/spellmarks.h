@@ -43,6 +43,10 @@ public:
     // The wait after the view or the text changed.
     static constexpr int settleDelay = 150;
 
+    // Puts the items for the word at offset at the top of the text's context
+    // menu, when the word is marked.
+    void addMenuItems(QMenu *menu, qsizetype offset);
+
 Q_SIGNALS:
     // The page's language has no dictionary.
     void noDictionary(const QString &language);
@@ -58,7 +62,6 @@ private:
     };
     // One pass over the lines in sight; false when it ran out of time.
     bool pass(bool lookEverything);
-    void addMenuItems(QMenu *menu, qsizetype offset);
 
     QPointer<Editor> m_editor;
     Speller &m_speller;

@@ -334,6 +334,8 @@ void Editor::markTags()
 
 void Editor::showMarks()
 {
+    if (!m_view)
+        return; // being taken apart
     QList<textengine::TextView::ExtraHighlight> marks;
     QTextCharFormat tag;
     tag.setBackground(
@@ -391,6 +393,8 @@ qsizetype Editor::visibleLineCount() const
 
 void Editor::setContextMenuHook(std::function<void(QMenu *menu, qsizetype offset)> hook)
 {
+    if (!m_view)
+        return;
     m_view->setContextMenuHook(std::move(hook));
 }
 
