@@ -36,6 +36,14 @@ SpellMarks::SpellMarks(Editor *editor, Speller &speller, bool comments)
     m_states->setChangedHandler([this](qsizetype, qsizetype) { refresh(); });
     connect(&editor->document(), &textengine::TextDocument::changed, this,
             [this](const textengine::TextChange &change) { m_states->documentChanged(change); });
+    // The editor's text goes before its children do.
+    connect(editor, &Editor::aboutToGo, this, [this] {
+        m_settle.stop();
+        m_continue.stop();
+        m_editor->document().disconnect(this);
+        m_states.reset();
+        m_editor = nullptr;
+    });
     m_settle.setSingleShot(true);
     m_settle.setInterval(settleDelay);
     connect(&m_settle, &QTimer::timeout, this, [this] {
@@ -78,6 +86,8 @@ void SpellMarks::checkNow()
 
 bool SpellMarks::pass(bool lookEverything)
 {
+    if (!m_editor)
+        return true;
     const textengine::TextDocument &doc = m_editor->document();
     const QString language = pageLanguage(headOf(doc));
     if (!m_speller.setLanguage(language)) {
@@ -122,6 +132,8 @@ bool SpellMarks::pass(bool lookEverything)
 
 void SpellMarks::addMenuItems(QMenu *menu, qsizetype offset)
 {
+    if (!m_editor)
+        return;
     // The marks stand where the words were when they were read; edits since
     // took away those they touched.
     const QList<Editor::Range> &shown = m_editor->spellingMarks();

@@ -85,6 +85,7 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
 
 Editor::~Editor()
 {
+    Q_EMIT aboutToGo();
     // The view reads the document to its end; it goes first, and without
     // this editor watching it while it is taken apart.
     m_view->viewport()->removeEventFilter(this);

@@ -176,6 +176,9 @@ public:
     void setContextMenuHook(std::function<void(QMenu *menu, qsizetype offset)> hook);
 
 Q_SIGNALS:
+    // The editor is being destroyed, its text still whole: what reads it
+    // (from a child object too, which goes only later) lets go of it now.
+    void aboutToGo();
     // The lines in sight changed (scrolled, resized).
     void viewMoved();
     void keyTyped(QChar key);
