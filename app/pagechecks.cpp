@@ -117,8 +117,8 @@ void PageChecks::buildMenus()
 
     QMenu *view = menu.Zobrazit1;
     view->addSeparator();
-    m_items.spellingItem = view->addAction(QStringLiteral("Kontrolovat &pravopis"));
-    m_items.commentsItem = view->addAction(QStringLiteral("Pravopis i v po&známkách"));
+    m_items.spellingItem = view->addAction(QStringLiteral("&Kontrolovat pravopis"));
+    m_items.commentsItem = view->addAction(QStringLiteral("Pravopis i v p&oznámkách"));
     for (QAction *a : {m_items.spellingItem, m_items.commentsItem})
         a->setCheckable(true);
     connect(m_items.spellingItem, &QAction::toggled, this, &PageChecks::setSpelling);

@@ -165,6 +165,9 @@ void SpellMarks::addMenuItems(QMenu *menu, qsizetype offset)
         none->setEnabled(false);
         items.append(none);
     }
+    auto *between = new QAction(menu);
+    between->setSeparator(true);
+    items.append(between);
     auto *add = new QAction(QStringLiteral("Přidat do slovníku"), menu);
     connect(add, &QAction::triggered, this, [this, word] {
         QString error;
