@@ -76,9 +76,9 @@ PageChecks::~PageChecks()
 {
     // The check under way reads nothing of ours, but its thread must end
     // before its object goes.
-    if (m_thread) {
-        m_thread->wait();
-        delete m_thread;
+    for (QThread *thread : std::as_const(m_threads)) {
+        thread->wait();
+        delete thread;
     }
     for (const QPointer<checks::SpellMarks> &m : std::as_const(m_marks))
         delete m.data();
@@ -179,10 +179,9 @@ void PageChecks::check()
     m_panel->setStatus(QStringLiteral("Kontroluje se…"));
     m_window->showResultsPanel(m_panel);
     const quint64 generation = ++m_generation;
-    finishThread();
     const textengine::TextSnapshot snapshot = editor->snapshot();
-    m_thread = QThread::create([this, snapshot, css, markup, documentDir, siteRoot, options,
-                                generation] {
+    QThread *thread = QThread::create([this, snapshot, css, markup, documentDir, siteRoot, options,
+                                       generation] {
         Result result;
         result.generation = generation;
         const QString text = snapshot.toString();
@@ -219,21 +218,16 @@ void PageChecks::check()
         QMetaObject::invokeMethod(
             this, [this, result] { showResult(result); }, Qt::QueuedConnection);
     });
-    m_thread->start();
-}
-
-void PageChecks::finishThread()
-{
-    if (!m_thread)
-        return;
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
+    m_threads.append(thread);
+    connect(thread, &QThread::finished, this, [this, thread] {
+        m_threads.removeOne(thread);
+        thread->deleteLater();
+    });
+    thread->start();
 }
 
 void PageChecks::showResult(const Result &result)
 {
-    finishThread();
     if (result.generation != m_generation || !m_panel)
         return;
     m_panel->setBusy(false);

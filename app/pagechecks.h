@@ -38,7 +38,7 @@ public:
 
     // Checks the current document; the findings arrive in the panel.
     void check();
-    bool isChecking() const { return m_thread != nullptr; }
+    bool isChecking() const { return !m_threads.isEmpty(); }
     ResultsPanel *panel() const { return m_panel; }
     void setSpelling(bool on);
     void setSpellingComments(bool on);
@@ -61,14 +61,14 @@ private:
     void buildMenus();
     void showResult(const Result &result);
     void goToRow(int row);
-    void finishThread();
     void markAll();
     void writeOptions();
 
     TForm1 *m_window;
     Items m_items;
     QPointer<ResultsPanel> m_panel;
-    QThread *m_thread = nullptr;
+    // Checks still running; one let go by a newer check ends on its own.
+    QList<QThread *> m_threads;
     quint64 m_generation = 0;
     QPointer<Editor> m_checkedEditor;
     checks::HtmlCheckOptions m_htmlOptions;
