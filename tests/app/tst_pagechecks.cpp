@@ -67,9 +67,10 @@ private Q_SLOTS:
                         .arg(panel->row(i).kind, panel->row(i).text);
         // The PHP block is no finding; the missing end tag and the file
         // whose name differs in case are, in the order of the page.
-        QCOMPARE(rows, QStringList({"5:11 Odkaz img/logo.png: Soubor neexistuje; velikostí písmen se "
-                                    "liší „Logo.png“",
-                                    "6:1 Varování chybí </b> před </p>"}));
+        QCOMPARE(rows,
+                 QStringList({"5:11 Odkaz img/logo.png: Soubor neexistuje; velikostí písmen se "
+                              "liší „Logo.png“",
+                              "6:1 Varování chybí </b> před </p>"}));
         QVERIFY(panel->view()->hasFocus());
         QCOMPARE(panel->currentRow(), 0);
         QTest::keyClick(panel->view(), Qt::Key_Down);
