@@ -48,8 +48,8 @@ ShownText shownText(const ResultRow &row)
                  (cutAfter ? QStringLiteral("…") : QString());
     if (row.markStart >= start) {
         shown.markStart = int(prefix.size()) + row.markStart - start;
-        shown.markLength =
-            qBound(0, row.markLength, int(shown.text.size()) - shown.markStart - (cutAfter ? 1 : 0));
+        shown.markLength = qBound(0, row.markLength,
+                                  int(shown.text.size()) - shown.markStart - (cutAfter ? 1 : 0));
     }
     return shown;
 }
@@ -184,8 +184,8 @@ public:
         const int markedWidth = boldMetrics.horizontalAdvance(marked);
         QColor tint = opt.palette.color(QPalette::Highlight);
         tint.setAlpha(selected ? 0 : 70);
-        painter->fillRect(QRect(rect.left(), opt.rect.top() + 1, markedWidth, opt.rect.height() - 2),
-                          tint);
+        painter->fillRect(
+            QRect(rect.left(), opt.rect.top() + 1, markedWidth, opt.rect.height() - 2), tint);
         painter->setFont(bold);
         painter->drawText(rect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, marked);
         rect.setLeft(rect.left() + markedWidth);
@@ -250,9 +250,15 @@ ResultsPanel::ResultsPanel(QWidget *parent) : QWidget(parent)
     updateColumns({});
 }
 
-void ResultsPanel::setTitle(const QString &title) { m_title->setText(title); }
+void ResultsPanel::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
 
-QString ResultsPanel::title() const { return m_title->text(); }
+QString ResultsPanel::title() const
+{
+    return m_title->text();
+}
 
 void ResultsPanel::clear()
 {
@@ -275,9 +281,15 @@ void ResultsPanel::addRows(const QList<ResultRow> &rows)
     }
 }
 
-void ResultsPanel::setStatus(const QString &text) { m_status->setText(text); }
+void ResultsPanel::setStatus(const QString &text)
+{
+    m_status->setText(text);
+}
 
-QString ResultsPanel::status() const { return m_status->text(); }
+QString ResultsPanel::status() const
+{
+    return m_status->text();
+}
 
 void ResultsPanel::setBusy(bool busy)
 {
@@ -285,9 +297,15 @@ void ResultsPanel::setBusy(bool busy)
     m_stop->setVisible(busy);
 }
 
-int ResultsPanel::rowCount() const { return int(m_model->rows.size()); }
+int ResultsPanel::rowCount() const
+{
+    return int(m_model->rows.size());
+}
 
-const ResultRow &ResultsPanel::row(int index) const { return m_model->rows.at(index); }
+const ResultRow &ResultsPanel::row(int index) const
+{
+    return m_model->rows.at(index);
+}
 
 int ResultsPanel::currentRow() const
 {

@@ -15,13 +15,13 @@ class ResultsModel;
 
 struct ResultRow
 {
-    QString place; // what the row belongs to as shown, e.g. a file relative to the folder
-    int line = 0;  // 1-based; 0 when the row has no place in a text
-    int column = 0; // 1-based; 0 when only the line is known
-    QString text;   // the line or the message
+    QString place;      // what the row belongs to as shown, e.g. a file relative to the folder
+    int line = 0;       // 1-based; 0 when the row has no place in a text
+    int column = 0;     // 1-based; 0 when only the line is known
+    QString text;       // the line or the message
     int markStart = -1; // the part of text drawn marked, -1 for none
     int markLength = 0;
-    QString kind; // e.g. "Chyba", "Varování"
+    QString kind;     // e.g. "Chyba", "Varování"
     QString filePath; // the file to open, empty for the current document
 };
 

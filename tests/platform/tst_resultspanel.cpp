@@ -32,9 +32,9 @@ void tst_ResultsPanel::columnsThatSayNothingStayHidden()
     ResultsPanel panel;
     panel.addRows({row({}, 3, 0, "a"), row({}, 4, 0, "b")});
     QTreeView *view = panel.view();
-    QVERIFY(view->isColumnHidden(0)); // no place
+    QVERIFY(view->isColumnHidden(0));  // no place
     QVERIFY(!view->isColumnHidden(1)); // lines
-    QVERIFY(view->isColumnHidden(2)); // no columns
+    QVERIFY(view->isColumnHidden(2));  // no columns
     panel.addRows({row("x.html", 1, 5, "c")});
     QVERIFY(!view->isColumnHidden(0));
     QVERIFY(!view->isColumnHidden(2));
