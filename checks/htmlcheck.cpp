@@ -6,7 +6,10 @@
 #include <tidy/tidy.h>
 #include <tidy/tidybuffio.h>
 
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <cstring>
 
 #include <mutex>
 
@@ -17,6 +20,8 @@ namespace {
 struct Run
 {
     HtmlCheckOptions options;
+    // A piece of a page (a PHP include, say): what only a whole page needs is no finding.
+    bool fragment = false;
     QList<HtmlFinding> findings;
 };
 
@@ -91,7 +96,18 @@ Bool TIDY_CALL onMessage(TidyMessage message)
     default: // information, the summary, configuration
         return no;
     }
-    const QString czech = czechTidyFormat(tidyGetMessageKey(message));
+    const char *key = tidyGetMessageKey(message);
+    if (run->fragment && key &&
+        (!std::strcmp(key, "MISSING_DOCTYPE") || !std::strcmp(key, "MISSING_TITLE_ELEMENT") ||
+         !std::strcmp(key, "DOCTYPE_MISSING") || !std::strcmp(key, "LANGUAGE_NOT_IDENTIFIED") ||
+         !std::strcmp(key, "METADATA_MISSING")))
+        return no;
+    if (run->fragment && key && !std::strcmp(key, "INSERTING_TAG")) {
+        const QString element = argumentsOf(message).value(0);
+        if (element == u"html" || element == u"head" || element == u"body")
+            return no;
+    }
+    const QString czech = czechTidyFormat(key);
     f.message = czech.isEmpty() ? QString::fromUtf8(tidyGetMessageDefault(message)).trimmed()
                                 : substitute(czech, argumentsOf(message));
     f.line = tidyGetMessageLine(message) - 1;
@@ -141,6 +157,10 @@ QList<HtmlFinding> checkHtml(const QString &text, const HtmlCheckOptions &option
     page.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n")).replace(u'\r', u'\n');
     Run run;
     run.options = options;
+    static const QRegularExpression whole(
+        QStringLiteral("<!doctype|<html[\\s>]|<head[\\s>]|<body[\\s>]"),
+        QRegularExpression::CaseInsensitiveOption);
+    run.fragment = !whole.match(page).hasMatch();
     TidyDoc doc = tidyCreate();
     tidySetAppData(doc, &run);
     tidySetMessageCallback(doc, onMessage);

@@ -2,6 +2,7 @@
 
 #include "checks/speller.h"
 #include "platform/messages.h"
+#include "textengine/highlighters.h"
 #include "textengine/linestates.h"
 #include "textengine/textdocument.h"
 
@@ -88,6 +89,13 @@ bool SpellMarks::pass(bool lookEverything)
 {
     if (!m_editor)
         return true;
+    // A style sheet or a script has no text for a reader.
+    const textengine::Highlighter *kind = m_editor->languageHighlighter();
+    if (kind == &textengine::cssHighlighter() || kind == &textengine::javaScriptHighlighter()) {
+        m_misspelt.clear();
+        m_editor->setSpellingMarks({});
+        return true;
+    }
     const textengine::TextDocument &doc = m_editor->document();
     const QString language = pageLanguage(headOf(doc));
     if (!m_speller.setLanguage(language)) {

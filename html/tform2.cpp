@@ -353,6 +353,7 @@ void TForm2::FormClose()
     ParamChecks.clear();
     WizardButtons.clear();
     m_tabChain.clear();
+    m_fieldByName.clear();
     ListBox1->clear();
     rowsPanel->resize(290, 10);
     if (Editor *editor = m_host.currentEditor())
@@ -408,7 +409,9 @@ void TForm2::runFileWizard(int fieldCode, int filterIndex)
     if (!OpenDialog1->execute())
         return;
     setField(fieldCode, elementdef::wizardPath(m_host.currentPath(), OpenDialog1->fileName()));
-    if (filterIndex == 2 && Label2->text().compare(QStringLiteral("img"), Qt::CaseInsensitive) == 0)
+    // The dialog may have been closed while the file dialog ended.
+    if (filterIndex == 2 && isVisible() &&
+        Label2->text().compare(QStringLiteral("img"), Qt::CaseInsensitive) == 0)
         fillImageSize(OpenDialog1->fileName());
 }
 

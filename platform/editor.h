@@ -108,6 +108,8 @@ public:
     bool highlighting() const { return m_highlighting; }
     // The colouring shown now; null for none.
     const textengine::Highlighter *highlighter() const;
+    // The colouring of the file name's language, shown or not; null for plain text.
+    const textengine::Highlighter *languageHighlighter() const { return m_languageHighlighter; }
 
     // A gutter left of the text with the line numbers, counted from 1.
     void setLineNumbers(bool on);

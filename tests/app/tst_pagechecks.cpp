@@ -134,6 +134,18 @@ private Q_SLOTS:
         QFile::remove(form->pageChecks()->speller()->personal().path());
     }
 
+    void styleSheetsAndScriptsAreNotSpelt()
+    {
+        form->pageChecks()->items().spellingItem->trigger();
+        const QString css = site->filePath("styl.css");
+        writeBytes(css, "/* chibka */\nbody { colr: red; }\n");
+        QVERIFY(form->otevri(css));
+        checks::SpellMarks *marks = form->pageChecks()->spellMarks(form->currentEditor());
+        QVERIFY(marks);
+        marks->checkNow();
+        QVERIFY(form->currentEditor()->spellingMarks().isEmpty());
+    }
+
 private:
     QScopedPointer<QTemporaryDir> programDir, site;
     QString page;

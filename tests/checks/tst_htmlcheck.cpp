@@ -70,19 +70,23 @@ void TestHtmlCheck::findingPlaces()
 void TestHtmlCheck::phpBlocksStoodIn_data()
 {
     QTest::addColumn<QString>("body");
-    QTest::newRow("echo in text") << "<p><?php echo $x; ?></p>";
-    QTest::newRow("short echo in text") << "<p><?= $x ?></p>";
-    QTest::newRow("address") << "<a href=\"<?= $url ?>\">odkaz</a>";
-    QTest::newRow("between attributes") << "<p <?php if ($a) echo 'class=\"x\"'; ?>>a</p>";
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("echo in text") << "<p><?php echo $x; ?></p>" << true;
+    QTest::newRow("short echo in text") << "<p><?= $x ?></p>" << true;
+    QTest::newRow("address") << "<a href=\"<?= $url ?>\">odkaz</a>" << true;
+    QTest::newRow("between attributes") << "<p <?php if ($a) echo 'class=\"x\"'; ?>>a</p>" << true;
     QTest::newRow("control flow between list items")
-        << "<ul>\n<?php foreach ($a as $i): ?>\n<li>a</li>\n<?php endforeach; ?>\n</ul>";
-    QTest::newRow("string holding ?>") << "<?php $s = \"?>\"; /* ?> */ ?><p>a</p>";
+        << "<ul>\n<?php foreach ($a as $i): ?>\n<li>a</li>\n<?php endforeach; ?>\n</ul>" << true;
+    QTest::newRow("an included piece of a page")
+        << "<?php // menu.php ?>\n<nav><a href=\"/\">Domů</a></nav>" << false;
+    QTest::newRow("string holding ?>") << "<?php $s = \"?>\"; /* ?> */ ?><p>a</p>" << true;
 }
 
 void TestHtmlCheck::phpBlocksStoodIn()
 {
     QFETCH(QString, body);
-    const QString page = head + body + "\n</body></html>\n";
+    QFETCH(bool, whole);
+    const QString page = whole ? head + body + "\n</body></html>\n" : body;
     QCOMPARE(checks::maskPhp(page).size(), page.size());
     const QList<HtmlFinding> findings = checks::checkHtml(page, {});
     QStringList messages;

@@ -412,10 +412,21 @@ void TestPickList::pictureFillsEmptySize()
     });
     answers.thenFile(picture);
     answers.then([&](QWidget *) {
+        // Met again as the file dialog's loop ends, maybe before the choice
+        // is taken in: the fields are read once the picture's name is there.
         TForm2 *d = m_form->Form2();
-        width = d->ParamEdits.at(1)->text();
-        height = d->ParamEdits.at(2)->text();
-        QTest::mouseClick(d->Button2, Qt::LeftButton);
+        auto *poll = new QTimer(d);
+        QElapsedTimer waited;
+        waited.start();
+        QObject::connect(poll, &QTimer::timeout, d, [&, d, poll, waited] {
+            if (d->ParamEdits.at(0)->text().isEmpty() && waited.elapsed() < 10000)
+                return;
+            poll->deleteLater();
+            width = d->ParamEdits.at(1)->text();
+            height = d->ParamEdits.at(2)->text();
+            QTest::mouseClick(d->Button2, Qt::LeftButton);
+        });
+        poll->start(10);
     });
     QTest::keyClick(list(), Qt::Key_Space);
     QVERIFY(answers.done());
