@@ -46,8 +46,13 @@ Speller::Speller(const QString &personalListPath)
 
 Speller::~Speller()
 {
-    if (m_dict)
-        enchant_broker_free_dict(m_broker, m_dict);
+    for (auto it = m_loading.begin(); it != m_loading.end(); ++it)
+        m_loaded.insert(it.key(), it->get());
+    for (const Loaded &l : std::as_const(m_loaded)) {
+        if (l.dict)
+            enchant_broker_free_dict(l.broker, l.dict);
+        enchant_broker_free(l.broker);
+    }
     enchant_broker_free(m_broker);
 }
 
@@ -82,21 +87,44 @@ QString Speller::dictionaryFor(const QString &language)
     return found.tag;
 }
 
+Speller::Dictionary Speller::useLanguage(const QString &language)
+{
+    m_language = language;
+    auto tag = m_tags.constFind(language);
+    if (tag == m_tags.constEnd())
+        tag = m_tags.insert(language, dictionaryFor(language));
+    m_tag = *tag;
+    m_dict = nullptr;
+    if (m_tag.isEmpty())
+        return Dictionary::Missing;
+    if (const auto it = m_loading.find(m_tag); it != m_loading.end()) {
+        if (it->wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return Dictionary::Loading;
+        m_loaded.insert(m_tag, it->get());
+        m_loading.erase(it);
+    }
+    if (const auto it = m_loaded.constFind(m_tag); it != m_loaded.constEnd()) {
+        m_dict = it->dict;
+        return m_dict ? Dictionary::Ready : Dictionary::Missing;
+    }
+    const QByteArray name = m_tag.toUtf8();
+    m_loading.insert(m_tag, std::async(std::launch::async, [name] {
+                                Loaded l;
+                                l.broker = enchant_broker_init();
+                                l.dict = enchant_broker_request_dict(l.broker, name.constData());
+                                return l;
+                            }).share());
+    return Dictionary::Loading;
+}
+
 bool Speller::setLanguage(const QString &language)
 {
-    if (language == m_language && !m_language.isEmpty())
-        return m_dict != nullptr;
-    if (m_dict) {
-        enchant_broker_free_dict(m_broker, m_dict);
-        m_dict = nullptr;
+    Dictionary d = useLanguage(language);
+    while (d == Dictionary::Loading) {
+        m_loading.value(m_tag).wait();
+        d = useLanguage(language);
     }
-    m_language = language;
-    m_tag = dictionaryFor(language);
-    if (!m_tag.isEmpty())
-        m_dict = enchant_broker_request_dict(m_broker, m_tag.toUtf8().constData());
-    if (!m_dict)
-        m_tag.clear();
-    return m_dict != nullptr;
+    return d == Dictionary::Ready;
 }
 
 bool Speller::isKnown(const QString &word) const

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <future>
+
 struct str_enchant_broker;
 struct str_enchant_dict;
 
@@ -39,8 +41,13 @@ public:
     Speller(const Speller &) = delete;
     Speller &operator=(const Speller &) = delete;
 
-    // The dictionary for a page language ("cs", "en-gb"); false when none is
-    // installed, and every word is then taken as correct.
+    // The dictionary for a page language ("cs", "en-gb"). Reading one takes
+    // tens of milliseconds, so it is read on a thread of its own the first
+    // time: meanwhile, and for a language with no dictionary installed,
+    // every word is taken as correct. Read dictionaries stay.
+    enum class Dictionary { Ready, Loading, Missing };
+    Dictionary useLanguage(const QString &language);
+    // The same, waiting while the dictionary is read; false when there is none.
     bool setLanguage(const QString &language);
     const QString &language() const { return m_language; }
     // The dictionary's own tag ("cs_CZ"), empty without one.
@@ -57,10 +64,18 @@ public:
     PersonalWords &personal() { return m_personal; }
 
 private:
+    struct Loaded
+    {
+        str_enchant_broker *broker = nullptr; // each dictionary has its own
+        str_enchant_dict *dict = nullptr;
+    };
     QString dictionaryFor(const QString &language);
 
-    str_enchant_broker *m_broker = nullptr;
-    str_enchant_dict *m_dict = nullptr;
+    str_enchant_broker *m_broker = nullptr; // only to find the dictionaries
+    str_enchant_dict *m_dict = nullptr;     // the current language's, when read
+    QHash<QString, QString> m_tags;         // language -> dictionary tag
+    QHash<QString, Loaded> m_loaded;        // by tag
+    QHash<QString, std::shared_future<Loaded>> m_loading;
     QString m_language;
     QString m_tag;
     PersonalWords m_personal;

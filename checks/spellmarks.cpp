@@ -98,7 +98,16 @@ bool SpellMarks::pass(bool lookEverything)
     }
     const textengine::TextDocument &doc = m_editor->document();
     const QString language = pageLanguage(headOf(doc));
-    if (!m_speller.setLanguage(language)) {
+    const Speller::Dictionary dictionary =
+        lookEverything ? (m_speller.setLanguage(language) ? Speller::Dictionary::Ready
+                                                          : Speller::Dictionary::Missing)
+                       : m_speller.useLanguage(language);
+    if (dictionary == Speller::Dictionary::Loading) {
+        // Read on a thread of its own; the marks come once it is there.
+        m_settle.start();
+        return true;
+    }
+    if (dictionary == Speller::Dictionary::Missing) {
         if (m_reportedLanguage != language) {
             m_reportedLanguage = language;
             Q_EMIT noDictionary(language);

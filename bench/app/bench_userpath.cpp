@@ -242,6 +242,9 @@ int runCase(const QByteArray &name, bool spelling)
             return 1;
         // Each key followed by the pass that its pause brings, as it runs
         // after the settle delay, every word looked up.
+        // The first pass waits here for the dictionary, which the program
+        // itself reads on a thread of its own while keys go on.
+        print("first pass, dictionary read", timed(1, [marks] { marks->checkNow(); }));
         print("spelling pass in sight", timed(n, [marks] { marks->checkNow(); }));
         print("key, then its spelling pass", timed(n, [&] {
                   typeA();

@@ -13,6 +13,7 @@ private Q_SLOTS:
     void suggestions();
     void personalList();
     void missingDictionary();
+    void dictionaryReadInTheBackground();
 };
 
 void TestSpeller::words_data()
@@ -85,6 +86,22 @@ void TestSpeller::missingDictionary()
     QVERIFY(!speller.setLanguage("xq"));
     QVERIFY(!speller.hasDictionary());
     QVERIFY(speller.isCorrect("cokoli"));
+}
+
+// The window thread never waits while a dictionary is read; one read stays.
+void TestSpeller::dictionaryReadInTheBackground()
+{
+    QTemporaryDir dir;
+    checks::Speller speller(dir.filePath("slova.txt"));
+    using D = checks::Speller::Dictionary;
+    QCOMPARE(speller.useLanguage("cs"), D::Loading);
+    QVERIFY(speller.isCorrect("přílyš")); // nothing is marked meanwhile
+    QTRY_COMPARE(speller.useLanguage("cs"), D::Ready);
+    QVERIFY(!speller.isCorrect("přílyš"));
+    QCOMPARE(speller.useLanguage("en"), D::Loading);
+    QTRY_COMPARE(speller.useLanguage("en"), D::Ready);
+    QCOMPARE(speller.useLanguage("cs"), D::Ready);
+    QCOMPARE(speller.useLanguage("xq"), D::Missing);
 }
 
 QTEST_GUILESS_MAIN(TestSpeller)
