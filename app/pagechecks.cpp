@@ -28,6 +28,7 @@ struct PageChecks::Result
     quint64 generation = 0;
     QList<ResultRow> rows;
     int errors = 0, warnings = 0, links = 0;
+    QString note; // what was not checked, and why
 };
 
 namespace {
@@ -184,6 +185,11 @@ void PageChecks::check()
                                        generation] {
         Result result;
         result.generation = generation;
+        if (!markup && !css)
+            result.note = QStringLiteral("kontroluje se jen HTML, PHP a CSS");
+        else if (documentDir.isEmpty())
+            result.note =
+                QStringLiteral("relativní odkazy se nekontrolují, dokument ještě není uložen");
         const QString text = snapshot.toString();
         if (markup) {
             for (const checks::HtmlFinding &f : checks::checkHtml(text, options)) {
@@ -232,12 +238,15 @@ void PageChecks::showResult(const Result &result)
         return;
     m_panel->setBusy(false);
     m_panel->addRows(result.rows);
-    m_panel->setStatus(result.rows.isEmpty()
-                           ? QStringLiteral("Nic nenalezeno")
-                           : QStringLiteral("Chyb: %1, varování: %2, chybějících souborů: %3")
-                                 .arg(result.errors)
-                                 .arg(result.warnings)
-                                 .arg(result.links));
+    QString status = result.rows.isEmpty()
+                         ? QStringLiteral("Nic nenalezeno")
+                         : QStringLiteral("Chyb: %1, varování: %2, chybějících souborů: %3")
+                               .arg(result.errors)
+                               .arg(result.warnings)
+                               .arg(result.links);
+    if (!result.note.isEmpty())
+        status += QStringLiteral(" (") + result.note + u')';
+    m_panel->setStatus(status);
     if (m_panel->rowCount() > 0 && m_panel->isVisible())
         m_panel->focusFirstRow();
     Q_EMIT checked();

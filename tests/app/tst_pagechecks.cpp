@@ -134,6 +134,37 @@ private Q_SLOTS:
         QFile::remove(form->pageChecks()->speller()->personal().path());
     }
 
+    void whatIsNotCheckedIsSaid_data()
+    {
+        QTest::addColumn<QString>("file"); // empty: a new document
+        QTest::addColumn<QString>("note");
+        QTest::newRow("never saved") << ""
+                                     << "relativní odkazy se nekontrolují";
+        QTest::newRow("script") << "a.js"
+                                << "kontroluje se jen HTML, PHP a CSS";
+    }
+    void whatIsNotCheckedIsSaid()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, note);
+        if (file.isEmpty()) {
+            form->Przdn1Click();
+        } else {
+            writeBytes(site->filePath(file), "var a = '<img src=x.png>';\n");
+            QVERIFY(form->otevri(site->filePath(file)));
+        }
+        form->currentEditor()->replaceSelection("<img src=\"chybi.png\">");
+        QSignalSpy checked(form->pageChecks(), &PageChecks::checked);
+        form->pageChecks()->check();
+        QVERIFY(checked.wait(10000));
+        ResultsPanel *panel = form->pageChecks()->panel();
+        for (int i = 0; i < panel->rowCount(); ++i)
+            QVERIFY(panel->row(i).kind != "Odkaz");
+        QVERIFY2(form->pageChecks()->panel()->status().contains(note),
+                 qPrintable(form->pageChecks()->panel()->status()));
+        form->currentEditor()->setModified(false);
+    }
+
     void styleSheetsAndScriptsAreNotSpelt()
     {
         form->pageChecks()->items().spellingItem->trigger();
