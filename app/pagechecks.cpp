@@ -27,7 +27,7 @@ struct PageChecks::Result
 {
     quint64 generation = 0;
     QList<ResultRow> rows;
-    int errors = 0, warnings = 0, links = 0;
+    int errors = 0, warnings = 0, accessibility = 0, links = 0;
     QString note; // what was not checked, and why
 };
 
@@ -181,49 +181,51 @@ void PageChecks::check()
     m_window->showResultsPanel(m_panel);
     const quint64 generation = ++m_generation;
     const textengine::TextSnapshot snapshot = editor->snapshot();
-    QThread *thread = QThread::create([this, snapshot, css, markup, documentDir, siteRoot, options,
-                                       generation] {
-        Result result;
-        result.generation = generation;
-        if (!markup && !css)
-            result.note = QStringLiteral("kontroluje se jen HTML, PHP a CSS");
-        else if (documentDir.isEmpty())
-            result.note =
-                QStringLiteral("relativní odkazy se nekontrolují, dokument ještě není uložen");
-        const QString text = snapshot.toString();
-        if (markup) {
-            for (const checks::HtmlFinding &f : checks::checkHtml(text, options)) {
-                ResultRow row;
-                row.line = f.line + 1;
-                row.column = f.line < 0 ? 0 : f.column + 1;
-                row.kind = checks::levelName(f.level);
-                row.text = f.message;
-                result.rows.append(row);
-                ++(f.level == checks::HtmlFinding::Level::Error ? result.errors : result.warnings);
+    QThread *thread =
+        QThread::create([this, snapshot, css, markup, documentDir, siteRoot, options, generation] {
+            Result result;
+            result.generation = generation;
+            if (!markup && !css)
+                result.note = QStringLiteral("kontroluje se jen HTML, PHP a CSS");
+            else if (documentDir.isEmpty())
+                result.note =
+                    QStringLiteral("relativní odkazy se nekontrolují, dokument ještě není uložen");
+            const QString text = snapshot.toString();
+            if (markup) {
+                for (const checks::HtmlFinding &f : checks::checkHtml(text, options)) {
+                    ResultRow row;
+                    row.line = f.line + 1;
+                    row.column = f.line < 0 ? 0 : f.column + 1;
+                    row.kind = checks::levelName(f.level);
+                    row.text = f.message;
+                    result.rows.append(row);
+                    ++(f.level == checks::HtmlFinding::Level::Error     ? result.errors
+                       : f.level == checks::HtmlFinding::Level::Warning ? result.warnings
+                                                                        : result.accessibility);
+                }
             }
-        }
-        if (markup || css) {
-            const LineIndex lines(text);
-            checks::LinkChecker checker(documentDir, siteRoot);
-            for (const checks::LinkProblem &p :
-                 checker.check(checks::findLinkReferences(text, css))) {
-                ResultRow row;
-                lines.place(p.reference.offset, row.line, row.column);
-                row.kind = QStringLiteral("Odkaz");
-                row.text = p.reference.address + QStringLiteral(": ") + p.message;
-                row.markStart = 0;
-                row.markLength = int(p.reference.address.size());
-                result.rows.append(row);
-                ++result.links;
+            if (markup || css) {
+                const LineIndex lines(text);
+                checks::LinkChecker checker(documentDir, siteRoot);
+                for (const checks::LinkProblem &p :
+                     checker.check(checks::findLinkReferences(text, css))) {
+                    ResultRow row;
+                    lines.place(p.reference.offset, row.line, row.column);
+                    row.kind = QStringLiteral("Odkaz");
+                    row.text = p.reference.address + QStringLiteral(": ") + p.message;
+                    row.markStart = 0;
+                    row.markLength = int(p.reference.address.size());
+                    result.rows.append(row);
+                    ++result.links;
+                }
             }
-        }
-        std::stable_sort(result.rows.begin(), result.rows.end(),
-                         [](const ResultRow &a, const ResultRow &b) {
-                             return std::pair(a.line, a.column) < std::pair(b.line, b.column);
-                         });
-        QMetaObject::invokeMethod(
-            this, [this, result] { showResult(result); }, Qt::QueuedConnection);
-    });
+            std::stable_sort(result.rows.begin(), result.rows.end(),
+                             [](const ResultRow &a, const ResultRow &b) {
+                                 return std::pair(a.line, a.column) < std::pair(b.line, b.column);
+                             });
+            QMetaObject::invokeMethod(
+                this, [this, result] { showResult(result); }, Qt::QueuedConnection);
+        });
     m_threads.append(thread);
     connect(thread, &QThread::finished, this, [this, thread] {
         m_threads.removeOne(thread);
@@ -244,6 +246,8 @@ void PageChecks::showResult(const Result &result)
                                .arg(result.errors)
                                .arg(result.warnings)
                                .arg(result.links);
+    if (result.accessibility > 0)
+        status += QStringLiteral(", přístupnost: %1").arg(result.accessibility);
     if (!result.note.isEmpty())
         status += QStringLiteral(" (") + result.note + u')';
     m_panel->setStatus(status);
