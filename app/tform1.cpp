@@ -1,6 +1,7 @@
 #include "app/tform1.h"
 
 #include "app/pagechecks.h"
+#include "editing/editingmoves.h"
 #include "editing/editingtools.h"
 #include "html/elementdatabase.h"
 #include "html/tform2.h"
@@ -84,6 +85,9 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
                                  {m_menu.shortcuts, m_menu.pravy1, m_menu.Vloit2, m_menu.Zobrazit1},
                                  m_tabs, *m_settings);
     m_checks = new PageChecks(this);
+    m_moves = new EditingMoves(this, *this, m_menu.shortcuts, m_menu.pravy1, m_menu.Nstroje1,
+                               m_menu.Monosti1, *m_settings);
+    setupFileSearch();
     m_safety = new DocumentSafety(this, *this);
     m_documents = new DocumentSet(this, m_tabs, *m_safety, *this);
 
@@ -156,6 +160,7 @@ void TForm1::connectMenu()
     connect(m_menu.Uloitjako1, &QAction::triggered, this, &TForm1::Uloitjako1Click);
     connect(m_menu.Zavt1, &QAction::triggered, this, &TForm1::Zavt1Click);
     connect(m_menu.Uloitve1, &QAction::triggered, this, &TForm1::Uloitve1Click);
+    connect(m_menu.Tisk1, &QAction::triggered, this, &TForm1::Tisk1Click);
     connect(m_menu.Zavtve1, &QAction::triggered, this, &TForm1::Zavtve1Click);
     connect(m_menu.Konec1, &QAction::triggered, this, &TForm1::Konec1Click);
     connect(m_menu.Zpt1, &QAction::triggered, this, &TForm1::Zpt1Click);
@@ -222,6 +227,7 @@ void TForm1::Soubor1Click()
     m_menu.Zavtve1->setEnabled(n > 0);
     m_menu.Uloitjako1->setEnabled(n > 0);
     m_menu.Uloitve1->setEnabled(n > 0);
+    m_menu.Tisk1->setEnabled(n > 0);
     m_menu.Uloit1->setEnabled(n > 0 && currentEditor()->modified());
     m_menu.Otevtposledn1->menuAction()->setEnabled(!m_menu.Otevtposledn1->actions().isEmpty());
 }
@@ -318,6 +324,7 @@ void TForm1::FormCreate()
     m_settings->beginBatch();
     m_editing->readSettings();
     m_checks->readSettings();
+    m_moves->readSettings();
     restoreLeftPanel();
     reopenDocuments();
     readSmartEnter();

@@ -14,6 +14,7 @@
 #include "app/documentset.h"
 #include "app/mainmenu.h"
 #include "editing/editingtools.h"
+#include "filesearch/filesearchtool.h"
 #include "html/picklist.h"
 #include "html/tform2.h"
 #include "platform/resultspanel.h"
@@ -28,6 +29,7 @@ class ColorChoice;
 class ColorSwatch;
 class Editor;
 class ElementDatabase;
+class EditingMoves;
 class FilePanel;
 class QSplitter;
 
@@ -48,7 +50,8 @@ class TForm1 : public QMainWindow,
                public ElementDialogHost,
                public DocumentSafetyHost,
                public DocumentSetHost,
-               public EditingToolsHost
+               public EditingToolsHost,
+               public FileSearchHost
 {
     Q_OBJECT
 public:
@@ -100,7 +103,7 @@ public:
     // is handed back unparented to its owner. A panel still shown when the
     // window goes is deleted with it: owners hold panels by QPointer. Esc in
     // the panel gives the focus back to the document; its close button hides it.
-    void showResultsPanel(ResultsPanel *panel);
+    void showResultsPanel(ResultsPanel *panel) override;
     void hideResultsPanel();
     ResultsPanel *resultsPanel() const { return m_resultsPanel; }
 
@@ -133,6 +136,8 @@ public:
     void Uloitjako1Click();
     void Zavt1Click();
     void Uloitve1Click();
+    // Prints the current document through the print dialog (a PDF file too).
+    void Tisk1Click();
     void Zavtve1Click();
     void FormCloseQuery(bool &canClose);
     // Opens an existing file as "Otevřít" does after its dialog: a missing file
@@ -169,6 +174,15 @@ public:
     EditingTools *editingTools() const { return m_editing; }
     // The HTML check, the links and the spelling of pages (pagechecks.cpp).
     PageChecks *pageChecks() const { return m_checks; }
+    EditingMoves *editingMoves() const { return m_moves; }
+
+    // Searching the files of a folder (filesearch/, the commands in searchcommands.cpp).
+    FileSearchTool *fileSearch() const { return m_fileSearch; }
+    void setupFileSearch();
+    QString selectedSearchText() const override;
+    QString defaultSearchFolder() const override;
+    QHash<QString, textengine::TextSnapshot> openDocumentTexts() const override;
+    bool openAtMatch(const QString &path, int line, int column, int length) override;
 
     // ---- Other windows ------------------------------------------------
     TForm2 *Form2() const { return m_form2; }
@@ -303,6 +317,8 @@ private:
     DocumentSet *m_documents = nullptr;
     EditingTools *m_editing = nullptr;
     PageChecks *m_checks = nullptr;
+    EditingMoves *m_moves = nullptr;
+    FileSearchTool *m_fileSearch = nullptr;
     ElementDatabase *m_syntaxIni = nullptr;
     PickList *m_pickList = nullptr;
     SmartIndent m_smartIndent;

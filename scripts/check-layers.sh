@@ -13,7 +13,8 @@ declare -A allowed=(
   [editing]="html platform settings textengine"
   [recovery]="platform settings textengine"
   [checks]="html platform settings textengine"
-  [app]="aids checks editing html platform recovery settings textengine tools"
+  [filesearch]="platform settings textengine"
+  [app]="aids checks editing filesearch html platform recovery settings textengine tools"
 )
 bad=0
 for folder in "${!allowed[@]}"; do

@@ -14,6 +14,7 @@ packages=(
   desktop-file-utils appstream
   acl
   xvfb xauth xdotool imagemagick openbox
+  poppler-utils
 )
 
 missing=()
