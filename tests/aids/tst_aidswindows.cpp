@@ -200,6 +200,7 @@ void TestAidsWindows::pickerWorksAboveAModalDialog()
         dialog.reject();
     });
     dialog.exec();
+    QVERIFY(answers.done());
     m_form->setEnabled(true);
     QVERIFY(clicked);
     QVERIFY(!m_form->colorChoice()->window()->isVisible());
@@ -272,6 +273,7 @@ void TestAidsWindows::dateDialog()
             QFAIL("no such way to close the dialog");
     });
     QTest::keyClick(e, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(answers.done());
     QVERIFY(!f->isVisible());
     QCOMPARE(f->windowTitle(), QStringLiteral("Vložit datum a čas"));
     QCOMPARE(shownFormat, QStringLiteral("hh:nn - d. m. yy"));
@@ -303,6 +305,7 @@ void TestAidsWindows::dateDialogKeepsFormatButStartsWithDefaultSample()
         QTest::mouseClick(f->Button1, Qt::LeftButton);
     });
     m_form->Datumaas1Click();
+    QVERIFY(answers.done());
     QCOMPARE(e->text(), QStringLiteral("14:05 P"));
 
     // Second use: the chosen format stays, the sample is in the default one;
@@ -341,6 +344,7 @@ void TestAidsWindows::dateSampleShowsMarkupAsText()
         QTest::mouseClick(f->Button1, Qt::LeftButton);
     });
     m_form->Datumaas1Click();
+    QVERIFY(answers.done());
     QCOMPARE(e->text(), QStringLiteral("<b>14</b>"));
     QVERIFY2(shownWidth >= textWidth, "the tags are shown, not applied");
 }

@@ -5,6 +5,7 @@
 #include "platform/editor.h"
 #include "platform/tabstrip.h"
 #include "tests/support/files.h"
+#include "tests/support/mainwindow.h"
 #include "tests/support/modal.h"
 
 #include <QAbstractButton>
@@ -39,26 +40,12 @@ public:
 
 } // namespace
 
-class TestMainWindow : public QObject
+class TestMainWindow : public MainWindowTest
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        programDir.reset(new QTemporaryDir);
-        workDir.reset(new QTemporaryDir);
-        form = new TForm1(programDir->path());
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
-    }
-    void cleanup()
-    {
-        // Close without prompts: forget the changes first.
-        for (Editor *e : form->documents()->editors())
-            e->setModified(false);
-        delete form;
-        form = nullptr;
-    }
+    void init() { openWindow(); }
+    void cleanup() { closeWindow(); }
 
     void newDocumentsAreNumberedOnce()
     {
@@ -113,6 +100,7 @@ private Q_SLOTS:
         ModalAnswers answers;
         answers.thenMessage(QMessageBox::No);
         form->Zavt1Click();
+        QVERIFY(answers.done());
         QCOMPARE(answers.texts(), QStringList({"Dokument Nový1 byl změněn, uložit?"}));
         QCOMPARE(form->documentCount(), 0);
         QCOMPARE(form->tabIndex(), -1);
@@ -142,6 +130,7 @@ private Q_SLOTS:
         answers.thenFile(path);
         answers.thenMessage(QMessageBox::Ok);
         form->Otevt1Click();
+        QVERIFY(answers.done());
         QCOMPARE(answers.texts(),
                  QStringList({"FileDialog", "FileDialog", "Soubor je již otevřen"}));
         QCOMPARE(form->documentCount(), 2);
@@ -216,6 +205,7 @@ private Q_SLOTS:
         answers.thenMessage(QMessageBox::Ok);
         form->Przdn1Click();
         QVERIFY(!form->otevri(workDir->path())); // a folder
+        QVERIFY(answers.done());
         QCOMPARE(answers.texts().size(), 1);
         QVERIFY(answers.texts().first().startsWith(workDir->path()));
         QCOMPARE(form->documentCount(), 1);
@@ -244,6 +234,7 @@ private Q_SLOTS:
         answers.thenMessage(QMessageBox::Yes); // replace the existing file?
         answers.thenMessage(QMessageBox::Ok);
         form->Uloitjako1Click();
+        QVERIFY(answers.done());
         QCOMPARE(answers.texts().last(),
                  path + QStringLiteral("\nsoubor je již otevřen v tomto programu"));
         QCOMPARE(readBytes(path), QByteArray("abc\n"));
@@ -280,6 +271,7 @@ private Q_SLOTS:
         ModalAnswers answers;
         answers.thenMessage(QMessageBox::Ok);
         QVERIFY(!form->ulozit(workDir->filePath(QStringLiteral("missing/folder/a.htm"))));
+        QVERIFY(answers.done());
         QCOMPARE(answers.texts().size(), 1);
         QVERIFY(answers.texts().first().startsWith(QStringLiteral("Nepodařilo se uložit")));
         QCOMPARE(form->documents()->paths().first(), QString());
@@ -344,6 +336,7 @@ private Q_SLOTS:
         ModalAnswers answers;
         answers.thenMessage(QMessageBox::StandardButton(answer));
         QVERIFY(!form->close() == !closes);
+        QVERIFY(answers.done());
         QCOMPARE(answers.texts(), QStringList({"Dokument b.htm byl změněn, uložit?"}));
         QCOMPARE(readBytes(b), onDisk);
         QVERIFY(!form->documents()->isClosing());
@@ -567,10 +560,6 @@ private Q_SLOTS:
         QCOMPARE(a->text().remove(QLatin1Char('&')), caption);
         QCOMPARE(a->shortcut(), key);
     }
-
-private:
-    QScopedPointer<QTemporaryDir> programDir, workDir;
-    TForm1 *form = nullptr;
 };
 
 QTEST_MAIN(TestMainWindow)

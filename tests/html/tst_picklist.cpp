@@ -264,6 +264,7 @@ void TestPickList::spaceOpensDialogAndInserts()
         answered = true;
     });
     QTest::keyClick(list(), Qt::Key_Space);
+    QVERIFY(answers.done());
     QVERIFY(answered);
     QCOMPARE(editor()->text(), u("<font size=\"3\" face=\"Courier New CE\"></font>"));
     QCOMPARE(editor()->selStart(), int(editor()->text().size()) - 7);
@@ -295,6 +296,7 @@ void TestPickList::dialogMenuModeWithoutEndTag()
     const QPoint at = list()->viewport()->mapTo(
         m_form.get(), list()->visualItemRect(list()->currentItem()).center());
     QTest::mouseDClick(m_form->windowHandle(), Qt::LeftButton, {}, at);
+    QVERIFY(answers.done());
     QCOMPARE(editor()->text(), u("<hr width=\"100\" noshade>Hello"));
     QCOMPARE(editor()->selStart(), 24);
 }
@@ -316,6 +318,7 @@ void TestPickList::dialogTakesInputWhileMainWindowDisabled()
         QTest::mouseClick(d->Button1, Qt::LeftButton);
     });
     QTest::keyClick(list(), Qt::Key_Space);
+    QVERIFY(answers.done());
     QVERIFY(!mainEnabled);
     QVERIFY(typed);
     QCOMPARE(editor()->text(), u("<hr width=\"50\">"));
@@ -340,6 +343,7 @@ void TestPickList::dialogLayoutAndStorno()
         QTest::mouseClick(d->Button2, Qt::LeftButton);
     });
     QTest::keyClick(list(), Qt::Key_Space);
+    QVERIFY(answers.done());
     QVERIFY(firstHasNoField);
     QCOMPARE(geometry.at(0).top(), 6 + 22);
     QCOMPARE(geometry.at(0).right() + 1, 105);
@@ -385,6 +389,7 @@ void TestPickList::fieldCodes()
         QTest::mouseClick(d->Button1, Qt::LeftButton);
     });
     QTest::keyClick(list(), Qt::Key_Space);
+    QVERIFY(answers.done());
     QVERIFY(results[0]);
     QVERIFY(results[1]);
     QVERIFY(results[2]);
@@ -477,6 +482,7 @@ void TestPickList::delayDuringModalDialogShowsNothing()
     });
     m_form->Form2()->otevriseznam(u("b"));
     m_form->Form2()->exec();
+    QVERIFY(answers.done());
     QVERIFY(!shownDuringModal);
     QVERIFY(!m_form->pickList()->delayRunning());
 }

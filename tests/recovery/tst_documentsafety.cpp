@@ -15,6 +15,7 @@
 #include "settings/programsettings.h"
 #include "settings/settingsini.h"
 #include "tests/support/files.h"
+#include "tests/support/mainwindow.h"
 #include "tests/support/modal.h"
 
 #include <QDir>
@@ -66,12 +67,9 @@ struct Planted
 
 } // namespace
 
-class TestDocumentSafety : public QObject
+class TestDocumentSafety : public MainWindowTest
 {
     Q_OBJECT
-
-    std::unique_ptr<QTemporaryDir> stateDir, programDir, workDir;
-    TForm1 *form = nullptr;
 
     QString recoveryFolder() const { return statefolder::path() + QStringLiteral("/recovery"); }
     QStringList journals() const
@@ -117,23 +115,8 @@ class TestDocumentSafety : public QObject
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        stateDir.reset(new QTemporaryDir);
-        programDir.reset(new QTemporaryDir);
-        workDir.reset(new QTemporaryDir);
-        qputenv("XDG_STATE_HOME", QFile::encodeName(stateDir->path()));
-        form = new TForm1(programDir->path());
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
-    }
-    void cleanup()
-    {
-        for (Editor *e : form->documents()->editors())
-            e->setModified(false);
-        delete form;
-        form = nullptr;
-    }
+    void init() { openWindow(true); }
+    void cleanup() { closeWindow(); }
 
     // ---- Journals while typing ----------------------------------------------
 
@@ -277,6 +260,7 @@ private Q_SLOTS:
         form->currentEditor()->replaceSelection(QString(300000, QLatin1Char('x')));
         form->documentSafety()->writeJournalsNow();
         QTRY_COMPARE(answers.texts().size(), 1);
+        QVERIFY(answers.done());
         QVERIFY(answers.texts().first().startsWith(
             QStringLiteral("Záložní kopii neuloženého dokumentu nelze zapsat:")));
         form->currentEditor()->replaceSelection(QStringLiteral("y"));
@@ -389,6 +373,7 @@ private Q_SLOTS:
         // Saving it asks first: the other program's text would be lost.
         answers.thenMessage(QMessageBox::No);
         QVERIFY(!form->ulozit(changed));
+        QVERIFY(answers.done());
         QCOMPARE(readBytes(changed), QByteArray("theirs"));
     }
 
@@ -548,6 +533,7 @@ private Q_SLOTS:
                      QStringLiteral("Změna"));
             answers.thenMessage(QMessageBox::Yes);
             QVERIFY(form->ulozit(path));
+            QVERIFY(answers.done());
         } else {
             QVERIFY(saved);
         }

@@ -135,6 +135,7 @@ private Q_SLOTS:
         ModalAnswers answers;
         answers.thenMessage(QMessageBox::Ok);
         TForm1 f(dir());
+        QVERIFY(answers.done());
         QCOMPARE(paths(f), QStringList{a});
         QCOMPARE(answers.texts().size(), 1);
         QVERIFY(answers.texts().first().contains(gone));
@@ -185,6 +186,7 @@ private Q_SLOTS:
                 f.otevri(QString());
                 QVERIFY(f.close());
             }
+            QVERIFY(answers.done());
             texts = answers.texts();
         }
         QCOMPARE(texts.size(), 1);
@@ -227,6 +229,7 @@ private Q_SLOTS:
                 f.Monosti1Click();
                 QVERIFY(f.close());
             }
+            QVERIFY(answers.done());
             texts = answers.texts();
         }
         QCOMPARE(texts.size(), 2);
@@ -341,6 +344,7 @@ private Q_SLOTS:
             ModalAnswers answers;
             answers.then([&](QWidget *) { f.Form5()->Button1->click(); });
             f.Monosti1Click();
+            QVERIFY(answers.done());
             QCOMPARE(writes(), 1);
             for (Editor *e : f.documents()->editors())
                 e->setModified(false);
@@ -364,6 +368,7 @@ private Q_SLOTS:
                 f.otevri(QString());
                 QVERIFY(f.close());
             }
+            QVERIFY(answers.done());
             texts = answers.texts();
         }
         QDir(config + QStringLiteral("/kalto.ini")).removeRecursively();
@@ -383,6 +388,7 @@ private Q_SLOTS:
             f.Form5()->Button2->click();
         });
         f.Monosti1Click();
+        QVERIFY(answers.done());
         QVERIFY(!QFile::exists(iniPath()));
         QVERIFY(!f.smartIndent().enabled());
         // Esc: nothing written either.
@@ -449,6 +455,7 @@ private Q_SLOTS:
         ModalAnswers answers;
         answers.thenMessage(QMessageBox::Ok);
         f.menu().Otevtposledn1->actions().at(1)->trigger();
+        QVERIFY(answers.done());
         QCOMPARE(answers.texts(),
                  QStringList{QStringLiteral("Soubor neexistuje, je možné že byl smazán")});
         QCOMPARE(f.recentFiles()->list().at(1), files.at(10));
@@ -546,6 +553,7 @@ private Q_SLOTS:
         answers.thenMessage(QMessageBox::Ok);
         QTest::mouseDClick(f.leftPanel()->fileList()->viewport(), Qt::LeftButton, {},
                            QPoint(5, f.leftPanel()->fileList()->viewport()->height() - 3));
+        QVERIFY(answers.done());
         QCOMPARE(answers.texts(),
                  QStringList{QStringLiteral("Soubor neexistuje, je možné že byl smazán")});
         QCOMPARE(f.documentCount(), 0);

@@ -568,11 +568,13 @@ private Q_SLOTS:
         view->setHighlighter(nullptr);
     }
 
+    // More lines below the edit than a few rounds of the event loop repaint one by one.
     void linesBelowAnEditShowTheirNewColours()
     {
         TagHighlighter highlighter;
         colourTagsRed(highlighter);
-        view->document()->setText(QStringLiteral("plain\r\nplain\r\nplain"));
+        view->document()->setText(QStringLiteral("plain\r\n").repeated(29) +
+                                  QStringLiteral("plain"));
         shownOnScreen();
         view->setCursorPosition(0);
         QTest::keyClick(view, '<');
