@@ -5,6 +5,7 @@
 
 #include "platform/messages.h"
 #include "platform/messagetexts.h"
+#include "platform/starthint.h"
 #include "platform/tabstrip.h"
 #include "platform/toolwindows.h"
 #include "settings/filemask.h"
@@ -40,6 +41,14 @@ void TForm1::setupSettings()
     m_recentFiles = new RecentFiles(
         m_menu.Otevtposledn1, [this](const QString &path) { return FindTab(path) != -1; }, this);
     connect(m_recentFiles, &RecentFiles::chosen, this, &TForm1::openFile);
+
+    // The empty page area offers what starts work.
+    m_startHint = new StartHint;
+    m_startHint->addCommand(QStringLiteral("Nový"), m_menu.Przdn1);
+    m_startHint->addCommand(QStringLiteral("Otevřít"), m_menu.Otevt1);
+    m_startHint->setRecentFiles([this] { return m_recentFiles->list(); });
+    connect(m_startHint, &StartHint::recentChosen, this, &TForm1::openFile);
+    m_tabs->setEmptyPage(m_startHint);
 }
 
 void TForm1::createForm5()

@@ -39,6 +39,7 @@ class ProgramSettings;
 class QHBoxLayout;
 class QLabel;
 class RecentFiles;
+class StartHint;
 class TabStrip;
 class TemplateMenu;
 class TForm3;
@@ -66,6 +67,7 @@ public:
     // ---- Document set (its steps in DocumentSet) -----------------------
     DocumentSet *documents() const { return m_documents; }
     TabStrip *TabControl1() const { return m_tabs; }
+    StartHint *startHint() const { return m_startHint; }
     int tabIndex() const override;
     void setTabIndex(int i) override;
     int documentCount() const override;
@@ -283,6 +285,8 @@ private:
     void connectMenu();
     void buildStatusBar();
     void showCaretPosition();
+    // Hands file to the program that shows pages; says so when none starts.
+    void showInBrowser(const QString &file);
 
     // DocumentSetHost
     void documentAdded(Editor *editor, const QString &path) override;
@@ -326,6 +330,7 @@ private:
     TemplateMenu *m_templateMenu = nullptr;
     FilePanel *m_leftPanel = nullptr;
     RecentFiles *m_recentFiles = nullptr;
+    StartHint *m_startHint = nullptr;
 
     TForm2 *m_form2 = nullptr;
     TForm3 *m_form3 = nullptr;

@@ -3,10 +3,12 @@
 
 #include "app/tform1.h"
 #include "platform/editor.h"
+#include "platform/starthint.h"
 #include "platform/tabstrip.h"
 #include "tests/support/files.h"
 #include "tests/support/mainwindow.h"
 #include "tests/support/modal.h"
+#include "textengine/highlightcolors.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -16,8 +18,10 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 namespace {
@@ -559,6 +563,88 @@ private Q_SLOTS:
         QVERIFY(a);
         QCOMPARE(a->text().remove(QLatin1Char('&')), caption);
         QCOMPARE(a->shortcut(), key);
+    }
+
+    // While no document is open the page area offers what starts work; the
+    // first document takes its place, and closing the last brings it back.
+    void startHintWhileNoDocumentIsOpen()
+    {
+        StartHint *hint = form->startHint();
+        QVERIFY(hint->isVisible());
+        QVERIFY(hint->width() > form->width() / 2);
+        QStringList captions;
+        for (QToolButton *b : hint->commandButtons())
+            captions << b->text();
+        QCOMPARE(captions, QStringList({"Nový", "Otevřít"}));
+        QVERIFY(hint->findChild<QLabel *>(QString(), Qt::FindChildrenRecursively));
+        QVERIFY(hint->recentButtons().isEmpty());
+
+        QTest::mouseClick(hint->commandButtons().at(0), Qt::LeftButton);
+        QCOMPARE(form->TabControl1()->tabs(), QStringList({"Nový1"}));
+        QVERIFY(!hint->isVisible());
+        QVERIFY(form->currentEditor()->isVisible());
+
+        const QString path = workDir->filePath(QStringLiteral("page&1.htm"));
+        writeBytes(path, "<p>a</p>");
+        QVERIFY(form->otevri(path));
+        form->Zavtve1Click();
+        QCOMPARE(form->documentCount(), 0);
+        QVERIFY(hint->isVisible());
+        QCOMPARE(hint->recentButtons().size(), 1);
+        QToolButton *recent = hint->recentButtons().at(0);
+        QCOMPARE(recent->text(), QStringLiteral("page&&1.htm"));
+        QTest::mouseClick(recent, Qt::LeftButton);
+        QCOMPARE(form->documents()->paths(), QStringList{path});
+        QVERIFY(!hint->isVisible());
+
+        // "Otevřít" is the menu command: its file dialog comes up.
+        form->Zavtve1Click();
+        ModalAnswers answers;
+        answers.thenCancelFile();
+        QTest::mouseClick(hint->commandButtons().at(1), Qt::LeftButton);
+        QVERIFY(answers.done());
+        QCOMPARE(answers.texts(), QStringList({"FileDialog"}));
+    }
+
+    // The hint takes its colours from the palette: its commands read clearly,
+    // its notes quietly, on light and dark palettes alike.
+    void startHintFollowsThePalette_data()
+    {
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<QColor>("text");
+        QTest::newRow("light") << QColor(0xef, 0xef, 0xef) << QColor(Qt::black);
+        QTest::newRow("dark") << QColor(0x2b, 0x2b, 0x2b) << QColor(0xe0, 0xe0, 0xe0);
+    }
+    void startHintFollowsThePalette()
+    {
+        QFETCH(QColor, window);
+        QFETCH(QColor, text);
+        QPalette palette;
+        palette.setColor(QPalette::Window, window);
+        palette.setColor(QPalette::WindowText, text);
+        palette.setColor(QPalette::Button, window);
+        palette.setColor(QPalette::ButtonText, text);
+        QApplication::setPalette(palette);
+        const auto restore = qScopeGuard([] { QApplication::setPalette(QPalette()); });
+        StartHint *hint = form->startHint();
+        QApplication::processEvents();
+        const QImage shot = hint->grab().toImage();
+        if (!qEnvironmentVariableIsEmpty("KALTO_TEST_SHOTS"))
+            shot.save(qEnvironmentVariable("KALTO_TEST_SHOTS") + QStringLiteral("/start-hint-") +
+                      QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
+        // The strongest contrast of any pixel of w's text against the hint's background.
+        auto contrastOf = [&](QWidget *w) {
+            const QRect r(w->mapTo(hint, QPoint(0, 0)), w->size());
+            double best = 1;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    best = std::max(best, textengine::contrastRatio(shot.pixelColor(x, y), window));
+            return best;
+        };
+        QVERIFY(textengine::contrastRatio(shot.pixelColor(2, 2), window) < 1.1);
+        QVERIFY(contrastOf(hint->commandButtons().at(0)) >= 7);
+        const double quiet = contrastOf(hint->findChild<QLabel *>());
+        QVERIFY2(quiet >= 2.5 && quiet < 7, qPrintable(QString::number(quiet)));
     }
 };
 

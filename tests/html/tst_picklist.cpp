@@ -51,6 +51,8 @@ private Q_SLOTS:
     void dialogMenuModeWithoutEndTag();
     void dialogTakesInputWhileMainWindowDisabled();
     void dialogLayoutAndStorno();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
     void fieldCodes();
     void pictureFillsEmptySize();
     void emptyDatabaseInsertsNothing();
@@ -367,6 +369,61 @@ void TestPickList::dialogLayoutAndStorno()
     QCOMPARE(geometry.at(1).top(), 32);
     QCOMPARE(geometry.at(2), QRect(115, 30, 150, 21));
     QCOMPARE(editor()->text(), u("<"));
+}
+
+void TestPickList::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wizardRan");
+    QTest::newRow("field: Vložit") << u("field") << u("<img src=\"a.png\">") << false;
+    QTest::newRow("Vložit") << u("Vložit") << u("<img src=\"a.png\">") << false;
+    QTest::newRow("Storno") << u("Storno") << QString() << false;
+    QTest::newRow("Storno, then field") << u("Storno,field") << u("<img src=\"a.png\">") << false;
+    QTest::newRow("...") << u("...") << QString() << true;
+}
+
+void TestPickList::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, focus);
+    QFETCH(QString, text);
+    QFETCH(bool, wizardRan);
+    m_form->HTMLtag1Click();
+    selectName(u("img"));
+    QString wizard;
+    bool stillOpen = false;
+    ModalAnswers answers;
+    answers.then([&](QWidget *) {
+        TForm2 *d = m_form->Form2();
+        QTest::keyClicks(d->ParamEdits.at(0), u("a.png"));
+        QWidget *target = nullptr;
+        for (const QString &name : focus.split(u',')) {
+            target = name == u("field")    ? static_cast<QWidget *>(d->ParamEdits.at(0))
+                     : name == u("Vložit") ? d->Button1
+                     : name == u("Storno") ? d->Button2
+                                           : d->WizardButtons.at(0);
+            target->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(target->hasFocus());
+        }
+        // The file wizard's dialog is modal: note it and close it from inside.
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal && modal != d) {
+                wizard = QString::fromLatin1(modal->metaObject()->className());
+                modal->close();
+            }
+        });
+        watch.start(10);
+        QTest::keyClick(target, Qt::Key_Return);
+        stillOpen = d->isVisible();
+        if (stillOpen)
+            QTest::mouseClick(d->Button2, Qt::LeftButton);
+    });
+    QTest::keyClick(list(), Qt::Key_Space);
+    QCOMPARE(editor()->text(), text);
+    QCOMPARE(wizard == u("FileDialog"), wizardRan);
+    QCOMPARE(stillOpen, wizardRan);
 }
 
 void TestPickList::fieldCodes()
