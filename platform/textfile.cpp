@@ -812,45 +812,6 @@ QString detail::notOrdinaryText(mode_t mode)
 
 namespace {
 
-// Opens path for reading when it is an ordinary file of at most maxFileSize
-// bytes; -1, with errorText set, otherwise.
-int openOrdinary(const QString &path, QString &errorText)
-{
-    const QByteArray name = QFile::encodeName(path);
-    // What is not an ordinary file is refused before it is opened: opening a
-    // device or a named pipe can wait for ever or do something.
-    struct stat st;
-    if (::stat(name.constData(), &st) != 0) {
-        errorText = reasonText(errno);
-        return -1;
-    }
-    if (S_ISDIR(st.st_mode) || !S_ISREG(st.st_mode)) {
-        errorText = S_ISDIR(st.st_mode) ? reasonText(EISDIR) : detail::notOrdinaryText(st.st_mode);
-        return -1;
-    }
-    if (st.st_size > maxFileSize) {
-        errorText = tooBigText(st.st_size);
-        return -1;
-    }
-    // Non-blocking and no terminal, should the name have been swapped since.
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        errorText = reasonText(errno);
-        return -1;
-    }
-    if (::fstat(fd, &st) != 0) {
-        errorText = reasonText(errno);
-        ::close(fd);
-        return -1;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        errorText = S_ISDIR(st.st_mode) ? reasonText(EISDIR) : detail::notOrdinaryText(st.st_mode);
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // The reason for a file that grew past maxFileSize while it was read.
 QString grewTooBigText(int fd)
 {
@@ -974,6 +935,43 @@ PassEnd readPass(int fd, qint64 size, Encoding &encoding, qsizetype pieceSize,
 }
 
 } // namespace
+
+int openOrdinary(const QString &path, QString &errorText)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // What is not an ordinary file is refused before it is opened: opening a
+    // device or a named pipe can wait for ever or do something.
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0) {
+        errorText = reasonText(errno);
+        return -1;
+    }
+    if (S_ISDIR(st.st_mode) || !S_ISREG(st.st_mode)) {
+        errorText = S_ISDIR(st.st_mode) ? reasonText(EISDIR) : detail::notOrdinaryText(st.st_mode);
+        return -1;
+    }
+    if (st.st_size > maxFileSize) {
+        errorText = tooBigText(st.st_size);
+        return -1;
+    }
+    // Non-blocking and no terminal, should the name have been swapped since.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        errorText = reasonText(errno);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0) {
+        errorText = reasonText(errno);
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errorText = S_ISDIR(st.st_mode) ? reasonText(EISDIR) : detail::notOrdinaryText(st.st_mode);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 bool readFile(const QString &path, QByteArray &bytes, QString &errorText)
 {

@@ -71,6 +71,13 @@ constexpr qint64 maxFileSize = (qint64(1) << 30) - 1;
 // an ordinary file, too big, no such file).
 bool readFile(const QString &path, QByteArray &bytes, QString &errorText);
 
+// Opens path for reading when it is an ordinary file of at most maxFileSize
+// bytes, without waiting on a named pipe or a device that stands at the name
+// now; the descriptor (close it), or -1 with errorText set to the reason in
+// Czech. For every path the user did not just choose: another program may
+// have put anything there.
+int openOrdinary(const QString &path, QString &errorText);
+
 // Sees a file's bytes as readDocument reads them: piece stands at offset in
 // the file. Every pass over the file starts with a call at offset 0 (its piece
 // may be empty), and what was seen before that call no longer counts.

@@ -1,5 +1,7 @@
 #include "recovery/fileidentity.h"
 
+#include "platform/textfile.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -158,11 +160,15 @@ QByteArray ContentHasher::result() const
 
 bool hashFile(const QString &path, QByteArray &hash)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Another program may have put a named pipe, a device or a link to one at
+    // the name: such a file would block the open or never end.
+    QString reason;
+    const int fd = textfile::openOrdinary(path, reason);
     if (fd < 0)
         return false;
     ContentHasher h;
     QByteArray buffer(1 << 20, Qt::Uninitialized);
+    qint64 total = 0;
     bool ok = true;
     for (;;) {
         const ssize_t n = ::read(fd, buffer.data(), size_t(buffer.size()));
@@ -170,6 +176,12 @@ bool hashFile(const QString &path, QByteArray &hash)
             continue;
         if (n <= 0) {
             ok = n == 0;
+            break;
+        }
+        total += n;
+        if (total > textfile::maxFileSize) {
+            // Grew past anything the program would read as a document.
+            ok = false;
             break;
         }
         h.add(QByteArrayView(buffer.constData(), n));
