@@ -173,6 +173,9 @@ inline const QString NoSuchFileOrFolder = QStringLiteral("Soubor nebo složka ne
 inline const QString SymlinkLoop =
     QStringLiteral("Příliš mnoho symbolických odkazů za sebou (odkazy tvoří smyčku).");
 inline const QString NameTooLong = QStringLiteral("Název souboru nebo cesta je příliš dlouhá.");
+inline const QString TooManyOpenFiles =
+    QStringLiteral("Je otevřeno příliš mnoho souborů; zavřete některé a zkuste to znovu.");
+inline const QString OutOfMemory = QStringLiteral("Nezbývá dost paměti.");
 // Any other error: the system's own text after a Czech lead-in.
 inline QString systemErrorReason(const QString &systemText)
 {

@@ -1,6 +1,7 @@
 #include "platform/singleinstance.h"
 
 #include "platform/messagetexts.h"
+#include "platform/textfile.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -52,7 +53,7 @@ bool ownedAndPrivate(const struct stat &st)
 
 QString systemError(const QString &path, int error)
 {
-    return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+    return texts::about(path, textfile::reasonText(error));
 }
 
 bool fillAddress(const QString &path, sockaddr_un &address)

@@ -1080,6 +1080,11 @@ QString reasonText(int error)
         return texts::SymlinkLoop;
     case ENAMETOOLONG:
         return texts::NameTooLong;
+    case EMFILE:
+    case ENFILE:
+        return texts::TooManyOpenFiles;
+    case ENOMEM:
+        return texts::OutOfMemory;
     default:
         return texts::systemErrorReason(qt_error_string(error));
     }

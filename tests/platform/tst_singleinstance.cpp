@@ -3,6 +3,7 @@
 // sender on a thread of its own, as it blocks while the listener needs the
 // event loop). Real program processes are in tests/app/tst_startup.cpp.
 
+#include "platform/messagetexts.h"
 #include "platform/singleinstance.h"
 
 #include <QDir>
@@ -161,6 +162,14 @@ private Q_SLOTS:
         QVERIFY2(instance.problem().contains("není soukromá složka"),
                  qPrintable(instance.problem()));
         QVERIFY(QDir(folder).isEmpty());
+    }
+
+    void aMissingRuntimeFolderSaysWhyInCzech()
+    {
+        SingleInstance instance(runtime->filePath("gone"), appId, ":5");
+        QCOMPARE(instance.start({"/a"}), SingleInstance::Role::Alone);
+        QVERIFY2(instance.problem().endsWith(texts::NoSuchFileOrFolder),
+                 qPrintable(instance.problem()));
     }
 
     void noRuntimeFolderRunsAloneQuietly()
