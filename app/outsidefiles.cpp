@@ -12,6 +12,9 @@
 
 void TForm1::openFromOutside(const QStringList &paths)
 {
+    // The tab strip follows each file; the page in front is changed once, at
+    // the end: changing it per file costs the square of the count.
+    bool shown = false;
     for (const QString &path : paths) {
         const int i = FindTab(path);
         if (i >= 0) {
@@ -23,8 +26,10 @@ void TForm1::openFromOutside(const QStringList &paths)
             // the first save.
             continue;
         }
-        TabControl1Change();
+        shown = true;
     }
+    if (shown)
+        TabControl1Change();
 }
 
 static void openWhenNoQuestionWaits(TForm1 *form, const QStringList &paths)

@@ -12,9 +12,12 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QMimeData>
+#include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -113,6 +116,30 @@ private Q_SLOTS:
         QTRY_COMPARE(form->documents()->paths(), QStringList({QString(), a, b}));
         QCOMPARE(form->documents()->editors().first()->text(), QStringLiteral("x"));
         QCOMPARE(form->tabIndex(), 2);
+    }
+
+    // Thousands of files handed over at once: each opens, and only the last
+    // is brought to the front (doing that per file costs the square).
+    void manyFilesShowOnlyTheLast()
+    {
+        makeForm();
+        QStringList paths;
+        for (int i = 0; i < 1000; ++i) {
+            paths << workDir->filePath(QStringLiteral("f%1.html").arg(i));
+            writeBytes(paths.last(), "<p>" + QByteArray::number(i) + "</p>\n");
+        }
+        auto *pages = form->TabControl1()->findChild<QStackedWidget *>();
+        QVERIFY(pages);
+        QSignalSpy shown(pages, &QStackedWidget::currentChanged);
+        QElapsedTimer clock;
+        clock.start();
+        form->openFromOutside(paths);
+        qInfo("%d files opened in %lld ms", int(paths.size()), qint64(clock.elapsed()));
+        QCOMPARE(form->documents()->paths(), paths);
+        QCOMPARE(form->tabIndex(), 999);
+        QCOMPARE(form->TabControl1()->pageInFront(), form->documents()->editors().last());
+        // The first page added comes to the front by itself; after it, once.
+        QVERIFY2(shown.size() <= 2, qPrintable(QString::number(shown.size())));
     }
 
 private:
