@@ -24,6 +24,15 @@ inline const QString Unsaved = QStringLiteral("(neuloženo)");
 // ---- Documents and their files --------------------------------------------
 inline const QString FileMissing = QStringLiteral("Soubor neexistuje, je možné že byl smazán");
 inline const QString AlreadyOpen = QStringLiteral("Soubor je již otevřen");
+// A file name given to the program whose bytes are not valid UTF-8, shown
+// with such bytes as \xNN.
+inline QString nameNotUtf8(const QString &shownName)
+{
+    return QStringLiteral("Soubor „%1“ nelze otevřít: jeho název obsahuje bajty, které nejsou "
+                          "platné v kódování UTF-8, a program by pod ním otevřel nebo vytvořil "
+                          "jiný soubor. Přejmenujte ho.")
+        .arg(shownName);
+}
 inline const QString SaveFailed = QStringLiteral("Nepodařilo se uložit");
 inline const QString UnsavedChangesSave = QStringLiteral("Nejsou uloženy změny\r\nUložit?");
 inline const QString ReadOnlyFile = QStringLiteral("Soubor je určen jen pro čtení.");

@@ -459,8 +459,10 @@ bool SingleInstance::decodeRequest(const QByteArray &bytes, QStringList &paths)
         return false;
     for (qsizetype i = 1; i < entries.size(); ++i) {
         // Paths are absolute: the sender resolved them in its own working folder.
-        if (entries.at(i).startsWith('/'))
-            paths.append(QFile::decodeName(entries.at(i)));
+        // A name that does not decode exactly would stand for another file.
+        QString path;
+        if (entries.at(i).startsWith('/') && textfile::decodeFileName(entries.at(i), path))
+            paths.append(path);
     }
     return true;
 }

@@ -1054,6 +1054,55 @@ bool readDocument(const QString &path, Decoded &decoded, QString &errorText,
     return false;
 }
 
+bool decodeFileName(const QByteArray &name, QString &path)
+{
+    QString decoded = QFile::decodeName(name);
+    if (QFile::encodeName(decoded) != name)
+        return false;
+    path = std::move(decoded);
+    return true;
+}
+
+QString shownFileName(const QByteArray &name)
+{
+    QString shown;
+    qsizetype i = 0;
+    while (i < name.size()) {
+        const uchar c = uchar(name.at(i));
+        const int length = c < 0x80         ? 1
+                           : (c >> 5) == 6  ? 2
+                           : (c >> 4) == 14 ? 3
+                           : (c >> 3) == 30 ? 4
+                                            : 0;
+        if (length > 0 && i + length <= name.size()) {
+            const QByteArray sequence = name.mid(i, length);
+            const QString character = QString::fromUtf8(sequence);
+            if (!character.contains(QChar::ReplacementCharacter) &&
+                character.toUtf8() == sequence) {
+                shown += character;
+                i += length;
+                continue;
+            }
+        }
+        shown += QStringLiteral("\\x") + QString::number(c, 16).toUpper().rightJustified(2, u'0');
+        ++i;
+    }
+    return shown;
+}
+
+PathState pathState(const QString &path, QString &errorText)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        return PathState::Exists;
+    const int error = errno;
+    // A dangling link is free too: the first save creates its target.
+    if (error == ENOENT)
+        return PathState::Free;
+    errorText = reasonText(error);
+    return PathState::Unusable;
+}
+
 QString reasonText(int error)
 {
     switch (error) {

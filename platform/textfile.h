@@ -97,6 +97,19 @@ constexpr qsizetype readPieceSize = qsizetype(1) << 20;
 bool readDocument(const QString &path, Decoded &decoded, QString &errorText,
                   const PieceObserver &observe = {}, qsizetype pieceSize = readPieceSize);
 
+// A file name's bytes as the program holds names, when they come back from
+// it exactly; false for bytes that are not valid UTF-8 (the name would stand
+// for another file).
+bool decodeFileName(const QByteArray &name, QString &path);
+// The same bytes for a message: what is UTF-8 as text, any other byte as \xNN.
+QString shownFileName(const QByteArray &name);
+
+// Whether a path can be opened: a file exists at it (Exists), or nothing does
+// and a new document may take it (Free), or neither, with errorText saying why
+// in Czech (a name too long, a part of the path that is not a folder).
+enum class PathState { Exists, Free, Unusable };
+PathState pathState(const QString &path, QString &errorText);
+
 // The reason for a failed file operation (an errno value) in Czech: the
 // program's own words for the reasons a file command meets, the system's text
 // after a Czech lead-in for any other.

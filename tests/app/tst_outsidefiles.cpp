@@ -5,6 +5,7 @@
 
 #include "app/tform1.h"
 #include "platform/editor.h"
+#include "platform/messagetexts.h"
 #include "platform/tabstrip.h"
 #include "settings/recentfiles.h"
 #include "tests/support/files.h"
@@ -81,6 +82,22 @@ private Q_SLOTS:
         form->openFromOutside({path});
         QCOMPARE(answers.texts(), QStringList({"Soubor je již otevřen"}));
         QCOMPARE(form->documentCount(), 1);
+    }
+
+    // A name the file system cannot hold is no new document: it says why now
+    // instead of failing at the first save.
+    void aNameTooLongIsRefused()
+    {
+        makeForm();
+        const QString path = workDir->filePath(QString(300, u'a') + ".html");
+        ModalAnswers answers;
+        answers.thenMessage(QMessageBox::Ok);
+        form->openFromOutside({path, a});
+        QVERIFY(answers.done());
+        QCOMPARE(answers.texts().size(), 1);
+        QVERIFY2(answers.texts().first().endsWith(texts::NameTooLong),
+                 qPrintable(answers.texts().first()));
+        QCOMPARE(form->documents()->paths(), QStringList({a}));
     }
 
     void aHandOverWaitsForTheQuestionOnScreen()

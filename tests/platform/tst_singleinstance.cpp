@@ -79,6 +79,9 @@ private Q_SLOTS:
                                    << QStringList{"/a b/č.html", "/c"};
         QTest::newRow("relative and empty entries dropped")
             << nulTerminated({"kalto-open 1", "x.html", "", "/y"}) << true << QStringList{"/y"};
+        QTest::newRow("a name that is not UTF-8 dropped")
+            << nulTerminated({"kalto-open 1", "/srv/bad\xff.html", "/srv/ok.html"}) << true
+            << QStringList{"/srv/ok.html"};
         QTest::newRow("cut short")
             << nulTerminated({"kalto-open 1"}) + "/a" << false << QStringList();
         QTest::newRow("other tag")
