@@ -358,6 +358,50 @@ private Q_SLOTS:
         QCOMPARE(journals().size(), 1);
     }
 
+    // Every format the file reader keeps, through a journal of a program that
+    // ended without its close, the offer at the next start, and a save.
+    void everyFormatComesBackThroughARestore_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("saved"); // after "x" typed at the end
+        QTest::newRow("utf-8, lf") << QByteArray("\xc5\xbe\n") << QByteArray("\xc5\xbe\nx");
+        QTest::newRow("utf-8 with a byte order mark, crlf")
+            << QByteArray("\xef\xbb\xbf\xc5\xbe\r\n") << QByteArray("\xef\xbb\xbf\xc5\xbe\r\nx");
+        QTest::newRow("windows-1250, cr") << QByteArray("\x9e\r") << QByteArray("\x9e\rx");
+        QTest::newRow("utf-16 le, crlf") << QByteArray("\xff\xfe\x7e\x01\r\0\n\0", 8)
+                                         << QByteArray("\xff\xfe\x7e\x01\r\0\n\0x\0", 10);
+        QTest::newRow("utf-16 be, lf")
+            << QByteArray("\xfe\xff\x01\x7e\0\n", 6) << QByteArray("\xfe\xff\x01\x7e\0\n\0x", 8);
+    }
+    void everyFormatComesBackThroughARestore()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, saved);
+        const QString path = workDir->filePath(QStringLiteral("doc.txt"));
+        writeBytes(path, file);
+        QVERIFY(form->otevri(path));
+        form->TabControl1Change();
+        const textfile::Format format = form->currentEditor()->fileFormat();
+        QTest::keyClick(form->currentEditor(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(form->currentEditor(), Qt::Key_X);
+        form->documentSafety()->writeJournalsNow();
+        delete form;
+
+        form = new TForm1(programDir->path());
+        form->show();
+        ModalAnswers answers;
+        answers.then(
+            [](QWidget *w) { qobject_cast<RecoveryDialog *>(w)->restoreButton()->click(); });
+        form->documentSafety()->offerRecovery();
+        QVERIFY(answers.done());
+        QCOMPARE(form->documents()->paths(), QStringList({path}));
+        QCOMPARE(form->currentEditor()->fileFormat().encoding, format.encoding);
+        QCOMPARE(form->currentEditor()->fileFormat().lineBreak, format.lineBreak);
+        form->Uloit1Click();
+        QCOMPARE(answers.unexpected(), 0);
+        QCOMPARE(readBytes(path), saved);
+    }
+
     void offerSaysWhatBecameOfTheFile()
     {
         const QString changed = workDir->filePath(QStringLiteral("changed.htm"));
