@@ -218,6 +218,12 @@ bool DocumentSafety::readDocument(Editor *editor, const QString &path, textfile:
     return true;
 }
 
+void DocumentSafety::fileIsNew(Editor *editor)
+{
+    if (Doc *d = docOf(editor))
+        d->watch.recordAbsent();
+}
+
 bool DocumentSafety::mayOverwrite(Editor *editor, const QString &path)
 {
     Doc *d = docOf(editor);
@@ -389,7 +395,9 @@ void DocumentSafety::offerRecovery()
         row.name = h.path.isEmpty() ? captions::newDocumentName() : captions::forPath(h.path);
         row.folder = paths::folderPart(h.path);
         row.changed = h.changed.toLocalTime().toString(QStringLiteral("d.M.yyyy H:mm:ss"));
-        if (!h.path.isEmpty() && h.file.exists) {
+        // A file that was not there when the journal was written and is now
+        // was made by another program: a change as much as any.
+        if (!h.path.isEmpty()) {
             recovery::FileWatch watch;
             watch.setRecorded(h.file);
             switch (watch.check(h.path)) {

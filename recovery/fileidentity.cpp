@@ -202,6 +202,7 @@ void FileWatch::record(FileIdentity before, QByteArrayView bytes)
 {
     before.hash = contentHash(bytes);
     m_recorded = before;
+    m_set = true;
     m_seen = FileIdentity();
 }
 
@@ -209,13 +210,20 @@ void FileWatch::recordHashed(FileIdentity before, const QByteArray &hash)
 {
     before.hash = hash;
     m_recorded = before;
+    m_set = true;
     m_seen = FileIdentity();
 }
 
 void FileWatch::setRecorded(const FileIdentity &identity)
 {
     m_recorded = identity;
+    m_set = true;
     m_seen = FileIdentity();
+}
+
+void FileWatch::recordAbsent()
+{
+    setRecorded(FileIdentity());
 }
 
 DiskState FileWatch::check(const QString &path)
@@ -223,7 +231,9 @@ DiskState FileWatch::check(const QString &path)
     bool missing = false;
     FileIdentity now = statFile(path, &missing);
     if (!now.exists)
-        return missing ? DiskState::Missing : DiskState::Unchanged;
+        return missing && m_recorded.exists ? DiskState::Missing : DiskState::Unchanged;
+    if (!m_recorded.exists)
+        return DiskState::Changed; // it appeared since
     if (sameStat(now, m_recorded) && settled(m_recorded))
         return DiskState::Unchanged;
     if (m_seen.exists && sameStat(now, m_seen) && settled(m_seen))

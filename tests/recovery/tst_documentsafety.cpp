@@ -604,6 +604,67 @@ private Q_SLOTS:
         QVERIFY(form->ulozit(path));
     }
 
+    // A document for a file not there yet: a file another program makes at
+    // the path meanwhile is a change, for the bar, the save's question and,
+    // after a crash, the recovery list.
+    void aFileMadeByAnotherProgramSinceIsAChange()
+    {
+        const QString path = workDir->filePath(QStringLiteral("new.html"));
+        const QString changed = "Soubor " + path + " byl mezitím změněn jiným programem. Přepsat?";
+        QVERIFY(form->otevri(path, false));
+        form->TabControl1Change();
+        Editor *editor = form->currentEditor();
+        QTest::keyClick(editor, Qt::Key_X);
+        activate(form);
+        QVERIFY(!form->documentSafety()->barOf(editor));
+        writeBytes(path, "theirs");
+        activate(form);
+        FileChangedBar *bar = form->documentSafety()->barOf(editor);
+        QVERIFY(bar && bar->isVisible());
+        QCOMPARE(bar->label()->text(), QStringLiteral("Soubor byl změněn jiným programem."));
+        ModalAnswers answers;
+        answers.thenMessage(QMessageBox::No);
+        QVERIFY(!form->ulozit(path));
+        QCOMPARE(answers.texts(), QStringList({changed}));
+        QCOMPARE(readBytes(path), QByteArray("theirs"));
+
+        // The program ends without its close; the journal remembers that the
+        // file was not there.
+        form->documentSafety()->writeJournalsNow();
+        delete form;
+        form = new TForm1(programDir->path());
+        form->show();
+        answers.then([](QWidget *w) {
+            auto *dialog = qobject_cast<RecoveryDialog *>(w);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->list()->topLevelItem(0)->text(3),
+                     QStringLiteral("Soubor byl mezitím změněn jiným programem."));
+            dialog->restoreButton()->click();
+        });
+        form->documentSafety()->offerRecovery();
+        QVERIFY(answers.done());
+        answers.thenMessage(QMessageBox::No);
+        QVERIFY(!form->ulozit(path));
+        QCOMPARE(answers.texts().last(), changed);
+        QCOMPARE(readBytes(path), QByteArray("theirs"));
+        QCOMPARE(answers.unexpected(), 0);
+    }
+
+    // Nothing there when opened, nothing there now: a save asks nothing.
+    void aNewFileStillAbsentIsSavedWithoutAQuestion()
+    {
+        const QString path = workDir->filePath(QStringLiteral("new.html"));
+        QVERIFY(form->otevri(path, false));
+        form->TabControl1Change();
+        QTest::keyClick(form->currentEditor(), Qt::Key_X);
+        activate(form);
+        QVERIFY(!form->documentSafety()->barOf(form->currentEditor()));
+        ModalAnswers answers;
+        QVERIFY(form->ulozit(path));
+        QCOMPARE(answers.unexpected(), 0);
+        QCOMPARE(readBytes(path), QByteArray("x"));
+    }
+
     void closingAnsweredNoAtTheQuestionKeepsTheDocument()
     {
         const QString path = workDir->filePath(QStringLiteral("c.htm"));
