@@ -321,6 +321,26 @@ inline QString searchWrapped(bool forward)
                    : QStringLiteral("Hledání pokračovalo od konce.");
 }
 inline const QString EnterSearchText = QStringLiteral("Zadejte hledaný text.");
+// A search that takes a while, as it goes on.
+inline QString searchProgress(int percent)
+{
+    return QStringLiteral("Hledám… %1 % (Esc hledání zastaví)").arg(percent);
+}
+inline const QString SearchStopped = QStringLiteral("Hledání bylo zastaveno.");
+inline const QString ReplaceStopped =
+    QStringLiteral("Nahrazování bylo zastaveno, nic nebylo nahrazeno.");
+inline const QString SearchTextChanged =
+    QStringLiteral("Dokument se během hledání změnil. Hledejte znovu.");
+inline const QString ReplaceTextChanged =
+    QStringLiteral("Dokument se během hledání změnil, nic nebylo nahrazeno. Nahraďte znovu.");
+// The regular expression engine gave up on a line (too much backtracking).
+inline QString regexFailedOnLine(qsizetype line, bool replacing)
+{
+    return QStringLiteral("Regulární výraz je na řádku %1 příliš složitý (knihovna regulárních "
+                          "výrazů vyčerpala své meze), hledání bylo zastaveno.%2")
+        .arg(line)
+        .arg(replacing ? QStringLiteral(" Nic nebylo nahrazeno.") : QString());
+}
 inline const QString SearchNotFound = QStringLiteral("Hledaný text nebyl nalezen.");
 inline const QString ReplacedNoMoreFound = QStringLiteral("Nahrazeno. Další výskyt nebyl nalezen.");
 // After replacing all: how many, in the Czech plural form of the number.
