@@ -294,6 +294,22 @@ inline QString journalsNotPossible(const QString &problem)
     return QStringLiteral("Neuložené dokumenty nelze průběžně zálohovat:\r\n") + problem +
            QStringLiteral("\r\nPři pádu programu by se jejich změny neobnovily.");
 }
+// The document's file has become a symbolic link since it was read or saved.
+inline QString nowALink(const QString &path, const QString &target)
+{
+    return QStringLiteral("Soubor %1 je teď symbolický odkaz na soubor %2 (vytvořil ho jiný "
+                          "program nebo uživatel). Uložit dokument do %2?")
+        .arg(path, target);
+}
+// Root saving through a link of one user into a file of another.
+inline QString linkOfAnotherUser(const QString &path, const QString &target,
+                                 const QString &linkOwner, const QString &targetOwner)
+{
+    return QStringLiteral("Soubor %1 je symbolický odkaz uživatele %3 na soubor %2 uživatele %4. "
+                          "Správce systému přes odkaz jiného uživatele do cizího souboru "
+                          "nezapisuje; uložte dokument jinam (Uložit jako).")
+        .arg(path, target, linkOwner, targetOwner);
+}
 inline QString changedByAnotherProgram(const QString &path)
 {
     return QStringLiteral("Soubor ") + path +

@@ -498,6 +498,14 @@ static bool saveContent(const QString &path, const Content &content, QString &er
     return !f;
 }
 
+QString saveTarget(const QString &path)
+{
+    QByteArray target;
+    if (resolveTarget(QFile::encodeName(path), target))
+        return path;
+    return QFile::decodeName(target);
+}
+
 bool saveFile(const QString &path, const QByteArray &bytes, QString &errorText)
 {
     return saveContent(path, Content(&bytes), errorText);

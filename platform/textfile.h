@@ -170,6 +170,11 @@ bool encode(QStringView text, const Format &format, QByteArray &bytes, QString &
 // in Czech.
 bool saveFile(const QString &path, const QByteArray &bytes, QString &errorText);
 
+// The file a save to path writes: path itself, or where its chain of
+// symbolic links ends (relative links taken from their own folder); path
+// when the chain cannot be followed.
+QString saveTarget(const QString &path);
+
 // Takes the bytes of a file piece by piece, in order; false stops the save.
 using ByteSink = std::function<bool(QByteArrayView chunk)>;
 // Hands a file's bytes to sink; false, with problem said in Czech, when they

@@ -55,11 +55,30 @@ bool settled(const FileIdentity &id)
 
 } // namespace
 
+LinkInfo linkAt(const QString &path)
+{
+    LinkInfo link;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return link;
+    link.isLink = true;
+    link.linkOwner = quint32(st.st_uid);
+    link.target = textfile::saveTarget(path);
+    if (::stat(QFile::encodeName(link.target).constData(), &st) == 0) {
+        link.targetExists = true;
+        link.targetOwner = quint32(st.st_uid);
+    }
+    return link;
+}
+
 FileIdentity statFile(const QString &path, bool *missing)
 {
     FileIdentity id;
     id.observedNs = wallClockNs();
     struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        id.linkTarget = textfile::saveTarget(path);
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
         if (missing)
             *missing = errno == ENOENT || errno == ENOTDIR;

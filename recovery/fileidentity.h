@@ -27,7 +27,21 @@ struct FileIdentity
     qint64 observedNs = 0;
     // Hash of the file's bytes (contentHash); empty when not known.
     QByteArray hash;
+    // When the path was a symbolic link: the file a save writes through it
+    // (textfile::saveTarget); empty otherwise.
+    QString linkTarget;
 };
+
+// The symbolic link at a path, as a save would follow it.
+struct LinkInfo
+{
+    bool isLink = false;
+    QString target; // where the chain of links ends
+    quint32 linkOwner = 0;
+    bool targetExists = false;
+    quint32 targetOwner = 0;
+};
+LinkInfo linkAt(const QString &path);
 
 enum class DiskState { Unchanged, Changed, Missing };
 

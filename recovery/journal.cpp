@@ -244,6 +244,8 @@ QByteArray serialize(const JournalHeader &header, const TextSource &text)
     out += "breaks " + nameOf(kBreaks, header.format.lineBreak) + '\n';
     out += "changed " + QByteArray::number(header.changed.toMSecsSinceEpoch()) + '\n';
     out += "file " + fileText(header.file) + '\n';
+    if (!header.file.linkTarget.isEmpty())
+        out += "link " + header.file.linkTarget.toUtf8().toPercentEncoding() + '\n';
     out += "text " + QByteArray::number(payload.size()) + "\n\n";
     out.reserve(out.size() + payload.size() + kTrailer);
     out += payload;
@@ -274,7 +276,8 @@ ReadResult parse(QByteArrayView bytes, Journal &journal)
         return ReadResult::Damaged;
 
     Journal j;
-    bool has[6] = {};
+    bool has[7] = {};
+    QString linkTarget;
     qsizetype textBytes = -1;
     qsizetype pos = firstEnd + 1;
     for (;;) {
@@ -309,6 +312,11 @@ ReadResult parse(QByteArrayView bytes, Journal &journal)
         } else if (key == "file") {
             slot = 4;
             ok = parseFile(value, j.header.file);
+        } else if (key == "link") {
+            // Only for a file that was a symbolic link: where it led.
+            slot = 6;
+            linkTarget = QString::fromUtf8(QByteArray::fromPercentEncoding(value.toByteArray()));
+            ok = version >= 3 && !linkTarget.isEmpty();
         } else if (key == "text") {
             slot = 5;
             textBytes = value.toLongLong(&ok);
@@ -318,9 +326,10 @@ ReadResult parse(QByteArrayView bytes, Journal &journal)
             return ReadResult::Damaged;
         has[slot] = true;
     }
-    for (const bool b : has)
-        if (!b)
+    for (int slot = 0; slot < 6; ++slot)
+        if (!has[slot])
             return ReadResult::Damaged;
+    j.header.file.linkTarget = linkTarget;
     if (pos + textBytes != checked - 1)
         return ReadResult::Damaged;
     if (!decodeText(bytes.sliced(pos, textBytes), j.text))

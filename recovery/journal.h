@@ -9,6 +9,8 @@
 //   breaks lf | crlf | cr
 //   changed <ms since the epoch of the last change>
 //   file <1 dev inode size mtime-ns ctime-ns observed-ns hash-hex> | file 0
+//   link <the file a save wrote through the path, percent-encoded>
+//        (only when the path was a symbolic link)
 //   text <byte count>
 //   (empty line)
 //   <the text: UTF-8, line breaks CR LF; a lone surrogate kept as its own

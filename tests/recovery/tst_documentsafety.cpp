@@ -4,6 +4,7 @@
 
 #include "app/tform1.h"
 #include "platform/editor.h"
+#include "platform/messagetexts.h"
 #include "platform/statefolder.h"
 #include "platform/tabstrip.h"
 #include "platform/textfile.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -648,6 +650,61 @@ private Q_SLOTS:
         QCOMPARE(answers.texts().last(), changed);
         QCOMPARE(readBytes(path), QByteArray("theirs"));
         QCOMPARE(answers.unexpected(), 0);
+    }
+
+    // The document's file replaced by a symbolic link (by whoever owns its
+    // folder): the save says where the link leads before it writes there.
+    void aLinkPlantedSinceIsFollowedOnlyWhenAsked()
+    {
+        const QString path = workDir->filePath(QStringLiteral("page.html"));
+        const QString other = workDir->filePath(QStringLiteral("other.html"));
+        writeBytes(path, "mine");
+        writeBytes(other, "theirs");
+        QVERIFY(form->otevri(path));
+        form->TabControl1Change();
+        QTest::keyClick(form->currentEditor(), Qt::Key_X);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::link(other, path));
+        ModalAnswers answers;
+        answers.thenMessage(QMessageBox::No);
+        QVERIFY(!form->ulozit(path));
+        QCOMPARE(answers.texts(), QStringList({texts::nowALink(path, other)}));
+        QCOMPARE(readBytes(other), QByteArray("theirs"));
+        answers.thenMessage(QMessageBox::Yes);
+        QVERIFY(form->ulozit(path));
+        QCOMPARE(readBytes(other), QByteArray("xmine"));
+        QVERIFY(QFileInfo(path).isSymLink());
+        // Saved through it, the link is the document's now: no more questions.
+        QVERIFY(form->ulozit(path));
+        QCOMPARE(answers.texts().size(), 2);
+        QCOMPARE(answers.unexpected(), 0);
+    }
+
+    // Root never writes through one user's link into another user's file,
+    // asked or not.
+    void rootDoesNotWriteThroughAnotherUsersLinkIntoAThirdsFile()
+    {
+        if (::geteuid() != 0)
+            QSKIP("files of other users need root");
+        const QString path = workDir->filePath(QStringLiteral("page.html"));
+        const QString other = workDir->filePath(QStringLiteral("shadow"));
+        writeBytes(path, "mine");
+        writeBytes(other, "secret");
+        QVERIFY(::chown(QFile::encodeName(other).constData(), 1, 1) == 0);
+        QVERIFY(form->otevri(path));
+        form->TabControl1Change();
+        QTest::keyClick(form->currentEditor(), Qt::Key_X);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::link(other, path));
+        QVERIFY(::lchown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+        ModalAnswers answers;
+        answers.thenMessage(QMessageBox::Ok);
+        QVERIFY(!form->ulozit(path));
+        QCOMPARE(answers.texts(),
+                 QStringList({texts::linkOfAnotherUser(path, other, QStringLiteral("nobody"),
+                                                       QStringLiteral("daemon"))}));
+        QCOMPARE(readBytes(other), QByteArray("secret"));
+        QVERIFY(form->currentEditor()->modified());
     }
 
     // Nothing there when opened, nothing there now: a save asks nothing.

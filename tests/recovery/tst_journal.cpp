@@ -111,6 +111,19 @@ private Q_SLOTS:
         QVERIFY(!j.header.file.exists);
     }
 
+    // Where a link led is kept, so that a restored document asks only about
+    // a link that is new.
+    void linkTargetComesBack()
+    {
+        JournalHeader h = sampleHeader();
+        Journal j;
+        QCOMPARE(parse(serialize(h, wholeText(QStringLiteral("x"))), j), ReadResult::Ok);
+        QVERIFY(j.header.file.linkTarget.isEmpty());
+        h.file.linkTarget = QStringLiteral("/srv/web/skutečný soubor.html");
+        QCOMPARE(parse(serialize(h, wholeText(QStringLiteral("x"))), j), ReadResult::Ok);
+        QCOMPARE(j.header.file.linkTarget, h.file.linkTarget);
+    }
+
     // The engine's document goes on changing while its snapshot is written.
     void snapshotOfTheTextEngine()
     {
