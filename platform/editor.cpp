@@ -597,6 +597,9 @@ bool Editor::beforeKey(QKeyEvent *event)
 void Editor::setTopMargin(int pixels)
 {
     layout()->setContentsMargins(0, pixels, 0, 0);
+    // At once, so that textRect() says where the text is now: a bar placed
+    // by the text's old place would stand above the editor, out of sight.
+    layout()->activate();
 }
 
 QRect Editor::textRect() const

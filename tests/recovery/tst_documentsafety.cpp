@@ -572,8 +572,12 @@ private Q_SLOTS:
         activate(form);
         FileChangedBar *shown = form->documentSafety()->barOf(editor);
         QCOMPARE(shown && shown->isVisible() ? shown->label()->text() : QString(), bar);
-        if (shown && shown->isVisible())
+        if (shown && shown->isVisible()) {
             QCOMPARE(shown->reloadButton()->isVisible(), change != 2);
+            // Laid over the room made above the text, whole and in sight.
+            QVERIFY2(shown->y() >= 0, qPrintable(QString::number(shown->y())));
+            QCOMPARE(shown->geometry().bottom() + 1, editor->textRect().top());
+        }
 
         // Saving over another program's change asks; other saves do not.
         ModalAnswers answers;
