@@ -228,7 +228,11 @@ bool FindBar::run(Editor *editor, const textengine::TextSearch &search,
     m_searchedChanged = false;
     m_lastFound = false;
     m_lastReplaced = 0;
-    m_editWatch = connect(editor, &Editor::changed, this, [this] { m_searchedChanged = true; });
+    // What the search finds would describe a text that is gone: it stops.
+    m_editWatch = connect(editor, &Editor::changed, this, [this] {
+        m_searchedChanged = true;
+        m_task->cancel();
+    });
     m_task->start(editor->snapshot(), search, request);
     if (m_task->waitFor(kAtOnceMs))
         return true;

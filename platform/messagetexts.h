@@ -352,8 +352,8 @@ inline const QString ReplaceTextChanged =
 // The regular expression engine gave up on a line (too much backtracking).
 inline QString regexFailedOnLine(qsizetype line, bool replacing)
 {
-    return QStringLiteral("Regulární výraz je na řádku %1 příliš složitý (knihovna regulárních "
-                          "výrazů vyčerpala své meze), hledání bylo zastaveno.%2")
+    return QStringLiteral("Hledání zastaveno na řádku %1: regulární výraz je tam příliš "
+                          "složitý.%2")
         .arg(line)
         .arg(replacing ? QStringLiteral(" Nic nebylo nahrazeno.") : QString());
 }
