@@ -14,6 +14,8 @@
 #include "settings/programsettings.h"
 
 #include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
 
 void TForm1::offerInterruptedSaves()
 {
@@ -98,6 +100,26 @@ void TForm1::Uloitve1Click()
         Uloit1Click();
     }
     setTabIndex(remembered);
+}
+
+void TForm1::Tisk1Click()
+{
+    Editor *editor = currentEditor();
+    if (!editor)
+        return;
+    const QString path = currentPath();
+    const QString title =
+        path.isEmpty() ? m_tabs->tabs().value(tabIndex()) : QFileInfo(path).fileName();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(title);
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Tisk"));
+    // What is printed is the whole document; a range of pages the dialog offers.
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (editor->print(&printer, title) == 0)
+        messages::error(this, texts::PrintFailed);
 }
 
 void TForm1::Zavtve1Click()

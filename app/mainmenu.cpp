@@ -36,6 +36,8 @@ MainMenu buildMainMenu(QMainWindow *window)
     m.Soubor1->addSeparator();
     m.Uloitve1 = item(m.Soubor1, m.Soubor1, QStringLiteral("Uložit &vše"),
                       {QKeySequence(shift | ctrl | Qt::Key_S)});
+    m.Tisk1 =
+        item(m.Soubor1, m.Soubor1, QStringLiteral("&Tisk…"), {QKeySequence(ctrl | Qt::Key_P)});
     m.Zavtve1 = item(m.Soubor1, m.Soubor1, QStringLiteral("Zavřít vš&e"),
                      {QKeySequence(shift | ctrl | Qt::Key_F4)});
     m.Soubor1->addSeparator();

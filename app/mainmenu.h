@@ -15,7 +15,8 @@ struct MainMenu
           *Vloit2 = nullptr, *Zobrazit1 = nullptr, *Nstroje1 = nullptr, *Npovda1 = nullptr;
     // "Soubor"
     QAction *Przdn1 = nullptr, *Otevt1 = nullptr, *Uloit1 = nullptr, *Uloitjako1 = nullptr,
-            *Zavt1 = nullptr, *Uloitve1 = nullptr, *Zavtve1 = nullptr, *Konec1 = nullptr;
+            *Zavt1 = nullptr, *Uloitve1 = nullptr, *Tisk1 = nullptr, *Zavtve1 = nullptr,
+            *Konec1 = nullptr;
     // "Úpravy"
     QAction *Zpt1 = nullptr, *Koprovat1 = nullptr, *Vyjmout1 = nullptr, *Vloit1 = nullptr,
             *Vybratve1 = nullptr;

@@ -1,5 +1,6 @@
 #include "app/tform1.h"
 
+#include "editing/editingmoves.h"
 #include "editing/editingtools.h"
 #include "html/elementdatabase.h"
 #include "html/tform2.h"
@@ -9,12 +10,14 @@
 #include "platform/filedrop.h"
 #include "platform/menushortcuts.h"
 #include "platform/messagetexts.h"
+#include "platform/resultspanel.h"
 #include "platform/tabstrip.h"
 #include "platform/toolwindows.h"
 #include "recovery/documentsafety.h"
 #include "settings/programsettings.h"
 #include "tools/tform3.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -22,6 +25,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QScreen>
+#include <QSplitter>
 #include <QStatusBar>
 
 static QList<QPair<QString, QString>> documentFilters()
@@ -50,8 +54,12 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
     m_centralLayout = new QHBoxLayout(central);
     m_centralLayout->setContentsMargins(0, 0, 0, 0);
     m_centralLayout->setSpacing(0);
-    m_tabs = new TabStrip(central);
-    m_centralLayout->addWidget(m_tabs, 1);
+    m_documentsAndResults = new QSplitter(Qt::Vertical, central);
+    m_documentsAndResults->setChildrenCollapsible(false);
+    m_tabs = new TabStrip(m_documentsAndResults);
+    m_documentsAndResults->addWidget(m_tabs);
+    m_documentsAndResults->setStretchFactor(0, 1);
+    m_centralLayout->addWidget(m_documentsAndResults, 1);
     setCentralWidget(central);
     connect(m_tabs, &TabStrip::changed, this, &TForm1::TabControl1Change);
     new FileDrop(this, [this](const QStringList &files) { openFromOutside(files); });
@@ -75,6 +83,9 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
     m_editing = new EditingTools(this, *this,
                                  {m_menu.shortcuts, m_menu.pravy1, m_menu.Vloit2, m_menu.Zobrazit1},
                                  m_tabs, *m_settings);
+    m_moves = new EditingMoves(this, *this, m_menu.shortcuts, m_menu.pravy1, m_menu.Nstroje1,
+                               m_menu.Monosti1, *m_settings);
+    setupFileSearch();
     m_safety = new DocumentSafety(this, *this);
     m_documents = new DocumentSet(this, m_tabs, *m_safety, *this);
 
@@ -93,6 +104,46 @@ TForm1::~TForm1()
     delete m_safety;
 }
 
+void TForm1::showResultsPanel(ResultsPanel *panel)
+{
+    if (m_resultsPanel == panel) {
+        panel->show();
+        return;
+    }
+    if (m_resultsPanel) {
+        m_resultsPanel->hide();
+        m_resultsPanel->disconnect(this);
+        // The panel belongs to the command that made it, not to the splitter.
+        m_resultsPanel->setParent(nullptr);
+    }
+    m_resultsPanel = panel;
+    const bool first = m_documentsAndResults->count() < 2;
+    m_documentsAndResults->insertWidget(1, panel);
+    m_documentsAndResults->setStretchFactor(1, 0);
+    if (first) {
+        const int total = m_documentsAndResults->height();
+        const int below = qMax(panel->sizeHint().height(), total / 4);
+        m_documentsAndResults->setSizes({total - below, below});
+    }
+    panel->show();
+    connect(panel, &ResultsPanel::leaveRequested, this, [this] {
+        if (Editor *editor = currentEditor())
+            editor->setFocus(Qt::OtherFocusReason);
+    });
+    connect(panel, &ResultsPanel::closeRequested, this, &TForm1::hideResultsPanel);
+}
+
+void TForm1::hideResultsPanel()
+{
+    if (!m_resultsPanel)
+        return;
+    const bool hadFocus = m_resultsPanel->isAncestorOf(QApplication::focusWidget());
+    m_resultsPanel->hide();
+    if (hadFocus)
+        if (Editor *editor = currentEditor())
+            editor->setFocus(Qt::OtherFocusReason);
+}
+
 void TForm1::connectMenu()
 {
     m_menu.shortcuts->setEnableRules(m_menu.Soubor1, [this] { Soubor1Click(); });
@@ -107,6 +158,7 @@ void TForm1::connectMenu()
     connect(m_menu.Uloitjako1, &QAction::triggered, this, &TForm1::Uloitjako1Click);
     connect(m_menu.Zavt1, &QAction::triggered, this, &TForm1::Zavt1Click);
     connect(m_menu.Uloitve1, &QAction::triggered, this, &TForm1::Uloitve1Click);
+    connect(m_menu.Tisk1, &QAction::triggered, this, &TForm1::Tisk1Click);
     connect(m_menu.Zavtve1, &QAction::triggered, this, &TForm1::Zavtve1Click);
     connect(m_menu.Konec1, &QAction::triggered, this, &TForm1::Konec1Click);
     connect(m_menu.Zpt1, &QAction::triggered, this, &TForm1::Zpt1Click);
@@ -173,6 +225,7 @@ void TForm1::Soubor1Click()
     m_menu.Zavtve1->setEnabled(n > 0);
     m_menu.Uloitjako1->setEnabled(n > 0);
     m_menu.Uloitve1->setEnabled(n > 0);
+    m_menu.Tisk1->setEnabled(n > 0);
     m_menu.Uloit1->setEnabled(n > 0 && currentEditor()->modified());
     m_menu.Otevtposledn1->menuAction()->setEnabled(!m_menu.Otevtposledn1->actions().isEmpty());
 }
@@ -268,6 +321,7 @@ void TForm1::FormCreate()
     // The start-up steps look at the settings file once.
     m_settings->beginBatch();
     m_editing->readSettings();
+    m_moves->readSettings();
     restoreLeftPanel();
     reopenDocuments();
     readSmartEnter();

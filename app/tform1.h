@@ -14,11 +14,14 @@
 #include "app/documentset.h"
 #include "app/mainmenu.h"
 #include "editing/editingtools.h"
+#include "filesearch/filesearchtool.h"
 #include "html/picklist.h"
 #include "html/tform2.h"
+#include "platform/resultspanel.h"
 #include "recovery/documentsafety.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -26,7 +29,10 @@ class ColorChoice;
 class ColorSwatch;
 class Editor;
 class ElementDatabase;
+class EditingMoves;
 class FilePanel;
+class QSplitter;
+
 class FileDialog;
 class ProgramSettings;
 class QHBoxLayout;
@@ -43,7 +49,8 @@ class TForm1 : public QMainWindow,
                public ElementDialogHost,
                public DocumentSafetyHost,
                public DocumentSetHost,
-               public EditingToolsHost
+               public EditingToolsHost,
+               public FileSearchHost
 {
     Q_OBJECT
 public:
@@ -90,6 +97,15 @@ public:
     QLabel *statusPanel(StatusPanel panel) const { return m_statusPanels[int(panel)]; }
     void setStatus(StatusPanel panel, const QString &text);
 
+    // ---- Results below the documents ----------------------------------
+    // Shows panel below the documents in place of the one shown before, which
+    // is handed back unparented to its owner. A panel still shown when the
+    // window goes is deleted with it: owners hold panels by QPointer. Esc in
+    // the panel gives the focus back to the document; its close button hides it.
+    void showResultsPanel(ResultsPanel *panel) override;
+    void hideResultsPanel();
+    ResultsPanel *resultsPanel() const { return m_resultsPanel; }
+
     // ---- Menu ---------------------------------------------------------
     const MainMenu &menu() const { return m_menu; }
 
@@ -119,6 +135,8 @@ public:
     void Uloitjako1Click();
     void Zavt1Click();
     void Uloitve1Click();
+    // Prints the current document through the print dialog (a PDF file too).
+    void Tisk1Click();
     void Zavtve1Click();
     void FormCloseQuery(bool &canClose);
     // Opens an existing file as "Otevřít" does after its dialog: a missing file
@@ -153,6 +171,15 @@ public:
     DocumentSafety *documentSafety() const { return m_safety; }
     // Find and replace, go to line, the tag re-edit and the view options (editing/).
     EditingTools *editingTools() const { return m_editing; }
+    EditingMoves *editingMoves() const { return m_moves; }
+
+    // Searching the files of a folder (filesearch/, the commands in searchcommands.cpp).
+    FileSearchTool *fileSearch() const { return m_fileSearch; }
+    void setupFileSearch();
+    QString selectedSearchText() const override;
+    QString defaultSearchFolder() const override;
+    QHash<QString, textengine::TextSnapshot> openDocumentTexts() const override;
+    bool openAtMatch(const QString &path, int line, int column, int length) override;
 
     // ---- Other windows ------------------------------------------------
     TForm2 *Form2() const { return m_form2; }
@@ -270,9 +297,12 @@ private:
 
     QString m_programDir;
     MainMenu m_menu;
-    // Layout: [left panel][tab strip][pick list] above the status bar.
+    // Layout: [left panel][tab strip over a results panel][pick list] above
+    // the status bar.
     QHBoxLayout *m_centralLayout = nullptr;
+    QSplitter *m_documentsAndResults = nullptr;
     TabStrip *m_tabs = nullptr;
+    QPointer<ResultsPanel> m_resultsPanel;
     QLabel *m_statusPanels[3] = {};
     // The caret panel's own width; it widens only for texts that need it.
     int m_caretPanelWidth = 0;
@@ -283,6 +313,8 @@ private:
     DocumentSafety *m_safety = nullptr;
     DocumentSet *m_documents = nullptr;
     EditingTools *m_editing = nullptr;
+    EditingMoves *m_moves = nullptr;
+    FileSearchTool *m_fileSearch = nullptr;
     ElementDatabase *m_syntaxIni = nullptr;
     PickList *m_pickList = nullptr;
     SmartIndent m_smartIndent;

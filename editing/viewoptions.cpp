@@ -12,6 +12,7 @@ namespace {
 const QString &highlightKey = settingskeys::Highlight;
 const QString &lineNumbersKey = settingskeys::LineNumbers;
 const QString &zoomKey = settingskeys::Zoom;
+const QString &whitespaceKey = settingskeys::Whitespace;
 
 } // namespace
 
@@ -21,6 +22,7 @@ ViewOptions read(const SettingsIni &ini)
     options.highlight = ini.readBool(section, highlightKey, options.highlight);
     options.lineNumbers = ini.readBool(section, lineNumbersKey, options.lineNumbers);
     options.zoom = ini.readInteger(section, zoomKey, options.zoom);
+    options.whitespace = ini.readBool(section, whitespaceKey, options.whitespace);
     return options;
 }
 
@@ -37,6 +39,11 @@ bool writeLineNumbers(SettingsIni &ini, bool on)
 bool writeZoom(SettingsIni &ini, int zoom)
 {
     return ini.writeInteger(section, zoomKey, zoom);
+}
+
+bool writeWhitespace(SettingsIni &ini, bool on)
+{
+    return ini.writeBool(section, whitespaceKey, on);
 }
 
 } // namespace viewoptions

@@ -1,7 +1,8 @@
 #pragma once
 // How the documents are shown, kept in the settings file's section "view":
-// highlight (colouring, boolean, on), linenumbers (boolean, on) and zoom (the
-// text size in points up or down from the standard one, integer, 0).
+// highlight (colouring, boolean, on), linenumbers (boolean, on), zoom (the
+// text size in points up or down from the standard one, integer, 0) and
+// whitespace (spaces, tabs and line ends marked, boolean, off).
 
 #include <QString>
 
@@ -16,6 +17,7 @@ struct ViewOptions
     bool highlight = true;
     bool lineNumbers = true;
     int zoom = 0;
+    bool whitespace = false;
 };
 
 ViewOptions read(const SettingsIni &ini);
@@ -23,5 +25,6 @@ ViewOptions read(const SettingsIni &ini);
 bool writeHighlight(SettingsIni &ini, bool on);
 bool writeLineNumbers(SettingsIni &ini, bool on);
 bool writeZoom(SettingsIni &ini, int zoom);
+bool writeWhitespace(SettingsIni &ini, bool on);
 
 } // namespace viewoptions

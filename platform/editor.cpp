@@ -1,8 +1,10 @@
 #include "platform/editor.h"
 
 #include "platform/keychars.h"
+#include "platform/printout.h"
 #include "textengine/highlightcolors.h"
 #include "textengine/highlighters.h"
+#include "textengine/linestates.h"
 #include "textengine/textview.h"
 
 #include <QCoreApplication>
@@ -277,6 +279,14 @@ void Editor::setHighlighting(bool on)
 const textengine::Highlighter *Editor::highlighter() const
 {
     return m_view->highlighter();
+}
+
+std::function<textengine::HighlightState(qsizetype)> Editor::languageLineStates() const
+{
+    textengine::LineStates *states = m_view->lineStates();
+    if (!states || !m_languageHighlighter || states->highlighter() != m_languageHighlighter)
+        return {};
+    return [states](qsizetype line) { return states->stateAt(line); };
 }
 
 void Editor::applyHighlighter()
@@ -606,4 +616,15 @@ QRect Editor::textRect() const
 {
     const QWidget *viewport = m_view->viewport();
     return QRect(viewport->mapTo(this, QPoint(0, 0)), viewport->size());
+}
+
+int Editor::print(QPagedPaintDevice *device, const QString &title) const
+{
+    PrintSetup setup;
+    setup.title = title;
+    setup.font = m_view->font();
+    setup.tabWidth = m_view->tabWidth();
+    setup.lineNumbers = m_lineNumbers;
+    setup.highlighter = highlighter();
+    return printText(m_document, setup, device);
 }

@@ -20,6 +20,7 @@
 //   the user: steps > 0); the editor's own zoom is the caller's to change.
 
 #include "platform/textfile.h"
+#include "textengine/highlighting.h"
 #include "textengine/search.h"
 #include "textengine/tagscan.h"
 #include "textengine/textdocument.h"
@@ -29,10 +30,14 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 namespace textengine {
 class Highlighter;
 class TextView;
 } // namespace textengine
+
+class QPagedPaintDevice;
 
 class Editor : public QWidget
 {
@@ -104,6 +109,14 @@ public:
     bool highlighting() const { return m_highlighting; }
     // The colouring shown now; null for none.
     const textengine::Highlighter *highlighter() const;
+    // The colouring of the document's language, also while highlighting is off,
+    // and the colouring state at the start of a line under it: empty when the
+    // view does not colour with it, so that the caller works states out itself.
+    const textengine::Highlighter *languageHighlighter() const { return m_languageHighlighter; }
+    std::function<textengine::HighlightState(qsizetype line)> languageLineStates() const;
+    // The text, for commands that work out a change of it; they change it
+    // through the editor (replaceRange).
+    const textengine::TextDocument &document() const { return m_document; }
 
     // A gutter left of the text with the line numbers, counted from 1.
     void setLineNumbers(bool on);
@@ -115,6 +128,11 @@ public:
     static constexpr int maxZoom = 30;
     void setZoom(int steps);
     int zoom() const { return m_zoom; }
+
+    // Prints the text on device as it is shown (colours while highlighting is
+    // on, line numbers while shown), each page headed by title and its number;
+    // returns the number of pages, 0 when the device could not be painted on.
+    int print(QPagedPaintDevice *device, const QString &title) const;
 
     // The selected text with CR LF breaks.
     QString selectedText() const;

@@ -330,6 +330,10 @@ inline QString journalsTooNew(const QStringList &files)
 inline const QString DiscardRecovered =
     QStringLiteral("Vybrané dokumenty zahodit? Jejich neuložené změny budou ztraceny.");
 
+// ---- Printing --------------------------------------------------------------
+inline const QString PrintFailed =
+    QStringLiteral("Dokument se nepodařilo vytisknout: tiskárna nebo soubor nepřijaly tisk.");
+
 // ---- Find and replace (the find bar) --------------------------------------
 inline QString searchWrapped(bool forward)
 {

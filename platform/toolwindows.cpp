@@ -15,6 +15,29 @@ QFont uiFont(int pointSize)
     return font;
 }
 
+void placeControl(QWidget *control, int x, int y, int width, int height)
+{
+    control->setGeometry(x, y, qMax(width, control->sizeHint().width()),
+                         qMax(height, control->sizeHint().height()));
+}
+
+int widenForCaptions(int width, const QList<QWidget *> &controls, const QList<QWidget *> &boxes,
+                     const QList<QWidget *> &buttons)
+{
+    // The control's right edge in its box, the box's place and its margin, the dialog's.
+    int right = width;
+    for (const QWidget *control : controls)
+        right = qMax(right, control->geometry().right() + 8 + 8 + 8);
+    const int grown = right - width;
+    if (grown > 0) {
+        for (QWidget *box : boxes)
+            box->resize(right - 8 - 8, box->height());
+        for (QWidget *button : buttons)
+            button->move(button->x() + grown, button->y());
+    }
+    return right;
+}
+
 void centreOver(QWidget *window, const QWidget *owner)
 {
     const QSize size = window->frameGeometry().size();

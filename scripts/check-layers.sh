@@ -12,7 +12,8 @@ declare -A allowed=(
   [tools]="platform textengine"
   [editing]="html platform settings textengine"
   [recovery]="platform settings textengine"
-  [app]="aids editing html platform recovery settings textengine tools"
+  [filesearch]="platform settings textengine"
+  [app]="aids editing filesearch html platform recovery settings textengine tools"
 )
 bad=0
 for folder in "${!allowed[@]}"; do

@@ -13,6 +13,7 @@ packages=(
   desktop-file-utils appstream
   acl
   xvfb xauth xdotool imagemagick openbox
+  poppler-utils
 )
 
 missing=()

@@ -46,6 +46,13 @@ bool matches(const QString &name, const QString &mask)
     return matchesAny(name, patterns(mask));
 }
 
+Matcher::Matcher(const QString &mask) : m_patterns(patterns(mask)) {}
+
+bool Matcher::matches(const QString &name) const
+{
+    return matchesAny(name, m_patterns);
+}
+
 QStringList listFiles(const QString &folder, const QString &mask)
 {
     const QList<QRegularExpression> res = patterns(mask);

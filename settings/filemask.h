@@ -3,6 +3,7 @@
 // of a folder.
 
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,17 @@ const QList<Filter> &filters();
 // and "?" being wildcards, letter case not counting; "*.*" matches every name,
 // also one without a dot.
 bool matches(const QString &name, const QString &mask);
+
+// A mask read once, for matching many names; matches as matches() does.
+class Matcher
+{
+public:
+    explicit Matcher(const QString &mask);
+    bool matches(const QString &name) const;
+
+private:
+    QList<QRegularExpression> m_patterns;
+};
 
 // The names of the files in folder that match mask, sorted by name without
 // regard to case; folders, hidden files and special files (devices, sockets,

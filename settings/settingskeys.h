@@ -43,5 +43,23 @@ inline const QString Highlight = QStringLiteral("highlight");     // colouring, 
 inline const QString LineNumbers = QStringLiteral("linenumbers"); // line numbers, on
 // The text size in points up or down from the standard one, 0.
 inline const QString Zoom = QStringLiteral("zoom");
+// Spaces, tabs and line ends shown as faint marks, off.
+inline const QString Whitespace = QStringLiteral("whitespace");
+
+// [editor]: the editing moves beyond the plain editor, all off by default.
+inline const QString Editor = QStringLiteral("editor");
+inline const QString MultiUndo = QStringLiteral("multiundo");     // undo and redo step by step
+inline const QString TabIndent = QStringLiteral("tabindent");     // Tab types and indents
+inline const QString CloseTags = QStringLiteral("closetags");     // end tags and pairs as one types
+inline const QString IndentWidth = QStringLiteral("indentwidth"); // spaces of one level, 4
+inline const QString IndentTabs = QStringLiteral("indenttabs");   // a level is a tab, off
+
+// [filesearch]: the last search of a folder's files, as the window offers it next.
+inline const QString FileSearch = QStringLiteral("filesearch");
+inline const QString SearchMask = QStringLiteral("mask");             // "*.html;*.css;*.js;*.php"
+inline const QString SearchSubfolders = QStringLiteral("subfolders"); // on
+inline const QString SearchMatchCase = QStringLiteral("matchcase");   // off
+inline const QString SearchWholeWords = QStringLiteral("wholewords"); // off
+inline const QString SearchRegularExpression = QStringLiteral("regularexpression"); // off
 
 } // namespace settingskeys

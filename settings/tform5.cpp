@@ -6,12 +6,6 @@
 #include <QGroupBox>
 #include <QPushButton>
 
-// Places w at x,y with the given size, wider when its caption needs it.
-static void place(QWidget *w, int x, int y, int width, int height)
-{
-    w->setGeometry(x, y, qMax(width, w->sizeHint().width()), qMax(height, w->sizeHint().height()));
-}
-
 TForm5::TForm5()
 {
     setWindowTitle(QStringLiteral("Nastavení"));
@@ -32,22 +26,15 @@ TForm5::TForm5()
         new QCheckBox(QStringLiteral("&Inteligentní Enter a Backspace (idea by Brosk)"), GroupBox2);
 
     GroupBox1->setGeometry(8, 64, 281, 73);
-    place(CheckBox1, 16, 24, 153, 17);
-    place(CheckBox2, 16, 48, 249, 17);
+    toolwindows::placeControl(CheckBox1, 16, 24, 153, 17);
+    toolwindows::placeControl(CheckBox2, 16, 48, 249, 17);
     Button1->setGeometry(169, 144, 54, 25);
     Button2->setGeometry(230, 144, 57, 25);
     GroupBox2->setGeometry(8, 8, 281, 49);
-    place(enterjmp, 16, 22, 257, 17);
+    toolwindows::placeControl(enterjmp, 16, 22, 257, 17);
     // A caption wider than its box would be cut off: the dialog grows instead.
-    int right = 295;
-    for (QCheckBox *box : {CheckBox1, CheckBox2, enterjmp})
-        right = qMax(right, box->geometry().right() + 8 + 8 + 8);
-    if (right > 295) {
-        GroupBox1->resize(right - 16, GroupBox1->height());
-        GroupBox2->resize(right - 16, GroupBox2->height());
-        Button1->move(Button1->x() + right - 295, Button1->y());
-        Button2->move(Button2->x() + right - 295, Button2->y());
-    }
+    const int right = toolwindows::widenForCaptions(295, {CheckBox1, CheckBox2, enterjmp},
+                                                    {GroupBox1, GroupBox2}, {Button1, Button2});
     setFixedSize(right, 177);
 
     setTabOrder(CheckBox1, CheckBox2);

@@ -385,4 +385,18 @@ qsizetype CssScanner::url(const QChar *p, qsizetype i, qsizetype end, SpanWriter
     return j;
 }
 
+TextContext CssScanner::context() const
+{
+    switch (m_mode) {
+    case Single:
+    case Double:
+    case Url:
+        return {Language::Css, Place::String};
+    case Comment:
+        return {Language::Css, Place::Comment};
+    default:
+        return {Language::Css, Place::Code};
+    }
+}
+
 } // namespace textengine::scan

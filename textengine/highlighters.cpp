@@ -37,6 +37,13 @@ public:
         return s.save();
     }
 
+    TextContext context(HighlightState state) const override
+    {
+        Scanner s = m_fresh;
+        s.load(state);
+        return s.context();
+    }
+
 private:
     const Scanner m_fresh;
 };

@@ -45,6 +45,27 @@ struct StyleSpan
 // Opaque to the view; 0 is the state at the start of a document.
 using HighlightState = quint64;
 
+// What the text is at a place: its language, and what of that language the
+// place stands in (the next character would belong to it).
+enum class Language : quint8 { Plain, Html, Css, JavaScript, Php };
+enum class Place : quint8 {
+    Text,    // an HTML page's text, or plain text
+    Markup,  // inside a tag, a doctype or other markup, outside a quoted value
+    Code,    // CSS, JavaScript or PHP outside strings and comments
+    String,  // a string, a regular expression, an attribute's quoted value
+    Comment, // a comment of any language
+};
+struct TextContext
+{
+    Language language = Language::Plain;
+    Place place = Place::Text;
+
+    bool operator==(const TextContext &o) const
+    {
+        return language == o.language && place == o.place;
+    }
+};
+
 // Called on the window thread and on a worker at once: a highlighter keeps
 // nothing between calls.
 class Highlighter
@@ -58,6 +79,13 @@ public:
                                      QList<StyleSpan> *spans) const = 0;
     // The state after the line break that follows a line ending in state.
     virtual HighlightState lineEnd(HighlightState state) const = 0;
+    // Where a text coloured up to state stands; plain text unless the
+    // highlighter knows better.
+    virtual TextContext context(HighlightState state) const
+    {
+        Q_UNUSED(state);
+        return {};
+    }
 };
 
 } // namespace textengine

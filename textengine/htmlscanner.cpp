@@ -635,17 +635,7 @@ void HtmlScanner::content(const QChar *p, qsizetype i, qsizetype end, SpanWriter
 
 bool HtmlScanner::contentInCode() const
 {
-    if (m_kind == Script) {
-        JsScanner js(true);
-        js.load(m_sub);
-        return js.inCode();
-    }
-    if (m_kind == Style) {
-        CssScanner css(CssScanner::PageSheet);
-        css.load(m_sub);
-        return css.inCode();
-    }
-    return true;
+    return (m_kind != Script && m_kind != Style) || context().place == Place::Code;
 }
 
 void PageScanner::load(quint64 state)
@@ -726,6 +716,65 @@ void PageScanner::resumeHtml(qsizetype held)
     SpanWriter none(nullptr);
     m_html.run(text, 0, held, none);
     m_layer = Html;
+}
+
+TextContext HtmlScanner::context() const
+{
+    switch (m_state) {
+    case Data:
+        return {Language::Html, Place::Text};
+    case ValueDouble:
+    case ValueSingle:
+    case ValueBare:
+        if (m_attr == AttrStyle) {
+            CssScanner css(CssScanner::Inline);
+            css.load(m_sub);
+            return css.context();
+        }
+        if (m_attr == AttrEvent) {
+            JsScanner js(false);
+            js.load(m_sub);
+            return js.context();
+        }
+        // A space or ">" ends an unquoted value: it is the tag's text.
+        return {Language::Html, m_state == ValueBare ? Place::Markup : Place::String};
+    case Comment:
+    case BogusComment:
+        return {Language::Html, Place::Comment};
+    case RawText:
+        if (m_kind == Script) {
+            JsScanner js(true);
+            js.load(m_sub);
+            return js.context();
+        }
+        if (m_kind == Style) {
+            CssScanner css(CssScanner::PageSheet);
+            css.load(m_sub);
+            return css.context();
+        }
+        return {Language::Html, Place::Text};
+    default:
+        return {Language::Html, Place::Markup};
+    }
+}
+
+TextContext PageScanner::context() const
+{
+    switch (m_layer) {
+    case Php:
+    case AfterLtQuestion:
+        return m_php.context();
+    case AfterLt: {
+        // The '<' the page has not read yet.
+        static const QChar lt[1] = {QChar(u'<')};
+        HtmlScanner html = m_html;
+        SpanWriter none(nullptr);
+        html.run(lt, 0, 1, none);
+        return html.context();
+    }
+    default:
+        return m_html.context();
+    }
 }
 
 } // namespace textengine::scan

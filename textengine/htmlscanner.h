@@ -22,6 +22,7 @@ public:
     void load(quint64 state);
     quint64 save() const;
     void run(const QChar *p, qsizetype i, qsizetype end, SpanWriter &w);
+    TextContext context() const;
 
 private:
     enum State : quint8 {
@@ -91,6 +92,7 @@ public:
     void load(quint64 state);
     quint64 save() const;
     void run(const QChar *p, qsizetype i, qsizetype end, SpanWriter &w);
+    TextContext context() const;
 
 private:
     enum Layer : quint8 { Html, AfterLt, AfterLtQuestion, Php };

@@ -435,4 +435,21 @@ qsizetype JsScanner::regex(const QChar *p, qsizetype i, qsizetype end, SpanWrite
     return j;
 }
 
+TextContext JsScanner::context() const
+{
+    switch (m_mode) {
+    case Single:
+    case Double:
+    case Template:
+    case FlatTemplate:
+    case Regex:
+        return {Language::JavaScript, Place::String};
+    case LineComment:
+    case BlockComment:
+        return {Language::JavaScript, Place::Comment};
+    default:
+        return {Language::JavaScript, Place::Code};
+    }
+}
+
 } // namespace textengine::scan

@@ -19,7 +19,7 @@ public:
     void load(quint64 state);
     quint64 save() const;
     void run(const QChar *p, qsizetype i, qsizetype end, SpanWriter &w);
-    bool inCode() const { return m_mode == Code; }
+    TextContext context() const;
 
 private:
     enum Mode : quint8 {

@@ -431,4 +431,21 @@ qsizetype PhpScanner::blockComment(const QChar *p, qsizetype i, qsizetype end, S
     return s.end;
 }
 
+TextContext PhpScanner::context() const
+{
+    switch (m_mode) {
+    case Single:
+    case Double:
+    case Backtick:
+    case Heredoc:
+    case Nowdoc:
+        return {Language::Php, Place::String};
+    case LineComment:
+    case BlockComment:
+        return {Language::Php, Place::Comment};
+    default:
+        return {Language::Php, Place::Code};
+    }
+}
+
 } // namespace textengine::scan

@@ -17,6 +17,7 @@ public:
     // Reads from i on; returns true, with i just after it, when "?>" ends the
     // block. The scanner is then back at its start.
     bool run(const QChar *p, qsizetype &i, qsizetype end, SpanWriter &w);
+    TextContext context() const;
 
 private:
     enum Mode : quint8 {

@@ -487,6 +487,36 @@ bool isVoidElement(QStringView lowerName)
                        [lowerName](const char16_t *n) { return lowerName == QStringView(n); });
 }
 
+QString openElementAt(const TextDocument &doc, qsizetype offset)
+{
+    Reader r(doc);
+    Scanner s(r, readingStart(doc, offset, kMatchReach), offset);
+    struct Open
+    {
+        qsizetype nameStart;
+        qsizetype nameEnd;
+        QString lowerName;
+    };
+    std::vector<Open> open;
+    Item item;
+    while (s.next(item, offset) && item.end <= offset) {
+        if (item.kind == Kind::StartTag && !item.selfClosed) {
+            QString name = s.lowerName(item);
+            if (!isVoidElement(name))
+                open.push_back({item.nameStart, item.nameEnd, std::move(name)});
+        } else if (item.kind == Kind::EndTag) {
+            const QString name = s.lowerName(item);
+            const auto it = std::find_if(open.rbegin(), open.rend(),
+                                         [&](const Open &o) { return o.lowerName == name; });
+            if (it != open.rend())
+                open.erase(std::next(it).base(), open.end());
+        }
+    }
+    if (open.empty())
+        return {};
+    return r.text(open.back().nameStart, open.back().nameEnd - open.back().nameStart);
+}
+
 StartTag startTagAt(QStringView text, qsizetype textOffset, qsizetype caret)
 {
     Reader r(text, textOffset);

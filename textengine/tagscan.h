@@ -78,6 +78,12 @@ StartTag startTagAt(const textengine::TextDocument &doc, qsizetype caret);
 MatchedTag matchingTag(QStringView text, qsizetype textOffset, qsizetype caret);
 MatchedTag matchingTag(const textengine::TextDocument &doc, qsizetype caret);
 
+// The name, as written, of the innermost element open at offset: the last
+// start tag before it whose end tag has not come, where an end tag also
+// closes the elements opened inside it; empty when none is. The reading
+// starts as far back as for a matching tag.
+QString openElementAt(const textengine::TextDocument &doc, qsizetype offset);
+
 // The elements that never have an end tag.
 bool isVoidElement(QStringView lowerName);
 

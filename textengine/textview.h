@@ -102,6 +102,9 @@ public:
     // Colouring: the highlighter is not owned and stays while set.
     void setHighlighter(const Highlighter *highlighter);
     const Highlighter *highlighter() const { return m_highlighter; }
+    // The lines' colouring states under the highlighter, for commands that
+    // ask what the text is at a place.
+    LineStates *lineStates() const { return m_states.get(); }
     void setStyleFormat(TextStyle style, const QTextCharFormat &format);
     QTextCharFormat styleFormat(TextStyle style) const;
     void setExtraHighlights(const QList<ExtraHighlight> &highlights);

@@ -5,13 +5,18 @@
 // - a key typed at the end, in the middle and at the start, and a quote typed
 //   in a tag, which colours the rest of the line anew;
 // - the HTML tokenizer over the whole page, line by line;
+// - comment toggle worked out near the end, with the view's colouring states
+//   and with its own;
 // - finding a word near the end, and replacing all 100,000 occurrences of a
 //   word (one edit that one undo takes back), each against a plain
 //   QString::indexOf loop over the same text in the same run.
 // Runs on the display when there is one, otherwise offscreen.
 // Usage: bench_editing [runs]
 
+#include "bench/support/benchclock.h"
 #include "bench/support/benchtexts.h"
+#include "editing/commenttoggle.h"
+#include "editing/sourcetext.h"
 #include "platform/editor.h"
 #include "textengine/highlighters.h"
 
@@ -31,22 +36,14 @@ using textengine::TextSearch;
 
 namespace {
 
+using benchclock::median;
+using benchclock::ms;
+
 constexpr int kLines = 1000000;
 constexpr int kTargetLine = kLines - 1000;
 
 // Keeps a baseline's result from being optimised away.
 volatile qsizetype sink;
-
-double ms(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void key(Editor &editor, int code, Qt::KeyboardModifiers modifiers, const QString &text = {})
 {
@@ -175,6 +172,29 @@ int main(int argc, char *argv[])
     std::printf("  %-46s median %6.3f ms  worst %6.3f ms\n",
                 "matching tag marked once the caret rests", median(marks),
                 *std::max_element(marks.begin(), marks.end()));
+
+    // Comment toggle worked out on the line the caret is on near the end: with
+    // the colouring states the view has, and with states worked out afresh.
+    {
+        const textengine::TextSelection caret{editor.lineStart(kTargetLine) + 3,
+                                              editor.lineStart(kTargetLine) + 3};
+        editor.setSelStart(int(caret.position));
+        QApplication::processEvents();
+        for (const bool viewStates : {true, false}) {
+            std::vector<double> times;
+            for (int i = 0; i < std::min(runs, 5); ++i)
+                times.push_back(timed([&] {
+                    const editing::SourceText source(
+                        editor.document(), editor.languageHighlighter(),
+                        viewStates ? editor.languageLineStates() : nullptr);
+                    sink = qsizetype(editing::toggleComment(source, caret)->replacements.size());
+                }));
+            std::printf("  %-46s median %6.3f ms\n",
+                        viewStates ? "comment toggle near the end, view's states"
+                                   : "comment toggle near the end, own states",
+                        median(times));
+        }
+    }
 
     // Find: through the editor (it selects the match and brings it into
     // view) and a plain indexOf over the same text.

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 namespace {
 
@@ -468,6 +469,40 @@ private Q_SLOTS:
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(editor->text(), QString());
         QCOMPARE(form->statusPanel(TForm1::StatusPanel::Modified)->text(), QStringLiteral("Změna"));
+    }
+
+    void resultsPanelStandsBelowTheDocuments()
+    {
+        form->Przdn1Click();
+        Editor *editor = form->currentEditor();
+        QPointer<ResultsPanel> first = new ResultsPanel;
+        ResultRow row;
+        row.line = 1;
+        row.text = QStringLiteral("a");
+        first->addRows({row});
+        form->showResultsPanel(first);
+        QTRY_VERIFY(first->isVisible());
+        const QRect tabs(form->TabControl1()->mapTo(form, QPoint()), form->TabControl1()->size());
+        const QRect panel(first->mapTo(form, QPoint()), first->size());
+        QVERIFY2(panel.top() >= tabs.bottom() && panel.height() > 40,
+                 qPrintable(QStringLiteral("%1 %2").arg(tabs.bottom()).arg(panel.top())));
+        first->focusFirstRow();
+        QTRY_VERIFY(first->view()->hasFocus());
+        QTest::keyClick(first->view(), Qt::Key_Escape);
+        QTRY_VERIFY(editor->hasFocus());
+
+        // A second panel takes the place; the first goes back to its owner.
+        auto *second = new ResultsPanel;
+        form->showResultsPanel(second);
+        QVERIFY(first);
+        QVERIFY(!first->parent());
+        QVERIFY(!first->isVisible());
+        QCOMPARE(form->resultsPanel(), second);
+        delete first;
+        second->focusFirstRow();
+        Q_EMIT second->closeRequested();
+        QVERIFY(!second->isVisible());
+        QTRY_VERIFY(editor->hasFocus());
     }
 
     void caretPositionFollowsKeysAndClicks()

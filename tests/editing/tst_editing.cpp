@@ -251,7 +251,13 @@ void TestEditing::noShortcutIsTakenTwice()
     // The walk saw the menus' keys, old and new.
     for (const QKeySequence &k :
          {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::Key_F9),
-          QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_0)})
+          QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_0),
+          QKeySequence(Qt::CTRL | Qt::Key_Slash), QKeySequence(Qt::CTRL | Qt::Key_D),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Down),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K),
+          QKeySequence(Qt::CTRL | Qt::Key_BracketRight),
+          QKeySequence(Qt::CTRL | Qt::Key_BracketLeft)})
         QVERIFY2(owner.contains(k), qPrintable(k.toString()));
 }
 

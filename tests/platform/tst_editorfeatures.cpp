@@ -3,6 +3,7 @@
 // the matching tag marked, and the colours on light and dark palettes.
 
 #include "platform/editor.h"
+#include "tests/support/searchflags.h"
 #include "textengine/highlightcolors.h"
 #include "textengine/highlighters.h"
 
@@ -22,16 +23,6 @@ namespace {
 QString crlf(QString text)
 {
     return text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-}
-
-// "c" match case, "w" whole words, "r" regular expression.
-SearchOptions optionsOf(const QString &flags)
-{
-    SearchOptions o;
-    o.matchCase = flags.contains(u'c');
-    o.wholeWords = flags.contains(u'w');
-    o.regularExpression = flags.contains(u'r');
-    return o;
 }
 
 QPalette darkPalette()
@@ -159,7 +150,7 @@ private Q_SLOTS:
         editor->load(crlf(text), textfile::Format());
         editor->setSelStart(selStart);
         editor->setSelLength(selLength);
-        const TextSearch search(crlf(pattern), optionsOf(flags));
+        const TextSearch search(crlf(pattern), searchOptions(flags));
         const SearchMatch m = forward ? editor->findNext(search) : editor->findPrevious(search);
         QCOMPARE(int(m.offset), foundAt);
         if (foundAt < 0) {
@@ -175,7 +166,7 @@ private Q_SLOTS:
     void findNextWalksEveryMatchOnce()
     {
         editor->load(crlf("a\n\nb\n"), textfile::Format());
-        const TextSearch search(QStringLiteral("^"), optionsOf(QStringLiteral("r")));
+        const TextSearch search(QStringLiteral("^"), searchOptions(QStringLiteral("r")));
         QList<int> starts;
         for (int i = 0; i < 5; ++i)
             starts << int(editor->findNext(search).offset);
@@ -253,7 +244,7 @@ private Q_SLOTS:
         QFETCH(int, count);
         editor->load(crlf(text), textfile::Format());
         QSignalSpy changed(editor, &Editor::changed);
-        const TextSearch search(crlf(pattern), optionsOf(flags));
+        const TextSearch search(crlf(pattern), searchOptions(flags));
         QCOMPARE(int(editor->replaceAll(search, replacement)), count);
         QCOMPARE(editor->text(), crlf(expected));
         QCOMPARE(editor->modified(), count > 0);
@@ -265,7 +256,7 @@ private Q_SLOTS:
         const QString text = crlf("<b>a</b>\n<b>b</b>\n<i>c</i>");
         editor->load(text, textfile::Format());
         editor->setSelStart(2);
-        const TextSearch search(QStringLiteral("<(/?)b>"), optionsOf(QStringLiteral("r")));
+        const TextSearch search(QStringLiteral("<(/?)b>"), searchOptions(QStringLiteral("r")));
         QCOMPARE(editor->replaceAll(search, QStringLiteral("<\\1strong>")), 4);
         QCOMPARE(editor->text(), crlf("<strong>a</strong>\n<strong>b</strong>\n<i>c</i>"));
         QVERIFY(editor->modified());

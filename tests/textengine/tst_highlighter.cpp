@@ -18,14 +18,14 @@ using namespace textengine;
 
 namespace {
 
-enum class Language { Html, Css, Js };
+enum class Grammar { Html, Css, Js };
 
-const Highlighter &highlighterOf(Language language)
+const Highlighter &highlighterOf(Grammar language)
 {
     switch (language) {
-    case Language::Css:
+    case Grammar::Css:
         return cssHighlighter();
-    case Language::Js:
+    case Grammar::Js:
         return javaScriptHighlighter();
     default:
         return htmlHighlighter();
@@ -122,7 +122,7 @@ QString randomLine(QRandomGenerator &rng)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Language)
+Q_DECLARE_METATYPE(Grammar)
 
 class TestHighlighter : public QObject
 {
@@ -139,11 +139,11 @@ private Q_SLOTS:
 
 void TestHighlighter::lines_data()
 {
-    QTest::addColumn<Language>("language");
+    QTest::addColumn<Grammar>("language");
     QTest::addColumn<QStringList>("text");
     QTest::addColumn<QStringList>("expected");
-    const Language html = Language::Html, css = Language::Css, js = Language::Js;
-    auto row = [](const char *name, Language language, const QStringList &text,
+    const Grammar html = Grammar::Html, css = Grammar::Css, js = Grammar::Js;
+    auto row = [](const char *name, Grammar language, const QStringList &text,
                   const QStringList &expected) {
         QTest::newRow(name) << language << text << expected;
     };
@@ -308,7 +308,7 @@ void TestHighlighter::lines_data()
 
 void TestHighlighter::lines()
 {
-    QFETCH(Language, language);
+    QFETCH(Grammar, language);
     QFETCH(QStringList, text);
     QFETCH(QStringList, expected);
     const QStringList got = colour(highlighterOf(language), text);
@@ -326,7 +326,7 @@ void TestHighlighter::lines()
 void TestHighlighter::piecesColourAsTheWholeLine()
 {
     QRandomGenerator rng(20240611);
-    for (Language language : {Language::Html, Language::Css, Language::Js}) {
+    for (Grammar language : {Grammar::Html, Grammar::Css, Grammar::Js}) {
         const Highlighter &h = highlighterOf(language);
         for (int doc = 0; doc < 300; ++doc) {
             HighlightState state = 0;
@@ -375,7 +375,7 @@ void TestHighlighter::garbageIsReadToTheEnd()
     const QString punctuation =
         QStringLiteral("<>/!?-=\"'`&#;{}()[]*\\$@:.,%+ \t\nabcdefphpscript");
     const QDeadlineTimer deadline(60000);
-    for (Language language : {Language::Html, Language::Css, Language::Js}) {
+    for (Grammar language : {Grammar::Html, Grammar::Css, Grammar::Js}) {
         const Highlighter &h = highlighterOf(language);
         HighlightState state = 0;
         for (int n = 0; n < 400; ++n) {

@@ -1,5 +1,6 @@
 #include "platform/messagetexts.h"
 #include "tests/support/markedtext.h"
+#include "tests/support/searchflags.h"
 #include "textengine/search.h"
 #include "textengine/searchtask.h"
 
@@ -47,15 +48,6 @@ struct Marked
         match.length = m.length;
     }
 };
-
-SearchOptions options(const QString &flags)
-{
-    SearchOptions o;
-    o.matchCase = flags.contains(u'c');
-    o.wholeWords = flags.contains(u'w');
-    o.regularExpression = flags.contains(u'r');
-    return o;
-}
 
 // The same text as pieces of a few characters each, inserted so that every
 // one is a piece of its own; never a CR apart from its LF.
@@ -210,7 +202,7 @@ private Q_SLOTS:
         QFETCH(bool, backward);
         QFETCH(bool, wrapped);
         const Marked m(text);
-        const TextSearch search(pattern, options(flags));
+        const TextSearch search(pattern, searchOptions(flags));
         QVERIFY(search.isValid());
         SearchMatch expected = m.match;
         expected.wrapped = wrapped;
@@ -274,7 +266,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         TextDocument doc;
         doc.setText(text);
-        const TextSearch search(pattern, options(flags));
+        const TextSearch search(pattern, searchOptions(flags));
         QStringList found;
         SearchMatch m = search.findNext(doc, 0);
         for (int guard = 0; m.isValid() && !m.wrapped && guard < 100; ++guard) {
@@ -321,7 +313,7 @@ private Q_SLOTS:
         QFETCH(QString, pattern);
         QFETCH(QString, flags);
         QFETCH(QString, error);
-        const TextSearch search(pattern, options(flags));
+        const TextSearch search(pattern, searchOptions(flags));
         QVERIFY(!search.isValid());
         const QString said = search.patternError().isEmpty()
                                  ? QString()
@@ -445,7 +437,7 @@ private Q_SLOTS:
         QFETCH(QString, replacement);
         QFETCH(QString, expected);
         QFETCH(int, count);
-        const TextSearch search(pattern, options(flags));
+        const TextSearch search(pattern, searchOptions(flags));
         for (int pieces : {0, 2}) {
             TextDocument doc;
             if (pieces == 0)
@@ -465,7 +457,7 @@ private Q_SLOTS:
         TextDocument doc;
         buildFromPieces(doc, crLf(QStringLiteral("head\nx1 x2\nmiddle x3\ntail")), 3);
         QSignalSpy spy(&doc, &TextDocument::changed);
-        const TextSearch search(QStringLiteral("x(\\d)"), options(QStringLiteral("r")));
+        const TextSearch search(QStringLiteral("x(\\d)"), searchOptions(QStringLiteral("r")));
         QCOMPARE(search.replaceAll(doc, QStringLiteral("y\\1\\ny")), 3);
         QCOMPARE(doc.toString(), crLf(QStringLiteral("head\ny1\ny y2\ny\nmiddle y3\ny\ntail")));
         QCOMPARE(spy.count(), 1);
@@ -532,7 +524,7 @@ private Q_SLOTS:
         const Marked m(text);
         TextDocument doc;
         doc.setText(m.text);
-        const TextSearch search(pattern, options(flags));
+        const TextSearch search(pattern, searchOptions(flags));
         const QString before = doc.toString();
         QSignalSpy spy(&doc, &TextDocument::changed);
         const SearchMatch done = search.replace(doc, m.match, replacement);
@@ -596,7 +588,7 @@ private Q_SLOTS:
         }
         QVERIFY(reference.size() > 1000);
 
-        const TextSearch search(pattern, options(QStringLiteral("rc")));
+        const TextSearch search(pattern, searchOptions(QStringLiteral("rc")));
         QList<SearchMatch> forward;
         for (SearchMatch m = search.findNext(doc, 0, Wrap::No); m.isValid();
              m = search.findNextAfter(doc, m, Wrap::No))
@@ -652,7 +644,7 @@ private Q_SLOTS:
         TextDocument doc;
         doc.setText(text);
         const TextSearch search(QStringLiteral("^START$|^END$|^b|a$|^$|\\r|\\n"),
-                                options(QStringLiteral("rc")));
+                                searchOptions(QStringLiteral("rc")));
         for (int i = 0; i < 20; ++i) {
             const qsizetype from = lineStarts.at(rng.bounded(int(lineStarts.size())));
             QCOMPARE(describe(search.findPrevious(doc, from, Wrap::No)), QStringLiteral("0+5"));
@@ -666,7 +658,7 @@ private Q_SLOTS:
     {
         TextDocument doc;
         doc.setText(QStringLiteral("x a1 a22\r\na3"));
-        const TextSearch search(QStringLiteral("a(\\d+)"), options(QStringLiteral("r")));
+        const TextSearch search(QStringLiteral("a(\\d+)"), searchOptions(QStringLiteral("r")));
         const textengine::ReplaceAllEdit edit = search.replaceAllEdit(doc, QStringLiteral("<\\1>"));
         QCOMPARE(doc.toString(), QStringLiteral("x a1 a22\r\na3"));
         QCOMPARE(edit.count, 3);
