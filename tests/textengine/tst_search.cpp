@@ -705,7 +705,7 @@ private Q_SLOTS:
         TextDocument doc;
         const QString text = "xab\r\n" + QString(28, u'a') + "!xab\r\nab";
         doc.setText(text);
-        const TextSearch search(QStringLiteral("(a+)+b"), options(QStringLiteral("r")));
+        const TextSearch search(QStringLiteral("(a+)+b"), searchOptions(QStringLiteral("r")));
         const std::atomic<bool> cancel{stop};
         std::atomic<qsizetype> reached{-1};
         const SearchControl control{&cancel, &reached};
@@ -743,7 +743,7 @@ private Q_SLOTS:
         SearchTask::Request request;
         QElapsedTimer clock;
         clock.start();
-        task.start(doc.snapshot(), TextSearch(QStringLiteral("(a+)+$|konec"), options("r")),
+        task.start(doc.snapshot(), TextSearch(QStringLiteral("(a+)+$|konec"), searchOptions("r")),
                    request);
         QVERIFY(clock.elapsed() < 1000);
         // The document may change while the snapshot is searched.
