@@ -101,6 +101,7 @@ private Q_SLOTS:
 private:
     void startForm();
     Editor *open(const QString &text, int caret = 0);
+    Editor *openForSlowSearch(const QString &text, Qt::Key key);
     Editor *editor() const { return m_form->currentEditor(); }
     EditingTools *tools() const { return m_form->editingTools(); }
     FindBar *bar() const { return m_form->editingTools()->findBar(); }
@@ -376,7 +377,7 @@ void TestEditing::aRegexThatGivesUpStopsAndNamesTheLine()
 
 namespace {
 
-// Lines on which "(a+)+$" backtracks for some milliseconds each.
+// Lines on which the slow pattern backtracks for some milliseconds each.
 QString slowText(int lines)
 {
     QString text;
@@ -384,16 +385,24 @@ QString slowText(int lines)
         text += QString(20, u'a') + QStringLiteral("!\r\n");
     return text + QStringLiteral("konec");
 }
+const QString slowPattern = QStringLiteral("(a+)+$|konec");
 
 } // namespace
 
+// The text in a document of its own, the bar opened by Ctrl+key with the slow
+// pattern as a regular expression.
+Editor *TestEditing::openForSlowSearch(const QString &text, Qt::Key key)
+{
+    Editor *e = open(text);
+    QTest::keyClick(e, key, Qt::ControlModifier);
+    bar()->regularExpressionBox()->setChecked(true);
+    bar()->findField()->setText(slowPattern);
+    return e;
+}
+
 void TestEditing::aLongSearchLeavesTheWindowFreeAndEscStopsIt()
 {
-    const QString text = slowText(3000);
-    Editor *e = open(text);
-    QTest::keyClick(e, Qt::Key_F, Qt::ControlModifier);
-    bar()->regularExpressionBox()->setChecked(true);
-    bar()->findField()->setText(QStringLiteral("(a+)+$|konec"));
+    Editor *e = openForSlowSearch(slowText(3000), Qt::Key_F);
     QElapsedTimer clock;
     clock.start();
     QTest::keyClick(bar()->findField(), Qt::Key_Return);
@@ -419,10 +428,7 @@ void TestEditing::aLongSearchLeavesTheWindowFreeAndEscStopsIt()
 void TestEditing::aTextChangedDuringReplaceAllIsNotReplaced()
 {
     const QString text = slowText(600);
-    Editor *e = open(text);
-    QTest::keyClick(e, Qt::Key_H, Qt::ControlModifier);
-    bar()->regularExpressionBox()->setChecked(true);
-    bar()->findField()->setText(QStringLiteral("(a+)+$|konec"));
+    Editor *e = openForSlowSearch(text, Qt::Key_H);
     bar()->replaceField()->setText(QStringLiteral("x"));
     QSignalSpy ended(bar(), &FindBar::searchEnded);
     QCOMPARE(bar()->replaceAll(), 0);
