@@ -81,7 +81,7 @@ TForm4::TForm4(QWidget *owner)
 
 QString TForm4::sample(const QString &format) const
 {
-    return FormatDateTime(format, clock(), QLocale());
+    return FormatDateTime(format, clock(), textLocale);
 }
 
 void TForm4::ComboBox1Change()

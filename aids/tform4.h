@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QLocale>
+
 #include <functional>
 
 class QComboBox;
@@ -21,9 +23,12 @@ public:
     static QString defaultFormat() { return QStringLiteral("hh:nn - d. m. yy"); }
 
     // The sample of the current moment (clock(), QDateTime::currentDateTime
-    // unless a test sets it) in format, in the user's locale (QLocale()).
+    // unless a test sets it) in format, in textLocale.
     QString sample(const QString &format) const;
     std::function<QDateTime()> clock;
+    // The names of days and months and the separators of the inserted text:
+    // the user's own locale, whatever the language of the interface.
+    QLocale textLocale = QLocale::system();
 
     // Shows the dialog modally, centred over its owner the first time.
     int ShowModal();

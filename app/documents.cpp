@@ -82,7 +82,12 @@ void TForm1::InsertText(const QString &text, int back)
 
 void TForm1::documentAdded(Editor *editor, const QString &path)
 {
-    connect(editor, &Editor::changed, this, &TForm1::zmena);
+    // A document changed behind the current one (a reload) is no news for the
+    // status bar, which shows the current document's state.
+    connect(editor, &Editor::changed, this, [this, editor] {
+        if (editor == currentEditor())
+            zmena();
+    });
     connect(editor, &Editor::keyReleased, this, &TForm1::pohyb);
     connect(editor, &Editor::keyTyped, this, &TForm1::klavesa);
     connect(editor, &Editor::leftClicked, this, &TForm1::klik);

@@ -49,21 +49,6 @@ void TForm1::openColorPickerForField(int fieldCode)
     m_colorChoice->showForField(modal ? modal : this, fieldCode);
 }
 
-void TForm1::barva_move(ColorSwatch *Sender)
-{
-    m_colorChoice->barva_move(Sender);
-}
-
-void TForm1::barva()
-{
-    m_colorChoice->barva();
-}
-
-void TForm1::color_exit()
-{
-    m_colorChoice->color_exit();
-}
-
 // ---- Quick inserts ---------------------------------------------------------
 
 void TForm1::replaceSelectionInCurrent(const QString &text)

@@ -5,6 +5,7 @@
 
 #include "platform/messages.h"
 #include "platform/messagetexts.h"
+#include "platform/starthint.h"
 #include "platform/tabstrip.h"
 #include "platform/toolwindows.h"
 #include "settings/filemask.h"
@@ -40,6 +41,15 @@ void TForm1::setupSettings()
     m_recentFiles = new RecentFiles(
         m_menu.Otevtposledn1, [this](const QString &path) { return FindTab(path) != -1; }, this);
     connect(m_recentFiles, &RecentFiles::chosen, this, &TForm1::openFile);
+
+    // The empty page area offers what starts work.
+    m_startHint = new StartHint;
+    m_startHint->addCommand(QStringLiteral("Nový"), m_menu.Przdn1);
+    m_startHint->addCommand(QStringLiteral("Otevřít"), m_menu.Otevt1);
+    m_startHint->setRecentFiles([this] { return m_recentFiles->list(); });
+    connect(m_startHint, &StartHint::recentChosen, this, &TForm1::openFile);
+    m_tabs->setEmptyPage(m_startHint);
+    connect(m_menu.Otevtposledn1, &QMenu::aboutToShow, this, &TForm1::Otevtposledn1Click);
 }
 
 void TForm1::createForm5()
@@ -145,17 +155,12 @@ void TForm1::appendToReopenList(const QString &path)
 
 void TForm1::HistoryAdd(const QString &path)
 {
-    m_recentFiles->HistoryAdd(path);
+    m_recentFiles->add(path);
 }
 
 void TForm1::Otevtposledn1Click()
 {
-    m_recentFiles->Otevtposledn1Click();
-}
-
-void TForm1::history_open(QAction *sender)
-{
-    m_recentFiles->history_open(sender);
+    m_recentFiles->prepareMenu();
 }
 
 // ---- Left panel ------------------------------------------------------------------
@@ -165,26 +170,6 @@ void TForm1::Panelprojektu1Click()
     const bool v = !m_menu.Panelprojektu1->isChecked();
     m_menu.Panelprojektu1->setChecked(v);
     m_leftPanel->setShown(v);
-}
-
-void TForm1::Splitter1CanResize(int newSize, bool &accept)
-{
-    m_leftPanel->Splitter1CanResize(newSize, accept);
-}
-
-void TForm1::Panel1Resize()
-{
-    m_leftPanel->Panel1Resize();
-}
-
-void TForm1::Panel2Resize()
-{
-    m_leftPanel->Panel2Resize();
-}
-
-void TForm1::Panel3Resize()
-{
-    m_leftPanel->Panel3Resize();
 }
 
 void TForm1::applyFileMask()

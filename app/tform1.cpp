@@ -384,29 +384,9 @@ void TForm1::openElementDatabase()
     m_pickList->setDatabase(m_syntaxIni);
 }
 
-void TForm1::Timer1Timer()
-{
-    m_pickList->Timer1Timer();
-}
-
 void TForm1::HTMLtag1Click()
 {
     m_pickList->show(PickList::Mode::Menu);
-}
-
-bool TForm1::ListBox1KeyPress(QChar key)
-{
-    return m_pickList->ListBox1KeyPress(key);
-}
-
-void TForm1::ListBox1DblClick()
-{
-    m_pickList->ListBox1DblClick();
-}
-
-void TForm1::ListBox1Exit()
-{
-    m_pickList->ListBox1Exit();
 }
 
 QStringList TForm1::elementNames() const

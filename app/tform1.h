@@ -26,7 +26,6 @@
 #include <QStringList>
 
 class ColorChoice;
-class ColorSwatch;
 class Editor;
 class ElementDatabase;
 class EditingMoves;
@@ -38,6 +37,7 @@ class ProgramSettings;
 class QHBoxLayout;
 class QLabel;
 class RecentFiles;
+class StartHint;
 class TabStrip;
 class TemplateMenu;
 class TForm3;
@@ -65,6 +65,7 @@ public:
     // ---- Document set (its steps in DocumentSet) -----------------------
     DocumentSet *documents() const { return m_documents; }
     TabStrip *TabControl1() const { return m_tabs; }
+    StartHint *startHint() const { return m_startHint; }
     int tabIndex() const override;
     void setTabIndex(int i) override;
     int documentCount() const override;
@@ -194,12 +195,7 @@ public:
     ElementDatabase *SyntaxIni() const { return m_syntaxIni; }
     // The tag pick list at the right edge.
     PickList *pickList() const { return m_pickList; }
-    void Timer1Timer();
     void HTMLtag1Click();
-    // Handles Enter, Esc and Space; false leaves the key to the list.
-    bool ListBox1KeyPress(QChar key);
-    void ListBox1DblClick();
-    void ListBox1Exit();
     // Writes text into the element dialog's field named by a field code
     // (div 10000: 0 edit box, 1 combo box; mod 10000: 1-based index) and gives
     // that field the focus; false when the code names no field.
@@ -214,9 +210,6 @@ public:
     void openColorPickerForField(int fieldCode) override;
     ColorChoice *colorChoice() const { return m_colorChoice; }
     void Barvu1Click();
-    void barva_move(ColorSwatch *Sender);
-    void barva();
-    void color_exit();
     // Quick inserts: each replaces the current selection.
     void Enterbr1Click();
     void Pevnoumezeru1Click();
@@ -246,15 +239,10 @@ public:
     // Recent files: full paths, the most recent first, and one menu item each.
     const RecentFiles *recentFiles() const { return m_recentFiles; }
     void Otevtposledn1Click();
-    void history_open(QAction *sender);
 
     // The left file panel.
     FilePanel *leftPanel() const { return m_leftPanel; }
     void Panelprojektu1Click();
-    void Splitter1CanResize(int newSize, bool &accept);
-    void Panel1Resize();
-    void Panel2Resize();
-    void Panel3Resize();
     void FileListBox1DblClick();
 
     // ---- Templates and tools (tools/, the commands in toolcommands.cpp) ---
@@ -267,10 +255,8 @@ public:
     void sablona(QAction *item);
     void Uloitjakoablonu1Click();
     void InternetExplorer1Click();
-    // The templates beside the program, and those of the user's own data
-    // folder (used where the program's folder cannot be written).
+    // The templates beside the program.
     QString templatesDir() const;
-    QString userTemplatesDir() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -280,6 +266,8 @@ private:
     void connectMenu();
     void buildStatusBar();
     void showCaretPosition();
+    // Hands file to the program that shows pages; says so when none starts.
+    void showInBrowser(const QString &file);
 
     // DocumentSetHost
     void documentAdded(Editor *editor, const QString &path) override;
@@ -322,6 +310,7 @@ private:
     TemplateMenu *m_templateMenu = nullptr;
     FilePanel *m_leftPanel = nullptr;
     RecentFiles *m_recentFiles = nullptr;
+    StartHint *m_startHint = nullptr;
 
     TForm2 *m_form2 = nullptr;
     TForm3 *m_form3 = nullptr;

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QPointer>
 #include <QUrl>
 
 void TForm1::setupTools()
@@ -36,11 +37,6 @@ void TForm1::createForm3()
 QString TForm1::templatesDir() const
 {
     return m_templateMenu->templatesDir();
-}
-
-QString TForm1::userTemplatesDir() const
-{
-    return m_templateMenu->userTemplatesDir();
 }
 
 // ---- Templates --------------------------------------------------------------
@@ -95,7 +91,7 @@ void TForm1::InternetExplorer1Click()
         if (editor->modified() && messages::confirmYesNo(this, texts::UnsavedChangesSave))
             Uloit1Click();
         // What opens is the file as it is on disk.
-        opener::open(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        showInBrowser(QFileInfo(path).absoluteFilePath());
         return;
     }
     QByteArray bytes;
@@ -109,7 +105,18 @@ void TForm1::InternetExplorer1Click()
         messages::reportSystemError(this, problem);
         return;
     }
-    opener::open(QUrl::fromLocalFile(written));
+    showInBrowser(written);
+}
+
+void TForm1::showInBrowser(const QString &file)
+{
+    const QPointer<TForm1> window(this);
+    const auto failed = [window, file] {
+        if (window)
+            messages::error(window, texts::noProgramForPage(file));
+    };
+    if (!opener::open(QUrl::fromLocalFile(file), failed))
+        failed();
 }
 
 // ---- About box ------------------------------------------------------------------

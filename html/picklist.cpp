@@ -14,7 +14,7 @@
 
 namespace {
 
-// Hands the list's Enter, Esc and Space to ListBox1KeyPress before the list
+// Hands the list's Enter, Esc and Space to handleKey before the list
 // acts on them itself.
 class PickListKeys : public QObject
 {
@@ -34,7 +34,7 @@ protected:
             c = QChar(keychar::Escape);
         else if (key->text().size() == 1)
             c = key->text().at(0);
-        return !c.isNull() && m_pickList->ListBox1KeyPress(c);
+        return !c.isNull() && m_pickList->handleKey(c);
     }
 
 private:
@@ -55,68 +55,67 @@ QStringList sortedNames(QStringList names)
 } // namespace
 
 PickList::PickList(QWidget *listParent, PickListHost &host)
-    : QObject(listParent), m_host(host), ListBox1(new QListWidget(listParent)),
-      Timer1(new QTimer(this))
+    : QObject(listParent), m_host(host), m_list(new QListWidget(listParent)),
+      m_delay(new QTimer(this))
 {
-    Timer1->setInterval(1000);
-    Timer1->setSingleShot(true);
-    connect(Timer1, &QTimer::timeout, this, &PickList::Timer1Timer);
+    m_delay->setInterval(1000);
+    m_delay->setSingleShot(true);
+    connect(m_delay, &QTimer::timeout, this, &PickList::delayElapsed);
 
-    ListBox1->setFixedWidth(91);
-    ListBox1->setUniformItemSizes(true);
-    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBox1->hide();
-    ListBox1->installEventFilter(new PickListKeys(this));
-    connect(ListBox1, &QListWidget::itemDoubleClicked, this, &PickList::ListBox1DblClick);
+    m_list->setFixedWidth(91);
+    m_list->setUniformItemSizes(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->hide();
+    m_list->installEventFilter(new PickListKeys(this));
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &PickList::openElementDialog);
     // The list hides when the focus moves elsewhere in its window; the
     // element dialog or another program taking the activation leaves it up.
     // Bound to the list, not to this object: focus moves while the window is
     // being destroyed.
-    connect(qApp, &QApplication::focusChanged, ListBox1,
-            [list = ListBox1](QWidget *, QWidget *now) {
-                if (list->isVisible() && now && now != list && now->window() == list->window())
-                    list->hide(); // ListBox1Exit
-            });
+    connect(qApp, &QApplication::focusChanged, m_list, [list = m_list](QWidget *, QWidget *now) {
+        if (list->isVisible() && now && now != list && now->window() == list->window())
+            list->hide(); // as hideList does
+    });
 }
 
 void PickList::setDelay(int ms)
 {
-    Timer1->setInterval(ms);
+    m_delay->setInterval(ms);
 }
 
 bool PickList::delayRunning() const
 {
-    return Timer1->isActive();
+    return m_delay->isActive();
 }
 
 void PickList::keyTyped(QChar key)
 {
-    Timer1->stop();
-    ListBox1->hide();
+    m_delay->stop();
+    m_list->hide();
     if (key == QLatin1Char('<'))
-        Timer1->start();
+        m_delay->start();
 }
 
 void PickList::show(Mode mode)
 {
-    ListBox1->clear();
-    ListBox1->addItems(sortedNames(m_database->readSections()));
-    for (int i = 0; i < ListBox1->count(); ++i)
-        ListBox1->item(i)->setSizeHint(QSize(0, 13));
-    ListBox1->show();
-    ListBox1Tag = mode;
-    ListBox1->setFocus(Qt::OtherFocusReason);
+    m_list->clear();
+    m_list->addItems(sortedNames(m_database->readSections()));
+    for (int i = 0; i < m_list->count(); ++i)
+        m_list->item(i)->setSizeHint(QSize(0, 13));
+    m_list->show();
+    m_mode = mode;
+    m_list->setFocus(Qt::OtherFocusReason);
     // A hidden list keeps the scroll position of its last showing.
-    ListBox1->scrollToTop();
-    if (ListBox1->count() > 0) {
-        ListBox1->setCurrentRow(0);
-        ListBox1->scrollToItem(ListBox1->item(0));
+    m_list->scrollToTop();
+    if (m_list->count() > 0) {
+        m_list->setCurrentRow(0);
+        m_list->scrollToItem(m_list->item(0));
     }
 }
 
-void PickList::Timer1Timer()
+void PickList::delayElapsed()
 {
-    Timer1->stop();
+    m_delay->stop();
     // With no document left, or while a modal dialog is up, there is nowhere
     // the list could insert, so it stays hidden.
     if (!m_host.currentEditor() || QApplication::activeModalWidget())
@@ -124,19 +123,19 @@ void PickList::Timer1Timer()
     show(Mode::Typed);
 }
 
-bool PickList::ListBox1KeyPress(QChar key)
+bool PickList::handleKey(QChar key)
 {
     switch (key.unicode()) {
     case keychar::Enter: {
         const QString name = selectedName();
         Editor *editor = m_host.currentEditor();
         if (name.isEmpty() || !editor) {
-            ListBox1Exit();
+            hideList();
             return true;
         }
         const bool endTag = m_database->readBool(name, QStringLiteral("endtag"), false);
         const QString endText = QStringLiteral("</") + name + QLatin1Char('>');
-        if (ListBox1Tag == Mode::Typed) {
+        if (m_mode == Mode::Typed) {
             if (endTag)
                 m_host.InsertText(name + QLatin1Char('>') + endText, int(endText.size()));
             else
@@ -155,33 +154,33 @@ bool PickList::ListBox1KeyPress(QChar key)
         if (Editor *editor = m_host.currentEditor())
             editor->setFocus(Qt::OtherFocusReason);
         else
-            ListBox1Exit();
+            hideList();
         return true;
     case keychar::Space:
-        ListBox1DblClick();
+        openElementDialog();
         return true;
     default:
         return false;
     }
 }
 
-void PickList::ListBox1DblClick()
+void PickList::openElementDialog()
 {
     const QString name = selectedName();
     if (name.isEmpty() || !m_host.currentEditor()) {
-        ListBox1Exit();
+        hideList();
         return;
     }
     m_dialog->otevriseznam(name);
     const int result = m_dialog->exec();
     // Closing the dialog handed the focus to the editor.
-    if (QApplication::focusWidget() != ListBox1)
-        ListBox1Exit();
+    if (QApplication::focusWidget() != m_list)
+        hideList();
     Editor *editor = m_host.currentEditor();
     if (result != QDialog::Accepted || !editor)
         return;
     const QString text = m_dialog->ElementText;
-    if (ListBox1Tag == Mode::Typed) {
+    if (m_mode == Mode::Typed) {
         m_host.InsertText(text, m_dialog->CaretBack);
         return;
     }
@@ -196,13 +195,13 @@ void PickList::ListBox1DblClick()
     }
 }
 
-void PickList::ListBox1Exit()
+void PickList::hideList()
 {
-    ListBox1->hide();
+    m_list->hide();
 }
 
 QString PickList::selectedName() const
 {
-    const QListWidgetItem *item = ListBox1->currentItem();
+    const QListWidgetItem *item = m_list->currentItem();
     return item && item->isSelected() ? item->text() : QString();
 }

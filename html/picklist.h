@@ -42,12 +42,12 @@ public:
     // The list is a hidden child of listParent; the window puts it in its layout.
     PickList(QWidget *listParent, PickListHost &host);
 
-    QListWidget *list() const { return ListBox1; }
+    QListWidget *list() const { return m_list; }
     // The element database whose names the list shows, and the element dialog
     // its Space and double click open; both are given before the list is used.
     void setDatabase(const ElementDatabase *database) { m_database = database; }
     void setElementDialog(TForm2 *dialog) { m_dialog = dialog; }
-    Mode mode() const { return ListBox1Tag; }
+    Mode mode() const { return m_mode; }
 
     // How long after a typed "<" the list opens; one second unless changed.
     void setDelay(int ms);
@@ -59,19 +59,21 @@ public:
     // Fills and shows the list in a mode, with the focus and the first name selected.
     void show(Mode mode);
 
-    void Timer1Timer();
     // Handles Enter, Esc and Space; false leaves the key to the list.
-    bool ListBox1KeyPress(QChar key);
-    void ListBox1DblClick();
-    void ListBox1Exit();
+    bool handleKey(QChar key);
 
 private:
+    // The delay after "<" is over: the list opens.
+    void delayElapsed();
+    // Space or a double click: the element dialog for the selected name.
+    void openElementDialog();
+    void hideList();
     QString selectedName() const;
 
     PickListHost &m_host;
     const ElementDatabase *m_database = nullptr;
     TForm2 *m_dialog = nullptr;
-    QListWidget *ListBox1;
-    QTimer *Timer1;
-    Mode ListBox1Tag = Mode::Typed;
+    QListWidget *m_list;
+    QTimer *m_delay;
+    Mode m_mode = Mode::Typed;
 };

@@ -97,7 +97,8 @@ TForm2::TForm2(QWidget *owner, ElementDialogHost &host, const ElementDatabase &d
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Storno"), this);
     Button2->setGeometry(88, 248, 75, 25);
-    Button2->setAutoDefault(false);
+    // Enter on a focused button presses that button; from a field it is "Vložit".
+    Button2->setAutoDefault(true);
 
     ListBox1 = new QListWidget(this);
     ListBox1->setGeometry(186, 257, 88, 18);
@@ -226,7 +227,7 @@ QPushButton *TForm2::addWizardButton(QWidget *field, int fieldCode, elementdef::
 {
     auto *button = new QPushButton(QStringLiteral("..."), rowsPanel);
     button->setGeometry(field->x() + field->width() + 3, field->y(), 20, 21);
-    button->setAutoDefault(false);
+    button->setAutoDefault(true);
     button->setProperty("fieldCode", fieldCode);
     if (wizard == Wizard::Colour)
         connect(button, &QPushButton::clicked, this, [this, fieldCode] { wiz_barva(fieldCode); });

@@ -9,8 +9,10 @@
 
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -41,7 +43,7 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
 {
     m_format.lineBreak = textfile::platformLineBreak();
     m_view = new textengine::TextView(this);
-    m_view->setDocument(&m_document);
+    m_view->setCore(&m_core);
     m_view->setFont(editorFont(standardPointSize));
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -52,11 +54,12 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_view);
     setFocusProxy(m_view);
 
-    connect(&m_document, &textengine::TextDocument::changed, this, [this] {
+    // The flag is right before anyone hears of the change.
+    connect(&m_core, &textengine::EditingCore::textChanged, this, [this] {
         if (!m_loading)
-            m_modified = true;
+            m_modified = m_core.historyDepth() == 1 || !m_core.isClean();
+        Q_EMIT changed();
     });
-    connect(m_view, &textengine::TextView::textChanged, this, &Editor::changed);
     connect(m_view, &textengine::TextView::keyReleased, this, &Editor::keyReleased);
     connect(m_view, &textengine::TextView::leftButtonReleased, this, &Editor::leftClicked);
 
@@ -95,7 +98,7 @@ Editor::~Editor()
 
 int Editor::selStart() const
 {
-    return int(m_view->selectionStart());
+    return int(m_core.selectionStart());
 }
 
 void Editor::setSelStart(int offset)
@@ -105,31 +108,30 @@ void Editor::setSelStart(int offset)
 
 int Editor::selLength() const
 {
-    return int(m_view->selectionEnd() - m_view->selectionStart());
+    return int(m_core.selectionEnd() - m_core.selectionStart());
 }
 
 void Editor::setSelLength(int length)
 {
-    const qsizetype start = m_view->selectionStart();
+    const qsizetype start = m_core.selectionStart();
     m_view->setSelection(start, start + qMax(0, length));
 }
 
 void Editor::replaceSelection(const QString &text)
 {
-    m_view->insertText(text);
+    // With one level of undo the program's insertions cannot be undone.
+    m_core.insert(text, textengine::EditKind::Insertion);
     m_view->ensureCursorVisible();
-    // Insertions made by the program's commands cannot be undone.
-    m_view->clearUndo();
 }
 
 bool Editor::hasSelection() const
 {
-    return m_view->hasSelection();
+    return m_core.hasSelection();
 }
 
 QPoint Editor::caretPos() const
 {
-    const qsizetype end = m_view->selectionEnd();
+    const qsizetype end = m_core.selectionEnd();
     const qsizetype line = m_document.lineOfOffset(end);
     return QPoint(int(end - m_document.lineStart(line)), int(line));
 }
@@ -216,22 +218,56 @@ void Editor::load(QString text, const textfile::Format &format)
     m_format = format;
     m_document.setText(std::move(text));
     m_loading = false;
-    m_modified = false;
-    m_view->clearUndo();
+    setModified(false);
+    m_core.clearHistory();
     m_view->setCursorPosition(0);
+}
+
+void Editor::setModified(bool modified)
+{
+    m_modified = modified;
+    if (modified)
+        m_core.forgetClean();
+    else
+        m_core.markClean();
 }
 
 void Editor::undoOnce()
 {
-    if (m_view->isRedoAvailable())
-        m_view->redo();
-    else if (m_view->isUndoAvailable())
-        m_view->undo();
+    if (m_core.historyDepth() == 1 && m_core.canRedo())
+        m_core.redo();
+    else if (m_core.canUndo())
+        m_core.undo();
+    m_view->ensureCursorVisible();
 }
 
 bool Editor::canUndo() const
 {
-    return m_view->isUndoAvailable() || m_view->isRedoAvailable();
+    return m_core.canUndo() || (m_core.historyDepth() == 1 && m_core.canRedo());
+}
+
+void Editor::setHistoryDepth(int steps)
+{
+    m_core.setHistoryDepth(steps);
+}
+
+void Editor::redo()
+{
+    if (m_core.historyDepth() > 1 && m_core.canRedo()) {
+        m_core.redo();
+        m_view->ensureCursorVisible();
+    }
+}
+
+bool Editor::canRedo() const
+{
+    return m_core.historyDepth() > 1 && m_core.canRedo();
+}
+
+void Editor::applyEdit(const textengine::TextEdit &edit)
+{
+    m_core.apply(edit);
+    m_view->ensureCursorVisible();
 }
 
 void Editor::copy()
@@ -318,7 +354,7 @@ void Editor::markTags()
 {
     QList<tagscan::TagSpan> tags;
     if (m_highlighting && markup()) {
-        const tagscan::MatchedTag m = tagscan::matchingTag(m_document, m_view->cursorPosition());
+        const tagscan::MatchedTag m = tagscan::matchingTag(m_document, m_core.position());
         for (const tagscan::TagSpan &t : {m.tag, m.match})
             if (t.isValid())
                 tags.append(t);
@@ -387,7 +423,7 @@ void Editor::paintGutter(QPainter &painter, const QRect &rect)
     painter.setFont(font);
     const QFontMetricsF metrics(font);
     const qreal right = width - metrics.horizontalAdvance(u'9') * 0.75;
-    const qsizetype current = m_document.lineOfOffset(m_view->cursorPosition());
+    const qsizetype current = m_document.lineOfOffset(m_core.position());
     const qsizetype first = m_view->firstVisibleLine();
     const qsizetype last = std::min(m_document.lineCount() - 1, first + m_view->visibleLineCount());
     for (qsizetype line = first; line <= last; ++line) {
@@ -418,7 +454,7 @@ void Editor::setZoom(int steps)
 
 QString Editor::selectedText() const
 {
-    return m_view->selectedText();
+    return m_core.selectedText();
 }
 
 void Editor::showMatch(const textengine::SearchMatch &match)
@@ -436,24 +472,24 @@ void Editor::showMatch(const textengine::SearchMatch &match)
 
 textengine::SearchMatch Editor::findNext(const textengine::TextSearch &search)
 {
-    const qsizetype start = m_view->selectionStart();
+    const qsizetype start = m_core.selectionStart();
     const textengine::SearchMatch found =
-        search.findNextFromSelection(m_document, start, m_view->selectionEnd() - start);
+        search.findNextFromSelection(m_document, start, m_core.selectionEnd() - start);
     showMatch(found);
     return found;
 }
 
 textengine::SearchMatch Editor::findPrevious(const textengine::TextSearch &search)
 {
-    const textengine::SearchMatch found = search.findPrevious(m_document, m_view->selectionStart());
+    const textengine::SearchMatch found = search.findPrevious(m_document, m_core.selectionStart());
     showMatch(found);
     return found;
 }
 
 bool Editor::replaceSelectedMatch(const textengine::TextSearch &search, const QString &replacement)
 {
-    const qsizetype start = m_view->selectionStart();
-    const qsizetype end = m_view->selectionEnd();
+    const qsizetype start = m_core.selectionStart();
+    const qsizetype end = m_core.selectionEnd();
     const std::optional<QString> text =
         search.replacementFor(m_document, {start, end - start, false}, replacement);
     if (!text)
@@ -484,7 +520,7 @@ void Editor::goToLine(int line)
 
 tagscan::StartTag Editor::startTagAtCaret() const
 {
-    return tagscan::startTagAt(m_document, m_view->cursorPosition());
+    return tagscan::startTagAt(m_document, m_core.position());
 }
 
 void Editor::replaceRange(int offset, int length, const QString &text, int caret)
@@ -559,6 +595,8 @@ bool Editor::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     if (watched == m_view && event->type() == QEvent::KeyPress)
         return !beforeKey(static_cast<QKeyEvent *>(event));
+    if (watched == m_view && event->type() == QEvent::InputMethod && !m_committing)
+        return !beforeInputMethod(static_cast<QInputMethodEvent *>(event));
     if (watched == m_view->viewport() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {
@@ -597,19 +635,48 @@ bool Editor::beforeKey(QKeyEvent *event)
         Q_EMIT keyTyped(QChar(keychar::Enter));
         return true;
     }
-    // Delete carries the text U+007F on X11, though it types no character.
+    // Delete carries the text U+007F on X11, though it types no character;
+    // a key with Ctrl, Alt or Meta types nothing (on X11 Alt+U carries "u").
     const QString typed = event->text();
-    if (!typed.isEmpty() && event->key() != Qt::Key_Delete && typed.at(0) != QChar(0x7f))
+    const bool command =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (!typed.isEmpty() && !command && event->key() != Qt::Key_Delete &&
+        typed.at(0) != QChar(0x7f))
         Q_EMIT keyTyped(typed.at(0));
     return true;
+}
+
+bool Editor::beforeInputMethod(QInputMethodEvent *event)
+{
+    const QString commit = event->commitString();
+    if (commit.isEmpty() || event->replacementStart() != 0 || event->replacementLength() != 0)
+        return true;
+    // Each committed character (a dead key's letter, the several characters an
+    // input method commits at once) goes the way of a typed key: reported,
+    // then typed as a character of its own. The preedit that comes with the
+    // commit comes with its last character.
+    QPointer<Editor> alive(this);
+    for (qsizetype at = 0; at < commit.size();) {
+        const qsizetype length = commit.at(at).isHighSurrogate() && at + 1 < commit.size() ? 2 : 1;
+        const bool last = at + length >= commit.size();
+        Q_EMIT keyTyped(commit.at(at));
+        if (!alive || !m_view)
+            return false;
+        QInputMethodEvent piece(last ? event->preeditString() : QString(),
+                                last ? event->attributes() : QList<QInputMethodEvent::Attribute>());
+        piece.setCommitString(commit.mid(at, length));
+        m_committing = true;
+        QCoreApplication::sendEvent(m_view, &piece);
+        m_committing = false;
+        at += length;
+    }
+    event->accept();
+    return false;
 }
 
 void Editor::setTopMargin(int pixels)
 {
     layout()->setContentsMargins(0, pixels, 0, 0);
-    // At once, so that textRect() says where the text is now: a bar placed
-    // by the text's old place would stand above the editor, out of sight.
-    layout()->activate();
 }
 
 QRect Editor::textRect() const

@@ -10,8 +10,9 @@
 //
 // Events, in the order a caller can rely on:
 // - keyTyped(c) for a key that types a character (Enter and Shift+Enter as
-//   CR), emitted before the editor handles the key; Delete, Ctrl+Enter and
-//   keys that type nothing emit nothing;
+//   CR), emitted before the editor handles the key, and for each character an
+//   input method commits, before it is typed; Delete, keys with Ctrl, Alt or
+//   Meta and keys that type nothing emit nothing;
 // - changed() after the text changed, for whatever reason, with the caret
 //   already after the change;
 // - keyReleased() after any key is released; leftClicked() after the left
@@ -20,10 +21,12 @@
 //   the user: steps > 0); the editor's own zoom is the caller's to change.
 
 #include "platform/textfile.h"
+#include "textengine/editingcore.h"
 #include "textengine/highlighting.h"
 #include "textengine/search.h"
 #include "textengine/tagscan.h"
 #include "textengine/textdocument.h"
+#include "textengine/textedit.h"
 
 #include <QList>
 #include <QPoint>
@@ -84,11 +87,24 @@ public:
     const textfile::Format &fileFormat() const { return m_format; }
 
     bool modified() const { return m_modified; }
-    void setModified(bool modified) { m_modified = modified; }
+    // Clearing it marks the text as the saved one.
+    void setModified(bool modified);
 
-    // One level of undo: undoes the last edit; used again it brings the edit back.
+    // One level of undo: undoes the last edit; used again it brings the edit
+    // back. With a deeper history it undoes one step.
     void undoOnce();
     bool canUndo() const;
+    // The undo history: one level at first. With more steps (at least 2)
+    // undoOnce and redo walk back and forth through them, the program's
+    // insertions (replaceSelection) are steps too, and the modified flag
+    // follows the history: back at the saved text it is clear again.
+    void setHistoryDepth(int steps);
+    int historyDepth() const { return m_core.historyDepth(); }
+    void redo();
+    bool canRedo() const;
+    // A change of several replacements as one edit that one undo takes back;
+    // the selection becomes the edit's selectionAfter.
+    void applyEdit(const textengine::TextEdit &edit);
 
     // The clipboard and the selection. Paste does nothing when the clipboard
     // holds no text.
@@ -193,6 +209,7 @@ protected:
 private:
     // False when the key is taken here and must not reach the text area.
     bool beforeKey(QKeyEvent *event);
+    bool beforeInputMethod(QInputMethodEvent *event);
     void applyHighlighter();
     void applyColours();
     void updateGutterWidth();
@@ -201,11 +218,13 @@ private:
     bool markup() const;
 
     textengine::TextDocument m_document;
+    textengine::EditingCore m_core{&m_document};
     textengine::TextView *m_view = nullptr;
     textfile::Format m_format;
     bool m_modified = false;
     bool m_loading = false;
     bool m_forwarding = false;
+    bool m_committing = false;
 
     const textengine::Highlighter *m_languageHighlighter = nullptr;
     bool m_highlighting = true;

@@ -244,16 +244,18 @@ inline QString settingsUnreadable(const QString &reason)
 {
     return QStringLiteral("Soubor nelze přečíst (%1); program ho proto nepřepíše.").arg(reason);
 }
-// Line number line of the settings file, text, is none of the lines the file
-// may hold.
+// Most lines of the settings file are none of the lines the file may hold;
+// line number line, text, is the first of them.
 inline QString settingsForeignLine(qsizetype line, const QString &text)
 {
-    return QStringLiteral("Soubor obsahuje řádek, který není oddílem, klíčem, komentářem ani "
-                          "prázdným řádkem (řádek %1: „%2“); program ho proto nepřepíše, aby "
-                          "z něj nic neztratil.")
+    return QStringLiteral("Soubor není souborem nastavení: většina jeho řádků není oddílem, "
+                          "klíčem, komentářem ani prázdným řádkem (řádek %1: „%2“); program ho "
+                          "proto nepřepíše.")
         .arg(line)
         .arg(text);
 }
+inline const QString SettingsNotOwnFile =
+    QStringLiteral("Soubor není obyčejným souborem, který patří vám; program ho proto nepřepíše.");
 inline QString settingsValueWithBreak(const QString &section, const QString &key)
 {
     return QStringLiteral("Hodnotu s koncem řádku nelze zapsat do souboru nastavení (oddíl %1, "
@@ -277,6 +279,13 @@ inline const QString TemplateNeedsRestart =
 inline const QString TemplatesFolderReadOnly = QStringLiteral("Do složky šablon nelze zapisovat.");
 inline const QString TemplatesFolderUnusable =
     QStringLiteral("Složku šablon nelze vytvořit ani do ní zapisovat.");
+// No program could be started to show the page in file; the user can open it by hand.
+inline QString noProgramForPage(const QString &file)
+{
+    return QStringLiteral("Nepodařilo se spustit žádný program, který by stránku zobrazil.\n"
+                          "Otevřete ji v prohlížeči ručně, je uložena v souboru:\n") +
+           file;
+}
 inline const QString PreviewFolderNotPrivate =
     QStringLiteral("Složka pro náhled není vaše soukromá složka, náhled do ní nebude zapsán.");
 inline const QString PreviewNotYourFile =

@@ -185,9 +185,22 @@ void TabStrip::setBottomBar(QWidget *bar)
     layout()->addWidget(bar);
 }
 
+void TabStrip::setEmptyPage(QWidget *page)
+{
+    m_emptyPage = page;
+    page->setParent(this);
+    // In the page area's place, before anything below it.
+    static_cast<QVBoxLayout *>(layout())->insertWidget(2, page, 1);
+    highlight();
+}
+
 void TabStrip::highlight()
 {
     for (int i = 0; i < m_buttons.size(); ++i)
         m_buttons[i]->setChecked(i == m_index);
     m_tabRow->setVisible(!m_buttons.isEmpty());
+    if (m_emptyPage) {
+        m_pages->setVisible(!m_buttons.isEmpty());
+        m_emptyPage->setVisible(m_buttons.isEmpty());
+    }
 }

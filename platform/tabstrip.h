@@ -34,6 +34,8 @@ public:
     QAbstractButton *tabButton(int i) const;
     // A bar below the page area, as wide as it (shown and hidden by its owner).
     void setBottomBar(QWidget *bar);
+    // What stands in the page area while there is no tab.
+    void setEmptyPage(QWidget *page);
 
 Q_SIGNALS:
     void changed();
@@ -50,4 +52,5 @@ private:
     int m_index = -1;
     QWidget *m_tabRow;
     QStackedWidget *m_pages;
+    QWidget *m_emptyPage = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 
 FileChangedBar::FileChangedBar(Editor *editor) : QFrame(editor), m_editor(editor)
@@ -54,7 +55,11 @@ void FileChangedBar::dismiss()
 
 bool FileChangedBar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_editor && event->type() == QEvent::Resize && !isHidden())
+    // A hidden editor (a document in another tab) lays its text out only when
+    // it shows; the text's place is known after its children have shown.
+    if (watched == m_editor && !isHidden() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+         event->type() == QEvent::LayoutRequest))
         place();
     return QFrame::eventFilter(watched, event);
 }
@@ -63,6 +68,9 @@ void FileChangedBar::place()
 {
     const int height = sizeHint().height();
     m_editor->setTopMargin(height);
+    // The margin moves the text down at once, not at the next pass of the
+    // event loop: the bar is placed against where the text now is.
+    m_editor->layout()->activate();
     // As wide as the text below it; the scroll bar keeps its place at the side.
     const QRect text = m_editor->textRect();
     setGeometry(text.x(), text.y() - height, text.width(), height);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds Kalto from scratch and runs every test: once
-# in a normal build with warnings as errors, once built with AddressSanitizer
-# and UndefinedBehaviorSanitizer so that memory faults fail the run.
+# in the configuration users install (optimised, with debug information,
+# assertions off) with warnings as errors, once in a debug build with
+# AddressSanitizer and UndefinedBehaviorSanitizer so that memory faults fail
+# the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -14,14 +16,14 @@ echo "== Folder dependencies =="
 scripts/check-layers.sh
 
 run_suite() {
-  local dir=$1; shift
+  local dir=$1 type=$2; shift 2
   rm -rf "$dir"
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DKALTO_WERROR=ON "$@" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DKALTO_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
   (cd "$dir" && ctest --output-on-failure -j"$jobs")
 }
 
-echo "== Normal build =="
-run_suite build-test
+echo "== Release build (RelWithDebInfo) =="
+run_suite build-test RelWithDebInfo
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
-run_suite build-asan -DKALTO_SANITIZE=ON -DKALTO_BENCH=OFF
+run_suite build-asan Debug -DKALTO_SANITIZE=ON -DKALTO_BENCH=OFF

@@ -108,6 +108,19 @@ void IniDocument::classify(Line &line) const
     line.valueStart = qint32(eq + 1);
 }
 
+bool IniDocument::mostlyForeign() const
+{
+    qsizetype foreign = 0, filled = 0;
+    for (const Line &line : m_lines) {
+        if (line.kind == Kind::Blank)
+            continue;
+        ++filled;
+        if (line.kind == Kind::Foreign)
+            ++foreign;
+    }
+    return 2 * foreign > filled;
+}
+
 QString IniDocument::foreignText() const
 {
     if (m_foreignLine == 0)
@@ -239,7 +252,7 @@ void IniDocument::eraseSection(const QString &section)
     for (const Line &line : m_lines) {
         if (line.kind == Kind::Section)
             inside = sameName(nameOf(line), section);
-        if (!inside)
+        if (!inside || line.kind == Kind::Foreign)
             kept.push_back(line);
     }
     m_lines = std::move(kept);

@@ -6,10 +6,11 @@
 // of spaces and tabs and compared without letter case. Lines whose first
 // non-blank character is ";" or "#" are comments; lines of nothing but spaces,
 // tabs and NUL characters are blank. Any other line is foreign: it belongs to
-// no INI syntax, and a file that holds one must not be rewritten.
+// no INI syntax (a note typed into the file, say) and is never read as a key.
 //
 // Edits change only the lines they concern; every other line, comments and
-// foreign lines included, comes back from text() as it was read.
+// foreign lines included, comes back from text() as it was read. Erasing a
+// section keeps the foreign lines within it.
 
 #include <QList>
 #include <QPair>
@@ -26,6 +27,9 @@ public:
     // The first foreign line (1-based) and its text, or 0.
     qsizetype foreignLine() const { return m_foreignLine; }
     QString foreignText() const;
+    // Whether foreign lines are more than half of the lines that are not blank:
+    // then the text is plainly something else than settings.
+    bool mostlyForeign() const;
 
     // The value of the first such key in any occurrence of the section.
     bool value(const QString &section, const QString &key, QString &value) const;

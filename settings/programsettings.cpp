@@ -1,6 +1,7 @@
 #include "settings/programsettings.h"
 
 #include "platform/inivalue.h"
+#include "settings/history.h"
 #include "settings/settingsini.h"
 #include "settings/settingskeys.h"
 
@@ -55,7 +56,7 @@ void ProgramSettings::open(const QString &programDir)
     // Where another copy of the program runs too, its recent files and reopen
     // entries survive the rewrites of these lists at our close.
     m_ini->setListSection(settingskeys::AutoFiles, 0, true);
-    m_ini->setListSection(settingskeys::History, 1, false);
+    m_ini->setListSection(settingskeys::History, 1, false, history::maxEntries);
 }
 
 void ProgramSettings::close()
@@ -172,7 +173,20 @@ QStringList ProgramSettings::reopenList() const
         if (k >= 0 && k < n)
             entries.insert(k, it.value());
     }
-    return entries.values();
+    // A number missing between recorded entries is an empty entry, a blank
+    // document in its place. A corrupt count or number cannot make thousands
+    // of blank documents: past a limit the holes are skipped, and after the
+    // last entry there are none.
+    constexpr qint64 maxHoles = 100;
+    QStringList list;
+    qint64 next = 0, holes = 0;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        for (; next < it.key() && holes < maxHoles; ++next, ++holes)
+            list.append(QString());
+        list.append(it.value());
+        next = it.key() + 1;
+    }
+    return list;
 }
 
 void ProgramSettings::resetReopenList()

@@ -66,7 +66,8 @@ public:
     void setRecentFiles(const QStringList &paths);
 
     // The reopen list: the entries recorded below its count, in the order of
-    // their numbers, whatever the count claims.
+    // their numbers, a number missing between them as an empty entry (up to a
+    // limit), none after the last recorded one whatever the count claims.
     QStringList reopenList() const;
     void resetReopenList();
     void appendToReopenList(const QString &path);

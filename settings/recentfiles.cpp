@@ -10,67 +10,66 @@
 #include <QScreen>
 
 RecentFiles::RecentFiles(QMenu *menu, std::function<bool(const QString &)> isOpen, QObject *parent)
-    : QObject(parent), Otevtposledn1(menu), m_isOpen(std::move(isOpen))
+    : QObject(parent), m_menu(menu), m_isOpen(std::move(isOpen))
 {
-    connect(Otevtposledn1, &QMenu::aboutToShow, this, &RecentFiles::Otevtposledn1Click);
 }
 
 void RecentFiles::load(const QStringList &paths)
 {
-    HistoryList = paths;
-    rebuildHistoryItems();
+    m_paths = paths;
+    rebuildItems();
 }
 
-void RecentFiles::HistoryAdd(const QString &path)
+void RecentFiles::add(const QString &path)
 {
-    history::add(HistoryList, path);
-    rebuildHistoryItems();
+    history::add(m_paths, path);
+    rebuildItems();
 }
 
-void RecentFiles::rebuildHistoryItems()
+void RecentFiles::rebuildItems()
 {
     // An item may be the one whose click is being handled: it goes once that is over.
-    while (!HistoryItems.isEmpty()) {
-        QAction *item = HistoryItems.takeLast();
-        Otevtposledn1->removeAction(item);
+    while (!m_items.isEmpty()) {
+        QAction *item = m_items.takeLast();
+        m_menu->removeAction(item);
         item->deleteLater();
     }
-    for (int i = 0; i < HistoryList.size(); ++i) {
-        auto *item = new QAction(history::menuCaption(HistoryList.at(i)), Otevtposledn1);
+    for (int i = 0; i < m_paths.size(); ++i) {
+        auto *item = new QAction(history::menuCaption(m_paths.at(i)), m_menu);
         item->setData(i);
-        connect(item, &QAction::triggered, this, [this, item] { history_open(item); });
-        Otevtposledn1->addAction(item);
-        HistoryItems.append(item);
+        connect(item, &QAction::triggered, this, [this, item] { openItem(item); });
+        m_menu->addAction(item);
+        m_items.append(item);
     }
 }
 
-void RecentFiles::Otevtposledn1Click()
+void RecentFiles::prepareMenu()
 {
     QString base = QDir::currentPath();
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
     // A very long name is cut in its middle, whole in the item's tooltip.
-    const QFontMetrics fm(Otevtposledn1->font());
-    const QScreen *screen = Otevtposledn1->screen();
+    const QFontMetrics fm(m_menu->font());
+    const QScreen *screen = m_menu->screen();
     const int room = screen ? screen->availableGeometry().width() / 2 : 600;
-    Otevtposledn1->setToolTipsVisible(true);
-    for (int i = 0; i < HistoryItems.size() && i < HistoryList.size(); ++i) {
-        QAction *item = HistoryItems.at(i);
-        item->setText(history::relativeCaption(base, HistoryList.at(i)));
+    m_menu->setToolTipsVisible(true);
+    for (int i = 0; i < m_items.size() && i < m_paths.size(); ++i) {
+        QAction *item = m_items.at(i);
+        item->setText(history::relativeCaption(base, m_paths.at(i)));
         item->setToolTip(QString());
-        const QString shown = displaytext::visible(paths::relativePath(base, HistoryList.at(i)));
+        const QString shown = displaytext::visible(paths::relativePath(base, m_paths.at(i)));
         if (fm.horizontalAdvance(shown) > room) {
             item->setText(history::menuCaption(fm.elidedText(shown, Qt::ElideMiddle, room)));
             item->setToolTip(displaytext::wrapped(shown));
         }
-        item->setEnabled(!m_isOpen(HistoryList.at(i)));
+        item->setEnabled(!m_isOpen(m_paths.at(i)));
     }
 }
 
-void RecentFiles::history_open(QAction *sender)
+void RecentFiles::openItem(QAction *sender)
 {
     const int i = sender->data().toInt();
-    if (i < 0 || i >= HistoryList.size())
+    if (i < 0 || i >= m_paths.size())
         return;
-    Q_EMIT chosen(HistoryList.at(i));
+    Q_EMIT chosen(m_paths.at(i));
 }

@@ -18,25 +18,25 @@ public:
     // isOpen tells a file open in a document: its item is disabled.
     RecentFiles(QMenu *menu, std::function<bool(const QString &)> isOpen, QObject *parent);
 
-    const QStringList &list() const { return HistoryList; }
+    const QStringList &list() const { return m_paths; }
     // The list as the settings file keeps it, with its items.
     void load(const QStringList &paths);
 
-    void HistoryAdd(const QString &path);
-    // Before the menu shows: captions relative to the current folder, items of
-    // open files disabled.
-    void Otevtposledn1Click();
-    void history_open(QAction *sender);
+    void add(const QString &path);
+    // Before the menu shows (the window calls it): captions relative to the
+    // current folder, items of open files disabled.
+    void prepareMenu();
 
 Q_SIGNALS:
     // An item was clicked: the file to open.
     void chosen(const QString &path);
 
 private:
-    void rebuildHistoryItems();
+    void rebuildItems();
+    void openItem(QAction *sender);
 
-    QMenu *Otevtposledn1;
+    QMenu *m_menu;
     std::function<bool(const QString &)> m_isOpen;
-    QStringList HistoryList;
-    QList<QAction *> HistoryItems;
+    QStringList m_paths;
+    QList<QAction *> m_items;
 };

@@ -81,6 +81,10 @@ bool identify(const QString &path, SettingsIni::Snapshot &s)
         return false;
     }
     s.exists = true;
+    // Settings are a regular file of the user's own; anything else (another
+    // user's file behind a link, a device) is read but never rewritten.
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        s.refusal = texts::SettingsNotOwnFile;
     s.device = st.st_dev;
     s.inode = st.st_ino;
     s.size = st.st_size;
@@ -107,7 +111,9 @@ SettingsIni::Snapshot load(const QString &path)
     }
     s.encoding = text.encoding;
     s.doc = IniDocument(text.text);
-    if (s.doc.foreignLine() > 0) {
+    // A stray line among settings is written around; a file mostly of such
+    // lines is some other file that kalto.ini was made to point at.
+    if (s.refusal.isEmpty() && s.doc.mostlyForeign()) {
         QString line = s.doc.foreignText();
         if (line.size() > 60)
             line = line.left(60) + QChar(0x2026);
@@ -154,9 +160,10 @@ QString SettingsIni::locate(const QString &programDir)
     return installed && !configDir.isEmpty() ? inConfig : beside;
 }
 
-void SettingsIni::setListSection(const QString &section, int firstNumber, bool emptyEntries)
+void SettingsIni::setListSection(const QString &section, int firstNumber, bool emptyEntries,
+                                 int maxEntries)
 {
-    m_lists.insert(section.toLower(), ListShape{firstNumber, emptyEntries});
+    m_lists.insert(section.toLower(), ListShape{firstNumber, emptyEntries, maxEntries});
 }
 
 QStringList SettingsIni::entries(const Snapshot &s, const QString &section) const
@@ -356,6 +363,8 @@ bool SettingsIni::commit()
         int n = inivalue::readInteger(countText, int(ours.size()));
         bool added = false;
         for (const QString &entry : std::as_const(others)) {
+            if (shape.maxEntries > 0 && n >= shape.maxEntries)
+                break;
             if ((entry.isEmpty() && !shape.emptyEntries) ||
                 (!entry.isEmpty() && ours.contains(entry)))
                 continue;

@@ -71,8 +71,11 @@ public:
     bool finish();
 
     // A section holding a list: keys "file<k>" numbered from firstNumber and a
-    // "count". emptyEntries says whether an empty value is an entry.
-    void setListSection(const QString &section, int firstNumber, bool emptyEntries);
+    // "count". emptyEntries says whether an empty value is an entry. The other
+    // copy's entries kept at a rewrite stop where the list holds maxEntries
+    // (0: no limit); a list this store writes longer itself stays as it is.
+    void setListSection(const QString &section, int firstNumber, bool emptyEntries,
+                        int maxEntries = 0);
 
     const QString &errorText() const { return m_errorText; }
 
@@ -88,6 +91,7 @@ private:
     {
         int firstNumber = 1;
         bool emptyEntries = false;
+        int maxEntries = 0;
     };
 
     const Snapshot &current() const;

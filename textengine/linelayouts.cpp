@@ -45,6 +45,18 @@ QTextOption layoutOption(qreal tab, qreal x, QStringView text, qreal advance)
     return option;
 }
 
+// The text as a one-line layout shows it. The layout ends its line at a line
+// separator (U+2028) and shows nothing after it: a mark of its own stands in
+// for it, one character for one, so columns stay as they are.
+QString shownText(QString text)
+{
+    constexpr char16_t lineSeparator = 0x2028;
+    constexpr char16_t mark = 0x21B5; // ↵
+    if (text.contains(QChar(lineSeparator)))
+        text.replace(QChar(lineSeparator), QChar(mark));
+    return text;
+}
+
 qreal advanceOf(const QTextLayout &layout)
 {
     return layout.lineCount() ? layout.lineAt(0).horizontalAdvance() : 0;
@@ -172,7 +184,7 @@ LineLayouts::Chunk LineLayouts::measure(QStringView text, qsizetype start)
     }
     firstTab = text.indexOf(u'\t');
     const auto width = [this](QStringView part) {
-        QTextLayout layout(part.toString(), m_font);
+        QTextLayout layout(shownText(part.toString()), m_font);
         layout.setTextOption(layoutOption(m_tab, 0, part, m_advance));
         layOutLine(layout);
         return advanceOf(layout);
@@ -372,7 +384,7 @@ void LineLayouts::layOut(Slice &slice, qsizetype line, qsizetype start, qsizetyp
                          const QString &preedit, qsizetype preeditColumn,
                          const QList<QTextLayout::FormatRange> &preeditFormats)
 {
-    QString text = m_document->text(m_document->lineStart(line) + start, end - start);
+    QString text = shownText(m_document->text(m_document->lineStart(line) + start, end - start));
     QList<QTextLayout::FormatRange> formats;
     if (m_formatter)
         formats = m_formatter(line, start, end);

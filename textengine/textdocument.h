@@ -33,6 +33,25 @@ struct TextChange
     qsizetype insertedBreaks = 0;
 };
 
+// Where a place of the text before change stands after it: before the
+// change it stays, after it it moves along, inside the removed range it goes
+// to the end of the inserted text.
+inline qsizetype offsetAfter(qsizetype offset, const TextChange &change)
+{
+    if (offset < change.offset)
+        return offset;
+    if (offset >= change.offset + change.removedLength)
+        return offset + change.insertedLength - change.removedLength;
+    return change.offset + change.insertedLength;
+}
+
+// True when change replaced the whole text; lengthAfter is the text's length after it.
+inline bool replacesWholeText(const TextChange &change, qsizetype lengthAfter)
+{
+    return change.offset == 0 &&
+           change.removedLength == lengthAfter - change.insertedLength + change.removedLength;
+}
+
 // Called with consecutive pieces of a text in order, breaks as CR LF; returns
 // false to stop early. A range that starts or ends inside a CR LF is given
 // with the whole break, so its pieces may hold one character more at either

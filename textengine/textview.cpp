@@ -93,100 +93,6 @@ private:
     mutable std::optional<QString> m_text;
 };
 
-// Word movement stops where a run of these begins or ends, as in Qt's own
-// text boxes.
-bool isWordSeparator(QChar c)
-{
-    switch (c.unicode()) {
-    case '.':
-    case ',':
-    case '?':
-    case '!':
-    case '@':
-    case '#':
-    case '$':
-    case ':':
-    case ';':
-    case '-':
-    case '<':
-    case '>':
-    case '[':
-    case ']':
-    case '(':
-    case ')':
-    case '{':
-    case '}':
-    case '=':
-    case '/':
-    case '+':
-    case '%':
-    case '&':
-    case '^':
-    case '*':
-    case '\'':
-    case '"':
-    case '`':
-    case '~':
-    case '|':
-    case '\\':
-        return true;
-    default:
-        return false;
-    }
-}
-
-enum class CharClass { Space, Separator, Word };
-
-CharClass classOf(QChar c)
-{
-    if (c.isSpace())
-        return CharClass::Space;
-    return isWordSeparator(c) ? CharClass::Separator : CharClass::Word;
-}
-
-// The nearest column at or before (or after) column where line may be cut.
-qsizetype cutBefore(const TextDocument *document, qsizetype line, qsizetype column)
-{
-    const qsizetype lineStart = document->lineStart(line);
-    const qsizetype length = document->lineLength(line);
-    while (column > 0 && column < length) {
-        const qsizetype from = std::max<qsizetype>(0, column - 64);
-        const QString window =
-            document->text(lineStart + from, std::min(length, column + 2) - from);
-        for (qsizetype c = column; c > from; --c)
-            if (cuts::layoutCutAllowed(window, c - from))
-                return c;
-        column = from;
-    }
-    return std::clamp<qsizetype>(column, 0, length);
-}
-
-qsizetype cutAfter(const TextDocument *document, qsizetype line, qsizetype column)
-{
-    const qsizetype lineStart = document->lineStart(line);
-    const qsizetype length = document->lineLength(line);
-    while (column > 0 && column < length) {
-        const qsizetype from = std::max<qsizetype>(0, column - 2);
-        const qsizetype to = std::min(length, column + 64);
-        const QString window = document->text(lineStart + from, std::min(length, to + 2) - from);
-        for (qsizetype c = column; c < to; ++c)
-            if (cuts::layoutCutAllowed(window, c - from))
-                return c;
-        column = to;
-    }
-    return std::clamp<qsizetype>(column, 0, length);
-}
-
-// The text of line around column, starting and ending where it may be cut.
-QString graphemeWindow(const TextDocument *document, qsizetype line, qsizetype column,
-                       qsizetype *start)
-{
-    const qsizetype from = cutBefore(document, line, std::max<qsizetype>(0, column - 32));
-    const qsizetype to = cutAfter(document, line, column + 32);
-    *start = from;
-    return document->text(document->lineStart(line) + from, to - from);
-}
-
 int clampToInt(qsizetype value)
 {
     return int(std::clamp<qsizetype>(value, 0, std::numeric_limits<int>::max()));
@@ -213,7 +119,8 @@ private:
 };
 
 TextView::TextView(QWidget *parent)
-    : QAbstractScrollArea(parent), m_ownDocument(std::make_unique<TextDocument>())
+    : QAbstractScrollArea(parent), m_ownDocument(std::make_unique<TextDocument>()),
+      m_ownCore(std::make_unique<EditingCore>(m_ownDocument.get()))
 {
     installTextViewAccessibility();
     setFocusPolicy(Qt::StrongFocus);
@@ -224,48 +131,81 @@ TextView::TextView(QWidget *parent)
     viewport()->setAcceptDrops(true);
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     setFont(fixed);
-    attach(m_ownDocument.get());
+    attach(m_ownCore.get());
     fontChanged();
 }
 
 TextView::~TextView()
 {
-    if (m_document)
-        disconnect(m_document, nullptr, this, nullptr);
+    if (m_core) {
+        disconnect(m_core, nullptr, this, nullptr);
+        m_core->setGeometry(nullptr);
+    }
 }
 
 void TextView::setDocument(TextDocument *document)
 {
-    attach(document ? document : m_ownDocument.get());
+    if (!document || document == m_ownDocument.get()) {
+        setCore(nullptr);
+        return;
+    }
+    // The core shown until now goes once the view has left it.
+    const std::unique_ptr<EditingCore> previous = std::move(m_documentCore);
+    m_documentCore = std::make_unique<EditingCore>(document);
+    setCore(m_documentCore.get());
+}
+
+void TextView::setCore(EditingCore *core)
+{
+    attach(core ? core : m_ownCore.get());
     Q_EMIT textChanged();
     Q_EMIT cursorPositionChanged();
 }
 
-void TextView::attach(TextDocument *document)
+void TextView::attach(EditingCore *core)
 {
+    if (m_core) {
+        disconnect(m_core, nullptr, this, nullptr);
+        m_core->setGeometry(nullptr);
+    }
     if (m_document)
         disconnect(m_document, nullptr, this, nullptr);
-    m_document = document;
-    m_layouts = std::make_unique<LineLayouts>(document);
+    if (m_documentCore && core != m_documentCore.get())
+        m_documentCore.reset();
+    m_core = core;
+    m_document = core->document();
+    m_layouts = std::make_unique<LineLayouts>(m_document);
     m_layouts->setFont(font());
     m_layouts->setFormatter(
         [this](qsizetype line, qsizetype from, qsizetype to) { return formatsFor(line, from, to); },
         [this](qsizetype line) { return formatKey(line); });
-    m_states = std::make_unique<LineStates>(document);
+    m_states = std::make_unique<LineStates>(m_document);
     m_states->setHighlighter(m_highlighter);
     m_states->setChangedHandler(
         [this](qsizetype first, qsizetype last) { coloursChanged(first, last); });
-    connect(document, &TextDocument::changed, this, &TextView::onDocumentChanged);
-    if (document != m_ownDocument.get())
-        connect(document, &QObject::destroyed, this, [this, document] {
-            if (m_document == document) {
-                m_document = nullptr;
-                attach(m_ownDocument.get());
+    core->setGeometry(this);
+    connect(core, &EditingCore::documentChanged, this, &TextView::onDocumentChanged);
+    connect(core, &EditingCore::textChanged, this, &TextView::textChanged);
+    connect(core, &EditingCore::selectionMoved, this, &TextView::caretChanged);
+    if (core != m_ownCore.get()) {
+        // A core or a document that goes away leaves the view its own ones.
+        connect(core, &QObject::destroyed, this, [this, core] {
+            if (m_core == core) {
+                m_core = nullptr;
+                attach(m_ownCore.get());
             }
         });
-    m_anchor = m_position = 0;
-    m_wantedX = -1;
-    m_undo.reset();
+        TextDocument *document = m_document;
+        connect(document, &QObject::destroyed, this, [this, document] {
+            if (m_document == document && m_core != m_ownCore.get()) {
+                disconnect(m_core, nullptr, this, nullptr);
+                m_core = nullptr;
+                attach(m_ownCore.get());
+            }
+        });
+    }
+    core->setCaret(0);
+    core->clearHistory();
     m_maxWidth = 0;
     m_preedit.clear();
     verticalScrollBar()->setValue(0);
@@ -278,213 +218,19 @@ void TextView::attach(TextDocument *document)
 // ---------------------------------------------------------------------------
 // Caret and selection
 
-QString TextView::selectedText() const
+qreal TextView::xOfColumn(qsizetype line, qsizetype column)
 {
-    return m_document->text(selectionStart(), selectionEnd() - selectionStart());
+    return m_layouts->xOfColumn(line, column);
 }
 
-void TextView::setCursorPosition(qsizetype offset)
+qsizetype TextView::columnAt(qsizetype line, qreal x)
 {
-    moveCaret(offset, false);
+    return m_layouts->columnAt(line, x);
 }
 
-void TextView::setSelection(qsizetype anchor, qsizetype position)
+qsizetype TextView::pageLines()
 {
-    const qsizetype oldAnchor = m_anchor;
-    const qsizetype oldPosition = m_position;
-    setCaretAndAnchor(anchor, position);
-    m_wantedX = -1;
-    caretChanged(oldAnchor, oldPosition);
-    ensureCursorVisible();
-}
-
-qsizetype TextView::cursorLine() const
-{
-    return m_document->lineOfOffset(m_position);
-}
-
-qsizetype TextView::cursorColumn() const
-{
-    return m_position - m_document->lineStart(cursorLine());
-}
-
-void TextView::setCaretAndAnchor(qsizetype anchor, qsizetype position)
-{
-    m_anchor = validPosition(anchor);
-    m_position = validPosition(position);
-}
-
-void TextView::moveCaret(qsizetype position, bool keepAnchor, bool keepColumn)
-{
-    const qsizetype oldAnchor = m_anchor;
-    const qsizetype oldPosition = m_position;
-    m_position = validPosition(position);
-    if (!keepAnchor)
-        m_anchor = m_position;
-    if (!keepColumn)
-        m_wantedX = -1;
-    caretChanged(oldAnchor, oldPosition);
-    ensureCursorVisible();
-}
-
-void TextView::caretChanged(qsizetype oldAnchor, qsizetype oldPosition)
-{
-    const bool moved = oldPosition != m_position;
-    const bool oldSelected = oldAnchor != oldPosition;
-    const bool selectionMoved =
-        (oldSelected || hasSelection()) && (std::min(oldAnchor, oldPosition) != selectionStart() ||
-                                            std::max(oldAnchor, oldPosition) != selectionEnd());
-    if (!moved && !selectionMoved && oldAnchor == m_anchor)
-        return;
-    if (selectionMoved) {
-        viewport()->update();
-    } else {
-        const qsizetype a = m_document->lineOfOffset(oldPosition);
-        const qsizetype b = m_document->lineOfOffset(m_position);
-        updateLines(std::min(a, b), std::max(a, b));
-    }
-    if (m_gutter && m_document->lineOfOffset(oldPosition) != cursorLine())
-        m_gutter->update();
-    restartBlink();
-    updateMicroFocus();
-    if (QAccessible::isActive()) {
-        if (selectionMoved) {
-            QAccessibleTextSelectionEvent event(this, clampToInt(selectionStart()),
-                                                clampToInt(selectionEnd()));
-            event.setCursorPosition(clampToInt(m_position));
-            QAccessible::updateAccessibility(&event);
-        } else if (moved) {
-            QAccessibleTextCursorEvent event(this, clampToInt(m_position));
-            QAccessible::updateAccessibility(&event);
-        }
-    }
-    if (moved)
-        Q_EMIT cursorPositionChanged();
-    if (selectionMoved)
-        Q_EMIT selectionChanged();
-}
-
-qsizetype TextView::validPosition(qsizetype offset) const
-{
-    offset = std::clamp<qsizetype>(offset, 0, m_document->length());
-    const qsizetype line = m_document->lineOfOffset(offset);
-    const qsizetype lineStart = m_document->lineStart(line);
-    const qsizetype length = m_document->lineLength(line);
-    const qsizetype column = offset - lineStart;
-    if (column >= length)
-        return lineStart + length; // the line's end, never inside its break
-    if (column == 0)
-        return offset;
-    qsizetype start;
-    const QString window = graphemeWindow(m_document, line, column, &start);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
-    finder.setPosition(column - start);
-    if (finder.isAtBoundary())
-        return offset;
-    const qsizetype previous = finder.toPreviousBoundary();
-    return lineStart + start + std::max<qsizetype>(0, previous);
-}
-
-qsizetype TextView::nextPosition(qsizetype offset) const
-{
-    const qsizetype line = m_document->lineOfOffset(offset);
-    const qsizetype lineStart = m_document->lineStart(line);
-    const qsizetype length = m_document->lineLength(line);
-    const qsizetype column = offset - lineStart;
-    if (column >= length)
-        return line + 1 < m_document->lineCount() ? m_document->lineStart(line + 1) : offset;
-    qsizetype start;
-    const QString window = graphemeWindow(m_document, line, column, &start);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
-    finder.setPosition(column - start);
-    const qsizetype next = finder.toNextBoundary();
-    return lineStart + (next < 0 ? length : start + next);
-}
-
-qsizetype TextView::previousPosition(qsizetype offset) const
-{
-    const qsizetype line = m_document->lineOfOffset(offset);
-    const qsizetype lineStart = m_document->lineStart(line);
-    const qsizetype column = offset - lineStart;
-    if (column <= 0)
-        return line > 0 ? lineEndOffset(line - 1) : 0;
-    qsizetype start;
-    const QString window = graphemeWindow(m_document, line, column, &start);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
-    finder.setPosition(column - start);
-    const qsizetype previous = finder.toPreviousBoundary();
-    return lineStart + (previous < 0 ? 0 : start + previous);
-}
-
-qsizetype TextView::lineEndOffset(qsizetype line) const
-{
-    return m_document->lineStart(line) + m_document->lineLength(line);
-}
-
-qsizetype TextView::nextWordPosition(qsizetype offset) const
-{
-    const qsizetype line = m_document->lineOfOffset(offset);
-    const qsizetype lineStart = m_document->lineStart(line);
-    LineWindow chars(m_document, line);
-    qsizetype column = offset - lineStart;
-    if (column >= chars.length())
-        return line + 1 < m_document->lineCount() ? m_document->lineStart(line + 1) : offset;
-    const qsizetype length = chars.length();
-    if (classOf(chars.at(column)) == CharClass::Separator) {
-        while (column < length && classOf(chars.at(column)) == CharClass::Separator)
-            ++column;
-    } else {
-        while (column < length && classOf(chars.at(column)) == CharClass::Word)
-            ++column;
-    }
-    while (column < length && classOf(chars.at(column)) == CharClass::Space)
-        ++column;
-    return validPosition(lineStart + column);
-}
-
-qsizetype TextView::previousWordPosition(qsizetype offset) const
-{
-    const qsizetype line = m_document->lineOfOffset(offset);
-    const qsizetype lineStart = m_document->lineStart(line);
-    LineWindow chars(m_document, line);
-    qsizetype column = offset - lineStart;
-    if (column <= 0)
-        return line > 0 ? lineEndOffset(line - 1) : 0;
-    while (column > 0 && classOf(chars.at(column - 1)) == CharClass::Space)
-        --column;
-    if (column > 0 && classOf(chars.at(column - 1)) == CharClass::Separator) {
-        while (column > 0 && classOf(chars.at(column - 1)) == CharClass::Separator)
-            --column;
-    } else {
-        while (column > 0 && classOf(chars.at(column - 1)) == CharClass::Word)
-            --column;
-    }
-    return validPosition(lineStart + column);
-}
-
-void TextView::wordAt(qsizetype offset, qsizetype &start, qsizetype &end) const
-{
-    const qsizetype line = m_document->lineOfOffset(offset);
-    const qsizetype lineStart = m_document->lineStart(line);
-    LineWindow chars(m_document, line);
-    const qsizetype length = chars.length();
-    qsizetype column = offset - lineStart;
-    if (length == 0) {
-        start = end = lineStart;
-        return;
-    }
-    column = std::min(column, length - 1);
-    const CharClass kind = classOf(chars.at(column));
-    qsizetype a = column;
-    qsizetype b = column + 1;
-    while (a > 0 && classOf(chars.at(a - 1)) == kind)
-        --a;
-    while (b < length && classOf(chars.at(b)) == kind)
-        ++b;
-    start = validPosition(lineStart + a);
-    end = lineStart + b;
-    if (end < lineStart + length)
-        end = validPosition(end);
+    return std::max(1, viewport()->height() / m_lineHeight);
 }
 
 qreal TextView::xOf(qsizetype offset) const
@@ -498,34 +244,83 @@ qsizetype TextView::offsetInLine(qsizetype line, qreal x) const
     return m_document->lineStart(line) + m_layouts->columnAt(line, x);
 }
 
-void TextView::moveVertically(qsizetype lines, bool keepAnchor)
+QString TextView::selectedText() const
 {
-    const qsizetype line = cursorLine();
-    const qsizetype target = std::clamp<qsizetype>(line + lines, 0, m_document->lineCount() - 1);
-    if (target == line) {
-        // Selecting past the first or the last line reaches the text's end.
-        if (keepAnchor)
-            moveCaret(lines < 0 ? 0 : m_document->length(), true);
+    return m_core->selectedText();
+}
+
+void TextView::setCursorPosition(qsizetype offset)
+{
+    moveCaret(offset, false);
+}
+
+void TextView::setSelection(qsizetype anchor, qsizetype position)
+{
+    m_core->setSelection(anchor, position);
+    ensureCursorVisible();
+}
+
+qsizetype TextView::cursorLine() const
+{
+    return m_core->caretLine();
+}
+
+qsizetype TextView::cursorColumn() const
+{
+    return m_core->caretColumn();
+}
+
+void TextView::moveCaret(qsizetype position, bool keepAnchor)
+{
+    m_core->setCaret(position, keepAnchor);
+    ensureCursorVisible();
+}
+
+void TextView::caretChanged(qsizetype oldAnchor, qsizetype oldPosition)
+{
+    const qsizetype position = m_core->position();
+    const bool moved = oldPosition != position;
+    const bool oldSelected = oldAnchor != oldPosition;
+    const bool selectionMoved =
+        (oldSelected || hasSelection()) && (std::min(oldAnchor, oldPosition) != selectionStart() ||
+                                            std::max(oldAnchor, oldPosition) != selectionEnd());
+    if (!moved && !selectionMoved && oldAnchor == m_core->anchor())
         return;
+    if (selectionMoved) {
+        viewport()->update();
+    } else {
+        const qsizetype a = m_document->lineOfOffset(oldPosition);
+        const qsizetype b = m_document->lineOfOffset(position);
+        updateLines(std::min(a, b), std::max(a, b));
     }
-    if (m_wantedX < 0)
-        m_wantedX = xOf(m_position);
-    moveCaret(offsetInLine(target, m_wantedX), keepAnchor, true);
+    if (m_gutter && m_document->lineOfOffset(oldPosition) != cursorLine())
+        m_gutter->update();
+    restartBlink();
+    updateMicroFocus();
+    if (QAccessible::isActive()) {
+        if (selectionMoved) {
+            QAccessibleTextSelectionEvent event(this, clampToInt(selectionStart()),
+                                                clampToInt(selectionEnd()));
+            event.setCursorPosition(clampToInt(position));
+            QAccessible::updateAccessibility(&event);
+        } else if (moved) {
+            QAccessibleTextCursorEvent event(this, clampToInt(position));
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    if (moved)
+        Q_EMIT cursorPositionChanged();
+    if (selectionMoved)
+        Q_EMIT selectionChanged();
 }
 
 void TextView::pageMove(int direction, bool keepAnchor)
 {
-    const qsizetype page = std::max(1, viewport()->height() / m_lineHeight);
-    const qsizetype line = cursorLine();
-    const qsizetype target =
-        std::clamp<qsizetype>(line + direction * page, 0, m_document->lineCount() - 1);
-    if (m_wantedX < 0)
-        m_wantedX = xOf(m_position);
+    const qsizetype page = pageLines();
     QScrollBar *bar = verticalScrollBar();
     bar->setValue(int(
         std::clamp<qsizetype>(bar->value() + direction * page, bar->minimum(), bar->maximum())));
-    if (target != line)
-        moveCaret(offsetInLine(target, m_wantedX), keepAnchor, true);
+    m_core->move(direction > 0 ? CaretMove::PageDown : CaretMove::PageUp, keepAnchor);
 }
 
 // ---------------------------------------------------------------------------
@@ -533,199 +328,74 @@ void TextView::pageMove(int direction, bool keepAnchor)
 
 void TextView::insertText(QStringView text)
 {
-    edit(selectionStart(), selectionEnd(), text, EditKind::Other);
+    m_core->insert(text, EditKind::Command);
+    ensureCursorVisible();
 }
 
 void TextView::removeSelectedText()
 {
-    if (hasSelection())
-        edit(selectionStart(), selectionEnd(), QStringView(), EditKind::Other);
+    m_core->removeSelection();
+    ensureCursorVisible();
 }
 
 void TextView::replaceText(qsizetype from, qsizetype to, QStringView text)
 {
-    edit(from, to, text, EditKind::Other, true);
-}
-
-void TextView::edit(qsizetype from, qsizetype to, QStringView text, EditKind kind, bool keepCaret)
-{
-    const qsizetype length = m_document->length();
-    const qsizetype low = std::clamp<qsizetype>(std::min(from, to), 0, length);
-    to = std::clamp<qsizetype>(std::max(from, to), low, length);
-    from = low;
-    // A range never ends half way through a break: its start moves before
-    // the break, its end after it.
-    if (from > lineEndOffset(m_document->lineOfOffset(from)))
-        from = lineEndOffset(m_document->lineOfOffset(from));
-    const qsizetype endLine = m_document->lineOfOffset(to);
-    if (to > lineEndOffset(endLine))
-        to = std::min(length, lineEndOffset(endLine) + 2);
-    if (from == to && text.isEmpty())
-        return;
-    const QString removed = m_document->text(from, to - from);
-    const qsizetype oldAnchor = m_anchor;
-    const qsizetype oldPosition = m_position;
-    m_ownEdit = true;
-    m_lastChange = TextChange();
-    m_document->replace(from, to - from, text);
-    m_ownEdit = false;
-    const qsizetype inserted = m_lastChange.insertedLength;
-
-    bool joined = false;
-    if (m_undo && !m_undo->undone) {
-        UndoGroup &group = *m_undo;
-        Step &last = group.steps.back();
-        if (m_compound) {
-            group.steps.push_back({from, removed, inserted, QString()});
-            joined = true;
-        } else if (kind == EditKind::Typing && group.joinable &&
-                   from == last.offset + last.insertedLength) {
-            last.insertedLength += inserted;
-            joined = true;
-        } else if (kind == EditKind::DeleteBackward && group.kind == kind && to == last.offset &&
-                   last.insertedLength == 0) {
-            last.offset = from;
-            last.removed.prepend(removed);
-            joined = true;
-        } else if (kind == EditKind::DeleteForward && group.kind == kind && from == last.offset &&
-                   last.insertedLength == 0) {
-            last.removed.append(removed);
-            joined = true;
-        }
-    }
-    if (!joined) {
-        UndoGroup group;
-        group.steps.push_back({from, removed, inserted, QString()});
-        group.anchorBefore = oldAnchor;
-        group.positionBefore = oldPosition;
-        group.kind = kind;
-        m_undo = std::move(group);
-    }
-    // Typed text joins what was inserted last, unless that was a line break
-    // or a replacement of a range.
-    m_undo->joinable = inserted > 0 && kind != EditKind::LineBreak && !keepCaret;
-
-    if (keepCaret) {
-        m_anchor = validPosition(adjusted(oldAnchor, m_lastChange));
-        m_position = validPosition(adjusted(oldPosition, m_lastChange));
-    } else {
-        m_anchor = m_position = validPosition(from + inserted);
-    }
-    m_wantedX = -1;
-    m_undo->anchorAfter = m_anchor;
-    m_undo->positionAfter = m_position;
+    m_core->replace(from, to, text);
     ensureCursorVisible();
-    finishEdit(oldAnchor, oldPosition);
-}
-
-void TextView::finishEdit(qsizetype oldAnchor, qsizetype oldPosition)
-{
-    // Signalled once the view is in order again, so that a slot may edit on.
-    if (m_textChangedPending) {
-        m_textChangedPending = false;
-        Q_EMIT textChanged();
-    }
-    caretChanged(oldAnchor, oldPosition);
-}
-
-void TextView::applyGroup(UndoGroup &group, bool forward)
-{
-    const qsizetype oldAnchor = m_anchor;
-    const qsizetype oldPosition = m_position;
-    m_ownEdit = true;
-    if (forward) {
-        for (Step &s : group.steps) {
-            m_document->replace(s.offset, s.removed.size(), s.inserted);
-            s.inserted.clear();
-        }
-    } else {
-        for (auto it = group.steps.rbegin(); it != group.steps.rend(); ++it) {
-            it->inserted = m_document->text(it->offset, it->insertedLength);
-            m_document->replace(it->offset, it->insertedLength, it->removed);
-        }
-    }
-    m_ownEdit = false;
-    group.undone = !forward;
-    group.joinable = false;
-    if (forward)
-        setCaretAndAnchor(group.anchorAfter, group.positionAfter);
-    else
-        setCaretAndAnchor(group.anchorBefore, group.positionBefore);
-    m_wantedX = -1;
-    ensureCursorVisible();
-    finishEdit(oldAnchor, oldPosition);
 }
 
 bool TextView::isUndoAvailable() const
 {
-    return m_undo && !m_undo->undone;
+    return m_core->canUndo();
 }
 
 bool TextView::isRedoAvailable() const
 {
-    return m_undo && m_undo->undone;
+    return m_core->canRedo();
 }
 
 void TextView::clearUndo()
 {
-    m_undo.reset();
+    m_core->clearHistory();
 }
 
 void TextView::undo()
 {
-    if (!isUndoAvailable())
+    if (!m_core->canUndo())
         return;
-    applyGroup(*m_undo, false);
+    m_core->undo();
+    ensureCursorVisible();
 }
 
 void TextView::redo()
 {
-    if (!isRedoAvailable())
+    if (!m_core->canRedo())
         return;
-    applyGroup(*m_undo, true);
-}
-
-qsizetype TextView::adjusted(qsizetype offset, const TextChange &change) const
-{
-    if (offset < change.offset)
-        return offset;
-    if (offset >= change.offset + change.removedLength)
-        return offset + change.insertedLength - change.removedLength;
-    return change.offset + change.insertedLength;
+    m_core->redo();
+    ensureCursorVisible();
 }
 
 void TextView::onDocumentChanged(const TextChange &change)
 {
     m_states->documentChanged(change);
     m_layouts->documentChanged(change);
-    if (m_ownEdit)
-        m_lastChange = change;
-    else
-        m_undo.reset();
-    const qsizetype oldAnchor = m_anchor;
-    const qsizetype oldPosition = m_position;
-    const bool wholeText =
-        change.offset == 0 &&
-        change.removedLength == m_document->length() - change.insertedLength + change.removedLength;
-    if (wholeText && !m_ownEdit) {
+    const bool wholeText = replacesWholeText(change, m_document->length());
+    if (wholeText && !m_core->isEditing()) {
         // A new text from outside is shown from its start.
-        m_anchor = m_position = 0;
-        m_wantedX = -1;
         m_maxWidth = 0;
         verticalScrollBar()->setValue(0);
         horizontalScrollBar()->setValue(0);
-    } else {
-        m_anchor = validPosition(adjusted(m_anchor, change));
-        m_position = validPosition(adjusted(m_position, change));
     }
     if (m_dropPosition >= 0)
-        m_dropPosition = adjusted(m_dropPosition, change);
+        m_dropPosition = offsetAfter(m_dropPosition, change);
     if (change.insertedBreaks != change.removedBreaks) {
         updateScrollBars();
         viewport()->update();
         updateGutter();
     } else {
-        updateLines(change.firstLine, change.firstLine);
+        // Every line the change touched: a replace-all spans many.
+        updateLines(change.firstLine,
+                    m_document->lineOfOffset(change.offset + change.insertedLength));
         // An edit above the lines in sight paints none of them, yet may
         // change their colours: their states are looked at again, which
         // reports those that changed.
@@ -748,12 +418,6 @@ void TextView::onDocumentChanged(const TextChange &change)
             QAccessible::updateAccessibility(&event);
         }
     }
-    if (m_ownEdit) {
-        m_textChangedPending = true;
-        return;
-    }
-    Q_EMIT textChanged();
-    caretChanged(oldAnchor, oldPosition);
 }
 
 // ---------------------------------------------------------------------------
@@ -804,7 +468,8 @@ void TextView::insertFromMime(const QMimeData *mime)
     const QString text = mime->text();
     if (text.isEmpty())
         return;
-    edit(selectionStart(), selectionEnd(), text, EditKind::Other);
+    m_core->insert(text, EditKind::Paste);
+    ensureCursorVisible();
 }
 
 void TextView::selectAll()
@@ -838,7 +503,7 @@ int TextView::lineTop(qsizetype line) const
 
 QRect TextView::cursorRect() const
 {
-    return cursorRect(m_position);
+    return cursorRect(m_core->position());
 }
 
 QRect TextView::cursorRect(qsizetype offset) const
@@ -860,7 +525,7 @@ qsizetype TextView::offsetAt(const QPoint &viewportPoint) const
 
 void TextView::ensureCursorVisible()
 {
-    ensureVisible(m_position);
+    ensureVisible(m_core->position());
 }
 
 void TextView::ensureVisible(qsizetype offset)
@@ -1114,7 +779,7 @@ void TextView::paintLine(QPainter &painter, qsizetype line, int y, const QRect &
     const qsizetype lineStart = m_document->lineStart(line);
     const qsizetype length = m_document->lineLength(line);
     const bool caretLine = line == cursorLine();
-    const qsizetype caretColumn = m_position - lineStart;
+    const qsizetype caretColumn = m_core->position() - lineStart;
 
     std::unique_ptr<LineLayouts::Slice> withPreedit;
     if (caretLine && !m_preedit.isEmpty())
@@ -1127,7 +792,7 @@ void TextView::paintLine(QPainter &painter, qsizetype line, int y, const QRect &
     // Where an offset of the line stands in the slice's text.
     const auto inSlice = [&](qsizetype offset) {
         const int at = int(offset - sliceStart);
-        return withPreedit && offset >= m_position ? at + preeditLength : at;
+        return withPreedit && offset >= m_core->position() ? at + preeditLength : at;
     };
 
     QList<QTextLayout::FormatRange> overlays;
@@ -1168,8 +833,8 @@ void TextView::paintLine(QPainter &painter, qsizetype line, int y, const QRect &
     const int caretWidth =
         std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
     if (caretLine && m_caretShown && hasFocus() && m_preeditCursorVisible &&
-        m_position >= sliceStart && m_position <= sliceEnd) {
-        const int at = int(m_position - sliceStart) + (withPreedit ? m_preeditCursor : 0);
+        m_core->position() >= sliceStart && m_core->position() <= sliceEnd) {
+        const int at = int(m_core->position() - sliceStart) + (withPreedit ? m_preeditCursor : 0);
         const qreal x = slice.layout.lineCount() ? slice.layout.lineAt(0).cursorToX(at) : 0;
         painter.fillRect(QRectF(std::floor(origin.x() + x), y, caretWidth, m_lineHeight),
                          pal.brush(QPalette::Text));
@@ -1304,7 +969,7 @@ bool TextView::event(QEvent *event)
     return QAbstractScrollArea::event(event);
 }
 
-bool TextView::isTextInput(const QKeyEvent *event) const
+bool TextView::isTextInput(const QKeyEvent *event)
 {
     const QString text = event->text();
     if (text.isEmpty())
@@ -1312,8 +977,9 @@ bool TextView::isTextInput(const QKeyEvent *event) const
     const QChar c = text.at(0);
     if (c.category() == QChar::Other_Format)
         return true;
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    if (mods == Qt::ControlModifier || mods == (Qt::ShiftModifier | Qt::ControlModifier))
+    // A key with Ctrl, Alt or Meta that is no command types nothing, as in a
+    // text box of the desktop (on X11 Alt+U carries "u").
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
     if (c.isPrint() || c.category() == QChar::Other_PrivateUse)
         return true;
@@ -1328,92 +994,54 @@ bool TextView::handleShortcut(QKeyEvent *e)
     {
         QKeySequence::StandardKey key;
         bool select;
-        int what;
+        CaretMove move;
     };
-    enum { Char, Word, LineStart, LineEnd, DocStart, DocEnd, LineDown, LineUp, PageDown, PageUp };
     static const Move moves[] = {
-        {QKeySequence::MoveToNextChar, false, Char},
-        {QKeySequence::MoveToPreviousChar, false, -Char - 1},
-        {QKeySequence::SelectNextChar, true, Char},
-        {QKeySequence::SelectPreviousChar, true, -Char - 1},
-        {QKeySequence::MoveToNextWord, false, Word},
-        {QKeySequence::MoveToPreviousWord, false, -Word - 1},
-        {QKeySequence::SelectNextWord, true, Word},
-        {QKeySequence::SelectPreviousWord, true, -Word - 1},
-        {QKeySequence::MoveToStartOfLine, false, LineStart},
-        {QKeySequence::MoveToStartOfBlock, false, LineStart},
-        {QKeySequence::SelectStartOfLine, true, LineStart},
-        {QKeySequence::SelectStartOfBlock, true, LineStart},
-        {QKeySequence::MoveToEndOfLine, false, LineEnd},
-        {QKeySequence::MoveToEndOfBlock, false, LineEnd},
-        {QKeySequence::SelectEndOfLine, true, LineEnd},
-        {QKeySequence::SelectEndOfBlock, true, LineEnd},
-        {QKeySequence::MoveToStartOfDocument, false, DocStart},
-        {QKeySequence::SelectStartOfDocument, true, DocStart},
-        {QKeySequence::MoveToEndOfDocument, false, DocEnd},
-        {QKeySequence::SelectEndOfDocument, true, DocEnd},
-        {QKeySequence::MoveToNextLine, false, LineDown},
-        {QKeySequence::SelectNextLine, true, LineDown},
-        {QKeySequence::MoveToPreviousLine, false, LineUp},
-        {QKeySequence::SelectPreviousLine, true, LineUp},
-        {QKeySequence::MoveToNextPage, false, PageDown},
-        {QKeySequence::SelectNextPage, true, PageDown},
-        {QKeySequence::MoveToPreviousPage, false, PageUp},
-        {QKeySequence::SelectPreviousPage, true, PageUp},
+        {QKeySequence::MoveToNextChar, false, CaretMove::NextChar},
+        {QKeySequence::MoveToPreviousChar, false, CaretMove::PreviousChar},
+        {QKeySequence::SelectNextChar, true, CaretMove::NextChar},
+        {QKeySequence::SelectPreviousChar, true, CaretMove::PreviousChar},
+        {QKeySequence::MoveToNextWord, false, CaretMove::NextWord},
+        {QKeySequence::MoveToPreviousWord, false, CaretMove::PreviousWord},
+        {QKeySequence::SelectNextWord, true, CaretMove::NextWord},
+        {QKeySequence::SelectPreviousWord, true, CaretMove::PreviousWord},
+        {QKeySequence::MoveToStartOfLine, false, CaretMove::LineStart},
+        {QKeySequence::MoveToStartOfBlock, false, CaretMove::LineStart},
+        {QKeySequence::SelectStartOfLine, true, CaretMove::LineStart},
+        {QKeySequence::SelectStartOfBlock, true, CaretMove::LineStart},
+        {QKeySequence::MoveToEndOfLine, false, CaretMove::LineEnd},
+        {QKeySequence::MoveToEndOfBlock, false, CaretMove::LineEnd},
+        {QKeySequence::SelectEndOfLine, true, CaretMove::LineEnd},
+        {QKeySequence::SelectEndOfBlock, true, CaretMove::LineEnd},
+        {QKeySequence::MoveToStartOfDocument, false, CaretMove::DocumentStart},
+        {QKeySequence::SelectStartOfDocument, true, CaretMove::DocumentStart},
+        {QKeySequence::MoveToEndOfDocument, false, CaretMove::DocumentEnd},
+        {QKeySequence::SelectEndOfDocument, true, CaretMove::DocumentEnd},
+        {QKeySequence::MoveToNextLine, false, CaretMove::LineDown},
+        {QKeySequence::SelectNextLine, true, CaretMove::LineDown},
+        {QKeySequence::MoveToPreviousLine, false, CaretMove::LineUp},
+        {QKeySequence::SelectPreviousLine, true, CaretMove::LineUp},
+        {QKeySequence::MoveToNextPage, false, CaretMove::PageDown},
+        {QKeySequence::SelectNextPage, true, CaretMove::PageDown},
+        {QKeySequence::MoveToPreviousPage, false, CaretMove::PageUp},
+        {QKeySequence::SelectPreviousPage, true, CaretMove::PageUp},
     };
     for (const Move &m : moves) {
         if (!e->matches(m.key))
             continue;
-        const qsizetype line = cursorLine();
-        switch (m.what) {
-        case Char:
-            if (!m.select && hasSelection())
-                moveCaret(selectionEnd(), false);
-            else
-                moveCaret(nextPosition(m_position), m.select);
-            break;
-        case -Char - 1:
-            if (!m.select && hasSelection())
-                moveCaret(selectionStart(), false);
-            else
-                moveCaret(previousPosition(m_position), m.select);
-            break;
-        case Word:
-            moveCaret(nextWordPosition(m_position), m.select);
-            break;
-        case -Word - 1:
-            moveCaret(previousWordPosition(m_position), m.select);
-            break;
-        case LineStart:
-            moveCaret(m_document->lineStart(line), m.select);
-            break;
-        case LineEnd:
-            moveCaret(lineEndOffset(line), m.select);
-            break;
-        case DocStart:
-            moveCaret(0, m.select);
-            break;
-        case DocEnd:
-            moveCaret(m_document->length(), m.select);
-            break;
-        case LineDown:
-            moveVertically(1, m.select);
-            break;
-        case LineUp:
-            moveVertically(-1, m.select);
-            break;
-        case PageDown:
-            pageMove(1, m.select);
-            break;
-        case PageUp:
-            pageMove(-1, m.select);
-            break;
-        }
+        if (m.move == CaretMove::PageDown || m.move == CaretMove::PageUp)
+            pageMove(m.move == CaretMove::PageDown ? 1 : -1, m.select);
+        else
+            m_core->move(m.move, m.select);
+        ensureCursorVisible();
         if (m.select)
             updatePrimarySelection();
         return true;
     }
 
+    // Only the keys of this program delete: the platform's own bindings
+    // (Ctrl+D for Delete, Ctrl+K to the line's end on X11) are left alone.
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     if (e->matches(QKeySequence::SelectAll)) {
         selectAll();
     } else if (e->matches(QKeySequence::Copy)) {
@@ -1426,53 +1054,22 @@ bool TextView::handleShortcut(QKeyEvent *e)
         undo();
     } else if (e->matches(QKeySequence::Redo)) {
         redo();
-    } else if (e->matches(QKeySequence::Delete)) {
-        if (hasSelection()) {
-            removeSelectedText();
-        } else {
-            // Delete takes the whole letter with its marks.
-            const qsizetype end = nextPosition(m_position);
-            const bool breakToo = end > lineEndOffset(cursorLine());
-            edit(m_position, end, QStringView(),
-                 breakToo ? EditKind::Other : EditKind::DeleteForward);
-        }
-    } else if (e->key() == Qt::Key_Backspace && !(e->modifiers() & ~Qt::ShiftModifier)) {
-        if (hasSelection()) {
-            removeSelectedText();
-        } else if (m_position > 0) {
-            // Backspace takes one character back: a mark alone, a pair whole.
-            qsizetype from = m_position - 1;
-            const QChar c = m_document->charAt(from);
-            if (c == u'\n' ||
-                (c.isLowSurrogate() && from > 0 && m_document->charAt(from - 1).isHighSurrogate()))
-                --from;
-            const bool breakToo = c == u'\n';
-            edit(from, m_position, QStringView(),
-                 breakToo ? EditKind::Other : EditKind::DeleteBackward);
-        }
+    } else if (e->key() == Qt::Key_Delete && mods == Qt::NoModifier) {
+        m_core->deleteForward();
+    } else if (e->key() == Qt::Key_Backspace && !(mods & ~Qt::ShiftModifier)) {
+        m_core->deleteBackward();
     } else if (e->matches(QKeySequence::DeleteEndOfWord)) {
-        if (hasSelection())
-            removeSelectedText();
-        else
-            edit(m_position, nextWordPosition(m_position), QStringView(), EditKind::Other);
+        m_core->deleteWordForward();
     } else if (e->matches(QKeySequence::DeleteStartOfWord)) {
-        if (hasSelection())
-            removeSelectedText();
-        else
-            edit(previousWordPosition(m_position), m_position, QStringView(), EditKind::Other);
-    } else if (e->matches(QKeySequence::DeleteEndOfLine)) {
-        if (hasSelection())
-            removeSelectedText();
-        else
-            edit(m_position, lineEndOffset(cursorLine()), QStringView(), EditKind::Other);
+        m_core->deleteWordBackward();
     } else if (e->matches(QKeySequence::InsertParagraphSeparator) ||
                e->matches(QKeySequence::InsertLineSeparator)) {
         // Shift+Enter breaks the line as Enter does: the text has one kind of break.
-        edit(selectionStart(), selectionEnd(), u"\r\n",
-             hasSelection() ? EditKind::Other : EditKind::LineBreak);
+        m_core->breakLine();
     } else {
         return false;
     }
+    ensureCursorVisible();
     return true;
 }
 
@@ -1490,10 +1087,8 @@ void TextView::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (isTextInput(event)) {
-        if (hasSelection())
-            edit(selectionStart(), selectionEnd(), text, EditKind::Other);
-        else
-            edit(m_position, m_position, text, EditKind::Typing);
+        m_core->type(text);
+        ensureCursorVisible();
         event->accept();
         return;
     }
@@ -1519,7 +1114,8 @@ void TextView::mousePressEvent(QMouseEvent *event)
             if (mime && mime->hasText() && !mime->text().isEmpty()) {
                 const QString text = mime->text();
                 moveCaret(offsetAt(point), false);
-                edit(m_position, m_position, text, EditKind::Other);
+                m_core->insert(text, EditKind::Paste);
+                ensureCursorVisible();
             }
         }
         event->accept();
@@ -1591,7 +1187,7 @@ void TextView::extendMouseSelection(const QPoint &viewportPoint)
         break;
     case SelectionUnit::Word: {
         qsizetype start, end;
-        wordAt(offset, start, end);
+        m_core->wordAt(offset, start, end);
         if (offset < m_unitStart)
             setSelection(m_unitEnd, start);
         else
@@ -1662,7 +1258,7 @@ void TextView::mouseDoubleClickEvent(QMouseEvent *event)
     const qsizetype offset =
         m_document->lineStart(line) + m_layouts->columnAt(line, point.x() - textLeft(), true);
     qsizetype start, end;
-    wordAt(offset, start, end);
+    m_core->wordAt(offset, start, end);
     m_unit = SelectionUnit::Word;
     m_unitStart = start;
     m_unitEnd = end;
@@ -1723,7 +1319,7 @@ void TextView::startDrag()
     // view was done by the drop.
     if (action == Qt::MoveAction && drag->target() != viewport() &&
         m_document->length() == before.length())
-        edit(start, start + length, QStringView(), EditKind::Other);
+        m_core->edit(start, start + length, QStringView(), EditKind::Command);
 }
 
 void TextView::dragEnterEvent(QDragEnterEvent *event)
@@ -1767,7 +1363,7 @@ void TextView::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
-    const qsizetype offset = validPosition(offsetAt(event->position().toPoint()));
+    const qsizetype offset = m_core->validPosition(offsetAt(event->position().toPoint()));
     const bool fromHere = event->source() == viewport() || event->source() == this;
     if (fromHere && event->dropAction() == Qt::MoveAction) {
         const qsizetype start = selectionStart();
@@ -1778,19 +1374,21 @@ void TextView::dropEvent(QDropEvent *event)
         }
         // The move is one edit: undo puts the text back where it was.
         const qsizetype target = offset > end ? offset - (end - start) : offset;
-        edit(start, end, QStringView(), EditKind::Other);
-        m_compound = true;
-        edit(target, target, text, EditKind::Other);
-        m_compound = false;
-        setSelection(target, target + (end - start));
-        m_undo->anchorAfter = m_anchor;
-        m_undo->positionAfter = m_position;
+        TextEdit move;
+        const TextReplacement removal{start, end - start, QString()};
+        const TextReplacement insertion{offset, 0, text};
+        move.replacements =
+            offset > end ? std::vector{removal, insertion} : std::vector{insertion, removal};
+        move.selectionAfter = {target, target + (end - start)};
+        m_core->apply(move, EditKind::Paste);
+        ensureCursorVisible();
         event->setDropAction(Qt::MoveAction);
         event->accept();
         return;
     }
     moveCaret(offset, false);
-    edit(offset, offset, text, EditKind::Other);
+    m_core->insert(text, EditKind::Paste);
+    ensureCursorVisible();
     event->acceptProposedAction();
 }
 
@@ -1843,12 +1441,13 @@ void TextView::inputMethodEvent(QInputMethodEvent *event)
         qsizetype from = selectionStart();
         qsizetype to = selectionEnd();
         if (event->replacementLength() > 0 || event->replacementStart() != 0) {
-            from = std::clamp<qsizetype>(m_position + event->replacementStart(), 0,
+            from = std::clamp<qsizetype>(m_core->position() + event->replacementStart(), 0,
                                          m_document->length());
             to = std::clamp<qsizetype>(from + event->replacementLength(), from,
                                        m_document->length());
         }
-        edit(from, to, commit, from == to && !hasSelection() ? EditKind::Typing : EditKind::Other);
+        m_core->edit(from, to, commit, EditKind::Typing);
+        ensureCursorVisible();
     }
     const qsizetype lineStart = m_document->lineStart(cursorLine());
     m_preedit = event->preeditString();
@@ -1880,7 +1479,7 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const
     const qsizetype length = m_document->lineLength(line);
     // The text around the caret: the caret's line, or a part of it that
     // stands for it when the line is long.
-    const qsizetype column = m_position - lineStart;
+    const qsizetype column = m_core->position() - lineStart;
     const qsizetype from = length > 2048 ? cutBefore(m_document, line, column - 1024) : 0;
     const qsizetype to = length > 2048 ? cutAfter(m_document, line, column + 1024) : length;
     const auto local = [&](qsizetype offset) {
@@ -1892,13 +1491,13 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCursorRectangle:
         return cursorRect().translated(viewport()->pos());
     case Qt::ImAnchorRectangle:
-        return cursorRect(m_anchor).translated(viewport()->pos());
+        return cursorRect(m_core->anchor()).translated(viewport()->pos());
     case Qt::ImFont:
         return font();
     case Qt::ImCursorPosition:
-        return local(m_position);
+        return local(m_core->position());
     case Qt::ImAnchorPosition:
-        return local(m_anchor);
+        return local(m_core->anchor());
     case Qt::ImSurroundingText:
         return m_document->text(lineStart + from, to - from);
     case Qt::ImCurrentSelection: {
@@ -1909,9 +1508,9 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImTextBeforeCursor:
         return m_document->text(lineStart + from, column - from);
     case Qt::ImTextAfterCursor:
-        return m_document->text(m_position, to - column);
+        return m_document->text(m_core->position(), to - column);
     case Qt::ImAbsolutePosition:
-        return clampToInt(m_position);
+        return clampToInt(m_core->position());
     case Qt::ImMaximumTextLength:
         return QVariant();
     case Qt::ImHints:

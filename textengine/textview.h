@@ -11,11 +11,11 @@
 // moving end of the selection; it never stands inside a surrogate pair,
 // between a letter and its combining marks or inside a line break.
 //
-// Undo: the view remembers the last edit, typing run together as one edit as
-// a plain text box does; undo() takes it back and redo() brings it back, as
-// often as asked, until the next edit replaces it. A change made to the
-// document from outside the view forgets it.
+// The caret, the selection, the moves and the edits with their undo history
+// are those of an EditingCore over the document: the view turns keys, the
+// mouse, drops and input methods into the core's commands, and paints.
 
+#include "textengine/editingcore.h"
 #include "textengine/highlighting.h"
 #include "textengine/textdocument.h"
 
@@ -40,7 +40,7 @@ namespace textengine {
 
 class LineLayouts;
 class LineStates;
-class TextView : public QAbstractScrollArea
+class TextView : public QAbstractScrollArea, private LineGeometry
 {
     Q_OBJECT
 public:
@@ -63,12 +63,17 @@ public:
     // must outlive the view or be replaced first (null gives back the own one).
     TextDocument *document() const { return m_document; }
     void setDocument(TextDocument *document);
+    // The editing core shown and edited: the view's own one, or one set from
+    // outside that must outlive the view or be replaced first (null gives
+    // back the own one). Setting it puts its caret at the start.
+    EditingCore *core() const { return m_core; }
+    void setCore(EditingCore *core);
 
-    qsizetype cursorPosition() const { return m_position; }
-    qsizetype anchor() const { return m_anchor; }
-    qsizetype selectionStart() const { return std::min(m_anchor, m_position); }
-    qsizetype selectionEnd() const { return std::max(m_anchor, m_position); }
-    bool hasSelection() const { return m_anchor != m_position; }
+    qsizetype cursorPosition() const { return m_core->position(); }
+    qsizetype anchor() const { return m_core->anchor(); }
+    qsizetype selectionStart() const { return m_core->selectionStart(); }
+    qsizetype selectionEnd() const { return m_core->selectionEnd(); }
+    bool hasSelection() const { return m_core->hasSelection(); }
     // With CR LF breaks.
     QString selectedText() const;
     // Moves the caret to offset with nothing selected.
@@ -172,63 +177,23 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // How an edit joins the remembered one.
-    enum class EditKind {
-        Typing,         // text typed with nothing selected
-        LineBreak,      // Enter
-        DeleteBackward, // one character before the caret
-        DeleteForward,  // one character after the caret
-        Other,          // one edit of its own
-    };
-    struct Step
-    {
-        qsizetype offset;
-        QString removed;
-        qsizetype insertedLength;
-        // Filled when the step is undone, to redo it.
-        QString inserted;
-    };
-    struct UndoGroup
-    {
-        std::vector<Step> steps;
-        qsizetype anchorBefore = 0;
-        qsizetype positionBefore = 0;
-        qsizetype anchorAfter = 0;
-        qsizetype positionAfter = 0;
-        EditKind kind = EditKind::Other;
-        bool joinable = false; // typed text may still join it
-        bool undone = false;
-    };
     enum class SelectionUnit { Character, Word, Line };
 
-    void attach(TextDocument *document);
+    // The geometry of vertical moves, for the core.
+    qreal xOfColumn(qsizetype line, qsizetype column) override;
+    qsizetype columnAt(qsizetype line, qreal x) override;
+    qsizetype pageLines() override;
+
+    void attach(EditingCore *core);
     void ensureVisible(qsizetype offset);
     void onDocumentChanged(const TextChange &change);
-    qsizetype adjusted(qsizetype offset, const TextChange &change) const;
-
-    // Edits the document, records the edit for undo and moves the caret
-    // after it.
-    void edit(qsizetype from, qsizetype to, QStringView text, EditKind kind,
-              bool keepCaret = false);
-    void applyGroup(UndoGroup &group, bool forward);
-    void finishEdit(qsizetype oldAnchor, qsizetype oldPosition);
-
-    void moveCaret(qsizetype position, bool keepAnchor, bool keepColumn = false);
-    void setCaretAndAnchor(qsizetype anchor, qsizetype position);
-    void caretChanged(qsizetype oldAnchor, qsizetype oldPosition);
-    qsizetype validPosition(qsizetype offset) const;
-    qsizetype nextPosition(qsizetype offset) const;
-    qsizetype previousPosition(qsizetype offset) const;
-    qsizetype nextWordPosition(qsizetype offset) const;
-    qsizetype previousWordPosition(qsizetype offset) const;
-    void wordAt(qsizetype offset, qsizetype &start, qsizetype &end) const;
-    qsizetype lineEndOffset(qsizetype line) const;
-    qsizetype offsetInLine(qsizetype line, qreal x) const;
+    void moveCaret(qsizetype position, bool keepAnchor);
     qreal xOf(qsizetype offset) const;
-    void moveVertically(qsizetype lines, bool keepAnchor);
+    qsizetype offsetInLine(qsizetype line, qreal x) const;
+    void caretChanged(qsizetype oldAnchor, qsizetype oldPosition);
     void pageMove(int direction, bool keepAnchor);
     bool handleShortcut(QKeyEvent *event);
-    bool isTextInput(const QKeyEvent *event) const;
+    static bool isTextInput(const QKeyEvent *event);
 
     void extendMouseSelection(const QPoint &viewportPoint);
     void startDrag();
@@ -252,7 +217,11 @@ private:
     QMenu *createContextMenu();
 
     TextDocument *m_document = nullptr;
+    EditingCore *m_core = nullptr;
     std::unique_ptr<TextDocument> m_ownDocument;
+    std::unique_ptr<EditingCore> m_ownCore;
+    // The core made for a document set from outside.
+    std::unique_ptr<EditingCore> m_documentCore;
     std::unique_ptr<LineLayouts> m_layouts;
     std::unique_ptr<LineStates> m_states;
     const Highlighter *m_highlighter = nullptr;
@@ -263,20 +232,9 @@ private:
     qsizetype m_paintFirst = -1;
     qsizetype m_paintLast = -1;
 
-    qsizetype m_anchor = 0;
-    qsizetype m_position = 0;
-    // The x that Up and Down keep, or negative when it is the caret's own.
-    qreal m_wantedX = -1;
     int m_lineHeight = 16;
     int m_ascent = 12;
     qreal m_maxWidth = 0;
-
-    std::optional<UndoGroup> m_undo;
-    bool m_ownEdit = false;
-    // Edits join one undo step while set (moving text by drag and drop).
-    bool m_compound = false;
-    bool m_textChangedPending = false;
-    TextChange m_lastChange;
 
     QString m_preedit;
     QList<QTextLayout::FormatRange> m_preeditFormats;

@@ -9,7 +9,8 @@
 //   and with its own;
 // - finding a word near the end, and replacing all 100,000 occurrences of a
 //   word (one edit that one undo takes back), each against a plain
-//   QString::indexOf loop over the same text in the same run.
+//   QString::indexOf loop over the same text in the same run;
+// - a word typed, its undo and the undo that brings it back.
 // Runs on the display when there is one, otherwise offscreen.
 // Usage: bench_editing [runs]
 
@@ -79,6 +80,32 @@ void typing(Editor &editor, const char *what, qsizetype offset, const QString &t
     }
     std::printf("  %-46s median %6.3f ms  worst %6.3f ms\n", what, median(times),
                 *std::max_element(times.begin(), times.end()));
+}
+
+// A word typed in the middle of a line (one undo step), then undo and the
+// second undo that brings it back, each with its repaint.
+void undoOfAWord(Editor &editor, qsizetype offset, int runs)
+{
+    std::vector<double> undos, redos;
+    const int length = editor.length();
+    for (int i = 0; i < runs; ++i) {
+        editor.setSelStart(int(offset));
+        for (QChar c : QStringLiteral("slovo"))
+            key(editor, Qt::Key_X, Qt::NoModifier, QString(c));
+        QApplication::processEvents();
+        undos.push_back(timed([&] { editor.undoOnce(); }));
+        if (editor.length() != length)
+            std::printf("  WRONG: undo left %d characters, not %d\n", editor.length(), length);
+        redos.push_back(timed([&] { editor.undoOnce(); }));
+        editor.setSelStart(int(offset));
+        editor.setSelLength(5);
+        editor.replaceSelection(QString());
+        QApplication::processEvents();
+    }
+    std::printf("  %-46s median %6.3f ms  worst %6.3f ms\n", "undo of a typed word", median(undos),
+                *std::max_element(undos.begin(), undos.end()));
+    std::printf("  %-46s median %6.3f ms  worst %6.3f ms\n", "and undo again (it comes back)",
+                median(redos), *std::max_element(redos.begin(), redos.end()));
 }
 
 void row(const char *what, double editor, double plain)
@@ -153,6 +180,7 @@ int main(int argc, char *argv[])
     // In the middle line's start tag: the rest of the line turns into a value.
     typing(editor, "quote typed in a tag (line coloured anew)", editor.lineStart(middleLine) + 9,
            QStringLiteral("\""), runs);
+    undoOfAWord(editor, editor.lineStart(middleLine) + 25, runs);
     editor.setLineNumbers(false);
     typing(editor, "key typed in the middle, no line numbers", editor.lineStart(middleLine) + 25,
            QStringLiteral("x"), runs);

@@ -44,6 +44,8 @@ ColorSwatch *swatch(TForm1 &form, int n)
 }
 
 const QDateTime fixedMoment(QDate(2004, 1, 5), QTime(14, 5, 7));
+// The user's locale in the tests of the dialog itself.
+const QLocale czech(QLocale::Czech, QLocale::Czechia);
 
 } // namespace
 
@@ -64,6 +66,7 @@ private Q_SLOTS:
     void dateDialog();
     void dateDialogKeepsFormatButStartsWithDefaultSample();
     void dateSampleShowsMarkupAsText();
+    void dateNamesFollowTheSystemLocale();
 
 private:
     // A document holding text with [start, start + length) selected.
@@ -75,7 +78,7 @@ private:
 
 void TestAidsWindows::initTestCase()
 {
-    // The samples follow the user's locale; the tests fix it to Czech.
+    // The interface is Czech whatever the system's locale.
     QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
 }
 
@@ -200,6 +203,7 @@ void TestAidsWindows::pickerWorksAboveAModalDialog()
         dialog.reject();
     });
     dialog.exec();
+    QVERIFY(answers.done());
     m_form->setEnabled(true);
     QVERIFY(clicked);
     QVERIFY(!m_form->colorChoice()->window()->isVisible());
@@ -252,6 +256,7 @@ void TestAidsWindows::dateDialog()
     Editor *e = document(QStringLiteral("abc"), 1, 1);
     TForm4 *f = m_form->Form4();
     f->clock = [] { return fixedMoment; };
+    f->textLocale = czech;
     QString shownFormat, shownSample;
     ModalAnswers answers;
     answers.then([&](QWidget *modal) {
@@ -272,6 +277,7 @@ void TestAidsWindows::dateDialog()
             QFAIL("no such way to close the dialog");
     });
     QTest::keyClick(e, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(answers.done());
     QVERIFY(!f->isVisible());
     QCOMPARE(f->windowTitle(), QStringLiteral("Vložit datum a čas"));
     QCOMPARE(shownFormat, QStringLiteral("hh:nn - d. m. yy"));
@@ -293,6 +299,7 @@ void TestAidsWindows::dateDialogKeepsFormatButStartsWithDefaultSample()
     TForm4 *f = m_form->Form4();
     QDateTime now = fixedMoment;
     f->clock = [&now] { return now; };
+    f->textLocale = czech;
 
     // First use: choose "hh:nn P"; the clock runs on before "Vložit".
     ModalAnswers answers;
@@ -303,6 +310,7 @@ void TestAidsWindows::dateDialogKeepsFormatButStartsWithDefaultSample()
         QTest::mouseClick(f->Button1, Qt::LeftButton);
     });
     m_form->Datumaas1Click();
+    QVERIFY(answers.done());
     QCOMPARE(e->text(), QStringLiteral("14:05 P"));
 
     // Second use: the chosen format stays, the sample is in the default one;
@@ -332,6 +340,7 @@ void TestAidsWindows::dateSampleShowsMarkupAsText()
     Editor *e = document(QString(), 0, 0);
     TForm4 *f = m_form->Form4();
     f->clock = [] { return fixedMoment; };
+    f->textLocale = czech;
     int shownWidth = 0, textWidth = 0;
     ModalAnswers answers;
     answers.then([&](QWidget *) {
@@ -341,8 +350,32 @@ void TestAidsWindows::dateSampleShowsMarkupAsText()
         QTest::mouseClick(f->Button1, Qt::LeftButton);
     });
     m_form->Datumaas1Click();
+    QVERIFY(answers.done());
     QCOMPARE(e->text(), QStringLiteral("<b>14</b>"));
     QVERIFY2(shownWidth >= textWidth, "the tags are shown, not applied");
+}
+
+// Under a system locale that is not Czech, the interface stays Czech and the
+// inserted names are the system's.
+void TestAidsWindows::dateNamesFollowTheSystemLocale()
+{
+    const QLocale system = QLocale::system();
+    if (system.language() == QLocale::Czech)
+        QSKIP("needs a system locale other than Czech (the tests run under C.UTF-8)");
+    Editor *e = document(QString(), 0, 0);
+    TForm4 *f = m_form->Form4();
+    f->clock = [] { return fixedMoment; };
+    QString title;
+    ModalAnswers answers;
+    answers.then([&](QWidget *) {
+        title = f->windowTitle();
+        f->ComboBox1->setEditText(QStringLiteral("dddd d. mmmm yyyy"));
+        QTest::mouseClick(f->Button1, Qt::LeftButton);
+    });
+    m_form->Datumaas1Click();
+    QCOMPARE(title, QStringLiteral("Vložit datum a čas"));
+    QCOMPARE(e->text(), system.dayName(1) + QStringLiteral(" 5. ") + system.monthName(1) +
+                            QStringLiteral(" 2004"));
 }
 
 QTEST_MAIN(TestAidsWindows)

@@ -125,6 +125,7 @@ private Q_SLOTS:
             fieldText = dialog->ParamEdits.at(0)->text();
         });
         dialog->exec();
+        QVERIFY(answers.done());
         QVERIFY(closed);
         QCOMPARE(fieldText, QStringLiteral("red"));
     }

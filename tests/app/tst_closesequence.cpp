@@ -24,6 +24,9 @@ QByteArray readBytes(const QString &path)
 
 } // namespace
 
+// Before the first use of the type in a test table.
+Q_DECLARE_METATYPE(Closed)
+
 class TestCloseSequence : public QObject
 {
     Q_OBJECT
@@ -143,8 +146,6 @@ private Q_SLOTS:
             e->setModified(false);
     }
 };
-
-Q_DECLARE_METATYPE(Closed)
 
 QTEST_MAIN(TestCloseSequence)
 #include "tst_closesequence.moc"

@@ -108,6 +108,7 @@ private Q_SLOTS:
             ModalAnswers answers;
             answers.thenMessage(putBack ? QMessageBox::Yes : QMessageBox::No);
             TForm1 f(programDir->path());
+            QVERIFY(answers.done());
             QCOMPARE(answers.texts().size(), 1);
             const QString text = answers.texts().first();
             QVERIFY2(text.contains(path) && text.contains(QString::fromUtf8("nebylo dokončeno")),
@@ -165,6 +166,7 @@ private Q_SLOTS:
         ModalAnswers answers;
         answers.thenMessage(QMessageBox::Ok);
         f.openFile(path);
+        QVERIFY(answers.done());
         QCOMPARE(answers.texts().size(), 1);
         const QString text = answers.texts().first();
         QVERIFY2(text.startsWith(path + QLatin1Char('\n')) && text.contains(says),
@@ -203,6 +205,7 @@ private Q_SLOTS:
         QVERIFY(::setrlimit(RLIMIT_AS, &tight) == 0);
         const bool opened = f.otevri(path);
         ::setrlimit(RLIMIT_AS, &old);
+        QVERIFY(answers.done());
         QVERIFY(!opened);
         QCOMPARE(answers.texts().size(), 1);
         QVERIFY2(answers.texts().first().contains(QString::fromUtf8("nezbývá dost paměti")),

@@ -3,9 +3,12 @@
 
 #include "app/tform1.h"
 #include "platform/editor.h"
+#include "platform/starthint.h"
 #include "platform/tabstrip.h"
 #include "tests/support/files.h"
+#include "tests/support/mainwindow.h"
 #include "tests/support/modal.h"
+#include "textengine/highlightcolors.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -15,8 +18,10 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 namespace {
@@ -39,26 +44,12 @@ public:
 
 } // namespace
 
-class TestMainWindow : public QObject
+class TestMainWindow : public MainWindowTest
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        programDir.reset(new QTemporaryDir);
-        workDir.reset(new QTemporaryDir);
-        form = new TForm1(programDir->path());
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
-    }
-    void cleanup()
-    {
-        // Close without prompts: forget the changes first.
-        for (Editor *e : form->documents()->editors())
-            e->setModified(false);
-        delete form;
-        form = nullptr;
-    }
+    void init() { openWindow(); }
+    void cleanup() { closeWindow(); }
 
     void newDocumentsAreNumberedOnce()
     {
@@ -113,6 +104,7 @@ private Q_SLOTS:
         ModalAnswers answers;
         answers.thenMessage(QMessageBox::No);
         form->Zavt1Click();
+        QVERIFY(answers.done());
         QCOMPARE(answers.texts(), QStringList({"Dokument Nový1 byl změněn, uložit?"}));
         QCOMPARE(form->documentCount(), 0);
         QCOMPARE(form->tabIndex(), -1);
@@ -142,6 +134,7 @@ private Q_SLOTS:
         answers.thenFile(path);
         answers.thenMessage(QMessageBox::Ok);
         form->Otevt1Click();
+        QVERIFY(answers.done());
         QCOMPARE(answers.texts(),
                  QStringList({"FileDialog", "FileDialog", "Soubor je již otevřen"}));
         QCOMPARE(form->documentCount(), 2);
@@ -194,7 +187,8 @@ private Q_SLOTS:
         QVERIFY(form->statusPanel(TForm1::StatusPanel::Path)
                     ->text()
                     .endsWith(QStringLiteral("c\u21b5d.htm")));
-        form->Otevtposledn1Click();
+        // As the menu opens.
+        Q_EMIT form->menu().Otevtposledn1->aboutToShow();
         for (QAction *a : form->menu().Otevtposledn1->actions())
             QVERIFY2(oneLine(a->text()), qPrintable(a->text()));
         QAction *longItem = form->menu().Otevtposledn1->actions().first();
@@ -216,6 +210,7 @@ private Q_SLOTS:
         answers.thenMessage(QMessageBox::Ok);
         form->Przdn1Click();
         QVERIFY(!form->otevri(workDir->path())); // a folder
+        QVERIFY(answers.done());
         QCOMPARE(answers.texts().size(), 1);
         QVERIFY(answers.texts().first().startsWith(workDir->path()));
         QCOMPARE(form->documentCount(), 1);
@@ -244,6 +239,7 @@ private Q_SLOTS:
         answers.thenMessage(QMessageBox::Yes); // replace the existing file?
         answers.thenMessage(QMessageBox::Ok);
         form->Uloitjako1Click();
+        QVERIFY(answers.done());
         QCOMPARE(answers.texts().last(),
                  path + QStringLiteral("\nsoubor je již otevřen v tomto programu"));
         QCOMPARE(readBytes(path), QByteArray("abc\n"));
@@ -280,6 +276,7 @@ private Q_SLOTS:
         ModalAnswers answers;
         answers.thenMessage(QMessageBox::Ok);
         QVERIFY(!form->ulozit(workDir->filePath(QStringLiteral("missing/folder/a.htm"))));
+        QVERIFY(answers.done());
         QCOMPARE(answers.texts().size(), 1);
         QVERIFY(answers.texts().first().startsWith(QStringLiteral("Nepodařilo se uložit")));
         QCOMPARE(form->documents()->paths().first(), QString());
@@ -344,6 +341,7 @@ private Q_SLOTS:
         ModalAnswers answers;
         answers.thenMessage(QMessageBox::StandardButton(answer));
         QVERIFY(!form->close() == !closes);
+        QVERIFY(answers.done());
         QCOMPARE(answers.texts(), QStringList({"Dokument b.htm byl změněn, uložit?"}));
         QCOMPARE(readBytes(b), onDisk);
         QVERIFY(!form->documents()->isClosing());
@@ -568,9 +566,87 @@ private Q_SLOTS:
         QCOMPARE(a->shortcut(), key);
     }
 
-private:
-    QScopedPointer<QTemporaryDir> programDir, workDir;
-    TForm1 *form = nullptr;
+    // While no document is open the page area offers what starts work; the
+    // first document takes its place, and closing the last brings it back.
+    void startHintWhileNoDocumentIsOpen()
+    {
+        StartHint *hint = form->startHint();
+        QVERIFY(hint->isVisible());
+        QVERIFY(hint->width() > form->width() / 2);
+        QStringList captions;
+        for (QToolButton *b : hint->commandButtons())
+            captions << b->text();
+        QCOMPARE(captions, QStringList({"Nový", "Otevřít"}));
+        QVERIFY(hint->findChild<QLabel *>(QString(), Qt::FindChildrenRecursively));
+        QVERIFY(hint->recentButtons().isEmpty());
+
+        QTest::mouseClick(hint->commandButtons().at(0), Qt::LeftButton);
+        QCOMPARE(form->TabControl1()->tabs(), QStringList({"Nový1"}));
+        QVERIFY(!hint->isVisible());
+        QVERIFY(form->currentEditor()->isVisible());
+
+        const QString path = workDir->filePath(QStringLiteral("page&1.htm"));
+        writeBytes(path, "<p>a</p>");
+        QVERIFY(form->otevri(path));
+        form->Zavtve1Click();
+        QCOMPARE(form->documentCount(), 0);
+        QVERIFY(hint->isVisible());
+        QCOMPARE(hint->recentButtons().size(), 1);
+        QToolButton *recent = hint->recentButtons().at(0);
+        QCOMPARE(recent->text(), QStringLiteral("page&&1.htm"));
+        QTest::mouseClick(recent, Qt::LeftButton);
+        QCOMPARE(form->documents()->paths(), QStringList{path});
+        QVERIFY(!hint->isVisible());
+
+        // "Otevřít" is the menu command: its file dialog comes up.
+        form->Zavtve1Click();
+        ModalAnswers answers;
+        answers.thenCancelFile();
+        QTest::mouseClick(hint->commandButtons().at(1), Qt::LeftButton);
+        QVERIFY(answers.done());
+        QCOMPARE(answers.texts(), QStringList({"FileDialog"}));
+    }
+
+    // The hint takes its colours from the palette: its commands read clearly,
+    // its notes quietly, on light and dark palettes alike.
+    void startHintFollowsThePalette_data()
+    {
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<QColor>("text");
+        QTest::newRow("light") << QColor(0xef, 0xef, 0xef) << QColor(Qt::black);
+        QTest::newRow("dark") << QColor(0x2b, 0x2b, 0x2b) << QColor(0xe0, 0xe0, 0xe0);
+    }
+    void startHintFollowsThePalette()
+    {
+        QFETCH(QColor, window);
+        QFETCH(QColor, text);
+        QPalette palette;
+        palette.setColor(QPalette::Window, window);
+        palette.setColor(QPalette::WindowText, text);
+        palette.setColor(QPalette::Button, window);
+        palette.setColor(QPalette::ButtonText, text);
+        QApplication::setPalette(palette);
+        const auto restore = qScopeGuard([] { QApplication::setPalette(QPalette()); });
+        StartHint *hint = form->startHint();
+        QApplication::processEvents();
+        const QImage shot = hint->grab().toImage();
+        if (!qEnvironmentVariableIsEmpty("KALTO_TEST_SHOTS"))
+            shot.save(qEnvironmentVariable("KALTO_TEST_SHOTS") + QStringLiteral("/start-hint-") +
+                      QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
+        // The strongest contrast of any pixel of w's text against the hint's background.
+        auto contrastOf = [&](QWidget *w) {
+            const QRect r(w->mapTo(hint, QPoint(0, 0)), w->size());
+            double best = 1;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    best = std::max(best, textengine::contrastRatio(shot.pixelColor(x, y), window));
+            return best;
+        };
+        QVERIFY(textengine::contrastRatio(shot.pixelColor(2, 2), window) < 1.1);
+        QVERIFY(contrastOf(hint->commandButtons().at(0)) >= 7);
+        const double quiet = contrastOf(hint->findChild<QLabel *>());
+        QVERIFY2(quiet >= 2.5 && quiet < 7, qPrintable(QString::number(quiet)));
+    }
 };
 
 QTEST_MAIN(TestMainWindow)

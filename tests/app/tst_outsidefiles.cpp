@@ -80,6 +80,7 @@ private Q_SLOTS:
         ModalAnswers answers;
         answers.thenMessage(QMessageBox::Ok);
         form->openFromOutside({path});
+        QVERIFY(answers.done());
         QCOMPARE(answers.texts(), QStringList({"Soubor je již otevřen"}));
         QCOMPARE(form->documentCount(), 1);
     }

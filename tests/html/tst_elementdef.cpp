@@ -121,6 +121,9 @@ void TestElementDef::elementText_data()
         << QList<FilledAttribute>{F("width", FieldType::Edit), F("noshade", FieldType::Check)}
         << L({"100"}) << QStringList() << QList<bool>{true} << false << "hr width=\"100\" noshade>"
         << 0;
+    QTest::newRow("an unticked check box before a ticked one")
+        << "x" << QList<FilledAttribute>{F("a", FieldType::Check), F("b", FieldType::Check)}
+        << QStringList() << QStringList() << QList<bool>{false, true} << false << "x b>" << 0;
     QTest::newRow("everything empty, end tag unticked")
         << "font" << font << L({""}) << L({"", ""}) << QList<bool>{} << false << "font>" << 0;
     QTest::newRow("no attributes, end tag")

@@ -50,6 +50,8 @@ private Q_SLOTS:
     void dialogMenuModeWithoutEndTag();
     void dialogTakesInputWhileMainWindowDisabled();
     void dialogLayoutAndStorno();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
     void fieldCodes();
     void emptyDatabaseInsertsNothing();
     void noDocumentLeft();
@@ -262,6 +264,7 @@ void TestPickList::spaceOpensDialogAndInserts()
         answered = true;
     });
     QTest::keyClick(list(), Qt::Key_Space);
+    QVERIFY(answers.done());
     QVERIFY(answered);
     QCOMPARE(editor()->text(), u("<font size=\"3\" face=\"Courier New CE\"></font>"));
     QCOMPARE(editor()->selStart(), int(editor()->text().size()) - 7);
@@ -293,6 +296,7 @@ void TestPickList::dialogMenuModeWithoutEndTag()
     const QPoint at = list()->viewport()->mapTo(
         m_form.get(), list()->visualItemRect(list()->currentItem()).center());
     QTest::mouseDClick(m_form->windowHandle(), Qt::LeftButton, {}, at);
+    QVERIFY(answers.done());
     QCOMPARE(editor()->text(), u("<hr width=\"100\" noshade>Hello"));
     QCOMPARE(editor()->selStart(), 24);
 }
@@ -314,6 +318,7 @@ void TestPickList::dialogTakesInputWhileMainWindowDisabled()
         QTest::mouseClick(d->Button1, Qt::LeftButton);
     });
     QTest::keyClick(list(), Qt::Key_Space);
+    QVERIFY(answers.done());
     QVERIFY(!mainEnabled);
     QVERIFY(typed);
     QCOMPARE(editor()->text(), u("<hr width=\"50\">"));
@@ -338,6 +343,7 @@ void TestPickList::dialogLayoutAndStorno()
         QTest::mouseClick(d->Button2, Qt::LeftButton);
     });
     QTest::keyClick(list(), Qt::Key_Space);
+    QVERIFY(answers.done());
     QVERIFY(firstHasNoField);
     QCOMPARE(geometry.at(0).top(), 6 + 22);
     QCOMPARE(geometry.at(0).right() + 1, 105);
@@ -363,6 +369,61 @@ void TestPickList::dialogLayoutAndStorno()
     QCOMPARE(editor()->text(), u("<"));
 }
 
+void TestPickList::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wizardRan");
+    QTest::newRow("field: Vložit") << u("field") << u("<img src=\"a.png\">") << false;
+    QTest::newRow("Vložit") << u("Vložit") << u("<img src=\"a.png\">") << false;
+    QTest::newRow("Storno") << u("Storno") << QString() << false;
+    QTest::newRow("Storno, then field") << u("Storno,field") << u("<img src=\"a.png\">") << false;
+    QTest::newRow("...") << u("...") << QString() << true;
+}
+
+void TestPickList::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, focus);
+    QFETCH(QString, text);
+    QFETCH(bool, wizardRan);
+    m_form->HTMLtag1Click();
+    selectName(u("img"));
+    QString wizard;
+    bool stillOpen = false;
+    ModalAnswers answers;
+    answers.then([&](QWidget *) {
+        TForm2 *d = m_form->Form2();
+        QTest::keyClicks(d->ParamEdits.at(0), u("a.png"));
+        QWidget *target = nullptr;
+        for (const QString &name : focus.split(u',')) {
+            target = name == u("field")    ? static_cast<QWidget *>(d->ParamEdits.at(0))
+                     : name == u("Vložit") ? d->Button1
+                     : name == u("Storno") ? d->Button2
+                                           : d->WizardButtons.at(0);
+            target->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(target->hasFocus());
+        }
+        // The file wizard's dialog is modal: note it and close it from inside.
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal && modal != d) {
+                wizard = QString::fromLatin1(modal->metaObject()->className());
+                modal->close();
+            }
+        });
+        watch.start(10);
+        QTest::keyClick(target, Qt::Key_Return);
+        stillOpen = d->isVisible();
+        if (stillOpen)
+            QTest::mouseClick(d->Button2, Qt::LeftButton);
+    });
+    QTest::keyClick(list(), Qt::Key_Space);
+    QCOMPARE(editor()->text(), text);
+    QCOMPARE(wizard == u("FileDialog"), wizardRan);
+    QCOMPARE(stillOpen, wizardRan);
+}
+
 void TestPickList::fieldCodes()
 {
     m_form->HTMLtag1Click();
@@ -383,6 +444,7 @@ void TestPickList::fieldCodes()
         QTest::mouseClick(d->Button1, Qt::LeftButton);
     });
     QTest::keyClick(list(), Qt::Key_Space);
+    QVERIFY(answers.done());
     QVERIFY(results[0]);
     QVERIFY(results[1]);
     QVERIFY(results[2]);
@@ -432,6 +494,7 @@ void TestPickList::delayDuringModalDialogShowsNothing()
     });
     m_form->Form2()->otevriseznam(u("b"));
     m_form->Form2()->exec();
+    QVERIFY(answers.done());
     QVERIFY(!shownDuringModal);
     QVERIFY(!m_form->pickList()->delayRunning());
 }

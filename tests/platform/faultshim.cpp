@@ -1,9 +1,11 @@
 // LD_PRELOAD library for the save tests: makes chosen calls fail once.
 // KALTO_FAULT="write:2:ENOSPC,rename:1:EXDEV" fails the 2nd write and the 1st
-// rename; "write:1:short" makes the 1st write write half; "write:3:KILL" kills
-// the process at its 3rd write. write, fdatasync and close count only calls on
-// regular files, and none on files in the state folder ($XDG_STATE_HOME), so
-// the loader, stdio and the records of saves do not shift the numbers.
+// rename; "write:1:short" makes the 1st write write half; "write:2:LIE" makes
+// the 2nd write store other bytes and report success, as a bad disk may;
+// "write:3:KILL" kills the process at its 3rd write. write, fdatasync and close
+// count only calls on regular files, fsync only calls on folders, and none of
+// them calls on the state folder ($XDG_STATE_HOME) or files in it, so the
+// loader, stdio and the records of saves do not shift the numbers.
 // KALTO_SLOW_WRITE=<ms> makes every counted write sleep first.
 
 #include <cerrno>
@@ -18,16 +20,17 @@
 
 namespace {
 
-enum Call { Write, Fdatasync, Close, Rename, CallCount };
-const char *const kNames[CallCount] = {"write", "fdatasync", "close", "rename"};
+enum Call { Write, Fdatasync, Close, Rename, Fsync, CallCount };
+const char *const kNames[CallCount] = {"write", "fdatasync", "close", "rename", "fsync"};
 constexpr int kShort = -1;
 constexpr int kKill = -2;
+constexpr int kLie = -3;
 
 struct Fault
 {
     Call call;
     int nth;
-    int error; // kShort for a short write
+    int error; // or kShort, kKill, kLie
 };
 
 Fault g_faults[8];
@@ -40,6 +43,8 @@ int errorNamed(const char *name)
         return kShort;
     if (std::strcmp(name, "KILL") == 0)
         return kKill;
+    if (std::strcmp(name, "LIE") == 0)
+        return kLie;
     if (std::strcmp(name, "ENOSPC") == 0)
         return ENOSPC;
     if (std::strcmp(name, "EXDEV") == 0)
@@ -89,10 +94,11 @@ bool inStateFolder(const char *path)
     return n > 0 && std::strncmp(path, state, n) == 0 && (path[n] == '/' || path[n] == '\0');
 }
 
-bool isRegularFile(int fd)
+// Whether fd is of the given type (S_IFREG, S_IFDIR) and outside the state folder.
+bool counts(int fd, mode_t type)
 {
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (fstat(fd, &st) != 0 || (st.st_mode & S_IFMT) != type)
         return false;
     char link[64], path[4096];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -120,6 +126,17 @@ template <typename F> F next(const char *name)
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
+// A sync of fd by real, counted when fd is of type, failed as planned.
+int synced(int (*real)(int), int fd, mode_t type, Call call)
+{
+    const int fault = counts(fd, type) ? faultFor(call) : 0;
+    if (fault > 0) {
+        errno = fault;
+        return -1;
+    }
+    return real(fd);
+}
+
 } // namespace
 
 extern "C" {
@@ -127,12 +144,22 @@ extern "C" {
 ssize_t write(int fd, const void *data, size_t size)
 {
     static const auto real = next<ssize_t (*)(int, const void *, size_t)>("write");
-    const bool counted = isRegularFile(fd);
+    const bool counted = counts(fd, S_IFREG);
     if (counted)
         slowDown();
     const int fault = counted ? faultFor(Write) : 0;
     if (fault == kShort && size > 1)
         return real(fd, data, size / 2);
+    if (fault == kLie && size > 0) {
+        char *other = static_cast<char *>(std::malloc(size));
+        if (!other)
+            return real(fd, data, size);
+        std::memcpy(other, data, size);
+        other[size / 2] ^= 0x20;
+        const ssize_t written = real(fd, other, size);
+        std::free(other);
+        return written;
+    }
     if (fault > 0) {
         errno = fault;
         return -1;
@@ -143,18 +170,19 @@ ssize_t write(int fd, const void *data, size_t size)
 int fdatasync(int fd)
 {
     static const auto real = next<int (*)(int)>("fdatasync");
-    const int fault = isRegularFile(fd) ? faultFor(Fdatasync) : 0;
-    if (fault > 0) {
-        errno = fault;
-        return -1;
-    }
-    return real(fd);
+    return synced(real, fd, S_IFREG, Fdatasync);
+}
+
+int fsync(int fd)
+{
+    static const auto real = next<int (*)(int)>("fsync");
+    return synced(real, fd, S_IFDIR, Fsync);
 }
 
 int close(int fd)
 {
     static const auto real = next<int (*)(int)>("close");
-    const int fault = isRegularFile(fd) ? faultFor(Close) : 0;
+    const int fault = counts(fd, S_IFREG) ? faultFor(Close) : 0;
     const int result = real(fd); // the descriptor is gone either way, as with a real EIO
     if (fault > 0) {
         errno = fault;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -155,6 +156,39 @@ private Q_SLOTS:
         QCOMPARE(editor->line(3), QStringLiteral("efone"));
     }
 
+    // A deeper history walks back and forth; the modified flag follows it.
+    void deepHistoryWithRedo()
+    {
+        editor->setHistoryDepth(100);
+        editor->setSelStart(0);
+        editor->replaceSelection(QStringLiteral("X")); // the program's insertion is a step
+        QTest::keyClick(editor, Qt::Key_Y);
+        editor->setModified(false); // saved
+        QTest::keyClick(editor, Qt::Key_Z);
+        QVERIFY(editor->modified());
+        editor->undoOnce();
+        QCOMPARE(editor->line(0), QStringLiteral("Xyab"));
+        QVERIFY(!editor->modified());
+        editor->undoOnce();
+        QCOMPARE(editor->line(0), QStringLiteral("Xab"));
+        QVERIFY(editor->modified());
+        editor->undoOnce();
+        QCOMPARE(editor->line(0), QStringLiteral("ab"));
+        QVERIFY(!editor->canUndo());
+        editor->redo();
+        editor->redo();
+        QCOMPARE(editor->line(0), QStringLiteral("Xyab"));
+        QVERIFY(!editor->modified());
+        editor->redo();
+        QCOMPARE(editor->line(0), QStringLiteral("Xyzab"));
+        QVERIFY(!editor->canRedo());
+        // A new edit forgets what could be redone.
+        editor->undoOnce();
+        QTest::keyClick(editor, Qt::Key_Q);
+        QVERIFY(!editor->canRedo());
+        QCOMPARE(editor->line(0), QStringLiteral("Xyqab"));
+    }
+
     void typedCharactersAreReportedFirst()
     {
         QSignalSpy typed(editor, &Editor::keyTyped);
@@ -187,6 +221,38 @@ private Q_SLOTS:
         QCOMPARE(seen, QStringList({"typed ab", "changed axb at 2", "released"}));
     }
 
+    // Dead keys and input methods commit characters: each is reported
+    // before it is typed, as a key that types it is.
+    void committedCharactersAreTypedKeys_data()
+    {
+        QTest::addColumn<QString>("commit");
+        QTest::addColumn<QString>("preedit");
+        QTest::newRow("a dead key's letter") << QStringLiteral("ď") << QString();
+        QTest::newRow("several at once") << QStringLiteral("ťň") << QString();
+        QTest::newRow("with a new preedit") << QStringLiteral("ó") << QStringLiteral("ˇ");
+    }
+    void committedCharactersAreTypedKeys()
+    {
+        QFETCH(QString, commit);
+        QFETCH(QString, preedit);
+        QSignalSpy typed(editor, &Editor::keyTyped);
+        QStringList textWhenTyped;
+        connect(editor, &Editor::keyTyped, this, [&] { textWhenTyped << editor->line(0); });
+        editor->setSelStart(2);
+        QInputMethodEvent event(preedit, {});
+        event.setCommitString(commit);
+        QApplication::sendEvent(editor, &event);
+        QCOMPARE(editor->line(0), QStringLiteral("ab") + commit);
+        QCOMPARE(typed.count(), commit.size());
+        for (qsizetype i = 0; i < commit.size(); ++i) {
+            QCOMPARE(typed.at(i).at(0).value<QChar>(), commit.at(i));
+            QCOMPARE(textWhenTyped.at(i), QStringLiteral("ab") + commit.left(i));
+        }
+        QCOMPARE(editor->caretPos(), QPoint(int(2 + commit.size()), 0));
+        editor->undoOnce();
+        QCOMPARE(editor->line(0), QStringLiteral("ab"));
+    }
+
     void tabKeyIsNotTyped()
     {
         QTest::keyClick(editor, Qt::Key_Tab);
@@ -216,6 +282,18 @@ private Q_SLOTS:
         // X11 gives the Delete key the text U+007F.
         QTest::newRow("Delete deletes, is no typed character") << int(Qt::Key_Delete) << 0 << "\x7f"
                                                                << "a\r\ncd\r\n\r\nef" << false;
+        // Keys with Ctrl, Alt or Meta that are no command type and delete nothing.
+        const QString unchanged = QStringLiteral("ab\r\ncd\r\n\r\nef");
+        QTest::newRow("Ctrl+D deletes nothing")
+            << int(Qt::Key_D) << int(Qt::ControlModifier) << "\x04" << unchanged << false;
+        QTest::newRow("Ctrl+K deletes nothing")
+            << int(Qt::Key_K) << int(Qt::ControlModifier) << "\x0b" << unchanged << false;
+        QTest::newRow("Alt+U types nothing")
+            << int(Qt::Key_U) << int(Qt::AltModifier) << "u" << unchanged << false;
+        QTest::newRow("Meta+U types nothing")
+            << int(Qt::Key_U) << int(Qt::MetaModifier) << "u" << unchanged << false;
+        QTest::newRow("Alt+Backspace deletes nothing, is no typed character")
+            << int(Qt::Key_Backspace) << int(Qt::AltModifier) << "\b" << unchanged << false;
     }
     void enterAndDeleteKeys()
     {

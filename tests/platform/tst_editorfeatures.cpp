@@ -3,7 +3,7 @@
 // the matching tag marked, and the colours on light and dark palettes.
 
 #include "platform/editor.h"
-#include "tests/support/searchflags.h"
+#include "tests/support/searchcases.h"
 #include "textengine/highlightcolors.h"
 #include "textengine/highlighters.h"
 
@@ -174,66 +174,7 @@ private Q_SLOTS:
         QCOMPARE(starts, QList<int>({3, 5, 8, 0, 3}));
     }
 
-    void replaceAll_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("pattern");
-        QTest::addColumn<QString>("flags");
-        QTest::addColumn<QString>("replacement");
-        QTest::addColumn<QString>("expected");
-        QTest::addColumn<int>("count");
-
-        QTest::newRow("plain, case ignored") << "Ab ab AB"
-                                             << "ab"
-                                             << ""
-                                             << "x"
-                                             << "x x x" << 3;
-        QTest::newRow("plain, case matched") << "Ab ab AB"
-                                             << "ab"
-                                             << "c"
-                                             << "x"
-                                             << "Ab x AB" << 1;
-        QTest::newRow("whole words") << "cat category cat"
-                                     << "cat"
-                                     << "w"
-                                     << "dog"
-                                     << "dog category dog" << 2;
-        QTest::newRow("groups swapped") << "x=1; yy=22;"
-                                        << "(\\w+)=(\\d+)"
-                                        << "r"
-                                        << "\\2=\\1"
-                                        << "1=x; 22=yy;" << 2;
-        QTest::newRow("empty matches at line starts") << "a\nb\n"
-                                                      << "^"
-                                                      << "r"
-                                                      << "> "
-                                                      << "> a\n> b\n> " << 3;
-        QTest::newRow("a break in the replacement") << "a,b,c"
-                                                    << ","
-                                                    << ""
-                                                    << "\n"
-                                                    << "a\nb\nc" << 2;
-        QTest::newRow("\\n of a regular expression's replacement") << "a;b"
-                                                                   << ";"
-                                                                   << "r"
-                                                                   << "\\n"
-                                                                   << "a\nb" << 1;
-        QTest::newRow("a break in the search text") << "a\nb\na\nb"
-                                                    << "a\nb"
-                                                    << ""
-                                                    << "ab"
-                                                    << "ab\nab" << 2;
-        QTest::newRow("the replacement holds the search text") << "aa"
-                                                               << "a"
-                                                               << ""
-                                                               << "aa"
-                                                               << "aaaa" << 2;
-        QTest::newRow("no match leaves the text") << "abc"
-                                                  << "x"
-                                                  << ""
-                                                  << "y"
-                                                  << "abc" << 0;
-    }
+    void replaceAll_data() { replaceAllCases(); }
     void replaceAll()
     {
         QFETCH(QString, text);

@@ -5,6 +5,7 @@
 #include "platform/textfile.h"
 #include "tests/platform/savecontent.h"
 #include "tests/support/files.h"
+#include "tests/support/random.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,11 +135,29 @@ bool canActAsAnotherUser()
     return ::geteuid() == 0 && !QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty();
 }
 
+QString recordsFolder()
+{
+    return qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/kalto/saves");
+}
+
 // The records of saves in the state folder of this test, and what else is there.
 QStringList records()
 {
-    const QString folder = qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/kalto/saves");
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    return QDir(recordsFolder()).entryList(QDir::Files | QDir::Hidden);
+}
+
+// The records but those a kill left empty between their creation and their
+// lock: a running save's record looks the same for that moment, so they stay
+// for a while on purpose.
+QStringList recordsButEmptyOnes()
+{
+    QStringList names;
+    for (const QFileInfo &record :
+         QDir(recordsFolder()).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (!record.fileName().startsWith(QStringLiteral(".new-")) || record.size() > 0)
+            names.append(record.fileName());
+    }
+    return names;
 }
 
 // Runs a command; false when it could not run or failed.
@@ -405,24 +424,36 @@ void TestSaveFile::injectedFault_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("hardLinked");
     QTest::addColumn<bool>("saved");
+    QTest::addColumn<char>("fileHolds"); // 'o' old, 'n' new
     // 2.5 MiB takes three writes of 1 MiB.
-    QTest::newRow("write ENOSPC, 1st") << QStringLiteral("write:1:ENOSPC") << false << false;
-    QTest::newRow("write ENOSPC, 2nd") << QStringLiteral("write:2:ENOSPC") << false << false;
-    QTest::newRow("write ENOSPC, 3rd") << QStringLiteral("write:3:ENOSPC") << false << false;
-    QTest::newRow("short write, rest written") << QStringLiteral("write:1:short") << false << true;
-    QTest::newRow("fdatasync EIO") << QStringLiteral("fdatasync:1:EIO") << false << false;
-    QTest::newRow("close EIO") << QStringLiteral("close:1:EIO") << false << false;
-    QTest::newRow("rename EIO") << QStringLiteral("rename:1:EIO") << false << false;
-    QTest::newRow("rename EXDEV") << QStringLiteral("rename:1:EXDEV") << false << false;
+    QTest::newRow("write ENOSPC, 1st") << QStringLiteral("write:1:ENOSPC") << false << false << 'o';
+    QTest::newRow("write ENOSPC, 2nd") << QStringLiteral("write:2:ENOSPC") << false << false << 'o';
+    QTest::newRow("write ENOSPC, 3rd") << QStringLiteral("write:3:ENOSPC") << false << false << 'o';
+    QTest::newRow("short write, rest written")
+        << QStringLiteral("write:1:short") << false << true << 'n';
+    QTest::newRow("fdatasync EIO") << QStringLiteral("fdatasync:1:EIO") << false << false << 'o';
+    QTest::newRow("close EIO") << QStringLiteral("close:1:EIO") << false << false << 'o';
+    QTest::newRow("rename EIO") << QStringLiteral("rename:1:EIO") << false << false << 'o';
+    // The new name is in the folder but not yet on the disk: after a power cut
+    // the old file may be back, so the save must not be taken as done.
+    QTest::newRow("folder fsync EIO") << QStringLiteral("fsync:1:EIO") << false << false << 'n';
+    QTest::newRow("rename EXDEV") << QStringLiteral("rename:1:EXDEV") << false << false << 'o';
     // In place: writes 1-3 make the backup, 4-6 rewrite the file.
-    QTest::newRow("in place, backup write EIO") << QStringLiteral("write:2:EIO") << true << false;
-    QTest::newRow("in place, rewrite EIO") << QStringLiteral("write:5:EIO") << true << false;
+    QTest::newRow("in place, backup write EIO")
+        << QStringLiteral("write:2:EIO") << true << false << 'o';
+    QTest::newRow("in place, backup written wrong")
+        << QStringLiteral("write:2:LIE") << true << false << 'o';
+    QTest::newRow("in place, backup's folder fsync EIO")
+        << QStringLiteral("fsync:1:EIO") << true << false << 'o';
+    QTest::newRow("in place, rewrite EIO") << QStringLiteral("write:5:EIO") << true << false << 'o';
     QTest::newRow("in place, backup fdatasync EIO")
-        << QStringLiteral("fdatasync:1:EIO") << true << false;
+        << QStringLiteral("fdatasync:1:EIO") << true << false << 'o';
     QTest::newRow("in place, rewrite fdatasync EIO")
-        << QStringLiteral("fdatasync:2:EIO") << true << false;
-    QTest::newRow("in place, rewrite close EIO") << QStringLiteral("close:4:EIO") << true << false;
-    QTest::newRow("in place, short write") << QStringLiteral("write:4:short") << true << true;
+        << QStringLiteral("fdatasync:2:EIO") << true << false << 'o';
+    QTest::newRow("in place, rewrite close EIO")
+        << QStringLiteral("close:4:EIO") << true << false << 'o';
+    QTest::newRow("in place, short write")
+        << QStringLiteral("write:4:short") << true << true << 'n';
 }
 
 void TestSaveFile::injectedFault()
@@ -430,6 +461,7 @@ void TestSaveFile::injectedFault()
     QFETCH(QString, fault);
     QFETCH(bool, hardLinked);
     QFETCH(bool, saved);
+    QFETCH(char, fileHolds);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("doc.html"));
     const QString other = dir.filePath(QStringLiteral("other.html"));
@@ -448,7 +480,7 @@ void TestSaveFile::injectedFault()
                QStringLiteral("detect_leaks=0:verify_asan_link_order=0"));
     QCOMPARE(runHelper(saveArgs(path, size, 'n'), env), saved ? 0 : 1);
 
-    const QByteArray expected = saved ? savedContent(size, 'n') : old;
+    const QByteArray expected = fileHolds == 'n' ? savedContent(size, 'n') : old;
     QCOMPARE(readBytes(path), expected);
     if (hardLinked) {
         QCOMPARE(readBytes(other), expected);
@@ -811,6 +843,7 @@ void TestSaveFile::killedAtRandomInPlace()
     QCOMPARE(runHelper(saveArgs(path, size, 'n'), env), 0);
     const int span = int(timer.elapsed());
     QCOMPARE(readBytes(other), fresh);
+    QRandomGenerator random(testSeed("kills"));
     int offered = 0, whole = 0;
     for (int round = 0; round < 12; ++round) {
         writeBytes(path, old);
@@ -818,7 +851,8 @@ void TestSaveFile::killedAtRandomInPlace()
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(SAVE_HELPER), saveArgs(path, size, 'n'));
         QVERIFY(p.waitForStarted());
-        QTest::qSleep(int(QRandomGenerator::global()->bounded(span)));
+        const int killAt = int(random.bounded(span));
+        QTest::qSleep(killAt);
         p.kill();
         QVERIFY(p.waitForFinished());
 
@@ -839,7 +873,9 @@ void TestSaveFile::killedAtRandomInPlace()
         QCOMPARE(readBytes(other), readBytes(path));
         QCOMPARE(entries(dir.path()),
                  (QStringList{QStringLiteral("doc.html"), QStringLiteral("other.html")}));
-        QVERIFY2(records().isEmpty(), qPrintable(records().join(QLatin1Char(' '))));
+        QVERIFY2(recordsButEmptyOnes().isEmpty(),
+                 qPrintable(QStringLiteral("killed at %1 ms: ").arg(killAt) +
+                            recordsButEmptyOnes().join(QLatin1Char(' '))));
     }
     qInfo("12 kills within %d ms: %d left the file whole, %d were offered back", span, whole,
           offered);

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -120,6 +121,64 @@ private Q_SLOTS:
         // Another display has a channel of its own.
         SingleInstance elsewhere(runtime->path(), appId, ":6");
         QCOMPARE(elsewhere.start({}), SingleInstance::Role::Listening);
+    }
+
+    // Should the socket ever be open to others, the listener still takes
+    // files from its own user only.
+    void anotherUserIsNotHeard()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to connect as another user");
+        SingleInstance first(runtime->path(), appId, ":5");
+        QCOMPARE(first.start({}), SingleInstance::Role::Listening);
+        first.serve();
+        QSignalSpy received(&first, &SingleInstance::filesReceived);
+        QCOMPARE(::chmod(QFile::encodeName(runtime->path()).constData(), 0711), 0);
+        QCOMPARE(::chmod(QFile::encodeName(first.socketPath()).constData(), 0666), 0);
+
+        // Everything the child needs is made before the fork.
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const QByteArray socketName = QFile::encodeName(first.socketPath());
+        QVERIFY(size_t(socketName.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, socketName.constData(), size_t(socketName.size()));
+        const QByteArray request = SingleInstance::encodeRequest({"/w/planted.html"});
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(10);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            const timeval limit{5, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            if (fd < 0 ||
+                ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+                ::_exit(11);
+            if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) !=
+                request.size())
+                ::_exit(12);
+            ::shutdown(fd, SHUT_WR);
+            char reply[16];
+            while (::recv(fd, reply, sizeof reply, 0) > 0) {
+            }
+            ::_exit(0);
+        }
+        int status = -1;
+        bool ended = false;
+        QTRY_VERIFY(ended || (ended = ::waitpid(child, &status, WNOHANG) == child));
+        // It reached the socket: only the listener's own check can refuse it.
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+
+        // A hand-over of our own comes after it, and comes alone (a start
+        // trusts a private folder and socket only).
+        QCOMPARE(::chmod(QFile::encodeName(runtime->path()).constData(), 0700), 0);
+        QCOMPARE(::chmod(socketName.constData(), 0600), 0);
+        SingleInstance second(runtime->path(), appId, ":5");
+        QCOMPARE(startOnThread(second, {"/w/ours.html"}, 3000), SingleInstance::Role::HandedOver);
+        QTRY_VERIFY(!received.isEmpty());
+        QCOMPARE(received.size(), 1);
+        QCOMPARE(received.first().first().toStringList(), QStringList{"/w/ours.html"});
     }
 
     void theListenerRemovesItsSocket()

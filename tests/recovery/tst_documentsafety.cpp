@@ -16,6 +16,7 @@
 #include "settings/programsettings.h"
 #include "settings/settingsini.h"
 #include "tests/support/files.h"
+#include "tests/support/mainwindow.h"
 #include "tests/support/modal.h"
 
 #include <QDir>
@@ -68,12 +69,9 @@ struct Planted
 
 } // namespace
 
-class TestDocumentSafety : public QObject
+class TestDocumentSafety : public MainWindowTest
 {
     Q_OBJECT
-
-    std::unique_ptr<QTemporaryDir> stateDir, programDir, workDir;
-    TForm1 *form = nullptr;
 
     QString recoveryFolder() const { return statefolder::path() + QStringLiteral("/recovery"); }
     QStringList journals() const
@@ -119,23 +117,8 @@ class TestDocumentSafety : public QObject
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        stateDir.reset(new QTemporaryDir);
-        programDir.reset(new QTemporaryDir);
-        workDir.reset(new QTemporaryDir);
-        qputenv("XDG_STATE_HOME", QFile::encodeName(stateDir->path()));
-        form = new TForm1(programDir->path());
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
-    }
-    void cleanup()
-    {
-        for (Editor *e : form->documents()->editors())
-            e->setModified(false);
-        delete form;
-        form = nullptr;
-    }
+    void init() { openWindow(true); }
+    void cleanup() { closeWindow(); }
 
     // ---- Journals while typing ----------------------------------------------
 
@@ -279,6 +262,7 @@ private Q_SLOTS:
         form->currentEditor()->replaceSelection(QString(300000, QLatin1Char('x')));
         form->documentSafety()->writeJournalsNow();
         QTRY_COMPARE(answers.texts().size(), 1);
+        QVERIFY(answers.done());
         QVERIFY(answers.texts().first().startsWith(
             QStringLiteral("Záložní kopii neuloženého dokumentu nelze zapsat:")));
         form->currentEditor()->replaceSelection(QStringLiteral("y"));
@@ -435,6 +419,7 @@ private Q_SLOTS:
         // Saving it asks first: the other program's text would be lost.
         answers.thenMessage(QMessageBox::No);
         QVERIFY(!form->ulozit(changed));
+        QVERIFY(answers.done());
         QCOMPARE(readBytes(changed), QByteArray("theirs"));
     }
 
@@ -598,6 +583,7 @@ private Q_SLOTS:
                      QStringLiteral("Změna"));
             answers.thenMessage(QMessageBox::Yes);
             QVERIFY(form->ulozit(path));
+            QVERIFY(answers.done());
         } else {
             QVERIFY(saved);
         }
@@ -742,6 +728,49 @@ private Q_SLOTS:
         QCOMPARE(readBytes(path), QByteArray("theirs"));
     }
 
+    // The bar is whole the moment it shows: just above the text, as wide as
+    // it, with its message and buttons laid out at their full size.
+    void barIsLaidOutWhenItAppears_data()
+    {
+        QTest::addColumn<bool>("inFront");
+        QTest::newRow("current document") << true;
+        QTest::newRow("document in another tab, brought to front") << false;
+    }
+    void barIsLaidOutWhenItAppears()
+    {
+        QFETCH(bool, inFront);
+        const QString path = workDir->filePath(QStringLiteral("l.htm"));
+        writeBytes(path, "<p>l</p>\n");
+        QVERIFY(form->otevri(path));
+        form->TabControl1Change();
+        Editor *editor = form->currentEditor();
+        if (!inFront) {
+            QVERIFY(form->otevri(QString()));
+            form->TabControl1Change();
+            QVERIFY(!editor->isVisible());
+        }
+        writeBytes(path, "<p>theirs</p>\n");
+        activate(form);
+        FileChangedBar *bar = form->documentSafety()->barOf(editor);
+        QVERIFY(bar && !bar->isHidden());
+        if (!inFront) {
+            form->TabControl1()->setTabIndex(0);
+            form->TabControl1Change();
+            QVERIFY(editor->isVisible());
+        }
+        const QRect text = editor->textRect();
+        const int height = bar->sizeHint().height();
+        QVERIFY(text.top() >= height);
+        QCOMPARE(bar->geometry(), QRect(text.left(), text.top() - height, text.width(), height));
+        for (QWidget *part :
+             {static_cast<QWidget *>(bar->label()), static_cast<QWidget *>(bar->reloadButton()),
+              static_cast<QWidget *>(bar->keepButton())}) {
+            QVERIFY(part->isVisible());
+            QVERIFY(bar->rect().contains(part->geometry()));
+            QVERIFY(part->width() >= part->sizeHint().width());
+        }
+    }
+
     void reloadKeepsTheCaretLine()
     {
         const QString path = workDir->filePath(QStringLiteral("r.htm"));
@@ -877,6 +906,29 @@ private Q_SLOTS:
         QCOMPARE(editor->text() == QStringLiteral("new"), reloads);
         FileChangedBar *bar = form->documentSafety()->barOf(editor);
         QCOMPARE(bar && bar->isVisible(), !reloads);
+    }
+
+    // A document reloaded behind the current one leaves the status bar to the
+    // current one's state.
+    void backgroundReloadLeavesTheCurrentDocumentsStatus()
+    {
+        QVERIFY(form->programSettings()->file()->writeBool(
+            QStringLiteral("externalchanges"), QStringLiteral("reloadunmodified"), true));
+        const QString path = workDir->filePath(QStringLiteral("behind.htm"));
+        writeBytes(path, "old");
+        QVERIFY(form->otevri(path));
+        Editor *behind = form->currentEditor();
+        QVERIFY(form->otevri(QString()));
+        form->TabControl1Change();
+        QVERIFY(form->currentEditor() != behind);
+        QCOMPARE(form->statusPanel(TForm1::StatusPanel::Modified)->text(), QString());
+        writeBytes(path, "new");
+        activate(form);
+        QCOMPARE(behind->text(), QStringLiteral("new"));
+        QCOMPARE(form->statusPanel(TForm1::StatusPanel::Modified)->text(), QString());
+        // The current document's own change still shows.
+        QTest::keyClick(form->currentEditor(), Qt::Key_A);
+        QCOMPARE(form->statusPanel(TForm1::StatusPanel::Modified)->text(), QStringLiteral("Změna"));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "settings/settingsini.h"
 #include "settings/splitterbar.h"
 #include "settings/tform5.h"
+#include "tests/support/files.h"
 #include "tests/support/modal.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -135,10 +137,23 @@ private Q_SLOTS:
         ModalAnswers answers;
         answers.thenMessage(QMessageBox::Ok);
         TForm1 f(dir());
+        QVERIFY(answers.done());
         QCOMPARE(paths(f), QStringList{a});
         QCOMPARE(answers.texts().size(), 1);
         QVERIFY(answers.texts().first().contains(gone));
         QVERIFY(answers.texts().first().contains(gone2));
+    }
+
+    // An entry missing within the count reopens as a blank document, in its place.
+    void gapInTheReopenListIsABlankDocument()
+    {
+        const QString a = makeFile(QStringLiteral("a.htm"));
+        const QString b = makeFile(QStringLiteral("b.htm"));
+        writeIni("[main]\nautoopen=1\n[autofiles]\ncount=4\nfile0=" + a.toUtf8() +
+                 "\nfile2=" + b.toUtf8() + "\nfile3=\n");
+        TForm1 f(dir());
+        QCOMPARE(paths(f), QStringList({a, QString(), b, QString()}));
+        QCOMPARE(f.TabControl1()->tabIndex(), 0);
     }
 
     void corruptSettingsFile()
@@ -146,14 +161,22 @@ private Q_SLOTS:
         const QString a = makeFile(QStringLiteral("a.htm"));
         QByteArray junk = QByteArray(3, '\0') +
                           "\n[main]\nautoopen=1\npanel=1\nshpanel=yes\nfilter=9\npanelsize=abc\n";
-        junk += "[autofiles]\ncount=2000000000\nfile1=" + a.toUtf8() + "\nfile01=/x\n";
+        const QString far = makeFile(QStringLiteral("far.htm"));
+        junk += "[autofiles]\ncount=2000000000\nfile1=" + a.toUtf8() + "\nfile01=/x\n" +
+                "file1999999999=" + far.toUtf8() + "\n";
         junk += "[history]\ncount=2000000000\nfile1=" + a.toUtf8() + "\n" + QByteArray(3000, '\0');
         writeIni(junk);
         QElapsedTimer t;
         t.start();
         TForm1 f(dir());
         QVERIFY(t.elapsed() < 5000);
-        QCOMPARE(paths(f), QStringList{a});
+        // file0 is a hole, a blank document; of the holes before the far entry
+        // only so many are.
+        const QStringList opened = paths(f);
+        QCOMPARE(opened.mid(0, 2), QStringList({QString(), a}));
+        QCOMPARE(opened.last(), far);
+        QVERIFY(opened.size() < 200);
+        QCOMPARE(opened.count(QString()), opened.size() - 2);
         QCOMPARE(f.leftPanel()->filterBox()->currentIndex(), -1);
         // "abc" is no number: the default 169 applies.
         QCOMPARE(f.leftPanel()->panel()->width(), 169);
@@ -162,38 +185,32 @@ private Q_SLOTS:
         QCOMPARE(f.leftPanel()->filterBox()->currentIndex(), 5);
         QCOMPARE(f.leftPanel()->fileList()->mask(), QStringLiteral("*.*"));
         QVERIFY(f.close());
-        QCOMPARE(ini().readInteger(QStringLiteral("autofiles"), QStringLiteral("count"), 0), 1);
+        QCOMPARE(ini().readInteger(QStringLiteral("autofiles"), QStringLiteral("count"), 0),
+                 opened.size());
     }
 
-    // A settings file with a line that belongs to no INI syntax (a link to some
-    // other file, say) is read, never rewritten, and that is said once.
-    void foreignLineLeavesTheSettingsFileUntouched()
+    // A note typed into the settings file silences no write: the close records
+    // the reopen list and the recent files around it, and the note stays.
+    void strayLineIsWrittenAround()
     {
         const QString a = makeFile(QStringLiteral("a.htm"));
-        const QByteArray bytes = "[main]\nautoopen=1\nenterjump=1\nnobody:x:65534:\n[autofiles]\n"
-                                 "count=1\nfile0=" +
-                                 a.toUtf8() + "\n";
-        writeIni(bytes);
-        QStringList texts;
+        const QString b = makeFile(QStringLiteral("b.htm"));
+        writeIni("[main]\nautoopen=1\nenterjump=1\nhello world\n[autofiles]\ncount=1\nfile0=" +
+                 a.toUtf8() + "\n");
+        ModalAnswers answers;
         {
-            ModalAnswers answers;
-            answers.thenMessage(QMessageBox::Ok);
-            {
-                TForm1 f(dir());
-                QCOMPARE(paths(f), QStringList{a});
-                QVERIFY(f.smartIndent().enabled());
-                f.otevri(QString());
-                QVERIFY(f.close());
-            }
-            texts = answers.texts();
+            TForm1 f(dir());
+            QCOMPARE(paths(f), QStringList{a});
+            QVERIFY(f.smartIndent().enabled());
+            QVERIFY(f.otevri(b));
+            QVERIFY(f.close());
         }
-        QCOMPARE(texts.size(), 1);
-        QVERIFY2(texts.first().startsWith(QStringLiteral("Nastavení nelze uložit")) &&
-                     texts.first().contains(QString::fromUtf8("řádek 4")),
-                 qPrintable(texts.first()));
-        QFile f(iniPath());
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), bytes);
+        QCOMPARE(answers.texts(), QStringList());
+        QVERIFY(readBytes(iniPath()).contains("\nhello world\n"));
+        TForm1 g(dir());
+        QCOMPARE(paths(g).size(), 2);
+        QCOMPARE(QSet<QString>(paths(g).cbegin(), paths(g).cend()), (QSet<QString>{a, b}));
+        QCOMPARE(g.recentFiles()->list().size(), 2);
     }
 
     // A kalto.ini beside the program that cannot be written is read all the
@@ -227,6 +244,7 @@ private Q_SLOTS:
                 f.Monosti1Click();
                 QVERIFY(f.close());
             }
+            QVERIFY(answers.done());
             texts = answers.texts();
         }
         QCOMPARE(texts.size(), 2);
@@ -301,6 +319,27 @@ private Q_SLOTS:
         QCOMPARE(paths(g), (QStringList{a, b}));
     }
 
+    // The other copy's recent files join ours only up to ten in all.
+    void mergedRecentFilesStayTen()
+    {
+        QStringList ours;
+        for (int i = 0; i < 10; ++i)
+            ours.prepend(makeFile(QStringLiteral("a%1.htm").arg(i)));
+        const QString b = makeFile(QStringLiteral("b.htm"));
+        {
+            TForm1 first(dir());
+            TForm1 second(dir());
+            for (int i = 9; i >= 0; --i)
+                QVERIFY(first.otevri(ours.at(i)));
+            QVERIFY(second.otevri(b));
+            QVERIFY(second.close());
+            QVERIFY(first.close());
+        }
+        QCOMPARE(ini().readInteger(QStringLiteral("history"), QStringLiteral("count"), 0), 10);
+        TForm1 g(dir());
+        QCOMPARE(g.recentFiles()->list(), ours);
+    }
+
     // One command, one write: the whole close (the reopen list, the recent
     // files, the panel) replaces kalto.ini once; so does OK in the Options.
     void closeWritesTheSettingsFileOnce()
@@ -341,6 +380,7 @@ private Q_SLOTS:
             ModalAnswers answers;
             answers.then([&](QWidget *) { f.Form5()->Button1->click(); });
             f.Monosti1Click();
+            QVERIFY(answers.done());
             QCOMPARE(writes(), 1);
             for (Editor *e : f.documents()->editors())
                 e->setModified(false);
@@ -364,6 +404,7 @@ private Q_SLOTS:
                 f.otevri(QString());
                 QVERIFY(f.close());
             }
+            QVERIFY(answers.done());
             texts = answers.texts();
         }
         QDir(config + QStringLiteral("/kalto.ini")).removeRecursively();
@@ -383,6 +424,7 @@ private Q_SLOTS:
             f.Form5()->Button2->click();
         });
         f.Monosti1Click();
+        QVERIFY(answers.done());
         QVERIFY(!QFile::exists(iniPath()));
         QVERIFY(!f.smartIndent().enabled());
         // Esc: nothing written either.
@@ -449,6 +491,7 @@ private Q_SLOTS:
         ModalAnswers answers;
         answers.thenMessage(QMessageBox::Ok);
         f.menu().Otevtposledn1->actions().at(1)->trigger();
+        QVERIFY(answers.done());
         QCOMPARE(answers.texts(),
                  QStringList{QStringLiteral("Soubor neexistuje, je možné že byl smazán")});
         QCOMPARE(f.recentFiles()->list().at(1), files.at(10));
@@ -546,6 +589,7 @@ private Q_SLOTS:
         answers.thenMessage(QMessageBox::Ok);
         QTest::mouseDClick(f.leftPanel()->fileList()->viewport(), Qt::LeftButton, {},
                            QPoint(5, f.leftPanel()->fileList()->viewport()->height() - 3));
+        QVERIFY(answers.done());
         QCOMPARE(answers.texts(),
                  QStringList{QStringLiteral("Soubor neexistuje, je možné že byl smazán")});
         QCOMPARE(f.documentCount(), 0);

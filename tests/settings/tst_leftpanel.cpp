@@ -109,6 +109,7 @@ private Q_SLOTS:
         QVERIFY(folders.setDirectory(base.path()));
         answers.thenMessage(QMessageBox::Ok);
         QVERIFY(!folders.setDirectory(locked));
+        QVERIFY(answers.done());
         QCOMPARE(answers.texts().size(), 1);
         QCOMPARE(answers.unexpected(), 0);
         QVERIFY2(answers.texts().first().startsWith(locked + QStringLiteral("\n")),

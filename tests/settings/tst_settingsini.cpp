@@ -1,6 +1,7 @@
 #include "settings/settingsini.h"
 
 #include "platform/datafiles.h"
+#include "platform/messagetexts.h"
 #include "platform/textfile.h"
 #include "tests/support/files.h"
 
@@ -139,36 +140,73 @@ private Q_SLOTS:
         QVERIFY(t.elapsed() < 2000);
     }
 
-    // A line that is no section, key, comment or blank line: the file is not
-    // ours to rewrite, so it stays byte for byte; reading still works.
-    void foreignLinesLeaveTheFileUntouched_data()
+    // A line that is no section, key, comment or blank line is written around,
+    // byte for byte; a file made mostly of such lines is not ours to rewrite,
+    // so it stays as it is. Reading works either way.
+    void foreignLines_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<int>("line");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<int>("line"); // the first foreign one
         QTest::newRow("an account file") << QByteArray("root:x:0:0:root:/root:/bin/bash\n"
                                                        "daemon:x:1:1::/usr/sbin:/bin/sh\n")
-                                         << 1;
-        QTest::newRow("a word among settings") << QByteArray("[main]\npanel=1\ngarbage\n") << 3;
+                                         << true << 1;
+        QTest::newRow("mostly notes")
+            << QByteArray("[main]\nhello world\nsecond note\n") << true << 2;
+        QTest::newRow("a word among settings")
+            << QByteArray("[main]\npanel=1\ngarbage\n") << false << 3;
+        QTest::newRow("a note inside a list") << QByteArray("[main]\npanel=1\n[history]\n"
+                                                            "hello world\ncount=1\nfile1=/a\n")
+                                              << false << 4;
         QTest::newRow("a header without its bracket")
-            << QByteArray("[main]\r\npanel=1\r\n[history\r\ncount=1\r\n") << 3;
-        QTest::newRow("a value without a key") << QByteArray("[main]\n=1\n") << 2;
+            << QByteArray("[main]\r\npanel=1\r\n[history\r\ncount=1\r\n") << false << 3;
+        QTest::newRow("a value without a key") << QByteArray("[main]\n=1\n") << false << 2;
     }
-    void foreignLinesLeaveTheFileUntouched()
+    void foreignLines()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(bool, refused);
         QFETCH(int, line);
         writeFile(bytes);
         SettingsIni ini(iniPath());
-        QVERIFY(!ini.writeBool(QStringLiteral("main"), QStringLiteral("enterjump"), true));
-        QVERIFY2(ini.errorText().contains(QString::fromUtf8("řádek %1").arg(line)),
-                 qPrintable(ini.errorText()));
-        QVERIFY(!ini.eraseSection(QStringLiteral("history")));
+        QCOMPARE(ini.writeBool(QStringLiteral("main"), QStringLiteral("enterjump"), true),
+                 !refused);
+        QCOMPARE(ini.eraseSection(QStringLiteral("history")), !refused);
         ini.beginBatch();
-        QVERIFY(!ini.writeInteger(QStringLiteral("autofiles"), QStringLiteral("count"), 0));
+        QCOMPARE(ini.writeInteger(QStringLiteral("autofiles"), QStringLiteral("count"), 0),
+                 !refused);
         QVERIFY(ini.endBatch());
-        QCOMPARE(fileBytes(), bytes);
         if (bytes.contains("panel=1"))
             QCOMPARE(ini.readBool(QStringLiteral("main"), QStringLiteral("panel"), false), true);
+        if (refused) {
+            QVERIFY2(ini.errorText().contains(QString::fromUtf8("řádek %1").arg(line)),
+                     qPrintable(ini.errorText()));
+            QCOMPARE(fileBytes(), bytes);
+            return;
+        }
+        QCOMPARE(ini.errorText(), QString());
+        QCOMPARE(ini.readBool(QStringLiteral("main"), QStringLiteral("enterjump"), false), true);
+        QCOMPARE(ini.readInteger(QStringLiteral("autofiles"), QStringLiteral("count"), -1), 0);
+        QCOMPARE(ini.readSection(QStringLiteral("history")).size(), 0);
+        // The foreign line is still there, whole, with its line break.
+        const QList<QByteArray> lines = bytes.split('\n');
+        const QByteArray foreign = lines.at(line - 1) + '\n';
+        QVERIFY2(fileBytes().contains(foreign), fileBytes().constData());
+    }
+
+    // A settings file that is not the user's own is read and left alone.
+    void anotherUsersFileIsNotRewritten()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        const QByteArray bytes = "[main]\npanel=1\n";
+        writeFile(bytes);
+        QCOMPARE(::chown(QFile::encodeName(iniPath()).constData(), 65534, 65534), 0);
+        SettingsIni ini(iniPath());
+        QCOMPARE(ini.readBool(QStringLiteral("main"), QStringLiteral("panel"), false), true);
+        QVERIFY(!ini.writeBool(QStringLiteral("main"), QStringLiteral("enterjump"), true));
+        QCOMPARE(ini.errorText(), texts::SettingsNotOwnFile);
+        QCOMPARE(fileBytes(), bytes);
     }
 
     // kalto.ini as a link: the target gets the settings when it is a settings

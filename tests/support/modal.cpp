@@ -42,6 +42,7 @@ struct ModalAnswers::Private
     QStringList texts;
     int unexpected = 0;
     bool busy = false;
+    bool failed = false; // a handler's check failed: the rest of the queue is out of step
 
     void poll();
 };
@@ -85,8 +86,15 @@ void ModalAnswers::Private::poll()
     }
     const auto handler = std::move(queue.front());
     queue.pop_front();
+    const bool failedBefore = QTest::currentTestFailed();
     handler(w);
     busy = false;
+    if (QTest::currentTestFailed() && !failedBefore) {
+        // The handlers queued after this one were meant for windows that
+        // now may never come, or come in another order: none of them runs.
+        failed = true;
+        queue.clear();
+    }
     if (QTest::currentTestFailed() && given && given->isVisible())
         closeWindow(given);
 }
@@ -102,7 +110,8 @@ ModalAnswers::~ModalAnswers() = default;
 
 void ModalAnswers::then(std::function<void(QWidget *)> handler)
 {
-    d->queue.push_back(std::move(handler));
+    if (!d->failed)
+        d->queue.push_back(std::move(handler));
 }
 
 void ModalAnswers::thenMessage(QMessageBox::StandardButton button)
@@ -161,5 +170,5 @@ int ModalAnswers::unexpected() const
 
 bool ModalAnswers::done() const
 {
-    return d->queue.empty();
+    return d->queue.empty() && !d->failed;
 }

@@ -16,7 +16,11 @@
 //   leads to another modal window from inside the dialog (an overwrite question
 //   from a file dialog's accept) must press that button queued, as thenFile does.
 // - When a check in a handler fails, the window it was given is closed, so the
-//   failure ends the test instead of hanging it.
+//   code under test returns instead of hanging; no handler runs after it (every
+//   later window is closed as unexpected), and done() stays false, so the test
+//   ends at its next QVERIFY(answers.done()) instead of going on with a
+//   program that took the closed window for an answer. Check done() after
+//   every command that is answered.
 // Keep the object alive until the last command it answers has returned.
 
 #include <QMessageBox>
@@ -50,7 +54,7 @@ public:
     const QStringList &texts() const;
     // How many modal windows came up with no handler queued (they were closed).
     int unexpected() const;
-    // True when every queued handler has run.
+    // True when every queued handler has run, and none of them failed.
     bool done() const;
 
 private:

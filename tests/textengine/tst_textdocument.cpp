@@ -1,7 +1,8 @@
+#include "tests/support/random.h"
 #include "textengine/textdocument.h"
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -138,6 +139,18 @@ void buildFromPieces(TextDocument &doc, const QStringList &pieces)
         doc.insert(0, pieces[i]);
 }
 
+// No half of a surrogate pair without its other half.
+bool wholeCharacters(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestTextDocument : public QObject
@@ -198,17 +211,15 @@ private Q_SLOTS:
     // Every query against the reference after every edit of a random run.
     void randomEdits_data()
     {
-        QTest::addColumn<quint32>("seed");
         QTest::addColumn<QString>("initial");
-        QTest::newRow("empty start") << 1u << QString();
-        QTest::newRow("loaded crlf") << 2u << QString("<p>\r\nřádek\r\n\r\nkonec").repeated(40);
-        QTest::newRow("loaded lf") << 3u << QString("x\ny\n\nz").repeated(60);
+        QTest::newRow("empty start") << QString();
+        QTest::newRow("loaded crlf") << QString("<p>\r\nřádek\r\n\r\nkonec").repeated(40);
+        QTest::newRow("loaded lf") << QString("x\ny\n\nz").repeated(60);
     }
     void randomEdits()
     {
-        QFETCH(quint32, seed);
         QFETCH(QString, initial);
-        QRandomGenerator rng(seed);
+        QRandomGenerator rng(testSeed(QTest::currentDataTag()));
         TextDocument doc;
         Reference ref;
         QList<TextChange> changes;
@@ -220,11 +231,14 @@ private Q_SLOTS:
         changes.clear();
 
         QList<std::pair<TextSnapshot, QString>> kept;
-        QElapsedTimer timer;
-        timer.start();
         qsizetype typingAt = -1; // where a run of typing or deleting goes on
+        const int steps = testSteps(4000);
         int step = 0;
-        for (; step < 20000 && timer.elapsed() < 600; ++step) {
+        const auto where = qScopeGuard([&] {
+            if (QTest::currentTestFailed())
+                qInfo("failed at step %d of %d", step, steps);
+        });
+        for (; step < steps; ++step) {
             const qsizetype size = ref.text.size();
             const int kind = rng.bounded(100);
             qsizetype offset = rng.bounded(int(size + 1));
@@ -448,11 +462,10 @@ private Q_SLOTS:
             }
         });
 
-        QRandomGenerator rng(7);
-        QElapsedTimer timer;
-        timer.start();
+        QRandomGenerator rng(testSeed("snapshots"));
         qsizetype at = 0;
-        for (int step = 0; step < 3000 && timer.elapsed() < 500; ++step) {
+        const int steps = testSteps(3000);
+        for (int step = 0; step < steps; ++step) {
             if (step % 500 == 499) { // drops every buffer the document had
                 doc.setText(ref.text);
             }
@@ -561,6 +574,10 @@ private:
             if (b < size && ref.text[b].isLowSurrogate())
                 ++b;
             const QString needle = ref.text.mid(a, b - a);
+            // The text may hold a lone half of a pair (a backspace takes one
+            // code unit): such a needle is no whole character either.
+            if (!wholeCharacters(needle))
+                continue;
             for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
                 const qsizetype from = rng.bounded(int(size) + 1);
                 const qsizetype p = ref.position(from);

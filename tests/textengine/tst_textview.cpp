@@ -568,11 +568,13 @@ private Q_SLOTS:
         view->setHighlighter(nullptr);
     }
 
+    // More lines below the edit than a few rounds of the event loop repaint one by one.
     void linesBelowAnEditShowTheirNewColours()
     {
         TagHighlighter highlighter;
         colourTagsRed(highlighter);
-        view->document()->setText(QStringLiteral("plain\r\nplain\r\nplain"));
+        view->document()->setText(QStringLiteral("plain\r\n").repeated(29) +
+                                  QStringLiteral("plain"));
         shownOnScreen();
         view->setCursorPosition(0);
         QTest::keyClick(view, '<');
@@ -633,6 +635,66 @@ private Q_SLOTS:
             QVERIFY(rowHasColour(shown, row, Qt::red));
         screenMatchesAFullRepaint();
         view->setHighlighter(nullptr);
+    }
+
+    // A one-line layout ends its line at U+2028: the text after it would
+    // vanish, the caret stand at the wrong place.
+    void lineSeparatorShowsAsAMark()
+    {
+        view->document()->setText(QStringLiteral("abc\u2028hidden text"));
+        view->setCursorPosition(15);
+        const int x0 = view->cursorRect(0).x();
+        const int x3 = view->cursorRect(3).x();
+        const int x4 = view->cursorRect(4).x();
+        QVERIFY(x3 > x0);
+        // Eleven letters stand after the mark, not none.
+        QVERIFY(view->cursorRect(15).x() - x4 >= 10 * (x3 - x0) / 3);
+        const QPoint onE(view->cursorRect(10).x() + 1, view->lineHeight() / 2);
+        QCOMPARE(view->offsetAt(onE), 10);
+        // The text after the mark is drawn.
+        const QImage shown = shownOnScreen();
+        const QColor base = view->palette().color(QPalette::Base);
+        bool ink = false;
+        for (int x = x4 + 2; x < view->cursorRect(15).x() && !ink; ++x)
+            for (int y = 0; y < view->lineHeight() && !ink; ++y)
+                ink = shown.pixelColor(x, y) != base;
+        QVERIFY(ink);
+    }
+
+    // A replace-all is one change over many lines that keeps their count;
+    // the caret before it does not move.
+    void aChangeOfManyLinesRepaintsThemAll()
+    {
+        view->document()->setText(QStringLiteral("odkaz\r\n").repeated(20));
+        view->setCursorPosition(0);
+        shownOnScreen();
+        const QString replaced =
+            QStringLiteral("dkaz\r\n") + QStringLiteral("spojení\r\n").repeated(19);
+        view->replaceText(1, view->document()->length(), replaced);
+        QCOMPARE(view->cursorPosition(), 0);
+        screenMatchesAFullRepaint();
+        view->undo();
+        screenMatchesAFullRepaint();
+    }
+
+    // Documents from outside, one after another, and one that goes away.
+    void documentsSetFromOutside()
+    {
+        TextDocument first, second;
+        first.setText(QStringLiteral("first"));
+        second.setText(QStringLiteral("second"));
+        view->setDocument(&first);
+        view->setDocument(&second);
+        QCOMPARE(view->document(), &second);
+        QTest::keyClicks(view, QStringLiteral("x"));
+        QCOMPARE(second.toString(), QStringLiteral("xsecond"));
+        {
+            TextDocument gone;
+            view->setDocument(&gone);
+        }
+        QVERIFY(view->document() != nullptr);
+        QTest::keyClicks(view, QStringLiteral("y"));
+        QCOMPARE(view->document()->toString(), QStringLiteral("y"));
     }
 
     void oneLevelOfUndo()

@@ -41,6 +41,8 @@ private Q_SLOTS:
     void previewSavedDocument_data();
     void previewSavedDocument();
     void previewNeverSavedDocument();
+    void previewWithoutAProgramToOpenIt_data();
+    void previewWithoutAProgramToOpenIt();
     void aboutBoxDisablesMainWindowOnly_data();
     void aboutBoxDisablesMainWindowOnly();
     void aboutBoxLinks();
@@ -51,6 +53,8 @@ private:
     TForm1 *makeForm();
     Editor *newDocument(const QString &text);
     void writeFile(const QString &path, const QByteArray &bytes);
+    // An xdg-open of our own in folder that runs the shell commands script.
+    void writeLauncher(const QString &folder, const QByteArray &script);
     QByteArray readFile(const QString &path);
     QStringList waitForOpened(int count);
     QAction *templateItem(const QString &caption);
@@ -69,10 +73,7 @@ void TestToolsWindow::initTestCase()
     const QString bin = m_root.path() + QStringLiteral("/bin");
     QVERIFY(QDir().mkpath(bin));
     m_record = m_root.path() + QStringLiteral("/opened.txt");
-    writeFile(bin + QStringLiteral("/xdg-open"),
-              "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$KALTO_TEST_RECORD\"\n");
-    QFile::setPermissions(bin + QStringLiteral("/xdg-open"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeLauncher(bin, "printf '%s\\n' \"$1\" >> \"$KALTO_TEST_RECORD\"\n");
     qputenv("KALTO_TEST_RECORD", m_record.toUtf8());
     qputenv("PATH", bin.toUtf8() + ':' + qgetenv("PATH"));
     qputenv("XDG_DATA_HOME", (m_root.path() + QStringLiteral("/data")).toUtf8());
@@ -119,6 +120,13 @@ void TestToolsWindow::writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
     f.write(bytes);
+}
+
+void TestToolsWindow::writeLauncher(const QString &folder, const QByteArray &script)
+{
+    const QString path = folder + QStringLiteral("/xdg-open");
+    writeFile(path, "#!/bin/sh\n" + script);
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
 QByteArray TestToolsWindow::readFile(const QString &path)
@@ -440,6 +448,52 @@ void TestToolsWindow::previewNeverSavedDocument()
     QCOMPARE(answers.unexpected(), 0);
 }
 
+void TestToolsWindow::previewWithoutAProgramToOpenIt_data()
+{
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("launcher"); // an xdg-open that finds no browser
+    QTest::newRow("saved document") << true << false;
+    QTest::newRow("never saved") << false << false;
+    QTest::newRow("launcher finds no browser") << true << true;
+}
+
+// With nothing on the PATH that opens pages, or a launcher that finds no
+// browser, the user is told so, and where the page is to open it by hand.
+void TestToolsWindow::previewWithoutAProgramToOpenIt()
+{
+    QFETCH(bool, saved);
+    QFETCH(bool, launcher);
+    const QString path = m_program->path() + QStringLiteral("/page.htm");
+    const QString page = saved ? path
+                               : m_temp + QStringLiteral("/kalto-") + QString::number(geteuid()) +
+                                     QStringLiteral("/kaltotmp.htm");
+    makeForm();
+    if (saved) {
+        writeFile(path, "<p>a</p>");
+        QVERIFY(m_form->otevri(path));
+        m_form->TabControl1Change();
+    } else {
+        newDocument(QStringLiteral("<p>a</p>"));
+    }
+    const QByteArray pathBefore = qgetenv("PATH");
+    const QTemporaryDir bin;
+    if (launcher) {
+        writeLauncher(bin.path(), "echo \"xdg-open: no method available\" >&2\nexit 3\n");
+    }
+    qputenv("PATH", QFile::encodeName(bin.path()) + (launcher ? ":/bin:/usr/bin" : ""));
+    ModalAnswers answers;
+    answers.thenMessage(QMessageBox::Ok);
+    m_form->menu().InternetExplorer1->trigger();
+    qputenv("PATH", pathBefore);
+    QTRY_VERIFY(answers.done());
+    QCOMPARE(answers.texts().size(), 1);
+    QVERIFY2(answers.texts().first().startsWith(
+                 QStringLiteral("Nepodařilo se spustit žádný program, který by stránku zobrazil.")),
+             qPrintable(answers.texts().first()));
+    QVERIFY2(answers.texts().first().endsWith(u'\n' + page), qPrintable(answers.texts().first()));
+    QVERIFY(QFile::exists(page));
+}
+
 void TestToolsWindow::aboutBoxDisablesMainWindowOnly_data()
 {
     QTest::addColumn<int>("how");
@@ -519,7 +573,9 @@ void TestToolsWindow::aboutBoxLinks()
     QVERIFY(plain(about->Label3) && plain(about->Label7));
     QCOMPARE(about->Label3->cursor().shape(), Qt::PointingHandCursor);
 
+    // One after the other: two launchers running at once may finish in any order.
     QTest::mouseClick(about->Label3, Qt::LeftButton);
+    QCOMPARE(waitForOpened(1), QStringList({QStringLiteral("mailto:") + TForm3::mailAddress()}));
     QTest::mouseClick(about->Label7, Qt::LeftButton);
     QCOMPARE(waitForOpened(2), QStringList({QStringLiteral("mailto:") + TForm3::mailAddress(),
                                             TForm3::webUrl().toString()}));
