@@ -520,7 +520,7 @@ QString Editor::selectedText() const
     return m_core.selectedText();
 }
 
-void Editor::select(const textengine::SearchMatch &match)
+void Editor::showMatch(const textengine::SearchMatch &match)
 {
     if (!match.isValid())
         return;
@@ -536,19 +536,16 @@ void Editor::select(const textengine::SearchMatch &match)
 textengine::SearchMatch Editor::findNext(const textengine::TextSearch &search)
 {
     const qsizetype start = m_core.selectionStart();
-    const qsizetype length = m_core.selectionEnd() - start;
     const textengine::SearchMatch found =
-        search.isMatch(m_document, start, length)
-            ? search.findNextAfter(m_document, {start, length, false})
-            : search.findNext(m_document, start);
-    select(found);
+        search.findNextFromSelection(m_document, start, m_core.selectionEnd() - start);
+    showMatch(found);
     return found;
 }
 
 textengine::SearchMatch Editor::findPrevious(const textengine::TextSearch &search)
 {
     const textengine::SearchMatch found = search.findPrevious(m_document, m_core.selectionStart());
-    select(found);
+    showMatch(found);
     return found;
 }
 
@@ -567,16 +564,21 @@ bool Editor::replaceSelectedMatch(const textengine::TextSearch &search, const QS
 qsizetype Editor::replaceAll(const textengine::TextSearch &search, const QString &replacement)
 {
     const textengine::ReplaceAllEdit edit = search.replaceAllEdit(m_document, replacement);
+    applyReplaceAll(edit);
+    return edit.count;
+}
+
+void Editor::applyReplaceAll(const textengine::ReplaceAllEdit &edit)
+{
     if (edit.count > 0)
         m_view->replaceText(edit.offset, edit.offset + edit.length, edit.text);
-    return edit.count;
 }
 
 void Editor::goToLine(int line)
 {
     const qsizetype l = std::clamp<qsizetype>(line, 0, m_document.lineCount() - 1);
     const qsizetype offset = m_document.lineStart(l);
-    select({offset, 0, false});
+    showMatch({offset, 0, false});
 }
 
 tagscan::StartTag Editor::startTagAtCaret() const

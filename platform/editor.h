@@ -163,8 +163,14 @@ public:
     // back; false when it is not a match.
     bool replaceSelectedMatch(const textengine::TextSearch &search, const QString &replacement);
     // Replaces every match as one edit that one undo takes back whole; the
-    // caret keeps its place in the text around; returns the number of matches.
+    // caret keeps its place in the text around; returns the number of matches
+    // (0, replacing nothing, when the search failed).
     qsizetype replaceAll(const textengine::TextSearch &search, const QString &replacement);
+    // The same with the edit found already (by a search over a snapshot of
+    // this text, which has not changed since).
+    void applyReplaceAll(const textengine::ReplaceAllEdit &edit);
+    // Selects a match found and brings it into view.
+    void showMatch(const textengine::SearchMatch &match);
 
     // Puts the caret at the start of line (from 0) and brings it into view.
     void goToLine(int line);
@@ -235,7 +241,6 @@ private:
     void markTags();
     void showMarks();
     void moveSpellingMarks(const textengine::TextChange &change);
-    void select(const textengine::SearchMatch &match);
     bool markup() const;
 
     textengine::TextDocument m_document;
