@@ -77,7 +77,8 @@ public:
                 *replaceItem = nullptr, *goToLineItem = nullptr;
         QAction *editTagItem = nullptr;
         QAction *highlightItem = nullptr, *lineNumbersItem = nullptr, *zoomInItem = nullptr,
-                *zoomOutItem = nullptr, *zoomResetItem = nullptr;
+                *zoomOutItem = nullptr, *zoomResetItem = nullptr, *whitespaceItem = nullptr;
+        QAction *blockSelectionItem = nullptr;
     };
     const Items &items() const { return m_items; }
 
@@ -91,6 +92,10 @@ public:
     void editTag();
     void setHighlighting(bool on);
     void setLineNumbers(bool on);
+    void setWhitespace(bool on);
+    // Block selection in every document (not kept: each run starts without).
+    void setBlockSelection(bool on);
+    bool blockSelection() const { return m_blockSelection; }
     void zoomBy(int steps);
     void zoomReset();
 
@@ -109,5 +114,6 @@ private:
     QPointer<FindBar> m_findBar;
     GoToLineDialog *m_goToLine = nullptr;
     viewoptions::ViewOptions m_options;
+    bool m_blockSelection = false;
     QList<Editor *> m_editors;
 };
