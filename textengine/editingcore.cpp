@@ -430,7 +430,8 @@ qsizetype EditingCore::displayColumn(qsizetype line, qsizetype column) const
 
 qsizetype EditingCore::columnAtDisplay(qsizetype line, qsizetype displayColumn) const
 {
-    const QString text = m_document->text(m_document->lineStart(line), m_document->lineLength(line));
+    const QString text =
+        m_document->text(m_document->lineStart(line), m_document->lineLength(line));
     qsizetype at = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
@@ -566,7 +567,7 @@ void EditingCore::replaceBlock(const QStringList &lines, EditKind kind)
     TextEdit edit;
     qsizetype caretAfter = 0;
     for (qsizetype line = b.top(); line <= bottom; ++line) {
-        const QString &text = lines.size() == 1 ? lines.first()
+        const QString &text = lines.size() == 1               ? lines.first()
                               : line - b.top() < lines.size() ? lines.at(line - b.top())
                                                               : QString();
         const qsizetype from = columnAtDisplay(line, b.left());

@@ -877,11 +877,11 @@ void TextView::paintLine(QPainter &painter, qsizetype line, int y, const QRect &
     if (inBlock && rectangle.left() == rectangle.right() && hasFocus() &&
         (m_caretShown || !caretLine)) {
         // A column of carets, where typing goes into every line.
-        painter.fillRect(QRectF(std::floor(left + rectangle.left() * advance), y, caretWidth,
-                                m_lineHeight),
-                         pal.brush(QPalette::Text));
+        painter.fillRect(
+            QRectF(std::floor(left + rectangle.left() * advance), y, caretWidth, m_lineHeight),
+            pal.brush(QPalette::Text));
     } else if (caretLine && m_caretShown && hasFocus() && m_preeditCursorVisible &&
-        m_core->position() >= sliceStart && m_core->position() <= sliceEnd) {
+               m_core->position() >= sliceStart && m_core->position() <= sliceEnd) {
         const int at = int(m_core->position() - sliceStart) + (withPreedit ? m_preeditCursor : 0);
         const qreal x = slice.layout.lineCount() ? slice.layout.lineAt(0).cursorToX(at) : 0;
         painter.fillRect(QRectF(std::floor(origin.x() + x), y, caretWidth, m_lineHeight),
