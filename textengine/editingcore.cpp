@@ -641,8 +641,11 @@ void EditingCore::breakLine()
 
 void EditingCore::deleteBackward()
 {
-    if (m_block && m_block->left() == m_block->right()) {
-        deleteInColumn(true);
+    if (m_block) {
+        if (m_block->left() == m_block->right())
+            deleteInColumn(true);
+        else
+            removeSelection();
         return;
     }
     if (hasSelection()) {
@@ -663,8 +666,11 @@ void EditingCore::deleteBackward()
 
 void EditingCore::deleteForward()
 {
-    if (m_block && m_block->left() == m_block->right()) {
-        deleteInColumn(false);
+    if (m_block) {
+        if (m_block->left() == m_block->right())
+            deleteInColumn(false);
+        else
+            removeSelection();
         return;
     }
     if (hasSelection()) {
