@@ -430,6 +430,12 @@ void TextView::onDocumentChanged(const TextChange &change)
 
 QMimeData *TextView::mimeForSelection() const
 {
+    if (m_core->hasBlock()) {
+        // The block's lines, with the line feeds of the other programs' text.
+        auto *mime = new QMimeData;
+        mime->setText(m_core->selectedText().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        return mime;
+    }
     return new SnapshotMimeData(m_document->snapshot(), selectionStart(),
                                 selectionEnd() - selectionStart());
 }

@@ -41,48 +41,64 @@ private Q_SLOTS:
         QTest::addColumn<int>("columnAfter");
 
         const QString six = QStringLiteral("abcdef\nabcdef\nabcdef");
-        QTest::newRow("typing over a rectangle")
-            << six << QList<int>{0, 1, 2, 3} << "type:X" << "bc\nbc\nbc"
-            << "aXdef\naXdef\naXdef" << 2;
+        QTest::newRow("typing over a rectangle") << six << QList<int>{0, 1, 2, 3} << "type:X"
+                                                 << "bc\nbc\nbc"
+                                                 << "aXdef\naXdef\naXdef" << 2;
         QTest::newRow("corners either way") << six << QList<int>{2, 3, 0, 1} << "type:XY"
-                                            << "bc\nbc\nbc" << "aXYdef\naXYdef\naXYdef" << 3;
+                                            << "bc\nbc\nbc"
+                                            << "aXYdef\naXYdef\naXYdef" << 3;
         QTest::newRow("a short line is padded")
-            << "abcdef\nab\nabcdef" << QList<int>{0, 3, 2, 5} << "type:X" << "de\n\nde"
+            << "abcdef\nab\nabcdef" << QList<int>{0, 3, 2, 5} << "type:X"
+            << "de\n\nde"
             << "abcXf\nab X\nabcXf" << 4;
         QTest::newRow("a short line loses nothing")
-            << "abcdef\nab\nabcdef" << QList<int>{0, 3, 2, 5} << "back" << "de\n\nde"
+            << "abcdef\nab\nabcdef" << QList<int>{0, 3, 2, 5} << "back"
+            << "de\n\nde"
             << "abcf\nab\nabcf" << 3;
         QTest::newRow("past every end") << "ab\nabcdef" << QList<int>{0, 4, 1, 6} << "type:X"
-                                        << "\nef" << "ab  X\nabcdX" << 5;
+                                        << "\nef"
+                                        << "ab  X\nabcdX" << 5;
         QTest::newRow("tabs by display columns")
-            << "\tab\nxy\tcd" << QList<int>{0, 4, 1, 5} << "type:Z" << "a\nc"
+            << "\tab\nxy\tcd" << QList<int>{0, 4, 1, 5} << "type:Z"
+            << "a\nc"
             << "\tZb\nxy\tZd" << 5;
         QTest::newRow("a tab that starts in the rectangle")
-            << "\tab\nxy\tcd" << QList<int>{0, 2, 1, 5} << "type:Q" << "a\n\tc"
+            << "\tab\nxy\tcd" << QList<int>{0, 2, 1, 5} << "type:Q"
+            << "a\n\tc"
             << "\tQb\nxyQd" << 3;
         QTest::newRow("a column types on every line")
-            << "ab\nabcd\nxyz" << QList<int>{0, 1, 2, 1} << "type:-" << "\n\n"
+            << "ab\nabcd\nxyz" << QList<int>{0, 1, 2, 1} << "type:-"
+            << "\n\n"
             << "a-b\na-bcd\nx-yz" << 2;
         QTest::newRow("backspace in a column")
-            << "abcd\na\nabcd" << QList<int>{0, 3, 2, 3} << "back" << "\n\n"
+            << "abcd\na\nabcd" << QList<int>{0, 3, 2, 3} << "back"
+            << "\n\n"
             << "abd\na\nabd" << 2;
         QTest::newRow("delete in a column") << "abcd\na\nabcd" << QList<int>{0, 3, 2, 3} << "del"
-                                            << "\n\n" << "abc\na\nabc" << 3;
+                                            << "\n\n"
+                                            << "abc\na\nabc" << 3;
         QTest::newRow("delete in a column keeps the breaks")
-            << "abc\nabc" << QList<int>{0, 3, 1, 3} << "del" << "\n" << "abc\nabc" << 3;
-        QTest::newRow("cut") << six << QList<int>{0, 4, 1, 6} << "cut" << "ef\nef"
+            << "abc\nabc" << QList<int>{0, 3, 1, 3} << "del"
+            << "\n"
+            << "abc\nabc" << 3;
+        QTest::newRow("cut") << six << QList<int>{0, 4, 1, 6} << "cut"
+                             << "ef\nef"
                              << "abcd\nabcd\nabcdef" << 4;
         QTest::newRow("paste a line on each line")
-            << "aaaa\nbbbb" << QList<int>{0, 1, 1, 2} << "paste:--" << "a\nb"
+            << "aaaa\nbbbb" << QList<int>{0, 1, 1, 2} << "paste:--"
+            << "a\nb"
             << "a--aa\nb--bb" << 3;
         QTest::newRow("paste lines line by line")
-            << "aaaa\nbbbb\ncccc" << QList<int>{0, 2, 2, 2} << "paste:1\n2\n3" << "\n\n"
+            << "aaaa\nbbbb\ncccc" << QList<int>{0, 2, 2, 2} << "paste:1\n2\n3"
+            << "\n\n"
             << "aa1aa\nbb2bb\ncc3cc" << 3;
         QTest::newRow("more lines run on below")
-            << "aaaa\nbbbb\ncccc" << QList<int>{0, 1, 0, 3} << "paste:1\n2" << "aa"
+            << "aaaa\nbbbb\ncccc" << QList<int>{0, 1, 0, 3} << "paste:1\n2"
+            << "aa"
             << "a1a\nb2bbb\ncccc" << 2;
         QTest::newRow("fewer lines leave the rest empty")
-            << "aaaa\nbbbb\ncccc" << QList<int>{0, 1, 2, 2} << "paste:1\n2" << "a\nb\nc"
+            << "aaaa\nbbbb\ncccc" << QList<int>{0, 1, 2, 2} << "paste:1\n2"
+            << "a\nb\nc"
             << "a1aa\nb2bb\nccc" << 2;
     }
     void edits()
@@ -202,7 +218,8 @@ private Q_SLOTS:
         const int steps = 2000;
         qInfo("seed %u, %d steps", seed, steps);
         QRandomGenerator rng(seed);
-        const QString alphabet = tabs ? QStringLiteral("ab \t\u00e9e\u0301") : QStringLiteral("ab ");
+        const QString alphabet =
+            tabs ? QStringLiteral("ab \t\u00e9e\u0301") : QStringLiteral("ab ");
         const auto randomLine = [&](int most) {
             QString s;
             for (int i = rng.bounded(most + 1); i > 0; --i)
@@ -261,21 +278,23 @@ private Q_SLOTS:
                     }
                 }
                 if (lf(text) != lines.join(u'\n'))
-                    QFAIL(qPrintable(QStringLiteral("step %1 (%2 in %3,%4 to %5,%6): %7 instead of %8")
-                                         .arg(step)
-                                         .arg(QLatin1String(what))
-                                         .arg(b.anchorLine)
-                                         .arg(b.anchorColumn)
-                                         .arg(b.caretLine)
-                                         .arg(b.caretColumn)
-                                         .arg(lf(text), lines.join(u'\n'))));
+                    QFAIL(qPrintable(
+                        QStringLiteral("step %1 (%2 in %3,%4 to %5,%6): %7 instead of %8")
+                            .arg(step)
+                            .arg(QLatin1String(what))
+                            .arg(b.anchorLine)
+                            .arg(b.anchorColumn)
+                            .arg(b.caretLine)
+                            .arg(b.caretColumn)
+                            .arg(lf(text), lines.join(u'\n'))));
             }
             if (text != before) {
                 core.undo();
                 if (doc.toString() != before)
-                    QFAIL(qPrintable(QStringLiteral("step %1 (%2): undo gave %3 for %4")
-                                         .arg(step)
-                                         .arg(QLatin1String(what), lf(doc.toString()), lf(before))));
+                    QFAIL(
+                        qPrintable(QStringLiteral("step %1 (%2): undo gave %3 for %4")
+                                       .arg(step)
+                                       .arg(QLatin1String(what), lf(doc.toString()), lf(before))));
                 core.redo();
                 QCOMPARE(doc.toString(), text);
             }
