@@ -18,6 +18,16 @@
 #include <QCheckBox>
 #include <QMenu>
 
+void markBrackets(Editor &editor)
+{
+    editor.setBracketFinder([](const Editor &e, qsizetype caret) {
+        const editing::SourceText source(e.document(), e.languageHighlighter(),
+                                         e.languageLineStates());
+        const editing::BracketMatch m = editing::matchingBracket(source, caret);
+        return Editor::BracketPair{m.bracket, m.partner};
+    });
+}
+
 EditingTools::EditingTools(QWidget *window, EditingToolsHost &host, const EditingMenus &menus,
                            TabStrip *tabs, ProgramSettings &settings)
     : QObject(window), m_window(window), m_host(host), m_settings(settings)
@@ -151,12 +161,7 @@ void EditingTools::prepare(Editor *editor, const QString &path)
     editor->setLineNumbers(m_options.lineNumbers);
     editor->setShowWhitespace(m_options.whitespace);
     editor->setBlockSelection(m_blockSelection);
-    editor->setBracketFinder([](const Editor &e, qsizetype caret) {
-        const editing::SourceText source(e.document(), e.languageHighlighter(),
-                                         e.languageLineStates());
-        const editing::BracketMatch m = editing::matchingBracket(source, caret);
-        return Editor::BracketPair{m.bracket, m.partner};
-    });
+    markBrackets(*editor);
     editor->setZoom(m_options.zoom);
     connect(editor, &Editor::zoomRequested, this, &EditingTools::zoomBy);
     m_editors.append(editor);

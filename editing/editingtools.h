@@ -44,6 +44,10 @@ protected:
     ~EditingToolsHost() = default;
 };
 
+// Has editor mark the bracket at its caret and its partner, counting only
+// brackets in the same kind of text (code, a string, a comment).
+void markBrackets(Editor &editor);
+
 // The menus the tools' items go to, with the window's shortcuts.
 struct EditingMenus
 {
