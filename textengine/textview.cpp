@@ -927,12 +927,11 @@ void TextView::paintWhitespace(QPainter &painter, const QTextLayout &layout, con
             painter.drawLine(QPointF(end - dot * 1.5, middle - dot * 1.5), QPointF(end, middle));
             painter.drawLine(QPointF(end - dot * 1.5, middle + dot * 1.5), QPointF(end, middle));
         } else {
-            const QPointF centre((x0 + x1) / 2, middle);
-            painter.setBrush(colour);
-            if (c == QChar::Nbsp)
-                painter.drawRect(QRectF(centre.x() - dot, centre.y() - dot, 2 * dot, 2 * dot));
-            else
-                painter.drawEllipse(centre, dot / 2, dot / 2);
+            // A dot, a larger one for a no-break space; squares paint fastest.
+            const qreal size = std::round(c == QChar::Nbsp ? 2 * dot : dot);
+            painter.fillRect(
+                QRectF(std::round((x0 + x1 - size) / 2), std::round(middle - size / 2), size, size),
+                colour);
         }
     }
     if (lineEnds && line + 1 < m_document->lineCount()) {
