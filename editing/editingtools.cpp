@@ -83,7 +83,7 @@ void EditingTools::buildMenus(const EditingMenus &menus)
     m_items.highlightItem->setCheckable(true);
     m_items.lineNumbersItem = item(view, QStringLiteral("Čísla &řádků"), {});
     m_items.lineNumbersItem->setCheckable(true);
-    m_items.wrapItem = item(view, QStringLiteral("Zala&movat řádky"), {});
+    m_items.wrapItem = item(view, QStringLiteral("Z&alamovat řádky"), {});
     m_items.wrapItem->setCheckable(true);
     m_items.whitespaceItem = item(view, QStringLiteral("Zobrazit &mezery"), {});
     m_items.whitespaceItem->setCheckable(true);

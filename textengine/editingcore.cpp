@@ -283,7 +283,8 @@ void EditingCore::move(CaretMove move, bool select)
         if (m_geometry && m_geometry->offsetRowsAway(m_position, 0, 0) != -2) {
             if (m_wantedX < 0)
                 m_wantedX = xOf(m_position);
-            const qsizetype target = m_geometry->offsetRowsAway(m_position, direction * page, m_wantedX);
+            const qsizetype target =
+                m_geometry->offsetRowsAway(m_position, direction * page, m_wantedX);
             if (target >= 0)
                 moveCaret(target, select, true);
             break;

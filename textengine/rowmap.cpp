@@ -50,7 +50,8 @@ void RowMap::invalidate()
 void RowMap::keepOnly(qsizetype first, qsizetype last)
 {
     for (auto it = m_rows.begin(); it != m_rows.end();) {
-        if ((it->first < first || it->first > last) && m_document->lineLength(it->first) <= longLine)
+        if ((it->first < first || it->first > last) &&
+            m_document->lineLength(it->first) <= longLine)
             it = m_rows.erase(it);
         else
             ++it;
@@ -249,8 +250,8 @@ void RowMap::documentChanged(const TextChange &change)
         --row;
     Rows &rows = m_rows[line];
     rows.indent = indent;
-    rows.hasTab = edited->hasTab ||
-                  m_document->text(change.offset, change.insertedLength).contains(u'\t');
+    rows.hasTab =
+        edited->hasTab || m_document->text(change.offset, change.insertedLength).contains(u'\t');
     rows.starts.assign(old.begin(), old.begin() + std::max<qsizetype>(0, row - 1) + 1);
     const size_t first = rows.starts.size() - 1;
     const size_t last =

@@ -366,9 +366,9 @@ void TextView::rowHomeEnd(bool end, bool keepAnchor)
     const qsizetype lineStart = m_document->lineStart(place.line);
     const qsizetype start = lineStart + m_rows->rowStart(place.line, place.row);
     const bool lastRow = place.row + 1 >= m_rows->rowCount(place.line);
-    const qsizetype rowEnd = lastRow ? lineStart + m_document->lineLength(place.line)
-                                     : m_core->previousPosition(
-                                           lineStart + m_rows->rowEnd(place.line, place.row));
+    const qsizetype rowEnd =
+        lastRow ? lineStart + m_document->lineLength(place.line)
+                : m_core->previousPosition(lineStart + m_rows->rowEnd(place.line, place.row));
     // A second press goes on to the line's start or end.
     if (end)
         m_core->setCaret(position == rowEnd ? lineStart + m_document->lineLength(place.line)
@@ -460,10 +460,18 @@ void TextView::caretChanged(qsizetype oldAnchor, qsizetype oldPosition)
     if (selectionMoved) {
         viewport()->update();
     } else if (wraps()) {
-        // The rows the caret left and reached, not all rows of a long line.
-        const QRect band(0, 0, viewport()->width(), m_lineHeight);
-        viewport()->update(band.translated(0, cursorRect(oldPosition).top()));
-        viewport()->update(band.translated(0, cursorRect(position).top()));
+        // Within a line, the rows the caret left and reached, not all rows
+        // of a long line; to another line, both lines (the caret's is lit).
+        const qsizetype a = m_document->lineOfOffset(oldPosition);
+        const qsizetype b = m_document->lineOfOffset(position);
+        if (a == b) {
+            const QRect band(0, 0, viewport()->width(), m_lineHeight);
+            viewport()->update(band.translated(0, cursorRect(oldPosition).top()));
+            viewport()->update(band.translated(0, cursorRect(position).top()));
+        } else {
+            updateLines(a, a);
+            updateLines(b, b);
+        }
     } else {
         const qsizetype a = m_document->lineOfOffset(oldPosition);
         const qsizetype b = m_document->lineOfOffset(position);
@@ -564,9 +572,9 @@ void TextView::onDocumentChanged(const TextChange &change)
     if (wraps()) {
         // The top row keeps its place in the text around the change.
         if (change.firstLine < m_top.line)
-            m_top.line = std::clamp<qsizetype>(
-                m_top.line + change.insertedBreaks - change.removedBreaks, change.firstLine,
-                m_document->lineCount() - 1);
+            m_top.line =
+                std::clamp<qsizetype>(m_top.line + change.insertedBreaks - change.removedBreaks,
+                                      change.firstLine, m_document->lineCount() - 1);
         m_top.line = std::min(m_top.line, m_document->lineCount() - 1);
         m_top.row = std::min(m_top.row, m_rows->rowCount(m_top.line) - 1);
     }
@@ -730,8 +738,7 @@ QRect TextView::cursorRect(qsizetype offset) const
         const RowPlace place = placeOf(offset);
         const qsizetype column = offset - m_document->lineStart(place.line);
         const qsizetype rows = visibleLineCount() + 1;
-        const int x =
-            textLeft() + int(std::floor(m_rows->xInRow(place.line, place.row, column)));
+        const int x = textLeft() + int(std::floor(m_rows->xInRow(place.line, place.row, column)));
         return QRect(x, int(rowsFromTop(place, rows) * m_lineHeight), width, m_lineHeight);
     }
     const qsizetype line = m_document->lineOfOffset(offset);
@@ -743,6 +750,14 @@ TextView::BlockCorner TextView::blockCornerAt(const QPoint &viewportPoint) const
 {
     const qsizetype row = viewportPoint.y() < 0 ? -1 - (-viewportPoint.y() - 1) / m_lineHeight
                                                 : viewportPoint.y() / m_lineHeight;
+    if (wraps()) {
+        // The display column of the line under the point, counted along the
+        // line through its rows.
+        const RowPlace place = rowsAway(m_top, row);
+        const qreal x =
+            m_rows->lineX(place.line, place.row, std::max(0, viewportPoint.x() - textLeft()));
+        return {place.line, qsizetype(std::llround(std::max<qreal>(0, x) / m_layouts->advance()))};
+    }
     const qsizetype line =
         std::clamp<qsizetype>(firstVisibleLine() + row, 0, m_document->lineCount() - 1);
     const qreal x = std::max(0, viewportPoint.x() - textLeft());
@@ -892,8 +907,9 @@ void TextView::updateLines(qsizetype first, qsizetype last)
         const qsizetype b = rowsFromTop({last, m_rows->rowCount(last) - 1}, limit);
         if (b < 0 || a >= limit)
             return;
-        viewport()->update(0, int(std::max<qsizetype>(0, a) * m_lineHeight), viewport()->width(),
-                           int((std::min(b, limit) - std::max<qsizetype>(0, a) + 1) * m_lineHeight));
+        viewport()->update(
+            0, int(std::max<qsizetype>(0, a) * m_lineHeight), viewport()->width(),
+            int((std::min(b, limit) - std::max<qsizetype>(0, a) + 1) * m_lineHeight));
         return;
     }
     const qsizetype top = firstVisibleLine();
@@ -1094,14 +1110,19 @@ void TextView::paintRows(QPainter &painter, const QRect &clip)
             const qreal indent = row > 0 ? m_rows->indent(line) : 0;
             const qreal start = m_layouts->xOfColumn(line, m_rows->rowStart(line, row));
             const bool last = row + 1 == rows;
-            const qreal end =
-                last ? start + viewport()->width() : m_layouts->xOfColumn(line, m_rows->rowEnd(line, row));
+            const qreal end = last ? start + viewport()->width()
+                                   : m_layouts->xOfColumn(line, m_rows->rowEnd(line, row));
             const qreal left = textLeft() + indent - start;
             const QRectF band(textLeft() + indent, y, last ? viewport()->width() : end - start,
                               m_lineHeight);
             const QRect rowClip = band.toAlignedRect().intersected(clip);
             if (rowClip.isEmpty())
                 continue;
+            // The caret's line is lit across the whole width on each of its rows.
+            if (line == cursorLine() && !m_core->hasBlock())
+                painter.fillRect(QRect(clip.left(), y, clip.width(), m_lineHeight),
+                                 mixedColour(palette().color(QPalette::Base),
+                                             palette().color(QPalette::Text), 0.07));
             painter.save();
             painter.setClipRect(band.intersected(QRectF(clip)));
             paintLine(painter, line, y, left, rowClip);

@@ -1,7 +1,7 @@
 #pragma once
 // The text view: shows a TextDocument in a fixed-pitch font, its long lines
-// wrapped at the window's edge or not, and edits it as a plain text box does, with the keyboard, the mouse, the
-// clipboards, drag and drop and input methods.
+// wrapped at the window's edge or not, and edits it as a plain text box does, with the keyboard,
+// the mouse, the clipboards, drag and drop and input methods.
 //
 // It lays out and paints only the lines on screen, and of a long line only
 // the slice around the visible columns, so the size of the document and the

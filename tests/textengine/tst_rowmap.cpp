@@ -54,19 +54,22 @@ void TestRowMap::cuts_data()
     QTest::newRow("fits") << "abc def" << 10.0 << "abc def";
     QTest::newRow("exactly the width") << "abcd" << 4.0 << "abcd";
     QTest::newRow("at a word boundary") << "abc def ghi" << 8.0 << "abc def |ghi";
-    QTest::newRow("blanks at the edge stay on the row") << "abcd    efgh" << 4.0
-                                                       << "abcd    |efgh";
+    QTest::newRow("blanks at the edge stay on the row") << "abcd    efgh" << 4.0 << "abcd    |efgh";
     QTest::newRow("a word longer than the row") << "abcdefghij" << 4.0 << "abcd|efgh|ij";
     QTest::newRow("long word after a short one") << "ab cdefghij" << 4.0 << "ab |cdef|ghij";
     QTest::newRow("tab at the edge") << "a\tb\tc" << 5.0 << "a\tb\t|c";
-    QTest::newRow("never before a combining mark")
-        << QString::fromUtf8("abe\xCC\x81""cd") << 3.0 << QString::fromUtf8("ab|e\xCC\x81""c|d");
-    QTest::newRow("never inside a surrogate pair")
-        << QString::fromUtf8("ab\xF0\x9F\x98\x80""cd") << 3.0
-        << QString::fromUtf8("ab|\xF0\x9F\x98\x80""c|d");
+    QTest::newRow("never before a combining mark") << QString::fromUtf8("abe\xCC\x81"
+                                                                        "cd")
+                                                   << 3.0
+                                                   << QString::fromUtf8("ab|e\xCC\x81"
+                                                                        "c|d");
+    QTest::newRow("never inside a surrogate pair") << QString::fromUtf8("ab\xF0\x9F\x98\x80"
+                                                                        "cd")
+                                                   << 3.0
+                                                   << QString::fromUtf8("ab|\xF0\x9F\x98\x80"
+                                                                        "c|d");
     QTest::newRow("narrower than a letter: a letter a row") << "abc" << 0.5 << "a|b|c";
-    QTest::newRow("indented rows are narrower")
-        << "  abc def ghi" << 8.0 << "  abc |def |ghi";
+    QTest::newRow("indented rows are narrower") << "  abc def ghi" << 8.0 << "  abc |def |ghi";
     QTest::newRow("empty line") << "" << 4.0 << "";
 }
 
@@ -128,7 +131,8 @@ void TestRowMap::editsCutAsAFreshCut()
         const qsizetype length = document.lineLength(line);
         const qsizetype at = lineStart + random.bounded(int(length + 1));
         const qsizetype removed = std::min<qsizetype>(random.bounded(4), lineStart + length - at);
-        static const char *const inserts[] = {"", "x", " ", "yy zz", "\t", "\r\n", "long-word-here"};
+        static const char *const inserts[] = {
+            "", "x", " ", "yy zz", "\t", "\r\n", "long-word-here"};
         document.replace(at, removed,
                          QString::fromLatin1(inserts[random.bounded(int(std::size(inserts)))]));
         RowMap fresh(&document,

@@ -230,12 +230,12 @@ private Q_SLOTS:
             << "abcd efgh ij\nabcd efg|h ijkl";
         QTest::newRow("home to the row's start, then the line's")
             << "abcd efgh ijk|l" << QStringList{"Home"} << "abcd efgh |ijkl";
-        QTest::newRow("home twice") << "abcd efgh ijk|l" << QStringList{"Home", "Home"}
-                                    << "|abcd efgh ijkl";
+        QTest::newRow("home twice")
+            << "abcd efgh ijk|l" << QStringList{"Home", "Home"} << "|abcd efgh ijkl";
         QTest::newRow("end to the row's end, then the line's")
             << "a|bcd efgh ijkl" << QStringList{"End"} << "abcd efgh| ijkl";
-        QTest::newRow("end twice") << "a|bcd efgh ijkl" << QStringList{"End", "End"}
-                                   << "abcd efgh ijkl|";
+        QTest::newRow("end twice")
+            << "a|bcd efgh ijkl" << QStringList{"End", "End"} << "abcd efgh ijkl|";
         QTest::newRow("shift end selects to the row's end")
             << "a|bcd efgh ijkl" << QStringList{"Shift+End"} << "a^bcd efgh| ijkl";
         QTest::newRow("rows indented as the line")
