@@ -341,9 +341,7 @@ void TextView::scrollToRow(RowPlace top)
     if (top.line == m_top.line && top.row == m_top.row)
         return;
     m_top = top;
-    m_scrollingToRow = true;
-    verticalScrollBar()->setValue(clampToInt(top.line));
-    m_scrollingToRow = false;
+    showTopOnBar();
     viewport()->update();
     updateGutter();
     updateMicroFocus();
@@ -357,6 +355,33 @@ void TextView::scrollRows(qsizetype rows)
     }
     QScrollBar *vertical = verticalScrollBar();
     vertical->setValue(clampToInt(vertical->value() + rows));
+}
+
+qsizetype TextView::barScale() const
+{
+    // Each line takes this many steps of the vertical bar, shared out among
+    // its rows, so that the bar reaches into a wrapped line of megabytes too.
+    const qsizetype lines = m_document->lineCount();
+    return std::clamp<qsizetype>(std::numeric_limits<int>::max() / 2 / lines, 1, 1 << 20);
+}
+
+void TextView::showTopOnBar()
+{
+    const qsizetype scale = barScale();
+    const qsizetype rows = m_rows->rowCount(m_top.line);
+    m_scrollingToRow = true;
+    updateScrollBars();
+    verticalScrollBar()->setValue(
+        clampToInt(m_top.line * scale + (m_top.row * scale + rows - 1) / rows));
+    m_scrollingToRow = false;
+}
+
+TextView::RowPlace TextView::topOfBar(int value) const
+{
+    const qsizetype scale = barScale();
+    const qsizetype line = std::min<qsizetype>(value / scale, m_document->lineCount() - 1);
+    const qsizetype rows = m_rows->rowCount(line);
+    return {line, std::min(rows - 1, (value % scale) * rows / scale)};
 }
 
 void TextView::rowHomeEnd(bool end, bool keepAnchor)
@@ -388,7 +413,10 @@ void TextView::setWordWrap(bool wrap)
     m_top = {top, 0};
     horizontalScrollBar()->setValue(0);
     updateScrollBars();
-    verticalScrollBar()->setValue(clampToInt(top));
+    if (wraps())
+        showTopOnBar();
+    else
+        verticalScrollBar()->setValue(clampToInt(top));
     viewport()->update();
     updateGutter();
     ensureCursorVisible();
@@ -839,12 +867,19 @@ void TextView::updateScrollBars()
     vertical->setPageStep(page);
     vertical->setSingleStep(1);
     if (wraps()) {
-        // The bar stands on the top row's line; the rows of lines not yet
-        // shown are not known, so it counts lines, unless all rows fit.
-        const RowPlace end = rowsAway({0, 0}, page);
-        const bool fits = end.line == lines - 1 && end.row == m_rows->rowCount(end.line) - 1 &&
-                          rowsFromTopOf({0, 0}, end, page + 1) < page;
-        setScrollRange(vertical, fits ? 0 : std::max(0, clampToInt(lines - 1)));
+        // The rows of lines not yet shown are not known: the bar counts
+        // lines, each in steps shared among its rows (see barScale()).
+        bool fits = false;
+        if (lines <= page) {
+            const RowPlace end = rowsAway({0, 0}, page);
+            fits = end.line == lines - 1 && end.row == m_rows->rowCount(end.line) - 1 &&
+                   rowsFromTopOf({0, 0}, end, page + 1) < page;
+        }
+        const qsizetype scale = barScale();
+        const qsizetype rows = m_rows->rowCount(m_top.line);
+        vertical->setPageStep(clampToInt(std::clamp<qsizetype>(page * scale / rows, 1, scale)));
+        vertical->setSingleStep(clampToInt(std::max<qsizetype>(1, scale / rows)));
+        setScrollRange(vertical, fits ? 0 : clampToInt(lines * scale - 1));
         horizontalScrollBar()->setRange(0, 0);
         return;
     }
@@ -866,7 +901,8 @@ void TextView::scrollContentsBy(int dx, int dy)
     QWidget *area = viewport();
     if (wraps()) {
         if (!m_scrollingToRow && dy) {
-            m_top = {verticalScrollBar()->value(), 0};
+            m_top = topOfBar(verticalScrollBar()->value());
+            updateScrollBars();
             area->update();
             if (m_gutter)
                 m_gutter->update();
@@ -1134,8 +1170,10 @@ void TextView::paintRows(QPainter &painter, const QRect &clip)
     if (m_highlighter && lastLine + 1 < count)
         m_states->stateAt(lastLine + 1, LineStates::Wait::Briefly);
     m_paintFirst = m_paintLast = -1;
-    m_layouts->keepOnly(m_top.line, lastLine);
-    m_rows->keepOnly(m_top.line, lastLine);
+    // What is kept is what is in sight, not only what this paint's clip held.
+    const qsizetype lastShown = std::max(lastLine, rowsAway(m_top, shown).line);
+    m_layouts->keepOnly(m_top.line, lastShown);
+    m_rows->keepOnly(m_top.line, lastShown);
 }
 
 void TextView::paintLine(QPainter &painter, qsizetype line, int y, qreal left, const QRect &clip)

@@ -228,6 +228,9 @@ private:
     qsizetype rowsFromTopOf(RowPlace top, RowPlace place, qsizetype limit) const;
     void scrollToRow(RowPlace top);
     void scrollRows(qsizetype rows);
+    qsizetype barScale() const;
+    void showTopOnBar();
+    RowPlace topOfBar(int value) const;
     void rowHomeEnd(bool end, bool keepAnchor);
 
     void attach(EditingCore *core);
@@ -275,7 +278,7 @@ private:
     std::unique_ptr<LineStates> m_states;
     std::unique_ptr<RowMap> m_rows;
     bool m_wrap = false;
-    // The top row when wrapping: the vertical bar stands on its line.
+    // The top row when wrapping; the vertical bar shows it.
     RowPlace m_top;
     bool m_scrollingToRow = false;
     const Highlighter *m_highlighter = nullptr;
