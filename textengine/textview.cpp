@@ -336,8 +336,20 @@ qsizetype TextView::rowsFromTopOf(RowPlace top, RowPlace place, qsizetype limit)
     return -std::min(count, limit);
 }
 
+TextView::RowPlace TextView::lastTop(RowPlace top) const
+{
+    // The last page of rows stays full: the top goes no further down.
+    const qsizetype lastLine = m_document->lineCount() - 1;
+    const qsizetype page = std::max(1, viewport()->height() / m_lineHeight);
+    const RowPlace last = rowsAway({lastLine, m_rows->rowCount(lastLine) - 1}, -(page - 1));
+    if (top.line > last.line || (top.line == last.line && top.row > last.row))
+        return last;
+    return top;
+}
+
 void TextView::scrollToRow(RowPlace top)
 {
+    top = lastTop(top);
     if (top.line == m_top.line && top.row == m_top.row)
         return;
     m_top = top;
@@ -901,7 +913,7 @@ void TextView::scrollContentsBy(int dx, int dy)
     QWidget *area = viewport();
     if (wraps()) {
         if (!m_scrollingToRow && dy) {
-            m_top = topOfBar(verticalScrollBar()->value());
+            m_top = lastTop(topOfBar(verticalScrollBar()->value()));
             updateScrollBars();
             area->update();
             if (m_gutter)

@@ -231,6 +231,7 @@ private:
     qsizetype barScale() const;
     void showTopOnBar();
     RowPlace topOfBar(int value) const;
+    RowPlace lastTop(RowPlace top) const;
     void rowHomeEnd(bool end, bool keepAnchor);
 
     void attach(EditingCore *core);
