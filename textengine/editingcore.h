@@ -138,8 +138,9 @@ public:
     // with spaces up to it when text goes in. A character belongs to the
     // rectangle when its first column does; text goes in before the first
     // character that starts at or right of the column (after a tab the
-    // column falls inside). Turning the mode off leaves the ordinary
-    // selection between the corners.
+    // column falls inside). Several lines pasted at a caret go in as a
+    // block there. Turning the mode off leaves the ordinary selection
+    // between the corners.
     void setBlockMode(bool on);
     bool blockMode() const { return m_blockMode; }
     // A block is there in block mode only, once selected; any other move or
@@ -255,10 +256,10 @@ private:
     // Selects block, its corners' places as anchor and caret.
     void placeBlock(const BlockSelection &block);
     QString blockText() const;
-    // Replaces the block's part of each line with the line's text from
+    // Replaces block's part of each line with the line's text from
     // lines (the first for every line when it holds one), as one step; the
     // block ends as a column after the text.
-    void replaceBlock(const QStringList &lines, EditKind kind);
+    void replaceBlock(BlockSelection block, const QStringList &lines, EditKind kind);
     // Backspace and Delete on a block that is a column only.
     void deleteInColumn(bool backward);
     qsizetype widthOf(QStringView text, qsizetype fromColumn) const;
