@@ -645,11 +645,17 @@ void EditingCore::record(Group group)
 
 void EditingCore::trimHistory()
 {
-    while (!m_done.empty() && (qsizetype(m_done.size() + m_undone.size()) > m_depth ||
-                               (m_historyCharacters > m_characterLimit && m_done.size() > 1))) {
+    const auto tooDeep = [this] { return qsizetype(m_done.size() + m_undone.size()) > m_depth; };
+    while (!m_done.empty() &&
+           (tooDeep() || (m_historyCharacters > m_characterLimit && m_done.size() > 1))) {
         m_historyCharacters -= m_done.front().characters();
         m_baseState = m_done.front().state;
         m_done.pop_front();
+    }
+    // A history made shallower keeps the steps to redo nearest at hand.
+    while (tooDeep() && !m_undone.empty()) {
+        m_historyCharacters -= m_undone.front().characters();
+        m_undone.erase(m_undone.begin());
     }
 }
 
