@@ -172,12 +172,11 @@ bool EditingMoves::tab(Editor *editor, bool backward)
         return true; // nothing to indent: the key is still the text's
     // A tab or spaces typed where the selection was: typing, which the next
     // keys join; indented lines: a step of their own.
-    const bool typedHere = edit->replacements.size() == 1 &&
-                           edit->replacements.front().offset == start &&
-                           edit->replacements.front().length == editor->selLength() &&
-                           edit->selectionAfter.anchor == edit->selectionAfter.position &&
-                           edit->selectionAfter.position ==
-                               start + edit->replacements.front().text.size();
+    const bool typedHere =
+        edit->replacements.size() == 1 && edit->replacements.front().offset == start &&
+        edit->replacements.front().length == editor->selLength() &&
+        edit->selectionAfter.anchor == edit->selectionAfter.position &&
+        edit->selectionAfter.position == start + edit->replacements.front().text.size();
     if (typedHere)
         editor->type(edit->replacements.front().text);
     else
