@@ -121,6 +121,12 @@ void EditingMoves::readSettings()
     applyOptions();
 }
 
+void EditingMoves::setOptions(const editoroptions::EditorOptions &options)
+{
+    m_options = options;
+    applyOptions();
+}
+
 void EditingMoves::prepare(Editor *editor)
 {
     m_editors.removeAll(nullptr);
@@ -263,10 +269,9 @@ void EditingMoves::editorSettings()
     readSettings();
     if (const std::optional<editoroptions::EditorOptions> chosen =
             m_dialog->execute(m_window, m_options)) {
-        m_options = *chosen;
+        setOptions(*chosen);
         if (SettingsIni *ini = m_settings.file())
             m_settings.check(editoroptions::write(*ini, m_options));
-        applyOptions();
     }
     m_settings.endBatch();
 }

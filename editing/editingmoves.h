@@ -49,6 +49,9 @@ public:
     // A new document's editor works with the options.
     void prepare(Editor *editor);
     const editoroptions::EditorOptions &options() const { return m_options; }
+    // Options that hold from now on, for the open documents too (not kept in
+    // the settings file).
+    void setOptions(const editoroptions::EditorOptions &options);
     EditorSettingsDialog *settingsDialog() const { return m_dialog; }
 
     struct Items

@@ -464,6 +464,31 @@ private Q_SLOTS:
         QVERIFY(!core.canUndo());
     }
 
+    // A deep history made one level again (the option turned off) keeps one
+    // step: the next to redo when there is one, else the last done.
+    void historyMadeShallower()
+    {
+        TextDocument doc;
+        EditingCore core(&doc);
+        useClock(core);
+        core.setHistoryDepth(10);
+        for (int i = 0; i < 4; ++i) {
+            m_now += 1000;
+            core.type(QString::number(i));
+        }
+        core.undo();
+        core.undo();
+        core.undo();
+        core.setHistoryDepth(1);
+        QVERIFY(!core.canUndo());
+        core.redo();
+        QCOMPARE(doc.toString(), QStringLiteral("01"));
+        QVERIFY(!core.canRedo());
+        core.undo();
+        QCOMPARE(doc.toString(), QStringLiteral("0"));
+        QVERIFY(!core.canUndo());
+    }
+
     // Undo and redo tell when they are back at the saved text, also once the
     // oldest steps are gone.
     void cleanState()
