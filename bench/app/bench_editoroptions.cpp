@@ -106,7 +106,8 @@ int main(int argc, char *argv[])
         for (int i = 0; i < runs; ++i) {
             editor->setSelStart(middle);
             QApplication::processEvents();
-            times.push_back(timed([&] { key(editor, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")); }));
+            times.push_back(
+                timed([&] { key(editor, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")); }));
             form.Zpt1Click();
             QApplication::processEvents();
         }
@@ -120,7 +121,8 @@ int main(int argc, char *argv[])
             key(editor, Qt::Key_Less, Qt::NoModifier, QStringLiteral("<"));
             key(editor, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
             QApplication::processEvents();
-            times.push_back(timed([&] { key(editor, Qt::Key_Greater, Qt::NoModifier, QStringLiteral(">")); }));
+            times.push_back(
+                timed([&] { key(editor, Qt::Key_Greater, Qt::NoModifier, QStringLiteral(">")); }));
             if (editor->line(kTargetLine).left(7) != QLatin1String("<b></b>"))
                 std::printf("  WRONG: the line begins %s\n",
                             qPrintable(editor->line(kTargetLine).left(12)));
@@ -135,7 +137,8 @@ int main(int argc, char *argv[])
         for (int i = 0; i < runs; ++i) {
             editor->setSelStart(middle);
             QApplication::processEvents();
-            times.push_back(timed([&] { key(editor, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t")); }));
+            times.push_back(
+                timed([&] { key(editor, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t")); }));
             form.Zpt1Click();
             QApplication::processEvents();
         }
@@ -151,8 +154,7 @@ int main(int argc, char *argv[])
             QApplication::processEvents();
             undos.push_back(timed([&] { key(editor, Qt::Key_Z, Qt::ControlModifier); }));
             if (editor->length() != length)
-                std::printf("  WRONG: undo left %d characters, not %d\n", editor->length(),
-                            length);
+                std::printf("  WRONG: undo left %d characters, not %d\n", editor->length(), length);
             redos.push_back(timed([&] { key(editor, Qt::Key_Y, Qt::ControlModifier); }));
             if (editor->length() != length + 5)
                 std::printf("  WRONG: redo left %d characters\n", editor->length());
@@ -171,8 +173,9 @@ int main(int argc, char *argv[])
             editor->setSelStart(0);
             QApplication::processEvents();
             qsizetype count = 0;
-            replace =
-                std::min(replace, timed([&] { count = editor->replaceAll(search, QStringLiteral("spojení")); }));
+            replace = std::min(replace, timed([&] {
+                                   count = editor->replaceAll(search, QStringLiteral("spojení"));
+                               }));
             if (count != kLines / 10)
                 std::printf("  WRONG: %lld replaced\n", qlonglong(count));
             undo = std::min(undo, timed([&] { form.Zpt1Click(); }));

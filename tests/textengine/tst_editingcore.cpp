@@ -539,6 +539,52 @@ private Q_SLOTS:
         QCOMPARE(core.position(), 8);
     }
 
+    // Few replacements are made one by one, many close together as one change
+    // of their range: the same text, the selection after, one undo and redo.
+    void applyManyReplacements_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("one by one") << 3;
+        QTest::newRow("as one range") << 300;
+    }
+    void applyManyReplacements()
+    {
+        QFETCH(int, lines);
+        QString text, expected;
+        TextEdit edit;
+        for (int i = 0; i < lines; ++i) {
+            const QString line = QStringLiteral("line %1").arg(i);
+            const qsizetype at = text.size();
+            text += line + QStringLiteral("\r\n");
+            // Every other line gets a level, every third loses its "line".
+            if (i % 3 == 0) {
+                edit.replacements.push_back({at, 4, QStringLiteral("L\nL")});
+                expected += QStringLiteral("L\r\nL") + line.mid(4) + QStringLiteral("\r\n");
+            } else if (i % 2 == 0) {
+                edit.replacements.push_back({at, 0, QStringLiteral("    ")});
+                expected += QStringLiteral("    ") + line + QStringLiteral("\r\n");
+            } else {
+                expected += line + QStringLiteral("\r\n");
+            }
+        }
+        edit.selectionAfter = {3, qsizetype(expected.size())};
+        TextDocument doc;
+        doc.setText(text);
+        EditingCore core(&doc);
+        core.setHistoryDepth(10);
+        int changes = 0;
+        connect(&doc, &TextDocument::changed, this, [&changes] { ++changes; });
+        core.apply(edit);
+        QCOMPARE(doc.toString(), expected);
+        QCOMPARE(core.anchor(), 3);
+        QCOMPARE(core.position(), expected.size());
+        QCOMPARE(changes, lines > 100 ? 1 : int(edit.replacements.size()));
+        core.undo();
+        QCOMPARE(doc.toString(), text);
+        core.redo();
+        QCOMPARE(doc.toString(), expected);
+    }
+
     // Signals come once an edit is complete: the caret is after it then.
     void textChangedAfterTheCaret()
     {
