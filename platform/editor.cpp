@@ -31,12 +31,9 @@ static QFont editorFont(int pointSize)
     return font;
 }
 
-// a with the share t of b mixed in.
 static QColor mixed(const QColor &a, const QColor &b, qreal t)
 {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
-                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t));
+    return textengine::TextView::mixedColour(a, b, t);
 }
 
 Editor::Editor(QWidget *parent) : QWidget(parent)
@@ -76,8 +73,9 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
             qOverload<>(&QTimer::start));
     connect(m_view, &textengine::TextView::textChanged, this, [this] {
         // Marks at the old offsets would stand on the wrong characters meanwhile.
-        if (!m_markedTags.isEmpty()) {
+        if (!m_markedTags.isEmpty() || m_markedBrackets.partner >= 0) {
             m_markedTags.clear();
+            m_markedBrackets = {};
             m_view->setExtraHighlights({});
         }
         m_tagTimer.start();
@@ -361,6 +359,7 @@ void Editor::applyColours()
     for (qsizetype i = 0; i < formats.size(); ++i)
         m_view->setStyleFormat(textengine::TextStyle(i), formats.at(i));
     m_markedTags.clear();
+    m_markedBrackets = {};
     markTags();
     m_view->updateGutter();
 }
@@ -380,7 +379,14 @@ void Editor::markTags()
     std::sort(tags.begin(), tags.end(), [](const tagscan::TagSpan &a, const tagscan::TagSpan &b) {
         return a.offset < b.offset;
     });
-    const bool same = tags.size() == m_markedTags.size() &&
+    BracketPair brackets;
+    if (m_bracketFinder)
+        brackets = m_bracketFinder(*this, m_core.position());
+    if (brackets.bracket < 0 || brackets.partner < 0)
+        brackets = {};
+    const bool same = brackets.bracket == m_markedBrackets.bracket &&
+                      brackets.partner == m_markedBrackets.partner &&
+                      tags.size() == m_markedTags.size() &&
                       std::equal(tags.begin(), tags.end(), m_markedTags.begin(),
                                  [](const tagscan::TagSpan &a, const tagscan::TagSpan &b) {
                                      return a.offset == b.offset && a.length == b.length;
@@ -388,13 +394,38 @@ void Editor::markTags()
     if (same)
         return;
     m_markedTags = tags;
+    m_markedBrackets = brackets;
     QTextCharFormat format;
     format.setBackground(
         mixed(palette().color(QPalette::Base), palette().color(QPalette::Highlight), 0.30));
     QList<textengine::TextView::ExtraHighlight> marks;
     for (const tagscan::TagSpan &t : std::as_const(tags))
         marks.append({t.offset, t.length, format});
+    if (brackets.partner >= 0)
+        for (const qsizetype at : {brackets.bracket, brackets.partner})
+            marks.append({at, 1, format});
     m_view->setExtraHighlights(marks);
+}
+
+void Editor::setBracketFinder(BracketFinder finder)
+{
+    m_bracketFinder = std::move(finder);
+    markTags();
+}
+
+void Editor::setShowWhitespace(bool on)
+{
+    m_view->setShowWhitespace(on);
+}
+
+bool Editor::showWhitespace() const
+{
+    return m_view->showWhitespace();
+}
+
+void Editor::setBlockSelection(bool on)
+{
+    m_core.setBlockMode(on);
 }
 
 void Editor::setLineNumbers(bool on)

@@ -192,6 +192,25 @@ public:
     void replaceRange(int offset, int length, const QString &text, int caret = -1);
     // The tag under the caret and its match as they are marked now, in text order.
     QList<tagscan::TagSpan> markedTags() const { return m_markedTags; }
+    // The bracket at the caret and its partner, each an offset, or -1 when
+    // there is none; the finder tells them, and the two found are marked as
+    // the matching tag is.
+    struct BracketPair
+    {
+        qsizetype bracket = -1;
+        qsizetype partner = -1;
+    };
+    using BracketFinder = std::function<BracketPair(const Editor &editor, qsizetype caret)>;
+    void setBracketFinder(BracketFinder finder);
+    BracketPair markedBrackets() const { return m_markedBrackets; }
+
+    // Spaces, tabs and line ends as faint marks.
+    void setShowWhitespace(bool on);
+    bool showWhitespace() const;
+    // Block selection: Shift with the arrows and drags select a rectangle,
+    // and typing, deleting, cut and paste act on each of its lines.
+    void setBlockSelection(bool on);
+    bool blockSelection() const { return m_core.blockMode(); }
 
     // The widget that shows the text and takes clicks and drops (keys go to
     // the editor, which hands them on), and the caret's place in it.
@@ -249,4 +268,6 @@ private:
     QList<tagscan::TagSpan> m_markedTags;
     std::function<bool(QChar c)> m_typingHook;
     std::function<bool(bool backward)> m_tabHook;
+    BracketFinder m_bracketFinder;
+    BracketPair m_markedBrackets;
 };
