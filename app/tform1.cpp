@@ -1,5 +1,6 @@
 #include "app/tform1.h"
 
+#include "app/pagechecks.h"
 #include "editing/editingmoves.h"
 #include "editing/editingtools.h"
 #include "html/elementdatabase.h"
@@ -83,6 +84,7 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
     m_editing = new EditingTools(this, *this,
                                  {m_menu.shortcuts, m_menu.pravy1, m_menu.Vloit2, m_menu.Zobrazit1},
                                  m_tabs, *m_settings);
+    m_checks = new PageChecks(this);
     m_moves = new EditingMoves(this, *this, m_menu.shortcuts, m_menu.pravy1, m_menu.Nstroje1,
                                m_menu.Monosti1, *m_settings);
     setupFileSearch();
@@ -162,6 +164,7 @@ void TForm1::connectMenu()
     connect(m_menu.Zavtve1, &QAction::triggered, this, &TForm1::Zavtve1Click);
     connect(m_menu.Konec1, &QAction::triggered, this, &TForm1::Konec1Click);
     connect(m_menu.Zpt1, &QAction::triggered, this, &TForm1::Zpt1Click);
+    connect(m_menu.redoItem, &QAction::triggered, this, &TForm1::redo);
     connect(m_menu.Koprovat1, &QAction::triggered, this, &TForm1::Koprovat1Click);
     connect(m_menu.Vyjmout1, &QAction::triggered, this, &TForm1::Vyjmout1Click);
     connect(m_menu.Vloit1, &QAction::triggered, this, &TForm1::Vloit1Click);
@@ -239,6 +242,8 @@ void TForm1::pravy1Click()
     m_menu.Vloit1->setEnabled(n > 0);
     m_menu.Vybratve1->setEnabled(n > 0);
     m_menu.Zpt1->setEnabled(n > 0 && currentEditor()->canUndo());
+    // Only a history of several steps has anything to redo.
+    m_menu.redoItem->setEnabled(n > 0 && currentEditor()->canRedo());
 }
 
 void TForm1::Vloit2Click()
@@ -267,6 +272,12 @@ void TForm1::Zpt1Click()
 {
     if (Editor *e = currentEditor())
         e->undoOnce();
+}
+
+void TForm1::redo()
+{
+    if (Editor *e = currentEditor())
+        e->redo();
 }
 
 void TForm1::Koprovat1Click()
@@ -321,6 +332,7 @@ void TForm1::FormCreate()
     // The start-up steps look at the settings file once.
     m_settings->beginBatch();
     m_editing->readSettings();
+    m_checks->readSettings();
     m_moves->readSettings();
     restoreLeftPanel();
     reopenDocuments();

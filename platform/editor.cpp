@@ -53,10 +53,16 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
 
     // The flag is right before anyone hears of the change.
     connect(&m_core, &textengine::EditingCore::textChanged, this, [this] {
+        const bool wasModified = m_modified;
         if (!m_loading)
             m_modified = m_core.historyDepth() == 1 || !m_core.isClean();
+        QPointer<Editor> alive(this);
         Q_EMIT changed();
+        if (alive && wasModified && !m_modified && !m_loading)
+            Q_EMIT savedTextAgain();
     });
+    connect(&m_document, &textengine::TextDocument::changed, this, &Editor::moveSpellingMarks);
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &Editor::viewMoved);
     connect(m_view, &textengine::TextView::keyReleased, this, &Editor::keyReleased);
     connect(m_view, &textengine::TextView::leftButtonReleased, this, &Editor::leftClicked);
 
@@ -72,7 +78,7 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
         if (!m_markedTags.isEmpty() || m_markedBrackets.partner >= 0) {
             m_markedTags.clear();
             m_markedBrackets = {};
-            m_view->setExtraHighlights({});
+            showMarks();
         }
         m_tagTimer.start();
         updateGutterWidth();
@@ -86,6 +92,7 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
 
 Editor::~Editor()
 {
+    Q_EMIT aboutToGo();
     // The view reads the document to its end; it goes first, and without
     // this editor watching it while it is taken apart.
     m_view->viewport()->removeEventFilter(this);
@@ -262,10 +269,21 @@ bool Editor::canRedo() const
     return m_core.historyDepth() > 1 && m_core.canRedo();
 }
 
-void Editor::applyEdit(const textengine::TextEdit &edit)
+void Editor::applyEdit(const textengine::TextEdit &edit, textengine::EditKind kind)
 {
-    m_core.apply(edit);
+    m_core.apply(edit, kind);
     m_view->ensureCursorVisible();
+}
+
+void Editor::type(const QString &text)
+{
+    m_core.type(text);
+    m_view->ensureCursorVisible();
+}
+
+int Editor::tabWidth() const
+{
+    return m_view->tabWidth();
 }
 
 void Editor::copy()
@@ -380,16 +398,76 @@ void Editor::markTags()
         return;
     m_markedTags = tags;
     m_markedBrackets = brackets;
-    QTextCharFormat format;
-    format.setBackground(
-        mixed(palette().color(QPalette::Base), palette().color(QPalette::Highlight), 0.30));
+    showMarks();
+}
+
+void Editor::showMarks()
+{
+    if (!m_view)
+        return; // being taken apart
     QList<textengine::TextView::ExtraHighlight> marks;
-    for (const tagscan::TagSpan &t : std::as_const(tags))
-        marks.append({t.offset, t.length, format});
-    if (brackets.partner >= 0)
-        for (const qsizetype at : {brackets.bracket, brackets.partner})
-            marks.append({at, 1, format});
+    QTextCharFormat tag;
+    tag.setBackground(
+        mixed(palette().color(QPalette::Base), palette().color(QPalette::Highlight), 0.30));
+    for (const tagscan::TagSpan &t : std::as_const(m_markedTags))
+        marks.append({t.offset, t.length, tag});
+    if (m_markedBrackets.partner >= 0)
+        for (const qsizetype at : {m_markedBrackets.bracket, m_markedBrackets.partner})
+            marks.append({at, 1, tag});
+    QTextCharFormat misspelt;
+    misspelt.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    misspelt.setUnderlineColor(QColor(220, 0, 0));
+    for (const Range &r : std::as_const(m_spellingMarks))
+        marks.append({r.start, r.length, misspelt});
     m_view->setExtraHighlights(marks);
+}
+
+void Editor::setSpellingMarks(const QList<Range> &marks)
+{
+    if (marks.size() == m_spellingMarks.size() &&
+        std::equal(marks.begin(), marks.end(), m_spellingMarks.begin(),
+                   [](const Range &a, const Range &b) {
+                       return a.start == b.start && a.length == b.length;
+                   }))
+        return;
+    m_spellingMarks = marks;
+    showMarks();
+}
+
+void Editor::moveSpellingMarks(const textengine::TextChange &change)
+{
+    if (m_spellingMarks.isEmpty())
+        return;
+    const qsizetype end = change.offset + change.removedLength;
+    const qsizetype shift = change.insertedLength - change.removedLength;
+    QList<Range> kept;
+    for (Range r : std::as_const(m_spellingMarks)) {
+        if (r.start + r.length < change.offset) {
+            kept.append(r);
+        } else if (r.start > end) {
+            r.start += shift;
+            kept.append(r);
+        }
+    }
+    m_spellingMarks = kept;
+    showMarks();
+}
+
+qsizetype Editor::firstVisibleLine() const
+{
+    return m_view->firstVisibleLine();
+}
+
+qsizetype Editor::visibleLineCount() const
+{
+    return m_view->visibleLineCount();
+}
+
+void Editor::setContextMenuHook(std::function<void(QMenu *menu, qsizetype offset)> hook)
+{
+    if (!m_view)
+        return;
+    m_view->setContextMenuHook(std::move(hook));
 }
 
 void Editor::setBracketFinder(BracketFinder finder)
@@ -488,7 +566,7 @@ QString Editor::selectedText() const
     return m_core.selectedText();
 }
 
-void Editor::select(const textengine::SearchMatch &match)
+void Editor::showMatch(const textengine::SearchMatch &match)
 {
     if (!match.isValid())
         return;
@@ -504,19 +582,16 @@ void Editor::select(const textengine::SearchMatch &match)
 textengine::SearchMatch Editor::findNext(const textengine::TextSearch &search)
 {
     const qsizetype start = m_core.selectionStart();
-    const qsizetype length = m_core.selectionEnd() - start;
     const textengine::SearchMatch found =
-        search.isMatch(m_document, start, length)
-            ? search.findNextAfter(m_document, {start, length, false})
-            : search.findNext(m_document, start);
-    select(found);
+        search.findNextFromSelection(m_document, start, m_core.selectionEnd() - start);
+    showMatch(found);
     return found;
 }
 
 textengine::SearchMatch Editor::findPrevious(const textengine::TextSearch &search)
 {
     const textengine::SearchMatch found = search.findPrevious(m_document, m_core.selectionStart());
-    select(found);
+    showMatch(found);
     return found;
 }
 
@@ -535,16 +610,21 @@ bool Editor::replaceSelectedMatch(const textengine::TextSearch &search, const QS
 qsizetype Editor::replaceAll(const textengine::TextSearch &search, const QString &replacement)
 {
     const textengine::ReplaceAllEdit edit = search.replaceAllEdit(m_document, replacement);
+    applyReplaceAll(edit);
+    return edit.count;
+}
+
+void Editor::applyReplaceAll(const textengine::ReplaceAllEdit &edit)
+{
     if (edit.count > 0)
         m_view->replaceText(edit.offset, edit.offset + edit.length, edit.text);
-    return edit.count;
 }
 
 void Editor::goToLine(int line)
 {
     const qsizetype l = std::clamp<qsizetype>(line, 0, m_document.lineCount() - 1);
     const qsizetype offset = m_document.lineStart(l);
-    select({offset, 0, false});
+    showMatch({offset, 0, false});
 }
 
 tagscan::StartTag Editor::startTagAtCaret() const
@@ -626,6 +706,8 @@ bool Editor::eventFilter(QObject *watched, QEvent *event)
         return !beforeKey(static_cast<QKeyEvent *>(event));
     if (watched == m_view && event->type() == QEvent::InputMethod && !m_committing)
         return !beforeInputMethod(static_cast<QInputMethodEvent *>(event));
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        Q_EMIT viewMoved();
     if (watched == m_view->viewport() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {
@@ -644,14 +726,25 @@ static bool isEnterKey(const QKeyEvent *event)
 
 bool Editor::beforeKey(QKeyEvent *event)
 {
-    // Redo would walk past the one level of undo the program offers.
+    // Redo walks forward through a deeper history only: with one level of
+    // undo it would walk past it.
     if (event->matches(QKeySequence::Redo)) {
+        redo();
         event->accept();
         return false;
     }
-    // The Tab key moves the focus (the text area does that) and is not typed.
-    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+    // The Tab key moves the focus (the text area does that) and is not typed,
+    // unless the editing moves take it.
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        const bool backward =
+            event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+            m_tabHook && m_tabHook(backward)) {
+            event->accept();
+            return false;
+        }
         return true;
+    }
     if (isEnterKey(event)) {
         const Qt::KeyboardModifiers mods =
             event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
@@ -670,8 +763,14 @@ bool Editor::beforeKey(QKeyEvent *event)
     const bool command =
         event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (!typed.isEmpty() && !command && event->key() != Qt::Key_Delete &&
-        typed.at(0) != QChar(0x7f))
+        typed.at(0) != QChar(0x7f)) {
+        QPointer<Editor> alive(this);
         Q_EMIT keyTyped(typed.at(0));
+        if (alive && m_typingHook && typed.size() == 1 && m_typingHook(typed.at(0))) {
+            event->accept();
+            return false;
+        }
+    }
     return true;
 }
 

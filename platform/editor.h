@@ -15,6 +15,8 @@
 //   Meta and keys that type nothing emit nothing;
 // - changed() after the text changed, for whatever reason, with the caret
 //   already after the change;
+// - savedTextAgain() after changed(), when undo or redo has brought the
+//   text back to the saved one (the modified flag is clear again);
 // - keyReleased() after any key is released; leftClicked() after the left
 //   mouse button is released over the text;
 // - zoomRequested(steps) when the wheel is turned with Ctrl held (away from
@@ -34,6 +36,8 @@
 #include <QWidget>
 
 #include <functional>
+
+class QMenu;
 
 namespace textengine {
 class Highlighter;
@@ -102,9 +106,24 @@ public:
     int historyDepth() const { return m_core.historyDepth(); }
     void redo();
     bool canRedo() const;
-    // A change of several replacements as one edit that one undo takes back;
-    // the selection becomes the edit's selectionAfter.
-    void applyEdit(const textengine::TextEdit &edit);
+    // A change of several replacements as one edit that one undo takes back
+    // (an edit of the given kind); the selection becomes the edit's
+    // selectionAfter.
+    void applyEdit(const textengine::TextEdit &edit,
+                   textengine::EditKind kind = textengine::EditKind::Command);
+    // Types text over the selection as keys do: it joins the typing just
+    // before it in one undo step.
+    void type(const QString &text);
+
+    // What the editing moves make of keys. The typing hook is asked for each
+    // character a key types, after keyTyped: true when it made the edit itself
+    // (the character is not typed then). The Tab hook is asked for Tab
+    // (backward false) and Shift+Tab: true when it took the key, which
+    // otherwise moves the focus. Without hooks neither is asked.
+    void setTypingHook(std::function<bool(QChar c)> hook) { m_typingHook = std::move(hook); }
+    void setTabHook(std::function<bool(bool backward)> hook) { m_tabHook = std::move(hook); }
+    // The columns a tab stands for.
+    int tabWidth() const;
 
     // The clipboard and the selection. Paste does nothing when the clipboard
     // holds no text.
@@ -161,8 +180,14 @@ public:
     // back; false when it is not a match.
     bool replaceSelectedMatch(const textengine::TextSearch &search, const QString &replacement);
     // Replaces every match as one edit that one undo takes back whole; the
-    // caret keeps its place in the text around; returns the number of matches.
+    // caret keeps its place in the text around; returns the number of matches
+    // (0, replacing nothing, when the search failed).
     qsizetype replaceAll(const textengine::TextSearch &search, const QString &replacement);
+    // The same with the edit found already (by a search over a snapshot of
+    // this text, which has not changed since).
+    void applyReplaceAll(const textengine::ReplaceAllEdit &edit);
+    // Selects a match found and brings it into view.
+    void showMatch(const textengine::SearchMatch &match);
 
     // Puts the caret at the start of line (from 0) and brings it into view.
     void goToLine(int line);
@@ -205,11 +230,34 @@ public:
     void setTopMargin(int pixels);
     QRect textRect() const;
 
+    // ---- For the checks that mark the text (spelling) ------------------
+    // The lines in sight: the first and how many fit (the last maybe in part).
+    qsizetype firstVisibleLine() const;
+    qsizetype visibleLineCount() const;
+    // Ranges drawn with a red wavy underline, beside the matching tags'
+    // marks; they move with the text as it is edited, and a range an edit
+    // touches goes.
+    struct Range
+    {
+        qsizetype start = 0;
+        qsizetype length = 0;
+    };
+    void setSpellingMarks(const QList<Range> &marks);
+    const QList<Range> &spellingMarks() const { return m_spellingMarks; }
+    // Adds items to the text's context menu, for the offset it is shown for.
+    void setContextMenuHook(std::function<void(QMenu *menu, qsizetype offset)> hook);
+
 Q_SIGNALS:
+    // The editor is being destroyed, its text still whole: what reads it
+    // (from a child object too, which goes only later) lets go of it now.
+    void aboutToGo();
+    // The lines in sight changed (scrolled, resized).
+    void viewMoved();
     void keyTyped(QChar key);
     void keyReleased();
     void leftClicked();
     void changed();
+    void savedTextAgain();
     void zoomRequested(int steps);
 
 protected:
@@ -228,7 +276,8 @@ private:
     void updateGutterWidth();
     void paintGutter(QPainter &painter, const QRect &rect);
     void markTags();
-    void select(const textengine::SearchMatch &match);
+    void showMarks();
+    void moveSpellingMarks(const textengine::TextChange &change);
     bool markup() const;
 
     textengine::TextDocument m_document;
@@ -248,6 +297,9 @@ private:
     int m_wheelSteps = 0;
     QTimer m_tagTimer;
     QList<tagscan::TagSpan> m_markedTags;
+    std::function<bool(QChar c)> m_typingHook;
+    std::function<bool(bool backward)> m_tabHook;
     BracketFinder m_bracketFinder;
     BracketPair m_markedBrackets;
+    QList<Range> m_spellingMarks;
 };

@@ -871,15 +871,36 @@ void EditingCore::apply(const TextEdit &edit, EditKind kind)
     group.kind = kind;
     group.time = now();
     m_editing = true;
-    // The last first: the offsets of those before it stay those of the text
-    // before the edit.
-    for (auto it = edit.replacements.rbegin(); it != edit.replacements.rend(); ++it) {
-        qsizetype from = it->offset;
-        qsizetype to = it->offset + it->length;
+    const TextReplacement &first = edit.replacements.front(), &last = edit.replacements.back();
+    const qsizetype span = last.offset + last.length - first.offset;
+    const qsizetype count = qsizetype(edit.replacements.size());
+    if (count >= joinedReplacements && span <= count * joinedSpanPerReplacement) {
+        // Many replacements close together (every line indented, say): one
+        // change of the range they span costs a copy of it, where a change
+        // each costs the document and its watchers a million updates.
+        const QString old = m_document->text(first.offset, span);
+        QString text;
+        text.reserve(span + count);
+        qsizetype at = 0;
+        for (const TextReplacement &r : edit.replacements) {
+            text += QStringView(old).mid(at, r.offset - first.offset - at);
+            text += r.text;
+            at = r.offset + r.length - first.offset;
+        }
+        qsizetype from = first.offset, to = first.offset + span;
         normalize(from, to);
-        if (from == to && it->text.isEmpty())
-            continue;
-        group.steps.push_back(replaceRange(from, to, it->text));
+        group.steps.push_back(replaceRange(from, to, text));
+    } else {
+        // The last first: the offsets of those before it stay those of the
+        // text before the edit.
+        for (auto it = edit.replacements.rbegin(); it != edit.replacements.rend(); ++it) {
+            qsizetype from = it->offset;
+            qsizetype to = it->offset + it->length;
+            normalize(from, to);
+            if (from == to && it->text.isEmpty())
+                continue;
+            group.steps.push_back(replaceRange(from, to, it->text));
+        }
     }
     m_editing = false;
     if (group.steps.empty())
@@ -919,11 +940,17 @@ void EditingCore::record(Group group)
 
 void EditingCore::trimHistory()
 {
-    while (!m_done.empty() && (qsizetype(m_done.size() + m_undone.size()) > m_depth ||
-                               (m_historyCharacters > m_characterLimit && m_done.size() > 1))) {
+    const auto tooDeep = [this] { return qsizetype(m_done.size() + m_undone.size()) > m_depth; };
+    while (!m_done.empty() &&
+           (tooDeep() || (m_historyCharacters > m_characterLimit && m_done.size() > 1))) {
         m_historyCharacters -= m_done.front().characters();
         m_baseState = m_done.front().state;
         m_done.pop_front();
+    }
+    // A history made shallower keeps the steps to redo nearest at hand.
+    while (tooDeep() && !m_undone.empty()) {
+        m_historyCharacters -= m_undone.front().characters();
+        m_undone.erase(m_undone.begin());
     }
 }
 

@@ -99,6 +99,11 @@ public:
     static constexpr qint64 joinInterval = 500; // ms
     // Characters the history holds at most besides its newest step.
     static constexpr qsizetype defaultHistoryCharacters = qsizetype(32) << 20;
+    // apply() makes at least this many replacements one change of the range
+    // they span when that range holds at most joinedSpanPerReplacement
+    // characters for each.
+    static constexpr qsizetype joinedReplacements = 64;
+    static constexpr qsizetype joinedSpanPerReplacement = 4096;
 
     // The document must outlive the core.
     explicit EditingCore(TextDocument *document, QObject *parent = nullptr);
