@@ -210,6 +210,20 @@ qsizetype EditingCore::offsetInLine(qsizetype line, qreal x)
 
 void EditingCore::moveLines(qsizetype lines, bool select)
 {
+    if (m_geometry) {
+        const qreal x = m_wantedX < 0 ? xOf(m_position) : m_wantedX;
+        const qsizetype target = m_geometry->offsetRowsAway(m_position, lines, x);
+        if (target >= 0) {
+            m_wantedX = x;
+            moveCaret(target, select, true);
+            return;
+        }
+        if (target == -1) {
+            if (select)
+                moveCaret(lines < 0 ? 0 : m_document->length(), true);
+            return;
+        }
+    }
     const qsizetype line = caretLine();
     const qsizetype target = std::clamp<qsizetype>(line + lines, 0, m_document->lineCount() - 1);
     if (target == line) {
@@ -266,6 +280,15 @@ void EditingCore::move(CaretMove move, bool select)
     case CaretMove::PageUp: {
         const qsizetype page = m_geometry ? std::max<qsizetype>(1, m_geometry->pageLines()) : 20;
         const qsizetype direction = move == CaretMove::PageDown ? 1 : -1;
+        if (m_geometry && m_geometry->offsetRowsAway(m_position, 0, 0) != -2) {
+            if (m_wantedX < 0)
+                m_wantedX = xOf(m_position);
+            const qsizetype target =
+                m_geometry->offsetRowsAway(m_position, direction * page, m_wantedX);
+            if (target >= 0)
+                moveCaret(target, select, true);
+            break;
+        }
         const qsizetype target =
             std::clamp<qsizetype>(line + direction * page, 0, m_document->lineCount() - 1);
         if (m_wantedX < 0)

@@ -44,6 +44,17 @@ public:
     virtual qreal xOfColumn(qsizetype line, qsizetype column) = 0;
     virtual qsizetype columnAt(qsizetype line, qreal x) = 0;
     virtual qsizetype pageLines() = 0;
+    // When the view shows lines in rows of its own (wrapped): the offset at
+    // x rows rows below (above when negative) offset's row, as far as there
+    // are rows, or -1 when offset is on the first or last row already; x and
+    // xOfColumn are then measured in rows. -2 when rows are lines.
+    virtual qsizetype offsetRowsAway(qsizetype offset, qsizetype rows, qreal x)
+    {
+        Q_UNUSED(offset);
+        Q_UNUSED(rows);
+        Q_UNUSED(x);
+        return -2;
+    }
 };
 
 // What an edit is, which decides how it joins the step before it.
