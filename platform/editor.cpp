@@ -53,9 +53,13 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
 
     // The flag is right before anyone hears of the change.
     connect(&m_core, &textengine::EditingCore::textChanged, this, [this] {
+        const bool wasModified = m_modified;
         if (!m_loading)
             m_modified = m_core.historyDepth() == 1 || !m_core.isClean();
+        QPointer<Editor> alive(this);
         Q_EMIT changed();
+        if (alive && wasModified && !m_modified && !m_loading)
+            Q_EMIT savedTextAgain();
     });
     connect(&m_document, &textengine::TextDocument::changed, this, &Editor::moveSpellingMarks);
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &Editor::viewMoved);
@@ -265,10 +269,21 @@ bool Editor::canRedo() const
     return m_core.historyDepth() > 1 && m_core.canRedo();
 }
 
-void Editor::applyEdit(const textengine::TextEdit &edit)
+void Editor::applyEdit(const textengine::TextEdit &edit, textengine::EditKind kind)
 {
-    m_core.apply(edit);
+    m_core.apply(edit, kind);
     m_view->ensureCursorVisible();
+}
+
+void Editor::type(const QString &text)
+{
+    m_core.type(text);
+    m_view->ensureCursorVisible();
+}
+
+int Editor::tabWidth() const
+{
+    return m_view->tabWidth();
 }
 
 void Editor::copy()
@@ -723,14 +738,25 @@ static bool isEnterKey(const QKeyEvent *event)
 
 bool Editor::beforeKey(QKeyEvent *event)
 {
-    // Redo would walk past the one level of undo the program offers.
+    // Redo walks forward through a deeper history only: with one level of
+    // undo it would walk past it.
     if (event->matches(QKeySequence::Redo)) {
+        redo();
         event->accept();
         return false;
     }
-    // The Tab key moves the focus (the text area does that) and is not typed.
-    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+    // The Tab key moves the focus (the text area does that) and is not typed,
+    // unless the editing moves take it.
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        const bool backward =
+            event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+            m_tabHook && m_tabHook(backward)) {
+            event->accept();
+            return false;
+        }
         return true;
+    }
     if (isEnterKey(event)) {
         const Qt::KeyboardModifiers mods =
             event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
@@ -749,8 +775,14 @@ bool Editor::beforeKey(QKeyEvent *event)
     const bool command =
         event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (!typed.isEmpty() && !command && event->key() != Qt::Key_Delete &&
-        typed.at(0) != QChar(0x7f))
+        typed.at(0) != QChar(0x7f)) {
+        QPointer<Editor> alive(this);
         Q_EMIT keyTyped(typed.at(0));
+        if (alive && m_typingHook && typed.size() == 1 && m_typingHook(typed.at(0))) {
+            event->accept();
+            return false;
+        }
+    }
     return true;
 }
 

@@ -581,12 +581,12 @@ QString EditingCore::blockText() const
     return lines.join(QStringLiteral("\r\n"));
 }
 
-void EditingCore::replaceBlock(const QStringList &lines, EditKind kind)
+void EditingCore::replaceBlock(BlockSelection b, const QStringList &lines, EditKind kind)
 {
-    BlockSelection b = *m_block;
-    // More lines of text than the block has go on down the lines below.
-    const qsizetype bottom =
-        std::min(m_document->lineCount() - 1, std::max(b.bottom(), b.top() + lines.size() - 1));
+    // More lines of text than the block has go on down the lines below, and
+    // on new lines after the last one.
+    const qsizetype wanted = std::max(b.bottom(), b.top() + lines.size() - 1);
+    const qsizetype bottom = std::min(m_document->lineCount() - 1, wanted);
     TextEdit edit;
     qsizetype caretAfter = 0;
     for (qsizetype line = b.top(); line <= bottom; ++line) {
@@ -605,8 +605,21 @@ void EditingCore::replaceBlock(const QStringList &lines, EditKind kind)
         if (to > from || !inserted.isEmpty())
             edit.replacements.push_back({start + from, to - from, inserted});
     }
+    if (wanted > bottom) {
+        QString added;
+        for (qsizetype row = bottom + 1 - b.top(); row < lines.size(); ++row) {
+            added += QStringLiteral("\r\n");
+            if (!lines.at(row).isEmpty())
+                added += QString(b.left(), u' ') + lines.at(row);
+        }
+        const qsizetype end = m_document->length();
+        if (!edit.replacements.empty() && edit.replacements.back().offset == end)
+            edit.replacements.back().text += added;
+        else
+            edit.replacements.push_back({end, 0, added});
+    }
     b.anchorLine = b.top();
-    b.caretLine = bottom;
+    b.caretLine = wanted;
     b.anchorColumn = b.caretColumn = caretAfter;
     if (!edit.isEmpty()) {
         edit.selectionAfter = selection();
@@ -733,20 +746,28 @@ void EditingCore::deleteToLineEnd()
 void EditingCore::removeSelection()
 {
     if (m_block)
-        replaceBlock({QString()}, EditKind::Command);
+        replaceBlock(*m_block, {QString()}, EditKind::Command);
     else if (hasSelection())
         edit(selectionStart(), selectionEnd(), QStringView(), EditKind::Command);
 }
 
 void EditingCore::insert(QStringView text, EditKind kind)
 {
-    if (m_block && (kind == EditKind::Typing || kind == EditKind::Paste)) {
-        QString lines = text.toString();
-        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-        if (kind == EditKind::Typing && lines.contains(u'\n'))
-            dropBlock();
-        else
-            return replaceBlock(lines.split(u'\n'), kind);
+    if (m_blockMode && (kind == EditKind::Typing || kind == EditKind::Paste)) {
+        QString all = text.toString();
+        all.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        QStringList lines = all.split(u'\n');
+        if (lines.size() > 1 && lines.last().isEmpty())
+            lines.removeLast();
+        if (m_block && (kind == EditKind::Paste || lines.size() == 1))
+            return replaceBlock(*m_block, lines, kind);
+        // Lines pasted at a caret go in as a block, each at the caret's column.
+        if (!m_block && !hasSelection() && kind == EditKind::Paste && lines.size() > 1) {
+            const qsizetype line = caretLine();
+            const qsizetype column = displayColumn(line, caretColumn());
+            return replaceBlock({line, column, line, column}, lines, kind);
+        }
+        dropBlock();
     }
     edit(selectionStart(), selectionEnd(), text, kind);
 }
@@ -873,15 +894,36 @@ void EditingCore::apply(const TextEdit &edit, EditKind kind)
     group.kind = kind;
     group.time = now();
     m_editing = true;
-    // The last first: the offsets of those before it stay those of the text
-    // before the edit.
-    for (auto it = edit.replacements.rbegin(); it != edit.replacements.rend(); ++it) {
-        qsizetype from = it->offset;
-        qsizetype to = it->offset + it->length;
+    const TextReplacement &first = edit.replacements.front(), &last = edit.replacements.back();
+    const qsizetype span = last.offset + last.length - first.offset;
+    const qsizetype count = qsizetype(edit.replacements.size());
+    if (count >= joinedReplacements && span <= count * joinedSpanPerReplacement) {
+        // Many replacements close together (every line indented, say): one
+        // change of the range they span costs a copy of it, where a change
+        // each costs the document and its watchers a million updates.
+        const QString old = m_document->text(first.offset, span);
+        QString text;
+        text.reserve(span + count);
+        qsizetype at = 0;
+        for (const TextReplacement &r : edit.replacements) {
+            text += QStringView(old).mid(at, r.offset - first.offset - at);
+            text += r.text;
+            at = r.offset + r.length - first.offset;
+        }
+        qsizetype from = first.offset, to = first.offset + span;
         normalize(from, to);
-        if (from == to && it->text.isEmpty())
-            continue;
-        group.steps.push_back(replaceRange(from, to, it->text));
+        group.steps.push_back(replaceRange(from, to, text));
+    } else {
+        // The last first: the offsets of those before it stay those of the
+        // text before the edit.
+        for (auto it = edit.replacements.rbegin(); it != edit.replacements.rend(); ++it) {
+            qsizetype from = it->offset;
+            qsizetype to = it->offset + it->length;
+            normalize(from, to);
+            if (from == to && it->text.isEmpty())
+                continue;
+            group.steps.push_back(replaceRange(from, to, it->text));
+        }
     }
     m_editing = false;
     if (group.steps.empty())
@@ -921,11 +963,17 @@ void EditingCore::record(Group group)
 
 void EditingCore::trimHistory()
 {
-    while (!m_done.empty() && (qsizetype(m_done.size() + m_undone.size()) > m_depth ||
-                               (m_historyCharacters > m_characterLimit && m_done.size() > 1))) {
+    const auto tooDeep = [this] { return qsizetype(m_done.size() + m_undone.size()) > m_depth; };
+    while (!m_done.empty() &&
+           (tooDeep() || (m_historyCharacters > m_characterLimit && m_done.size() > 1))) {
         m_historyCharacters -= m_done.front().characters();
         m_baseState = m_done.front().state;
         m_done.pop_front();
+    }
+    // A history made shallower keeps the steps to redo nearest at hand.
+    while (tooDeep() && !m_undone.empty()) {
+        m_historyCharacters -= m_undone.front().characters();
+        m_undone.erase(m_undone.begin());
     }
 }
 

@@ -110,6 +110,11 @@ public:
     static constexpr qint64 joinInterval = 500; // ms
     // Characters the history holds at most besides its newest step.
     static constexpr qsizetype defaultHistoryCharacters = qsizetype(32) << 20;
+    // apply() makes at least this many replacements one change of the range
+    // they span when that range holds at most joinedSpanPerReplacement
+    // characters for each.
+    static constexpr qsizetype joinedReplacements = 64;
+    static constexpr qsizetype joinedSpanPerReplacement = 4096;
 
     // The document must outlive the core.
     explicit EditingCore(TextDocument *document, QObject *parent = nullptr);
@@ -149,8 +154,9 @@ public:
     // with spaces up to it when text goes in. A character belongs to the
     // rectangle when its first column does; text goes in before the first
     // character that starts at or right of the column (after a tab the
-    // column falls inside). Turning the mode off leaves the ordinary
-    // selection between the corners.
+    // column falls inside). Several lines pasted at a caret go in as a
+    // block there. Turning the mode off leaves the ordinary selection
+    // between the corners.
     void setBlockMode(bool on);
     bool blockMode() const { return m_blockMode; }
     // A block is there in block mode only, once selected; any other move or
@@ -266,10 +272,10 @@ private:
     // Selects block, its corners' places as anchor and caret.
     void placeBlock(const BlockSelection &block);
     QString blockText() const;
-    // Replaces the block's part of each line with the line's text from
+    // Replaces block's part of each line with the line's text from
     // lines (the first for every line when it holds one), as one step; the
     // block ends as a column after the text.
-    void replaceBlock(const QStringList &lines, EditKind kind);
+    void replaceBlock(BlockSelection block, const QStringList &lines, EditKind kind);
     // Backspace and Delete on a block that is a column only.
     void deleteInColumn(bool backward);
     qsizetype widthOf(QStringView text, qsizetype fromColumn) const;

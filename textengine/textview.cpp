@@ -788,18 +788,11 @@ QRect TextView::cursorRect(qsizetype offset) const
 
 TextView::BlockCorner TextView::blockCornerAt(const QPoint &viewportPoint) const
 {
-    const qsizetype row = viewportPoint.y() < 0 ? -1 - (-viewportPoint.y() - 1) / m_lineHeight
-                                                : viewportPoint.y() / m_lineHeight;
-    if (wraps()) {
-        // The display column of the line under the point, counted along the
-        // line through its rows.
-        const RowPlace place = rowsAway(m_top, row);
-        const qreal x =
-            m_rows->lineX(place.line, place.row, std::max(0, viewportPoint.x() - textLeft()));
-        return {place.line, qsizetype(std::llround(std::max<qreal>(0, x) / m_layouts->advance()))};
-    }
-    const qsizetype line =
-        std::clamp<qsizetype>(firstVisibleLine() + row, 0, m_document->lineCount() - 1);
+    const qsizetype offset = offsetAt(viewportPoint);
+    const qsizetype line = m_document->lineOfOffset(offset);
+    // Wrapped rows have no room past their ends: the corner is a character's place.
+    if (wraps())
+        return {line, m_core->displayColumn(line, offset - m_document->lineStart(line))};
     const qreal x = std::max(0, viewportPoint.x() - textLeft());
     return {line, qsizetype(std::llround(x / m_layouts->advance()))};
 }
@@ -1018,8 +1011,8 @@ void TextView::updateGutter()
 void TextView::setTabWidth(int columns)
 {
     m_layouts->setTabWidth(columns);
-    m_rows->invalidate();
     m_core->setTabWidth(m_layouts->tabWidth());
+    m_rows->invalidate();
     m_maxWidth = 0;
     viewport()->update();
 }
