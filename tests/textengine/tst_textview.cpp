@@ -257,22 +257,9 @@ private Q_SLOTS:
     }
     void wrappedKeys()
     {
-        QFETCH(QString, before);
-        QFETCH(QStringList, keys);
-        QFETCH(QString, after);
+        // The rows of keys(), wrapped.
         wrapAtColumns(10);
-        const Marked m = parse(before);
-        view->document()->setText(m.text);
-        view->setSelection(m.anchor, m.position);
-        for (const QString &k : keys) {
-            if (k.startsWith(QLatin1String("text:"))) {
-                QTest::keyClicks(view, k.mid(5));
-                continue;
-            }
-            const QKeyCombination combination = QKeySequence::fromString(k)[0];
-            QTest::keyClick(view, combination.key(), combination.keyboardModifiers());
-        }
-        QCOMPARE(marked(view), after);
+        keys();
     }
 
     void wrappedRowsArePaintedAndHit()
