@@ -131,6 +131,22 @@ int main(int argc, char *argv[])
             QApplication::processEvents();
         }
         figure("\">\" typed, its end tag closed", times);
+        // Without colouring the moves work out what the text is by themselves.
+        editor->setHighlighting(false);
+        times.clear();
+        for (int i = 0; i < std::min(runs, 5); ++i) {
+            editor->setSelStart(nearEnd);
+            key(editor, Qt::Key_Less, Qt::NoModifier, QStringLiteral("<"));
+            key(editor, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+            QApplication::processEvents();
+            times.push_back(
+                timed([&] { key(editor, Qt::Key_Greater, Qt::NoModifier, QStringLiteral(">")); }));
+            form.Zpt1Click();
+            form.Zpt1Click();
+            QApplication::processEvents();
+        }
+        figure("the same with colouring off", times);
+        editor->setHighlighting(true);
     }
     {
         std::vector<double> times;

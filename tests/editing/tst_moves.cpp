@@ -520,9 +520,9 @@ void TestMoves::closing_data()
                                                       << "/"
                                                       << "<a><b><i></b></a>|";
     QTest::newRow("</ before the end tag standing already") << "html"
-                                                           << "<li>bod<|</li></ul>"
-                                                           << "/"
-                                                           << "-";
+                                                            << "<li>bod<|</li></ul>"
+                                                            << "/"
+                                                            << "-";
     QTest::newRow("</ nothing open") << "html"
                                      << "<p></p><|"
                                      << "/"
