@@ -438,6 +438,18 @@ void Editor::showMarks()
     m_view->setExtraHighlights(marks);
 }
 
+void Editor::setWordWrap(bool on)
+{
+    // Wrapped lines leave nothing to scroll sideways.
+    m_view->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+    m_view->setWordWrap(on);
+}
+
+bool Editor::wordWrap() const
+{
+    return m_view->wordWrap();
+}
+
 void Editor::setSpellingMarks(const QList<Range> &marks)
 {
     if (marks.size() == m_spellingMarks.size() &&

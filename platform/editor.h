@@ -159,6 +159,9 @@ public:
     // A gutter left of the text with the line numbers, counted from 1.
     void setLineNumbers(bool on);
     bool lineNumbers() const { return m_lineNumbers; }
+    // Long lines wrapped at the window's edge.
+    void setWordWrap(bool on);
+    bool wordWrap() const;
 
     // The size of the text: steps of one point up (positive) or down from the
     // standard size, kept between minZoom and maxZoom.
