@@ -62,6 +62,11 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
             Q_EMIT savedTextAgain();
     });
     connect(&m_document, &textengine::TextDocument::changed, this, &Editor::moveSpellingMarks);
+    connect(&m_document, &textengine::TextDocument::changed, this,
+            [this](const textengine::TextChange &change) {
+                if (m_ownStates)
+                    m_ownStates->documentChanged(change);
+            });
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &Editor::viewMoved);
     connect(m_view, &textengine::TextView::keyReleased, this, &Editor::keyReleased);
     connect(m_view, &textengine::TextView::leftButtonReleased, this, &Editor::leftClicked);
@@ -336,8 +341,17 @@ const textengine::Highlighter *Editor::highlighter() const
 std::function<textengine::HighlightState(qsizetype)> Editor::languageLineStates() const
 {
     textengine::LineStates *states = m_view->lineStates();
-    if (!states || !m_languageHighlighter || states->highlighter() != m_languageHighlighter)
+    if (!m_languageHighlighter)
         return {};
+    if (!states || states->highlighter() != m_languageHighlighter) {
+        // Not coloured on screen: states of its own, kept from one command
+        // (one key) to the next, so that only the first one works them out.
+        if (!m_ownStates) {
+            m_ownStates = std::make_unique<textengine::LineStates>(&m_document);
+            m_ownStates->setHighlighter(m_languageHighlighter);
+        }
+        states = m_ownStates.get();
+    }
     return [states](qsizetype line) { return states->stateAt(line); };
 }
 
@@ -346,6 +360,8 @@ void Editor::applyHighlighter()
     const textengine::Highlighter *h = m_highlighting ? m_languageHighlighter : nullptr;
     if (m_view->highlighter() != h)
         m_view->setHighlighter(h);
+    if (m_ownStates && (h || m_ownStates->highlighter() != m_languageHighlighter))
+        m_ownStates.reset();
     markTags();
 }
 

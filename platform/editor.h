@@ -36,11 +36,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QMenu;
 
 namespace textengine {
 class Highlighter;
+class LineStates;
 class TextView;
 } // namespace textengine
 
@@ -145,8 +147,9 @@ public:
     // The colouring shown now; null for none.
     const textengine::Highlighter *highlighter() const;
     // The colouring of the document's language, also while highlighting is off,
-    // and the colouring state at the start of a line under it: empty when the
-    // view does not colour with it, so that the caller works states out itself.
+    // and the colouring state at the start of a line under it (the view's
+    // states, or while it does not colour with the language, states the editor
+    // keeps for the commands); empty for a document without a language.
     const textengine::Highlighter *languageHighlighter() const { return m_languageHighlighter; }
     std::function<textengine::HighlightState(qsizetype line)> languageLineStates() const;
     // The text, for commands that work out a change of it; they change it
@@ -305,4 +308,6 @@ private:
     BracketFinder m_bracketFinder;
     BracketPair m_markedBrackets;
     QList<Range> m_spellingMarks;
+    // The language's colouring states while the view does not colour with it.
+    mutable std::unique_ptr<textengine::LineStates> m_ownStates;
 };
