@@ -397,6 +397,9 @@ inline QString notALineNumber(const QString &text, qsizetype lastLine)
 // ---- Files changed by other programs ---------------------------------------
 inline const QString FileChangedOutside = QStringLiteral("Soubor byl změněn jiným programem.");
 inline const QString FileGoneOutside = QStringLiteral("Soubor byl smazán nebo přesunut.");
+inline const QString LooksBinary =
+    QStringLiteral("Soubor vypadá jako binární; uložení by ho mohlo změnit.");
+inline const QString EditAnyway = QStringLiteral("Přesto upravovat");
 inline const QString FileChangedMeanwhile =
     QStringLiteral("Soubor byl mezitím změněn jiným programem.");
 inline const QString FileGoneMeanwhile = QStringLiteral("Soubor byl mezitím smazán nebo přesunut.");

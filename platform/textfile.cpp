@@ -356,6 +356,22 @@ const uchar *win1250Range(const uchar *p, const uchar *end, bool more, bool plai
     return p;
 }
 
+// A NUL anywhere, or in the text's start more than one character in 32 a
+// control character that text files do not hold.
+bool looksBinary(QStringView text)
+{
+    if (text.indexOf(QChar(0)) >= 0)
+        return true;
+    const QStringView start = text.first(std::min<qsizetype>(text.size(), 8192));
+    qsizetype controls = 0;
+    for (const QChar c : start) {
+        const char16_t u = c.unicode();
+        controls += (u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f' && u != 0x1B) ||
+                    u == 0x7F;
+    }
+    return controls * 32 > start.size();
+}
+
 // ---- UTF-16 ----------------------------------------------------------------
 
 enum class Bom { None, Utf16Le, Utf16Be, Utf32 };
@@ -765,6 +781,7 @@ Decoded decode(const QByteArray &bytes)
         }
         d.format.lineBreak = styleOf(kinds);
         d.breakKinds = std::move(kinds.list);
+        d.binary = looksBinary(d.text);
         return d;
     }
     const qsizetype capacity = decodedCapacity(bytes);
@@ -776,6 +793,7 @@ Decoded decode(const QByteArray &bytes)
     trim(d.text, capacity);
     d.format.lineBreak = styleOf(kinds);
     d.breakKinds = std::move(kinds.list);
+    d.binary = looksBinary(d.text);
     return d;
 }
 
@@ -1081,6 +1099,7 @@ bool readDocument(const QString &path, Decoded &decoded, QString &errorText,
             return false;
         }
         trim(d.text, reserved);
+        d.binary = looksBinary(d.text);
         decoded = std::move(d);
         return true;
     }

@@ -44,6 +44,9 @@ struct Decoded
     // When the file's breaks are not all alike: a textengine::BreakKind for
     // each break of text, in order (for TextDocument::setText); else empty.
     QByteArray breakKinds;
+    // The text holds U+0000 or many other control characters: the file is
+    // hardly text, and an edit the user did not mean could damage it.
+    bool binary = false;
     // Set, in Czech for the user, when the bytes cannot be held without changing
     // them (UTF-32, broken UTF-16); text is then empty and the file must not be
     // opened.

@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTimer>
 
 #include <optional>
@@ -47,6 +48,8 @@ struct DocumentSafety::Doc
     QString journalName;
     bool journaled = false; // a journal of it is on disk or on its way
     FileChangedBar *bar = nullptr;
+    // Stands while a file that looks binary is read-only.
+    NoticeBar *binaryBar = nullptr;
     // The user chose to keep the document against the file as it then was
     // (keptFile.exists false: against its absence); asked again only when the
     // file changes once more.
@@ -213,9 +216,36 @@ bool DocumentSafety::readDocument(Editor *editor, const QString &path, textfile:
     };
     if (!textfile::readDocument(path, decoded, errorText, observe))
         return false;
-    if (Doc *d = docOf(editor))
+    if (Doc *d = docOf(editor)) {
         d->watch.recordHashed(before, hasher->result());
+        showBinaryBar(d, decoded.binary);
+    }
     return true;
+}
+
+void DocumentSafety::showBinaryBar(Doc *d, bool binary)
+{
+    d->editor->setReadOnly(binary);
+    if (!binary) {
+        if (d->binaryBar)
+            d->binaryBar->dismiss();
+        return;
+    }
+    if (!d->binaryBar) {
+        d->binaryBar = new NoticeBar(d->editor);
+        QPushButton *edit = d->binaryBar->addButton(texts::EditAnyway);
+        connect(edit, &QPushButton::clicked, this, [d] {
+            d->editor->setReadOnly(false);
+            d->binaryBar->dismiss();
+        });
+    }
+    d->binaryBar->showText(texts::LooksBinary);
+}
+
+NoticeBar *DocumentSafety::binaryBarOf(Editor *editor) const
+{
+    const Doc *d = docOf(editor);
+    return d ? d->binaryBar : nullptr;
 }
 
 bool DocumentSafety::mayOverwrite(Editor *editor, const QString &path)

@@ -528,6 +528,8 @@ bool EditingCore::joins(EditKind kind, qsizetype from, qsizetype to, qint64 time
 
 void EditingCore::edit(qsizetype from, qsizetype to, QStringView text, EditKind kind)
 {
+    if (m_readOnly)
+        return;
     normalize(from, to);
     if (from == to && text.isEmpty())
         return;
@@ -569,6 +571,8 @@ void EditingCore::edit(qsizetype from, qsizetype to, QStringView text, EditKind 
 
 void EditingCore::replace(qsizetype from, qsizetype to, QStringView text)
 {
+    if (m_readOnly)
+        return;
     normalize(from, to);
     if (from == to && text.isEmpty())
         return;
@@ -589,7 +593,7 @@ void EditingCore::replace(qsizetype from, qsizetype to, QStringView text)
 
 void EditingCore::apply(const TextEdit &edit, EditKind kind)
 {
-    if (edit.isEmpty())
+    if (m_readOnly || edit.isEmpty())
         return;
     const TextSelection old = selection();
     Group group;
@@ -694,7 +698,7 @@ void EditingCore::applyGroup(Group &group, bool forward)
 
 void EditingCore::undo()
 {
-    if (m_done.empty())
+    if (m_readOnly || m_done.empty())
         return;
     m_undone.push_back(std::move(m_done.back()));
     m_done.pop_back();
@@ -703,7 +707,7 @@ void EditingCore::undo()
 
 void EditingCore::redo()
 {
-    if (m_undone.empty())
+    if (m_readOnly || m_undone.empty())
         return;
     m_done.push_back(std::move(m_undone.back()));
     m_undone.pop_back();

@@ -148,6 +148,8 @@ private Q_SLOTS:
     void breakStyles_data();
     void breakStyles();
     void editsKeepEachLinesBreak_data();
+    void binaryFilesAreTold_data();
+    void binaryFilesAreTold();
     void editsKeepEachLinesBreak();
     void win1250MatchesSystemTable();
     void specialCharactersStandForThemselves();
@@ -348,6 +350,38 @@ void TestTextCodec::editsKeepEachLinesBreak()
     doc.setText(d.text, d.breakKinds);
     doc.replace(offset, removed, inserted);
     QCOMPARE(encodeDocument(doc, d.format), saved);
+}
+
+void TestTextCodec::binaryFilesAreTold_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("binary");
+    QTest::newRow("HTML") << QByteArray("<p>\tP\xC5\x99\xC3\xADli\xC5\xA1</p>\r\n\f\n") << false;
+    QTest::newRow("escape sequences of a log") << QByteArray("\x1B[1mok\x1B[0m\n") << false;
+    QTest::newRow("Windows-1250 with undefined bytes")
+        << QByteArray("\x81\x83\x88 text\n") << false;
+    QTest::newRow("UTF-16 text") << utf16(u"<p>k\u016F\u0148</p>\r\n", false) << false;
+    QTest::newRow("one NUL late") << QByteArray(20000, 'a') + '\0' << true;
+    QTest::newRow("UTF-16 with U+0000") << utf16(QString(QChar(0)) + u'x', true) << true;
+    QByteArray controls;
+    for (int i = 0; i < 400; ++i)
+        controls += i % 16 == 0 ? '\x02' : 'a';
+    QTest::newRow("many controls") << controls << true;
+    QTest::newRow("a few controls") << QByteArray(400, 'a') + "\x02\x03" << false;
+}
+
+void TestTextCodec::binaryFilesAreTold()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, binary);
+    QCOMPARE(textfile::decode(bytes).binary, binary);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f"));
+    QVERIFY(writeFile(path, bytes));
+    textfile::Decoded d;
+    QString error;
+    QVERIFY(textfile::readDocument(path, d, error));
+    QCOMPARE(d.binary, binary);
 }
 
 void TestTextCodec::win1250MatchesSystemTable()
