@@ -60,6 +60,8 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
             m_modified = m_core.historyDepth() == 1 || !m_core.isClean();
         Q_EMIT changed();
     });
+    connect(&m_document, &textengine::TextDocument::changed, this, &Editor::moveSpellingMarks);
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &Editor::viewMoved);
     connect(m_view, &textengine::TextView::keyReleased, this, &Editor::keyReleased);
     connect(m_view, &textengine::TextView::leftButtonReleased, this, &Editor::leftClicked);
 
@@ -74,7 +76,7 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
         // Marks at the old offsets would stand on the wrong characters meanwhile.
         if (!m_markedTags.isEmpty()) {
             m_markedTags.clear();
-            m_view->setExtraHighlights({});
+            showMarks();
         }
         m_tagTimer.start();
         updateGutterWidth();
@@ -88,6 +90,7 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
 
 Editor::~Editor()
 {
+    Q_EMIT aboutToGo();
     // The view reads the document to its end; it goes first, and without
     // this editor watching it while it is taken apart.
     m_view->viewport()->removeEventFilter(this);
@@ -384,13 +387,73 @@ void Editor::markTags()
     if (same)
         return;
     m_markedTags = tags;
-    QTextCharFormat format;
-    format.setBackground(
-        mixed(palette().color(QPalette::Base), palette().color(QPalette::Highlight), 0.30));
+    showMarks();
+}
+
+void Editor::showMarks()
+{
+    if (!m_view)
+        return; // being taken apart
     QList<textengine::TextView::ExtraHighlight> marks;
-    for (const tagscan::TagSpan &t : std::as_const(tags))
-        marks.append({t.offset, t.length, format});
+    QTextCharFormat tag;
+    tag.setBackground(
+        mixed(palette().color(QPalette::Base), palette().color(QPalette::Highlight), 0.30));
+    for (const tagscan::TagSpan &t : std::as_const(m_markedTags))
+        marks.append({t.offset, t.length, tag});
+    QTextCharFormat misspelt;
+    misspelt.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    misspelt.setUnderlineColor(QColor(220, 0, 0));
+    for (const Range &r : std::as_const(m_spellingMarks))
+        marks.append({r.start, r.length, misspelt});
     m_view->setExtraHighlights(marks);
+}
+
+void Editor::setSpellingMarks(const QList<Range> &marks)
+{
+    if (marks.size() == m_spellingMarks.size() &&
+        std::equal(marks.begin(), marks.end(), m_spellingMarks.begin(),
+                   [](const Range &a, const Range &b) {
+                       return a.start == b.start && a.length == b.length;
+                   }))
+        return;
+    m_spellingMarks = marks;
+    showMarks();
+}
+
+void Editor::moveSpellingMarks(const textengine::TextChange &change)
+{
+    if (m_spellingMarks.isEmpty())
+        return;
+    const qsizetype end = change.offset + change.removedLength;
+    const qsizetype shift = change.insertedLength - change.removedLength;
+    QList<Range> kept;
+    for (Range r : std::as_const(m_spellingMarks)) {
+        if (r.start + r.length < change.offset) {
+            kept.append(r);
+        } else if (r.start > end) {
+            r.start += shift;
+            kept.append(r);
+        }
+    }
+    m_spellingMarks = kept;
+    showMarks();
+}
+
+qsizetype Editor::firstVisibleLine() const
+{
+    return m_view->firstVisibleLine();
+}
+
+qsizetype Editor::visibleLineCount() const
+{
+    return m_view->visibleLineCount();
+}
+
+void Editor::setContextMenuHook(std::function<void(QMenu *menu, qsizetype offset)> hook)
+{
+    if (!m_view)
+        return;
+    m_view->setContextMenuHook(std::move(hook));
 }
 
 void Editor::setLineNumbers(bool on)
@@ -468,7 +531,7 @@ QString Editor::selectedText() const
     return m_core.selectedText();
 }
 
-void Editor::select(const textengine::SearchMatch &match)
+void Editor::showMatch(const textengine::SearchMatch &match)
 {
     if (!match.isValid())
         return;
@@ -484,19 +547,16 @@ void Editor::select(const textengine::SearchMatch &match)
 textengine::SearchMatch Editor::findNext(const textengine::TextSearch &search)
 {
     const qsizetype start = m_core.selectionStart();
-    const qsizetype length = m_core.selectionEnd() - start;
     const textengine::SearchMatch found =
-        search.isMatch(m_document, start, length)
-            ? search.findNextAfter(m_document, {start, length, false})
-            : search.findNext(m_document, start);
-    select(found);
+        search.findNextFromSelection(m_document, start, m_core.selectionEnd() - start);
+    showMatch(found);
     return found;
 }
 
 textengine::SearchMatch Editor::findPrevious(const textengine::TextSearch &search)
 {
     const textengine::SearchMatch found = search.findPrevious(m_document, m_core.selectionStart());
-    select(found);
+    showMatch(found);
     return found;
 }
 
@@ -515,16 +575,21 @@ bool Editor::replaceSelectedMatch(const textengine::TextSearch &search, const QS
 qsizetype Editor::replaceAll(const textengine::TextSearch &search, const QString &replacement)
 {
     const textengine::ReplaceAllEdit edit = search.replaceAllEdit(m_document, replacement);
+    applyReplaceAll(edit);
+    return edit.count;
+}
+
+void Editor::applyReplaceAll(const textengine::ReplaceAllEdit &edit)
+{
     if (edit.count > 0)
         m_view->replaceText(edit.offset, edit.offset + edit.length, edit.text);
-    return edit.count;
 }
 
 void Editor::goToLine(int line)
 {
     const qsizetype l = std::clamp<qsizetype>(line, 0, m_document.lineCount() - 1);
     const qsizetype offset = m_document.lineStart(l);
-    select({offset, 0, false});
+    showMatch({offset, 0, false});
 }
 
 tagscan::StartTag Editor::startTagAtCaret() const
@@ -606,6 +671,8 @@ bool Editor::eventFilter(QObject *watched, QEvent *event)
         return !beforeKey(static_cast<QKeyEvent *>(event));
     if (watched == m_view && event->type() == QEvent::InputMethod && !m_committing)
         return !beforeInputMethod(static_cast<QInputMethodEvent *>(event));
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        Q_EMIT viewMoved();
     if (watched == m_view->viewport() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {

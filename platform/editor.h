@@ -35,6 +35,8 @@
 
 #include <functional>
 
+class QMenu;
+
 namespace textengine {
 class Highlighter;
 class TextView;
@@ -165,8 +167,14 @@ public:
     // back; false when it is not a match.
     bool replaceSelectedMatch(const textengine::TextSearch &search, const QString &replacement);
     // Replaces every match as one edit that one undo takes back whole; the
-    // caret keeps its place in the text around; returns the number of matches.
+    // caret keeps its place in the text around; returns the number of matches
+    // (0, replacing nothing, when the search failed).
     qsizetype replaceAll(const textengine::TextSearch &search, const QString &replacement);
+    // The same with the edit found already (by a search over a snapshot of
+    // this text, which has not changed since).
+    void applyReplaceAll(const textengine::ReplaceAllEdit &edit);
+    // Selects a match found and brings it into view.
+    void showMatch(const textengine::SearchMatch &match);
 
     // Puts the caret at the start of line (from 0) and brings it into view.
     void goToLine(int line);
@@ -190,7 +198,29 @@ public:
     void setTopMargin(int pixels);
     QRect textRect() const;
 
+    // ---- For the checks that mark the text (spelling) ------------------
+    // The lines in sight: the first and how many fit (the last maybe in part).
+    qsizetype firstVisibleLine() const;
+    qsizetype visibleLineCount() const;
+    // Ranges drawn with a red wavy underline, beside the matching tags'
+    // marks; they move with the text as it is edited, and a range an edit
+    // touches goes.
+    struct Range
+    {
+        qsizetype start = 0;
+        qsizetype length = 0;
+    };
+    void setSpellingMarks(const QList<Range> &marks);
+    const QList<Range> &spellingMarks() const { return m_spellingMarks; }
+    // Adds items to the text's context menu, for the offset it is shown for.
+    void setContextMenuHook(std::function<void(QMenu *menu, qsizetype offset)> hook);
+
 Q_SIGNALS:
+    // The editor is being destroyed, its text still whole: what reads it
+    // (from a child object too, which goes only later) lets go of it now.
+    void aboutToGo();
+    // The lines in sight changed (scrolled, resized).
+    void viewMoved();
     void keyTyped(QChar key);
     void keyReleased();
     void leftClicked();
@@ -213,7 +243,8 @@ private:
     void updateGutterWidth();
     void paintGutter(QPainter &painter, const QRect &rect);
     void markTags();
-    void select(const textengine::SearchMatch &match);
+    void showMarks();
+    void moveSpellingMarks(const textengine::TextChange &change);
     bool markup() const;
 
     textengine::TextDocument m_document;
@@ -233,4 +264,5 @@ private:
     int m_wheelSteps = 0;
     QTimer m_tagTimer;
     QList<tagscan::TagSpan> m_markedTags;
+    QList<Range> m_spellingMarks;
 };

@@ -1425,8 +1425,12 @@ void TextView::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu *menu = createContextMenu();
     QPoint at = event->globalPos();
-    if (event->reason() == QContextMenuEvent::Keyboard)
+    const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
+    if (keyboard)
         at = viewport()->mapToGlobal(cursorRect().bottomLeft());
+    if (m_contextMenuHook)
+        m_contextMenuHook(menu,
+                          keyboard ? m_core->position() : offsetAt(viewport()->mapFromGlobal(at)));
     menu->exec(at);
     delete menu;
 }

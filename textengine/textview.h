@@ -114,6 +114,12 @@ public:
     QTextCharFormat styleFormat(TextStyle style) const;
     void setExtraHighlights(const QList<ExtraHighlight> &highlights);
 
+    // Called with the context menu before it shows, and the offset it was
+    // asked for (under the pointer, or the caret's for the menu key), to add
+    // items of its own.
+    using ContextMenuHook = std::function<void(QMenu *menu, qsizetype offset)>;
+    void setContextMenuHook(ContextMenuHook hook) { m_contextMenuHook = std::move(hook); }
+
     // A gutter of width pixels left of the text, painted by painter (a width
     // of 0 takes it away). The view repaints it when its lines move.
     void setGutter(int width, GutterPainter painter);
@@ -259,6 +265,7 @@ private:
 
     int m_gutterWidth = 0;
     GutterPainter m_gutterPainter;
+    ContextMenuHook m_contextMenuHook;
     QWidget *m_gutter = nullptr;
     friend class TextViewGutter;
     friend class TextViewAccessible;
