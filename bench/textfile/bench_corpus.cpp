@@ -154,8 +154,9 @@ int main(int argc, char **argv)
     {
         QTemporaryDir craftDir;
         const QByteArray kinds[] = {"\n", "\r\n", "\r"};
-        const QByteArray words[] = {"<p>P\xC5\x99\xC3\xADli\xC5\xA1 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD</p>",
-                                    "<p>P\xF8\xEDli\xB9 \x9Elu\x9Dou\xE8k\xFD</p>"};
+        const QByteArray words[] = {
+            "<p>P\xC5\x99\xC3\xADli\xC5\xA1 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD</p>",
+            "<p>P\xF8\xEDli\xB9 \x9Elu\x9Dou\xE8k\xFD</p>"};
         for (int n = 0; n < 40; ++n) {
             QByteArray bytes;
             const qsizetype size = n % 4 == 0 ? textfile::readPieceSize + 64 : 200 + 37 * n;
@@ -184,8 +185,8 @@ int main(int argc, char **argv)
             crafted.changed += saved(doc, d.format, ok) != bytes || !ok;
         }
     }
-    std::printf("crafted files: %d, refused %d, with mixed breaks %d, changed %d\n",
-                crafted.files, crafted.refused, crafted.mixed, crafted.changed);
+    std::printf("crafted files: %d, refused %d, with mixed breaks %d, changed %d\n", crafted.files,
+                crafted.refused, crafted.mixed, crafted.changed);
 
     std::printf("binary files: seed %u\n", seed);
     QRandomGenerator random(seed);
@@ -215,8 +216,8 @@ int main(int argc, char **argv)
         if (!same && !d.binary)
             std::printf("changed without a word: file %d\n", n);
         // A small edit: an "x" at the start of the middle line.
-        const bool wide =
-            format.encoding == textfile::Encoding::Utf16Le || format.encoding == textfile::Encoding::Utf16Be;
+        const bool wide = format.encoding == textfile::Encoding::Utf16Le ||
+                          format.encoding == textfile::Encoding::Utf16Be;
         if (wide)
             continue;
         const qsizetype line = doc.lineCount() / 2;
@@ -228,5 +229,7 @@ int main(int argc, char **argv)
     std::printf("binary files: %d, refused %d, flagged binary %d, changed when saved unchanged "
                 "%d, changed beyond a small edit %d\n",
                 bin.files, bin.refused, bin.flagged, bin.changed, bin.editChanged);
-    return text.changed == 0 && crafted.changed == 0 && bin.changed == 0 && bin.editChanged == 0 ? 0 : 1;
+    return text.changed == 0 && crafted.changed == 0 && bin.changed == 0 && bin.editChanged == 0
+               ? 0
+               : 1;
 }
