@@ -58,6 +58,8 @@ struct DocumentSafety::Doc
     FileChangedBar *bar = nullptr;
     // Stands while a file that looks binary is read-only.
     NoticeBar *binaryBar = nullptr;
+    // Says in which encoding a file that was not all UTF-8 was read.
+    NoticeBar *noticeBar = nullptr;
     // The user chose to keep the document against the file as it then was
     // (keptFile.exists false: against its absence); asked again only when the
     // file changes once more.
@@ -227,6 +229,16 @@ bool DocumentSafety::readDocument(Editor *editor, const QString &path, textfile:
     if (Doc *d = docOf(editor)) {
         d->watch.recordHashed(before, hasher->result());
         showBinaryBar(d, decoded.binary);
+        if (!decoded.notice.isEmpty()) {
+            if (!d->noticeBar) {
+                d->noticeBar = new NoticeBar(d->editor);
+                QPushButton *close = d->noticeBar->addButton(texts::CloseNotice);
+                connect(close, &QPushButton::clicked, d->noticeBar, &NoticeBar::dismiss);
+            }
+            d->noticeBar->showText(decoded.notice);
+        } else if (d->noticeBar) {
+            d->noticeBar->dismiss();
+        }
     }
     return true;
 }
@@ -254,6 +266,12 @@ NoticeBar *DocumentSafety::binaryBarOf(Editor *editor) const
 {
     const Doc *d = docOf(editor);
     return d ? d->binaryBar : nullptr;
+}
+
+NoticeBar *DocumentSafety::noticeBarOf(Editor *editor) const
+{
+    const Doc *d = docOf(editor);
+    return d ? d->noticeBar : nullptr;
 }
 
 void DocumentSafety::fileIsNew(Editor *editor)

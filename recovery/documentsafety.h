@@ -103,6 +103,8 @@ public:
     FileChangedBar *barOf(Editor *editor) const;
     // The bar over a file that looks binary (null until one was read).
     NoticeBar *binaryBarOf(Editor *editor) const;
+    // The bar that says a file was not all UTF-8 (null until one was read).
+    NoticeBar *noticeBarOf(Editor *editor) const;
     // Window-thread time of the last journal write handed over, in ns.
     qint64 lastHandOverNs() const { return m_lastHandOverNs; }
 

@@ -207,6 +207,8 @@ constexpr Named<textfile::Encoding> kEncodings[] = {
     {textfile::Encoding::Windows1250, "windows-1250", 2},
     {textfile::Encoding::Utf16Le, "utf-16le", 3},
     {textfile::Encoding::Utf16Be, "utf-16be", 3},
+    {textfile::Encoding::Iso88592, "iso-8859-2", 4},
+    {textfile::Encoding::Windows1252, "windows-1252", 4},
 };
 
 constexpr Named<textfile::LineBreak> kBreaks[] = {

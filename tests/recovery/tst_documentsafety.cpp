@@ -815,6 +815,22 @@ private Q_SLOTS:
         QVERIFY(!form->documentSafety()->binaryBarOf(form->currentEditor()));
     }
 
+    // A page that meant to be UTF-8 and is not says where and how it was read.
+    void notUtf8IsToldInABar()
+    {
+        const QString path = workDir->filePath(QStringLiteral("u.htm"));
+        writeBytes(path, "<p>\xC5\xBEluty</p>\n<p>\xE8</p>\n");
+        QVERIFY(form->otevri(path));
+        form->TabControl1Change();
+        Editor *editor = form->currentEditor();
+        NoticeBar *bar = form->documentSafety()->noticeBarOf(editor);
+        QVERIFY(bar && bar->isVisible());
+        QCOMPARE(bar->label()->text(), texts::notUtf8Notice(2, QStringLiteral("Windows-1250")));
+        QVERIFY(!editor->isReadOnly());
+        QTest::mouseClick(bar->findChild<QPushButton *>(), Qt::LeftButton);
+        QVERIFY(bar->isHidden());
+    }
+
     void reloadKeepsTheCaretLine()
     {
         const QString path = workDir->filePath(QStringLiteral("r.htm"));
