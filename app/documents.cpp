@@ -5,6 +5,7 @@
 #include "app/documentset.h"
 #include "app/pagechecks.h"
 #include "app/tform1.h"
+#include "editing/editingmoves.h"
 #include "editing/editingtools.h"
 #include "platform/captions.h"
 #include "platform/editor.h"
@@ -89,10 +90,16 @@ void TForm1::documentAdded(Editor *editor, const QString &path)
         if (editor == currentEditor())
             zmena();
     });
+    // Undo has come back to the saved text: no change any more.
+    connect(editor, &Editor::savedTextAgain, this, [this, editor] {
+        if (editor == currentEditor())
+            setStatus(StatusPanel::Modified, QString());
+    });
     connect(editor, &Editor::keyReleased, this, &TForm1::pohyb);
     connect(editor, &Editor::keyTyped, this, &TForm1::klavesa);
     connect(editor, &Editor::leftClicked, this, &TForm1::klik);
     m_editing->prepare(editor, path);
+    m_moves->prepare(editor);
     m_safety->track(editor);
     m_checks->documentAdded(editor);
 }

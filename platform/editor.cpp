@@ -31,12 +31,9 @@ static QFont editorFont(int pointSize)
     return font;
 }
 
-// a with the share t of b mixed in.
 static QColor mixed(const QColor &a, const QColor &b, qreal t)
 {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
-                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t));
+    return textengine::TextView::mixedColour(a, b, t);
 }
 
 Editor::Editor(QWidget *parent) : QWidget(parent)
@@ -56,11 +53,20 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
 
     // The flag is right before anyone hears of the change.
     connect(&m_core, &textengine::EditingCore::textChanged, this, [this] {
+        const bool wasModified = m_modified;
         if (!m_loading)
             m_modified = m_core.historyDepth() == 1 || !m_core.isClean();
+        QPointer<Editor> alive(this);
         Q_EMIT changed();
+        if (alive && wasModified && !m_modified && !m_loading)
+            Q_EMIT savedTextAgain();
     });
     connect(&m_document, &textengine::TextDocument::changed, this, &Editor::moveSpellingMarks);
+    connect(&m_document, &textengine::TextDocument::changed, this,
+            [this](const textengine::TextChange &change) {
+                if (m_ownStates)
+                    m_ownStates->documentChanged(change);
+            });
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &Editor::viewMoved);
     connect(m_view, &textengine::TextView::keyReleased, this, &Editor::keyReleased);
     connect(m_view, &textengine::TextView::leftButtonReleased, this, &Editor::leftClicked);
@@ -74,8 +80,9 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
             qOverload<>(&QTimer::start));
     connect(m_view, &textengine::TextView::textChanged, this, [this] {
         // Marks at the old offsets would stand on the wrong characters meanwhile.
-        if (!m_markedTags.isEmpty()) {
+        if (!m_markedTags.isEmpty() || m_markedBrackets.partner >= 0) {
             m_markedTags.clear();
+            m_markedBrackets = {};
             showMarks();
         }
         m_tagTimer.start();
@@ -289,10 +296,21 @@ bool Editor::canRedo() const
     return m_core.historyDepth() > 1 && m_core.canRedo();
 }
 
-void Editor::applyEdit(const textengine::TextEdit &edit)
+void Editor::applyEdit(const textengine::TextEdit &edit, textengine::EditKind kind)
 {
-    m_core.apply(edit);
+    m_core.apply(edit, kind);
     m_view->ensureCursorVisible();
+}
+
+void Editor::type(const QString &text)
+{
+    m_core.type(text);
+    m_view->ensureCursorVisible();
+}
+
+int Editor::tabWidth() const
+{
+    return m_view->tabWidth();
 }
 
 void Editor::copy()
@@ -345,8 +363,17 @@ const textengine::Highlighter *Editor::highlighter() const
 std::function<textengine::HighlightState(qsizetype)> Editor::languageLineStates() const
 {
     textengine::LineStates *states = m_view->lineStates();
-    if (!states || !m_languageHighlighter || states->highlighter() != m_languageHighlighter)
+    if (!m_languageHighlighter)
         return {};
+    if (!states || states->highlighter() != m_languageHighlighter) {
+        // Not coloured on screen: states of its own, kept from one command
+        // (one key) to the next, so that only the first one works them out.
+        if (!m_ownStates) {
+            m_ownStates = std::make_unique<textengine::LineStates>(&m_document);
+            m_ownStates->setHighlighter(m_languageHighlighter);
+        }
+        states = m_ownStates.get();
+    }
     return [states](qsizetype line) { return states->stateAt(line); };
 }
 
@@ -355,6 +382,8 @@ void Editor::applyHighlighter()
     const textengine::Highlighter *h = m_highlighting ? m_languageHighlighter : nullptr;
     if (m_view->highlighter() != h)
         m_view->setHighlighter(h);
+    if (m_ownStates && (h || m_ownStates->highlighter() != m_languageHighlighter))
+        m_ownStates.reset();
     markTags();
 }
 
@@ -371,6 +400,7 @@ void Editor::applyColours()
     for (qsizetype i = 0; i < formats.size(); ++i)
         m_view->setStyleFormat(textengine::TextStyle(i), formats.at(i));
     m_markedTags.clear();
+    m_markedBrackets = {};
     markTags();
     m_view->updateGutter();
 }
@@ -390,7 +420,14 @@ void Editor::markTags()
     std::sort(tags.begin(), tags.end(), [](const tagscan::TagSpan &a, const tagscan::TagSpan &b) {
         return a.offset < b.offset;
     });
-    const bool same = tags.size() == m_markedTags.size() &&
+    BracketPair brackets;
+    if (m_bracketFinder)
+        brackets = m_bracketFinder(*this, m_core.position());
+    if (brackets.bracket < 0 || brackets.partner < 0)
+        brackets = {};
+    const bool same = brackets.bracket == m_markedBrackets.bracket &&
+                      brackets.partner == m_markedBrackets.partner &&
+                      tags.size() == m_markedTags.size() &&
                       std::equal(tags.begin(), tags.end(), m_markedTags.begin(),
                                  [](const tagscan::TagSpan &a, const tagscan::TagSpan &b) {
                                      return a.offset == b.offset && a.length == b.length;
@@ -398,6 +435,7 @@ void Editor::markTags()
     if (same)
         return;
     m_markedTags = tags;
+    m_markedBrackets = brackets;
     showMarks();
 }
 
@@ -411,12 +449,27 @@ void Editor::showMarks()
         mixed(palette().color(QPalette::Base), palette().color(QPalette::Highlight), 0.30));
     for (const tagscan::TagSpan &t : std::as_const(m_markedTags))
         marks.append({t.offset, t.length, tag});
+    if (m_markedBrackets.partner >= 0)
+        for (const qsizetype at : {m_markedBrackets.bracket, m_markedBrackets.partner})
+            marks.append({at, 1, tag});
     QTextCharFormat misspelt;
     misspelt.setUnderlineStyle(QTextCharFormat::WaveUnderline);
     misspelt.setUnderlineColor(QColor(220, 0, 0));
     for (const Range &r : std::as_const(m_spellingMarks))
         marks.append({r.start, r.length, misspelt});
     m_view->setExtraHighlights(marks);
+}
+
+void Editor::setWordWrap(bool on)
+{
+    // Wrapped lines leave nothing to scroll sideways.
+    m_view->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+    m_view->setWordWrap(on);
+}
+
+bool Editor::wordWrap() const
+{
+    return m_view->wordWrap();
 }
 
 void Editor::setSpellingMarks(const QList<Range> &marks)
@@ -465,6 +518,27 @@ void Editor::setContextMenuHook(std::function<void(QMenu *menu, qsizetype offset
     if (!m_view)
         return;
     m_view->setContextMenuHook(std::move(hook));
+}
+
+void Editor::setBracketFinder(BracketFinder finder)
+{
+    m_bracketFinder = std::move(finder);
+    markTags();
+}
+
+void Editor::setShowWhitespace(bool on)
+{
+    m_view->setShowWhitespace(on);
+}
+
+bool Editor::showWhitespace() const
+{
+    return m_view->showWhitespace();
+}
+
+void Editor::setBlockSelection(bool on)
+{
+    m_core.setBlockMode(on);
 }
 
 void Editor::setLineNumbers(bool on)
@@ -702,14 +776,25 @@ static bool isEnterKey(const QKeyEvent *event)
 
 bool Editor::beforeKey(QKeyEvent *event)
 {
-    // Redo would walk past the one level of undo the program offers.
+    // Redo walks forward through a deeper history only: with one level of
+    // undo it would walk past it.
     if (event->matches(QKeySequence::Redo)) {
+        redo();
         event->accept();
         return false;
     }
-    // The Tab key moves the focus (the text area does that) and is not typed.
-    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+    // The Tab key moves the focus (the text area does that) and is not typed,
+    // unless the editing moves take it.
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        const bool backward =
+            event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+            m_tabHook && m_tabHook(backward)) {
+            event->accept();
+            return false;
+        }
         return true;
+    }
     if (isEnterKey(event)) {
         const Qt::KeyboardModifiers mods =
             event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
@@ -728,8 +813,14 @@ bool Editor::beforeKey(QKeyEvent *event)
     const bool command =
         event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (!typed.isEmpty() && !command && event->key() != Qt::Key_Delete &&
-        typed.at(0) != QChar(0x7f))
+        typed.at(0) != QChar(0x7f)) {
+        QPointer<Editor> alive(this);
         Q_EMIT keyTyped(typed.at(0));
+        if (alive && m_typingHook && typed.size() == 1 && m_typingHook(typed.at(0))) {
+            event->accept();
+            return false;
+        }
+    }
     return true;
 }
 

@@ -10,20 +10,22 @@
 // - finding a word near the end, and replacing all 100,000 occurrences of a
 //   word (one edit that one undo takes back), each against a plain
 //   QString::indexOf loop over the same text in the same run;
-// - a word typed, its undo and the undo that brings it back.
+// - a word typed, its undo and the undo that brings it back;
+// - a key with the whitespace and bracket marks on.
 // Runs on the display when there is one, otherwise offscreen.
 // Usage: bench_editing [runs]
 
 #include "bench/support/benchclock.h"
 #include "bench/support/benchtexts.h"
+#include "bench/support/benchwindow.h"
 #include "editing/commenttoggle.h"
+#include "editing/editingtools.h"
 #include "editing/sourcetext.h"
 #include "platform/editor.h"
 #include "textengine/highlighters.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QThread>
 
 #include <algorithm>
@@ -46,22 +48,11 @@ constexpr int kTargetLine = kLines - 1000;
 // Keeps a baseline's result from being optimised away.
 volatile qsizetype sink;
 
+using benchwindow::timed;
+
 void key(Editor &editor, int code, Qt::KeyboardModifiers modifiers, const QString &text = {})
 {
-    QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
-    QApplication::sendEvent(&editor, &press);
-    QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
-    QApplication::sendEvent(&editor, &release);
-}
-
-// The action, then the events it left (the matching tag, the repaint).
-double timed(const std::function<void()> &action)
-{
-    QElapsedTimer t;
-    t.start();
-    action();
-    QApplication::processEvents();
-    return ms(t);
+    benchwindow::key(&editor, code, modifiers, text);
 }
 
 void typing(Editor &editor, const char *what, qsizetype offset, const QString &typed, int runs)
@@ -118,9 +109,7 @@ void row(const char *what, double editor, double plain)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchwindow::choosePlatform();
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 50;
     const QString text = benchtexts::searchPage(kLines, kTargetLine);
@@ -185,8 +174,13 @@ int main(int argc, char *argv[])
     typing(editor, "key typed in the middle, no line numbers", editor.lineStart(middleLine) + 25,
            QStringLiteral("x"), runs);
     editor.setLineNumbers(true);
+    // What the whitespace marks and the bracket at the caret add.
+    editor.setShowWhitespace(true);
+    markBrackets(editor);
+    typing(editor, "key typed in the middle, whitespace, brackets",
+           editor.lineStart(middleLine) + 25, QStringLiteral("x"), runs);
 
-    // The matching tag is looked for once the caret has rested a moment: what
+    // The matching tag (and bracket) is looked for once the caret has rested a moment: what
     // that costs when it comes, the marks' repaint included.
     std::vector<double> marks;
     for (int i = 0; i < std::min(runs, 20); ++i) {

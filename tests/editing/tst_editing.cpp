@@ -94,6 +94,7 @@ private Q_SLOTS:
     void editTagSaysWhyNot_data();
     void editTagSaysWhyNot();
     void viewOptionsAreKeptInTheSettingsFile();
+    void blockSelectionAndBrackets();
     void savingUnderANewNameChangesTheColouring();
     void zoomIsForAllDocuments();
     void barOnADarkPalette();
@@ -206,6 +207,12 @@ void TestEditing::newItemsInTheirMenus_data()
     QTest::newRow("line numbers") << "Zobrazit"
                                   << "Čísla řádků"
                                   << "";
+    QTest::newRow("whitespace") << "Zobrazit"
+                                << "Zobrazit mezery"
+                                << "";
+    QTest::newRow("block selection") << "Úpravy"
+                                     << "Blokový výběr"
+                                     << "Ctrl+Shift+B";
     QTest::newRow("zoom in") << "Zobrazit"
                              << "Zvětšit"
                              << "Ctrl++, Ctrl+=";
@@ -258,7 +265,8 @@ void TestEditing::noShortcutIsTakenTwice()
           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Down),
           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K),
           QKeySequence(Qt::CTRL | Qt::Key_BracketRight),
-          QKeySequence(Qt::CTRL | Qt::Key_BracketLeft)})
+          QKeySequence(Qt::CTRL | Qt::Key_BracketLeft),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B)})
         QVERIFY2(owner.contains(k), qPrintable(k.toString()));
 }
 
@@ -281,8 +289,9 @@ void TestEditing::itemsNeedADocument()
                        tools()->items().goToLineItem, tools()->items().editTagItem})
         QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
     // The view options work without a document.
-    for (QAction *a : {tools()->items().highlightItem, tools()->items().lineNumbersItem,
-                       tools()->items().zoomInItem, tools()->items().zoomResetItem})
+    for (QAction *a :
+         {tools()->items().highlightItem, tools()->items().lineNumbersItem,
+          tools()->items().wrapItem, tools()->items().zoomInItem, tools()->items().zoomResetItem})
         QVERIFY2(a->isEnabled(), qPrintable(a->text()));
 
     open(QStringLiteral("x"));
@@ -715,8 +724,14 @@ void TestEditing::viewOptionsAreKeptInTheSettingsFile()
             tools()->items().lineNumbersItem->isChecked());
     QVERIFY(first->highlighter());
 
+    QVERIFY(!tools()->items().whitespaceItem->isChecked() && !first->showWhitespace());
+    QVERIFY(!tools()->items().wrapItem->isChecked() && !first->wordWrap());
     tools()->items().highlightItem->trigger();
     tools()->items().lineNumbersItem->trigger();
+    tools()->items().whitespaceItem->trigger();
+    tools()->items().wrapItem->trigger();
+    QVERIFY(first->showWhitespace());
+    QVERIFY(first->wordWrap());
     QVERIFY(!tools()->items().highlightItem->isChecked());
     QCOMPARE(first->highlighter(), nullptr);
     QVERIFY(first->textRect().x() < withNumbers);
@@ -725,6 +740,9 @@ void TestEditing::viewOptionsAreKeptInTheSettingsFile()
              QStringLiteral("0"));
     QCOMPARE(ini.readString(QStringLiteral("view"), QStringLiteral("linenumbers")),
              QStringLiteral("0"));
+    QCOMPARE(ini.readString(QStringLiteral("view"), QStringLiteral("whitespace")),
+             QStringLiteral("1"));
+    QCOMPARE(ini.readString(QStringLiteral("view"), QStringLiteral("wrap")), QStringLiteral("1"));
 
     first->setModified(false);
     m_form.reset();
@@ -732,6 +750,8 @@ void TestEditing::viewOptionsAreKeptInTheSettingsFile()
     QVERIFY(!tools()->items().highlightItem->isChecked());
     QVERIFY(!tools()->items().lineNumbersItem->isChecked());
     Editor *second = open(QStringLiteral("<p>x</p>"));
+    QVERIFY(tools()->items().whitespaceItem->isChecked() && second->showWhitespace());
+    QVERIFY(tools()->items().wrapItem->isChecked() && second->wordWrap());
     QCOMPARE(second->highlighter(), nullptr);
     QVERIFY(second->textRect().x() < withNumbers);
 
@@ -741,6 +761,34 @@ void TestEditing::viewOptionsAreKeptInTheSettingsFile()
     QCOMPARE(second->highlighter(), &textengine::htmlHighlighter());
     QCOMPARE(ini.readString(QStringLiteral("view"), QStringLiteral("highlight")),
              QStringLiteral("1"));
+}
+
+// Ctrl+Shift+B turns block selection on and off in every document, new ones
+// too; the bracket at the caret is marked with its partner.
+void TestEditing::blockSelectionAndBrackets()
+{
+    Editor *first = open(QStringLiteral("if (a[1]) { x }"), 3);
+    QTRY_COMPARE(first->markedBrackets().partner, 8);
+    QCOMPARE(first->markedBrackets().bracket, 3);
+    first->setSelStart(7);
+    QTRY_COMPARE(first->markedBrackets().partner, 5);
+    first->setSelStart(1);
+    QTRY_COMPARE(first->markedBrackets().partner, -1);
+
+    QVERIFY(!first->blockSelection());
+    QTest::keyClick(first, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(first->blockSelection());
+    QVERIFY(tools()->items().blockSelectionItem->isChecked());
+    Editor *second = open(QStringLiteral("ab\r\ncd"));
+    QVERIFY(second->blockSelection());
+    QTest::keyClick(second, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(second, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(second->selectedText(), QStringLiteral("a\r\nc"));
+    QTest::keyClicks(second, QStringLiteral("-"));
+    QCOMPARE(second->text(), QStringLiteral("-b\r\n-d"));
+    QTest::keyClick(second, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!first->blockSelection() && !second->blockSelection());
+    QVERIFY(!tools()->items().blockSelectionItem->isChecked());
 }
 
 void TestEditing::savingUnderANewNameChangesTheColouring()
