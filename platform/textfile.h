@@ -5,7 +5,11 @@
 //
 // In memory a document's lines are separated by CR LF, whatever the file uses
 // (the form the editor's text model keeps without a copy); every other
-// character stands for itself.
+// character stands for itself. A file whose lines end in different ways keeps
+// the way of each break beside the text (textengine::BreakKind), so that each
+// is written back as it was read.
+
+#include "textengine/textdocument.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,34 +22,60 @@
 namespace textfile {
 
 // UTF-16 files always carry their byte order mark, which is not part of the text.
-enum class Encoding { Utf8, Windows1250, Utf16Le, Utf16Be };
+// ISO-8859-2 and Windows-1252 (also for pages that say ISO-8859-1) are read
+// only when a file says so (declaredEncoding).
+enum class Encoding { Utf8, Windows1250, Utf16Le, Utf16Be, Iso88592, Windows1252 };
 enum class LineBreak { Lf, CrLf, Cr };
 
 // What a file "is" on disk, kept per document so that a save writes it back the same way.
 struct Format
 {
     Encoding encoding = Encoding::Utf8;
-    LineBreak lineBreak = LineBreak::Lf; // the platform's style for new documents
+    // The break new lines get and every break without a kind of its own: the
+    // file's most common one; the platform's style for new documents.
+    LineBreak lineBreak = LineBreak::Lf;
 };
 
 // The break style new documents get on this platform.
 LineBreak platformLineBreak();
 
+// The encoding's name for the user ("UTF-8", "ISO-8859-2", ...).
+QString encodingName(Encoding encoding);
+// What a status bar shows of a document's format: "UTF-8 · CR LF",
+// "UTF-8 BOM · LF", "Windows-1250 · smíšené konce řádků".
+QString formatCaption(const Format &format, bool byteOrderMark, bool mixedBreaks);
+
 struct Decoded
 {
     QString text; // lines separated by CR LF
     Format format;
+    // When the file's breaks are not all alike: a textengine::BreakKind for
+    // each break of text, in order (for TextDocument::setText); else empty.
+    QByteArray breakKinds;
+    // The text holds U+0000 or many other control characters: the file is
+    // hardly text, and an edit the user did not mean could damage it.
+    bool binary = false;
+    // Set, in Czech for the user, when a file that meant to be UTF-8 was not
+    // and was read in another encoding: which line, which encoding.
+    QString notice;
     // Set, in Czech for the user, when the bytes cannot be held without changing
     // them (UTF-32, broken UTF-16); text is then empty and the file must not be
     // opened.
     QString problem;
 };
 
+// The encoding head (a file's first 1,024 bytes) declares: a meta element's
+// charset (also in a Content-Type content attribute, not in a comment), an
+// XML declaration's encoding, a style sheet's @charset. False when it names
+// none this program reads.
+bool declaredEncoding(QByteArrayView head, Encoding &encoding);
+
 // A UTF-16 byte order mark (LE or BE) gives UTF-16. Otherwise valid UTF-8 (a
 // byte order mark stays in the text as U+FEFF) is read as UTF-8, anything else
-// as Windows-1250, where every byte 0x00..0xFF has a character that encodes back
-// to the same byte. The break style is the one the bytes use; mixed breaks give
-// CrLf; a text without breaks gets the platform's style.
+// in the 8-bit encoding the file declares, else as Windows-1250; in each every
+// byte 0x00..0xFF has a character that encodes back to the same byte. The break style is the one
+// the bytes use most (with mixed breaks, breakKinds says each one's); a text without breaks gets
+// the platform's style.
 Decoded decode(const QByteArray &bytes);
 
 // The characters of bytes exactly as they are, line breaks (CR, LF) as they
@@ -129,13 +159,17 @@ public:
     // character cannot be held by the encoding; problem() then says which
     // character and on which line (1-based), in Czech, for the user.
     bool add(QStringView piece, QByteArray &out);
+    // The kinds of the breaks that the next pieces start, one each in order
+    // (as TextDocument::forEachKindedChunk gives them); null writes each in
+    // the file's style. A kind other than Usual is written as it says.
+    void setBreakKinds(const textengine::BreakKind *kinds) { m_kinds = kinds; }
     // After the last piece: false when the text ended inside a surrogate pair.
     bool finish(QByteArray &out);
     const QString &problem() const { return m_problem; }
 
 private:
     char *putUnit(char *o, char16_t u) const;
-    char *putBreak(char *o) const;
+    char *putBreak(char *o);
     bool putCodePoint(char *&o, char32_t cp);
     bool fail(char32_t cp);
 
@@ -143,6 +177,7 @@ private:
     bool m_plain;
     char m_break[2] = {};
     int m_breakLength = 0;
+    const textengine::BreakKind *m_kinds = nullptr;
     bool m_started = false;
     bool m_afterCr = false;
     char16_t m_pendingHigh = 0;

@@ -3,7 +3,9 @@
 #include <QCryptographicHash>
 #include <QList>
 
+#include <cstring>
 #include <memory>
+#include <utility>
 
 namespace recovery {
 
@@ -15,7 +17,7 @@ const QByteArray kMagic = QByteArrayLiteral("Kalto recovery journal ");
 // which an older program then calls a newer format instead of misreading it;
 // every older version still reads (where a later version adds a field, an
 // older journal without it takes the field's default).
-constexpr int kVersion = 3;
+constexpr int kVersion = 4;
 constexpr int kOldestVersion = 2;
 const QByteArray kCheck = QByteArrayLiteral("check ");
 constexpr qsizetype kHashHex = 64;
@@ -37,6 +39,7 @@ public:
     {
         for (const QChar qc : chunk) {
             const char16_t c = qc.unicode();
+            m_breaks += c == '\r';
             if (m_high) {
                 const char16_t high = m_high;
                 m_high = 0;
@@ -63,6 +66,8 @@ public:
             put3(m_high);
         m_high = 0;
     }
+    // The breaks (CR LF, each starting with its CR) added so far.
+    qsizetype breaks() const { return m_breaks; }
 
 private:
     void put3(char16_t c)
@@ -82,7 +87,64 @@ private:
 
     QByteArray &m_out;
     char16_t m_high = 0;
+    qsizetype m_breaks = 0;
 };
+
+constexpr char kKindLetters[] = {'u', 'l', 'c', 'r'}; // by textengine::BreakKind
+
+// The kinds of a text's breaks as runs of one kind, gathered piece by piece.
+class KindRuns
+{
+public:
+    void add(const textengine::BreakKind *kinds, qsizetype count)
+    {
+        for (qsizetype i = 0; i < count; ++i)
+            add(kinds ? kinds[i] : textengine::BreakKind::Usual, 1);
+    }
+    // Empty when every break is Usual.
+    QByteArray text() const
+    {
+        if (!m_kept)
+            return QByteArray();
+        QList<QByteArray> parts;
+        for (const auto &[kind, count] : m_runs)
+            parts.append(kKindLetters[int(kind)] + QByteArray::number(count));
+        return parts.join(' ');
+    }
+
+private:
+    void add(textengine::BreakKind kind, qsizetype count)
+    {
+        m_kept = m_kept || kind != textengine::BreakKind::Usual;
+        if (!m_runs.isEmpty() && m_runs.last().first == kind)
+            m_runs.last().second += count;
+        else
+            m_runs.append({kind, count});
+    }
+
+    QList<std::pair<textengine::BreakKind, qsizetype>> m_runs;
+    bool m_kept = false;
+};
+
+// The inverse of KindRuns::text, for a text of breaks breaks.
+bool parseKinds(QByteArrayView v, qsizetype breaks, QByteArray &kinds)
+{
+    QByteArray out;
+    for (const QByteArray &run : v.toByteArray().split(' ')) {
+        const char *letter = run.isEmpty() ? nullptr
+                                           : static_cast<const char *>(std::memchr(
+                                                 kKindLetters, run.at(0), sizeof kKindLetters));
+        bool ok = false;
+        const qsizetype count = letter ? run.mid(1).toLongLong(&ok) : 0;
+        if (!ok || count <= 0 || count > breaks - out.size())
+            return false;
+        out.append(count, char(letter - kKindLetters));
+    }
+    if (out.size() != breaks)
+        return false;
+    kinds = std::move(out);
+    return true;
+}
 
 bool isCont(uchar b)
 {
@@ -145,6 +207,8 @@ constexpr Named<textfile::Encoding> kEncodings[] = {
     {textfile::Encoding::Windows1250, "windows-1250", 2},
     {textfile::Encoding::Utf16Le, "utf-16le", 3},
     {textfile::Encoding::Utf16Be, "utf-16be", 3},
+    {textfile::Encoding::Iso88592, "iso-8859-2", 4},
+    {textfile::Encoding::Windows1252, "windows-1252", 4},
 };
 
 constexpr Named<textfile::LineBreak> kBreaks[] = {
@@ -223,8 +287,8 @@ bool parseFile(QByteArrayView v, FileIdentity &f)
 
 TextSource snapshotSource(textengine::TextSnapshot snapshot)
 {
-    return [snapshot = std::move(snapshot)](const textengine::ChunkFunction &f) {
-        snapshot.forEachChunk(f);
+    return [snapshot = std::move(snapshot)](const textengine::KindedChunkFunction &f) {
+        snapshot.forEachKindedChunk(f);
     };
 }
 
@@ -232,11 +296,15 @@ QByteArray serialize(const JournalHeader &header, const TextSource &text)
 {
     QByteArray payload;
     TextEncoder encoder(payload);
-    text([&encoder](QStringView chunk) {
+    KindRuns runs;
+    text([&](QStringView chunk, const textengine::BreakKind *kinds) {
+        const qsizetype before = encoder.breaks();
         encoder.add(chunk);
+        runs.add(kinds, encoder.breaks() - before);
         return true;
     });
     encoder.finish();
+    const QByteArray kinds = runs.text();
 
     QByteArray out = kMagic + QByteArray::number(kVersion) + '\n';
     out += "path " + header.path.toUtf8().toPercentEncoding() + '\n';
@@ -246,6 +314,8 @@ QByteArray serialize(const JournalHeader &header, const TextSource &text)
     out += "file " + fileText(header.file) + '\n';
     if (!header.file.linkTarget.isEmpty())
         out += "link " + header.file.linkTarget.toUtf8().toPercentEncoding() + '\n';
+    if (!kinds.isEmpty())
+        out += "kinds " + kinds + '\n';
     out += "text " + QByteArray::number(payload.size()) + "\n\n";
     out.reserve(out.size() + payload.size() + kTrailer);
     out += payload;
@@ -279,6 +349,7 @@ ReadResult parse(QByteArrayView bytes, Journal &journal)
     bool has[7] = {};
     QString linkTarget;
     qsizetype textBytes = -1;
+    QByteArrayView kinds;
     qsizetype pos = firstEnd + 1;
     for (;;) {
         const qsizetype end = bytes.indexOf('\n', pos);
@@ -317,6 +388,12 @@ ReadResult parse(QByteArrayView bytes, Journal &journal)
             slot = 6;
             linkTarget = QString::fromUtf8(QByteArray::fromPercentEncoding(value.toByteArray()));
             ok = version >= 3 && !linkTarget.isEmpty();
+        } else if (key == "kinds") {
+            // Checked against the text below.
+            if (!kinds.isEmpty() || version < 4)
+                return ReadResult::Damaged;
+            kinds = value;
+            continue;
         } else if (key == "text") {
             slot = 5;
             textBytes = value.toLongLong(&ok);
@@ -333,6 +410,8 @@ ReadResult parse(QByteArrayView bytes, Journal &journal)
     if (pos + textBytes != checked - 1)
         return ReadResult::Damaged;
     if (!decodeText(bytes.sliced(pos, textBytes), j.text))
+        return ReadResult::Damaged;
+    if (!kinds.isEmpty() && !parseKinds(kinds, j.text.count(u'\r'), j.breakKinds))
         return ReadResult::Damaged;
     journal = std::move(j);
     return ReadResult::Ok;

@@ -1,6 +1,7 @@
 // Decoding and encoding of document files: every file must come back byte for
 // byte, breaks keep their style, and what an encoding cannot hold is reported.
 
+#include "platform/messagetexts.h"
 #include "platform/textfile.h"
 
 #include "textengine/textdocument.h"
@@ -57,74 +58,6 @@ QByteArray utf16(const char16_t *text, bool bigEndian)
 }
 
 // The units after a UTF-16 byte order mark, as characters (an odd last byte dropped).
-QString unitsOf(const QByteArray &in)
-{
-    const bool big = in.startsWith("\xFE\xFF");
-    QString s;
-    for (qsizetype i = 2; i + 1 < in.size(); i += 2) {
-        const uchar a = uchar(in[i]), b = uchar(in[i + 1]);
-        s.append(QChar(char16_t(big ? a << 8 | b : b << 8 | a)));
-    }
-    return s;
-}
-
-// CR LF, lone CR and lone LF all become CR LF.
-QByteArray allCrLf(const QByteArray &in)
-{
-    QByteArray out;
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n')
-            ++i;
-        if (in[i] == '\r' || in[i] == '\n')
-            out.append("\r\n");
-        else
-            out.append(in[i]);
-    }
-    return out;
-}
-
-QString allCrLf(const QString &in)
-{
-    QString out;
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in[i] == u'\r' && i + 1 < in.size() && in[i + 1] == u'\n')
-            ++i;
-        if (in[i] == u'\r' || in[i] == u'\n')
-            out.append(QStringLiteral("\r\n"));
-        else
-            out.append(in[i]);
-    }
-    return out;
-}
-
-bool hasMixedBreaks(const QString &in)
-{
-    bool lf = false, crLf = false, cr = false;
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in[i] == u'\n')
-            lf = true;
-        else if (in[i] == u'\r' && i + 1 < in.size() && in[i + 1] == u'\n')
-            crLf = true, ++i;
-        else if (in[i] == u'\r')
-            cr = true;
-    }
-    return int(lf) + int(crLf) + int(cr) > 1;
-}
-
-bool hasMixedBreaks(const QByteArray &in)
-{
-    bool lf = false, crLf = false, cr = false;
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in[i] == '\n')
-            lf = true;
-        else if (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n')
-            crLf = true, ++i;
-        else if (in[i] == '\r')
-            cr = true;
-    }
-    return int(lf) + int(crLf) + int(cr) > 1;
-}
-
 // Breaks in a decoded text are CR LF pairs only, the form the text model
 // keeps without a copy.
 bool breaksAreCrLf(const QString &text)
@@ -159,6 +92,10 @@ QString mismatch(const textfile::Decoded &got, const textfile::Decoded &whole)
         return QStringLiteral("break style %1, expected %2")
             .arg(int(got.format.lineBreak))
             .arg(int(whole.format.lineBreak));
+    if (got.breakKinds != whole.breakKinds)
+        return QStringLiteral("break kinds %1, expected %2")
+            .arg(QString::fromLatin1(got.breakKinds.toHex()),
+                 QString::fromLatin1(whole.breakKinds.toHex()));
     if (got.text != whole.text) {
         qsizetype i = 0;
         while (i < got.text.size() && i < whole.text.size() && got.text[i] == whole.text[i])
@@ -171,16 +108,45 @@ QString mismatch(const textfile::Decoded &got, const textfile::Decoded &whole)
     return QString();
 }
 
+// A document's bytes as a save writes them: its pieces with their break kinds.
+QByteArray encodeDocument(const textengine::TextDocument &doc, const textfile::Format &format)
+{
+    textfile::Encoder encoder(format);
+    QByteArray out;
+    bool ok = true;
+    doc.forEachKindedChunk([&](QStringView chunk, const textengine::BreakKind *kinds) {
+        encoder.setBreakKinds(kinds);
+        ok = encoder.add(chunk, out);
+        return ok;
+    });
+    if (!ok || !encoder.finish(out)) {
+        qWarning() << "encode failed:" << encoder.problem();
+        return "not encoded";
+    }
+    return out;
+}
+
+// bytes read from a file as a document is opened; problem set when that fails.
+textfile::Decoded readThroughFile(const QByteArray &bytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.html"));
+    textfile::Decoded d;
+    QString error = QStringLiteral("not written");
+    if (!writeFile(path, bytes) || !textfile::readDocument(path, d, error))
+        d.problem = error;
+    return d;
+}
+
+// Through the text model, as the editor opens and saves a file.
 QByteArray roundTrip(const QByteArray &bytes, textfile::Decoded *out = nullptr)
 {
     const textfile::Decoded d = textfile::decode(bytes);
     if (out)
         *out = d;
-    QByteArray back = "not encoded";
-    QString problem;
-    if (!textfile::encode(d.text, d.format, back, problem))
-        qWarning() << "encode failed:" << problem;
-    return back;
+    textengine::TextDocument doc;
+    doc.setText(d.text, d.breakKinds);
+    return encodeDocument(doc, d.format);
 }
 
 } // namespace
@@ -194,7 +160,16 @@ private Q_SLOTS:
     void roundTripIsExact();
     void breakStyles_data();
     void breakStyles();
-    void win1250MatchesSystemTable();
+    void editsKeepEachLinesBreak_data();
+    void binaryFilesAreTold_data();
+    void binaryFilesAreTold();
+    void editsKeepEachLinesBreak();
+    void tablesMatchTheSystem_data();
+    void tablesMatchTheSystem();
+    void declaredEncodings_data();
+    void declaredEncodings();
+    void notUtf8IsTold_data();
+    void notUtf8IsTold();
     void specialCharactersStandForThemselves();
     void unencodableCharacterReported_data();
     void unencodableCharacterReported();
@@ -319,23 +294,28 @@ void TestTextCodec::breakStyles_data()
         << QByteArray("a\r\nb") << LineBreak::CrLf << QByteArray("a\r\nb") << 2;
     QTest::newRow("CR stays CR") << QByteArray("a\rb\rc") << LineBreak::Cr << QByteArray("a\rb\rc")
                                  << 3;
-    QTest::newRow("LF and CRLF") << QByteArray("a\nb\r\nc") << LineBreak::CrLf
-                                 << QByteArray("a\r\nb\r\nc") << 3;
-    QTest::newRow("CR and LF") << QByteArray("a\rb\nc") << LineBreak::CrLf
-                               << QByteArray("a\r\nb\r\nc") << 3;
+    // Mixed breaks come back as they were; the style is the most common one.
+    QTest::newRow("LF and CRLF, one each")
+        << QByteArray("a\nb\r\nc") << LineBreak::CrLf << QByteArray("a\nb\r\nc") << 3;
+    QTest::newRow("mostly LF") << QByteArray("a\nb\r\nc\nd\n") << LineBreak::Lf
+                               << QByteArray("a\nb\r\nc\nd\n") << 5;
+    QTest::newRow("CR and LF") << QByteArray("a\rb\nc") << LineBreak::Lf << QByteArray("a\rb\nc")
+                               << 3;
     QTest::newRow("CR then CRLF") << QByteArray("a\r\r\nb") << LineBreak::CrLf
-                                  << QByteArray("a\r\n\r\nb") << 3;
+                                  << QByteArray("a\r\r\nb") << 3;
     QTest::newRow("LF CR is two breaks")
-        << QByteArray("a\n\rb") << LineBreak::CrLf << QByteArray("a\r\n\r\nb") << 3;
+        << QByteArray("a\n\rb") << LineBreak::Lf << QByteArray("a\n\rb") << 3;
+    QTest::newRow("mostly CR, LF first")
+        << QByteArray("\na\rb\rc\r") << LineBreak::Cr << QByteArray("\na\rb\rc\r") << 5;
     QTest::newRow("mixed in Windows-1250")
-        << QByteArray("\xE8\n\xE8\r") << LineBreak::CrLf << QByteArray("\xE8\r\n\xE8\r\n") << 3;
+        << QByteArray("\xE8\n\xE8\r") << LineBreak::Lf << QByteArray("\xE8\n\xE8\r") << 3;
     QTest::newRow("no break") << QByteArray("abc") << textfile::platformLineBreak()
                               << QByteArray("abc") << 1;
     // 0D 00 0A 00 is one CR LF, never a CR, a NUL and an LF.
     QTest::newRow("UTF-16 LE CR LF")
         << utf16(u"a\r\nb", false) << LineBreak::CrLf << utf16(u"a\r\nb", false) << 2;
     QTest::newRow("UTF-16 BE mixed")
-        << utf16(u"a\nb\r\nc\rd", true) << LineBreak::CrLf << utf16(u"a\r\nb\r\nc\r\nd", true) << 4;
+        << utf16(u"a\nb\r\nc\rd", true) << LineBreak::CrLf << utf16(u"a\nb\r\nc\rd", true) << 4;
 }
 
 void TestTextCodec::breakStyles()
@@ -350,20 +330,188 @@ void TestTextCodec::breakStyles()
     QCOMPARE(d.text.count(QStringLiteral("\r\n")) + 1, lines);
 }
 
-void TestTextCodec::win1250MatchesSystemTable()
+// A break keeps its kind while it stands, also when edits cut the loaded
+// text into pieces around it; a break the user makes takes the most common one.
+void TestTextCodec::editsKeepEachLinesBreak_data()
 {
-    QStringDecoder system("windows-1250", QStringDecoder::Flag::Stateless);
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<QByteArray>("saved");
+
+    const QByteArray mostlyCrLf("a\r\nb\nc\r\nd\r\n");
+    QTest::newRow("new line takes the most common break")
+        << mostlyCrLf << 4 << 0 << "\r\nx" << QByteArray("a\r\nb\r\nx\nc\r\nd\r\n");
+    QTest::newRow("typing beside a break splits its piece")
+        << mostlyCrLf << 4 << 0 << "XY" << QByteArray("a\r\nbXY\nc\r\nd\r\n");
+    QTest::newRow("typing at a line start")
+        << mostlyCrLf << 6 << 0 << "Z" << QByteArray("a\r\nb\nZc\r\nd\r\n");
+    QTest::newRow("a whole line removed")
+        << mostlyCrLf << 3 << 3 << "" << QByteArray("a\r\nc\r\nd\r\n");
+    QTest::newRow("two lines joined") << mostlyCrLf << 1 << 2 << "" << QByteArray("ab\nc\r\nd\r\n");
+    QTest::newRow("a pasted line")
+        << QByteArray("a\nb\rc\n") << 6 << 0 << "p\nq\r" << QByteArray("a\nb\rp\nq\nc\n");
+    QTest::newRow("CR lines in Windows-1250") << QByteArray("\xE8\r\xE8\n\xE8\r") << 0 << 1
+                                              << "\u0161" << QByteArray("\x9A\r\xE8\n\xE8\r");
+}
+
+void TestTextCodec::editsKeepEachLinesBreak()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, offset);
+    QFETCH(int, removed);
+    QFETCH(QString, inserted);
+    QFETCH(QByteArray, saved);
+    const textfile::Decoded d = textfile::decode(bytes);
+    textengine::TextDocument doc;
+    doc.setText(d.text, d.breakKinds);
+    doc.replace(offset, removed, inserted);
+    QCOMPARE(encodeDocument(doc, d.format), saved);
+}
+
+void TestTextCodec::binaryFilesAreTold_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("binary");
+    QTest::newRow("HTML") << QByteArray("<p>\tP\xC5\x99\xC3\xADli\xC5\xA1</p>\r\n\f\n") << false;
+    QTest::newRow("escape sequences of a log") << QByteArray("\x1B[1mok\x1B[0m\n") << false;
+    QTest::newRow("Windows-1250 with undefined bytes")
+        << QByteArray("\x81\x83\x88 text\n") << false;
+    QTest::newRow("UTF-16 text") << utf16(u"<p>k\u016F\u0148</p>\r\n", false) << false;
+    QTest::newRow("one NUL late") << QByteArray(20000, 'a') + '\0' << true;
+    QTest::newRow("UTF-16 with U+0000") << utf16(QString(QChar(0)) + u'x', true) << true;
+    QByteArray controls;
+    for (int i = 0; i < 400; ++i)
+        controls += i % 16 == 0 ? '\x02' : 'a';
+    QTest::newRow("many controls") << controls << true;
+    QTest::newRow("a few controls") << QByteArray(400, 'a') + "\x02\x03" << false;
+}
+
+void TestTextCodec::binaryFilesAreTold()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, binary);
+    QCOMPARE(textfile::decode(bytes).binary, binary);
+    const textfile::Decoded d = readThroughFile(bytes);
+    QCOMPARE(d.problem, QString());
+    QCOMPARE(d.binary, binary);
+}
+
+void TestTextCodec::tablesMatchTheSystem_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("declaration");
+    QTest::addColumn<QList<int>>("undefined");
+    QTest::newRow("Windows-1250") << QByteArray("windows-1250") << QByteArray()
+                                  << QList<int>{0x81, 0x83, 0x88, 0x90, 0x98};
+    QTest::newRow("ISO-8859-2") << QByteArray("ISO-8859-2")
+                                << QByteArray("<meta charset=\"iso-8859-2\">") << QList<int>{};
+    QTest::newRow("Windows-1252") << QByteArray("windows-1252")
+                                  << QByteArray("<meta charset=\"windows-1252\">")
+                                  << QList<int>{0x81, 0x8D, 0x8F, 0x90, 0x9D};
+}
+
+// Each byte 0x80..0xFF read alone after the declaration is the system's
+// character for it (an undefined one the C1 control of its number), and
+// saved again it is the same byte.
+void TestTextCodec::tablesMatchTheSystem()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, declaration);
+    QFETCH(QList<int>, undefined);
+    QStringDecoder system(name.constData(), QStringDecoder::Flag::Stateless);
     QVERIFY(system.isValid());
-    const QList<int> undefined = {0x81, 0x83, 0x88, 0x90, 0x98};
     for (int b = 0x80; b < 0x100; ++b) {
         const QByteArray one(1, char(b));
-        const QString ours = textfile::decode(one).text;
-        QCOMPARE(ours.size(), 1);
+        const QByteArray bytes = declaration + one;
+        textfile::Decoded d;
+        QCOMPARE(roundTrip(bytes, &d), bytes);
+        QCOMPARE(d.text.size(), declaration.size() + 1);
+        const QChar ours = d.text.back();
         if (undefined.contains(b))
-            QCOMPARE(ours.at(0).unicode(), char16_t(b));
+            QCOMPARE(ours.unicode(), char16_t(b));
         else
-            QCOMPARE(ours, QString(system.decode(one)));
+            QCOMPARE(QString(ours), QString(system.decode(one)));
     }
+}
+
+void TestTextCodec::declaredEncodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Encoding>("encoding");
+    const QByteArray czech("\xB9\xBE\xBB"); // "š ž ť" in ISO-8859-2
+    const Encoding iso = Encoding::Iso88592;
+    const Encoding w1250 = Encoding::Windows1250;
+    const Encoding w1252 = Encoding::Windows1252;
+    QTest::newRow("meta charset") << "<meta charset=\"iso-8859-2\">" + czech << iso;
+    QTest::newRow("meta charset, upper case, no quotes")
+        << "<HTML><HEAD><META CHARSET=ISO-8859-2>" + czech << iso;
+    QTest::newRow("meta charset, single quotes, spaces")
+        << "<meta charset = 'latin2' />" + czech << iso;
+    QTest::newRow("http-equiv")
+        << "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-2\">" + czech
+        << iso;
+    QTest::newRow("content before http-equiv")
+        << "<meta content='text/html;charset=ISO-8859-1' http-equiv='content-type'>" + czech
+        << w1252;
+    QTest::newRow("XML declaration")
+        << "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>\n<a>" + czech << iso;
+    QTest::newRow("style sheet") << "@charset \"iso-8859-2\";\nb{}/*" + czech << iso;
+    QTest::newRow("windows-1250 said") << "<meta charset=\"windows-1250\">" + czech << w1250;
+    QTest::newRow("none") << "<p>" + czech << w1250;
+    QTest::newRow("in a comment") << "<!-- <meta charset=\"iso-8859-2\"> -->" + czech << w1250;
+    QTest::newRow("after the first 1,024 bytes")
+        << QByteArray(1024, ' ') + "<meta charset=\"iso-8859-2\">" + czech << w1250;
+    QTest::newRow("@charset not at the start") << " @charset \"iso-8859-2\";" + czech << w1250;
+    QTest::newRow("an unknown charset") << "<meta charset=\"koi8-r\">" + czech << w1250;
+    QTest::newRow("a lie: says ISO-8859-2, is UTF-8")
+        << QByteArray("<meta charset=\"iso-8859-2\">\xC5\xA1") << Encoding::Utf8;
+    QTest::newRow("says UTF-8, is not") << "<meta charset=\"utf-8\">" + czech << w1250;
+}
+
+void TestTextCodec::declaredEncodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Encoding, encoding);
+    textfile::Decoded d;
+    QCOMPARE(roundTrip(bytes, &d), bytes);
+    QCOMPARE(d.format.encoding, encoding);
+    if (encoding == Encoding::Iso88592)
+        QVERIFY(d.text.endsWith(QString::fromUtf16(u"\u0161\u017E\u0165")));
+    QCOMPARE(mismatch(readThroughFile(bytes), d), QString());
+}
+
+// A file that meant to be UTF-8 and is not says so: the line of the first
+// bad byte and the encoding read instead, also when that is beyond the first
+// piece the reader takes.
+void TestTextCodec::notUtf8IsTold_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("notice");
+    const QByteArray czechLine("<p>\xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88</p>\n");
+    const int lines = int(textfile::readPieceSize / czechLine.size()) + 10;
+    QTest::newRow("late, after the first MiB")
+        << czechLine.repeated(lines) + "\x9A\n"
+        << texts::notUtf8Notice(lines + 1, QStringLiteral("Windows-1250"));
+    QTest::newRow("declared UTF-8, early")
+        << QByteArray("<meta charset=utf-8>\n\n\xE8")
+        << texts::notUtf8Notice(3, QStringLiteral("Windows-1250"));
+    QTest::newRow("declared ISO-8859-2 after UTF-8")
+        << "<meta charset=iso-8859-2>\n" + czechLine + "\xB9"
+        << texts::notUtf8Notice(3, QStringLiteral("ISO-8859-2"));
+    QTest::newRow("plain Windows-1250") << QByteArray("<p>\xE8\n") << QString();
+}
+
+void TestTextCodec::notUtf8IsTold()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, notice);
+    QCOMPARE(textfile::decode(bytes).notice, notice);
+    const textfile::Decoded read = readThroughFile(bytes);
+    QCOMPARE(read.problem, QString());
+    QCOMPARE(read.notice, notice);
+    QCOMPARE(roundTrip(bytes), bytes);
 }
 
 void TestTextCodec::specialCharactersStandForThemselves()
@@ -509,13 +657,7 @@ void TestTextCodec::randomBytesRoundTrip()
             else
                 in.append('a');
         }
-        QByteArray expected = hasMixedBreaks(in) ? allCrLf(in) : in;
         const bool bom16 = in.startsWith("\xFF\xFE") || in.startsWith("\xFE\xFF");
-        if (bom16) {
-            const QString units = unitsOf(in);
-            expected =
-                utf16(hasMixedBreaks(units) ? allCrLf(units) : units, in.startsWith("\xFE\xFF"));
-        }
         textfile::Decoded d = textfile::decode(in);
         // Only a byte order mark of UTF-16 or UTF-32 can make a short text refused.
         if (!d.problem.isEmpty() && bom16) {
@@ -523,7 +665,7 @@ void TestTextCodec::randomBytesRoundTrip()
             continue;
         }
         const QByteArray out = roundTrip(in, &d);
-        if (out != expected || !breaksAreCrLf(d.text)) {
+        if (out != in || !breaksAreCrLf(d.text)) {
             QFAIL(qPrintable(
                 QStringLiteral("seed %1, input %2, output %3")
                     .arg(seed)
