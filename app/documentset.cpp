@@ -74,7 +74,7 @@ bool DocumentSet::open(const QString &path, bool load)
     try {
         textfile::Decoded decoded;
         if (m_safety.readDocument(editor, path, decoded, error)) {
-            editor->load(std::move(decoded.text), decoded.format);
+            editor->load(std::move(decoded.text), decoded.format, std::move(decoded.breakKinds));
             m_host.fileOpened(path);
             return true;
         }

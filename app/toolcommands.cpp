@@ -56,7 +56,7 @@ void TForm1::sablona(QAction *item)
         return;
     Editor *editor = currentEditor();
     // Loading is a change of the text: the status bar shows "Změna".
-    editor->load(std::move(decoded.text), decoded.format);
+    editor->load(std::move(decoded.text), decoded.format, std::move(decoded.breakKinds));
     if (caret < 0)
         return;
     editor->setSelStart(caret);

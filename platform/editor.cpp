@@ -184,7 +184,8 @@ textfile::ByteProducer Editor::fileBytes() const
         QByteArray out;
         out.reserve(4 * kPiece + 16);
         bool ok = true;
-        m_document.forEachChunk(0, m_document.length(), [&](QStringView chunk) {
+        m_document.forEachKindedChunk([&](QStringView chunk, const textengine::BreakKind *kinds) {
+            encoder.setBreakKinds(kinds);
             // Pieces of the model can be large (a loaded file is one): cut them.
             for (qsizetype at = 0; ok && at < chunk.size(); at += kPiece) {
                 out.clear();
@@ -212,11 +213,11 @@ textengine::TextSnapshot Editor::snapshot() const
     return m_document.snapshot();
 }
 
-void Editor::load(QString text, const textfile::Format &format)
+void Editor::load(QString text, const textfile::Format &format, QByteArray breakKinds)
 {
     m_loading = true;
     m_format = format;
-    m_document.setText(std::move(text));
+    m_document.setText(std::move(text), std::move(breakKinds));
     m_loading = false;
     setModified(false);
     m_core.clearHistory();

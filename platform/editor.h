@@ -83,7 +83,7 @@ public:
     // Replaces the whole text by a loaded one (any break style; CR LF text is
     // kept without a copy); the modified flag stays clear, the caret stands at
     // the start, no undo.
-    void load(QString text, const textfile::Format &format);
+    void load(QString text, const textfile::Format &format, QByteArray breakKinds = {});
     const textfile::Format &fileFormat() const { return m_format; }
 
     bool modified() const { return m_modified; }

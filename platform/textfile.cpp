@@ -16,6 +16,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -85,35 +86,57 @@ void preferLargePages(void *data, qsizetype size)
 #endif
 }
 
+using textengine::BreakKind;
+
+// The breaks met so far: how many of each kind, and once a second kind turns
+// up, the kind of every break in order.
 struct BreakKinds
 {
-    bool lf = false;
-    bool crLf = false;
-    bool cr = false;
+    std::array<qsizetype, 4> count = {}; // by BreakKind
+    qsizetype total = 0;
+    QByteArray list;
+
+    void note(BreakKind kind)
+    {
+        const int k = int(kind);
+        if (!list.isEmpty()) {
+            list.append(char(kind));
+        } else if (total > 0 && count[k] == 0) {
+            // Until now every break was of one kind.
+            const int first = int(std::find(count.begin(), count.end(), total) - count.begin());
+            list = QByteArray(total, char(first));
+            list.append(char(kind));
+        }
+        ++count[k];
+        ++total;
+    }
 };
 
+// The most common break (CR LF first, then LF, among equals).
 LineBreak styleOf(const BreakKinds &k)
 {
-    const int kinds = int(k.lf) + int(k.crLf) + int(k.cr);
-    if (kinds == 0)
+    if (k.total == 0)
         return platformLineBreak();
-    if (kinds > 1)
+    const qsizetype lf = k.count[int(BreakKind::Lf)];
+    const qsizetype crLf = k.count[int(BreakKind::CrLf)];
+    const qsizetype cr = k.count[int(BreakKind::Cr)];
+    if (crLf >= lf && crLf >= cr)
         return LineBreak::CrLf;
-    return k.lf ? LineBreak::Lf : k.crLf ? LineBreak::CrLf : LineBreak::Cr;
+    return lf >= cr ? LineBreak::Lf : LineBreak::Cr;
 }
 
 // Consumes the break starting at *p (a CR or an LF), notes its kind.
 inline const uchar *takeBreak(const uchar *p, const uchar *end, BreakKinds &kinds)
 {
     if (*p == '\n') {
-        kinds.lf = true;
+        kinds.note(BreakKind::Lf);
         return p + 1;
     }
     if (p + 1 < end && p[1] == '\n') {
-        kinds.crLf = true;
+        kinds.note(BreakKind::CrLf);
         return p + 2;
     }
-    kinds.cr = true;
+    kinds.note(BreakKind::Cr);
     return p + 1;
 }
 
@@ -376,12 +399,12 @@ const uchar *utf16Range(const uchar *p, const uchar *end, bool more, bool bigEnd
                 *o++ = u;
             } else {
                 if (u == '\n') {
-                    kinds.lf = true;
+                    kinds.note(BreakKind::Lf);
                 } else if (i + 1 < units && unitAt(p + 2 * (i + 1), bigEndian) == '\n') {
-                    kinds.crLf = true;
+                    kinds.note(BreakKind::CrLf);
                     ++i;
                 } else {
-                    kinds.cr = true;
+                    kinds.note(BreakKind::Cr);
                 }
                 *o++ = '\r';
                 *o++ = '\n';
@@ -586,11 +609,17 @@ inline char *Encoder::putUnit(char *o, char16_t u) const
     return o;
 }
 
-char *Encoder::putBreak(char *o) const
+char *Encoder::putBreak(char *o)
 {
+    const BreakKind kind = m_kinds ? *m_kinds++ : BreakKind::Usual;
+    const char *brk = kind == BreakKind::Lf     ? "\n"
+                      : kind == BreakKind::CrLf ? "\r\n"
+                      : kind == BreakKind::Cr   ? "\r"
+                                                : m_break;
+    const int length = kind == BreakKind::Usual ? m_breakLength : int(std::strlen(brk));
     const bool wide = m_encoding == Encoding::Utf16Le || m_encoding == Encoding::Utf16Be;
-    for (int i = 0; i < m_breakLength; ++i)
-        o = wide ? putUnit(o, char16_t(m_break[i])) : (*o++ = m_break[i], o);
+    for (int i = 0; i < length; ++i)
+        o = wide ? putUnit(o, char16_t(brk[i])) : (*o++ = brk[i], o);
     return o;
 }
 
@@ -735,6 +764,7 @@ Decoded decode(const QByteArray &bytes)
             return d;
         }
         d.format.lineBreak = styleOf(kinds);
+        d.breakKinds = std::move(kinds.list);
         return d;
     }
     const qsizetype capacity = decodedCapacity(bytes);
@@ -745,6 +775,7 @@ Decoded decode(const QByteArray &bytes)
     }
     trim(d.text, capacity);
     d.format.lineBreak = styleOf(kinds);
+    d.breakKinds = std::move(kinds.list);
     return d;
 }
 
@@ -970,6 +1001,7 @@ PassEnd readPass(int fd, qint64 size, Encoding &encoding, qsizetype pieceSize,
     d.text.resize(written);
     d.format.encoding = encoding;
     d.format.lineBreak = styleOf(kinds);
+    d.breakKinds = std::move(kinds.list);
     return PassEnd::Done;
 }
 

@@ -5,7 +5,11 @@
 //
 // In memory a document's lines are separated by CR LF, whatever the file uses
 // (the form the editor's text model keeps without a copy); every other
-// character stands for itself.
+// character stands for itself. A file whose lines end in different ways keeps
+// the way of each break beside the text (textengine::BreakKind), so that each
+// is written back as it was read.
+
+#include "textengine/textdocument.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -25,7 +29,9 @@ enum class LineBreak { Lf, CrLf, Cr };
 struct Format
 {
     Encoding encoding = Encoding::Utf8;
-    LineBreak lineBreak = LineBreak::Lf; // the platform's style for new documents
+    // The break new lines get and every break without a kind of its own: the
+    // file's most common one; the platform's style for new documents.
+    LineBreak lineBreak = LineBreak::Lf;
 };
 
 // The break style new documents get on this platform.
@@ -35,6 +41,9 @@ struct Decoded
 {
     QString text; // lines separated by CR LF
     Format format;
+    // When the file's breaks are not all alike: a textengine::BreakKind for
+    // each break of text, in order (for TextDocument::setText); else empty.
+    QByteArray breakKinds;
     // Set, in Czech for the user, when the bytes cannot be held without changing
     // them (UTF-32, broken UTF-16); text is then empty and the file must not be
     // opened.
@@ -44,8 +53,9 @@ struct Decoded
 // A UTF-16 byte order mark (LE or BE) gives UTF-16. Otherwise valid UTF-8 (a
 // byte order mark stays in the text as U+FEFF) is read as UTF-8, anything else
 // as Windows-1250, where every byte 0x00..0xFF has a character that encodes back
-// to the same byte. The break style is the one the bytes use; mixed breaks give
-// CrLf; a text without breaks gets the platform's style.
+// to the same byte. The break style is the one the bytes use most (with mixed
+// breaks, breakKinds says each one's); a text without breaks gets the
+// platform's style.
 Decoded decode(const QByteArray &bytes);
 
 // The characters of bytes exactly as they are, line breaks (CR, LF) as they
@@ -109,13 +119,17 @@ public:
     // character cannot be held by the encoding; problem() then says which
     // character and on which line (1-based), in Czech, for the user.
     bool add(QStringView piece, QByteArray &out);
+    // The kinds of the breaks that the next pieces start, one each in order
+    // (as TextDocument::forEachKindedChunk gives them); null writes each in
+    // the file's style. A kind other than Usual is written as it says.
+    void setBreakKinds(const textengine::BreakKind *kinds) { m_kinds = kinds; }
     // After the last piece: false when the text ended inside a surrogate pair.
     bool finish(QByteArray &out);
     const QString &problem() const { return m_problem; }
 
 private:
     char *putUnit(char *o, char16_t u) const;
-    char *putBreak(char *o) const;
+    char *putBreak(char *o);
     bool putCodePoint(char *&o, char32_t cp);
     bool fail(char32_t cp);
 
@@ -123,6 +137,7 @@ private:
     bool m_plain;
     char m_break[2] = {};
     int m_breakLength = 0;
+    const textengine::BreakKind *m_kinds = nullptr;
     bool m_started = false;
     bool m_afterCr = false;
     char16_t m_pendingHigh = 0;

@@ -327,7 +327,7 @@ void DocumentSafety::reload(Doc *d)
         return;
     }
     const int line = d->editor->caretPos().y();
-    d->editor->load(std::move(decoded.text), decoded.format);
+    d->editor->load(std::move(decoded.text), decoded.format, std::move(decoded.breakKinds));
     d->editor->setSelStart(d->editor->lineStart(qMin(line, d->editor->lineCount() - 1)));
     d->editor->ensureCaretVisible();
     dropJournal(d);
@@ -455,7 +455,7 @@ bool DocumentSafety::restore(const recovery::JournalFolder::Found &found)
             path.clear(); // that file is open with other changes: this text comes as a new document
         editor = m_host.addDocument(path);
     }
-    editor->load(journal.text, journal.header.format);
+    editor->load(journal.text, journal.header.format, journal.breakKinds);
     editor->setModified(true);
     Doc *d = docOf(editor);
     d->timer->stop();

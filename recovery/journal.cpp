@@ -3,7 +3,9 @@
 #include <QCryptographicHash>
 #include <QList>
 
+#include <cstring>
 #include <memory>
+#include <utility>
 
 namespace recovery {
 
@@ -31,6 +33,7 @@ public:
     {
         for (const QChar qc : chunk) {
             const char16_t c = qc.unicode();
+            m_breaks += c == '\r';
             if (m_high) {
                 const char16_t high = m_high;
                 m_high = 0;
@@ -57,6 +60,8 @@ public:
             put3(m_high);
         m_high = 0;
     }
+    // The breaks (CR LF, each starting with its CR) added so far.
+    qsizetype breaks() const { return m_breaks; }
 
 private:
     void put3(char16_t c)
@@ -76,7 +81,64 @@ private:
 
     QByteArray &m_out;
     char16_t m_high = 0;
+    qsizetype m_breaks = 0;
 };
+
+constexpr char kKindLetters[] = {'u', 'l', 'c', 'r'}; // by textengine::BreakKind
+
+// The kinds of a text's breaks as runs of one kind, gathered piece by piece.
+class KindRuns
+{
+public:
+    void add(const textengine::BreakKind *kinds, qsizetype count)
+    {
+        for (qsizetype i = 0; i < count; ++i)
+            add(kinds ? kinds[i] : textengine::BreakKind::Usual, 1);
+    }
+    // Empty when every break is Usual.
+    QByteArray text() const
+    {
+        if (!m_kept)
+            return QByteArray();
+        QList<QByteArray> parts;
+        for (const auto &[kind, count] : m_runs)
+            parts.append(kKindLetters[int(kind)] + QByteArray::number(count));
+        return parts.join(' ');
+    }
+
+private:
+    void add(textengine::BreakKind kind, qsizetype count)
+    {
+        m_kept = m_kept || kind != textengine::BreakKind::Usual;
+        if (!m_runs.isEmpty() && m_runs.last().first == kind)
+            m_runs.last().second += count;
+        else
+            m_runs.append({kind, count});
+    }
+
+    QList<std::pair<textengine::BreakKind, qsizetype>> m_runs;
+    bool m_kept = false;
+};
+
+// The inverse of KindRuns::text, for a text of breaks breaks.
+bool parseKinds(QByteArrayView v, qsizetype breaks, QByteArray &kinds)
+{
+    QByteArray out;
+    for (const QByteArray &run : v.toByteArray().split(' ')) {
+        const char *letter = run.isEmpty() ? nullptr
+                                           : static_cast<const char *>(std::memchr(
+                                                 kKindLetters, run.at(0), sizeof kKindLetters));
+        bool ok = false;
+        const qsizetype count = letter ? run.mid(1).toLongLong(&ok) : 0;
+        if (!ok || count <= 0 || count > breaks - out.size())
+            return false;
+        out.append(count, char(letter - kKindLetters));
+    }
+    if (out.size() != breaks)
+        return false;
+    kinds = std::move(out);
+    return true;
+}
 
 bool isCont(uchar b)
 {
@@ -214,8 +276,8 @@ bool parseFile(QByteArrayView v, FileIdentity &f)
 
 TextSource snapshotSource(textengine::TextSnapshot snapshot)
 {
-    return [snapshot = std::move(snapshot)](const textengine::ChunkFunction &f) {
-        snapshot.forEachChunk(f);
+    return [snapshot = std::move(snapshot)](const textengine::KindedChunkFunction &f) {
+        snapshot.forEachKindedChunk(f);
     };
 }
 
@@ -223,11 +285,15 @@ QByteArray serialize(const JournalHeader &header, const TextSource &text)
 {
     QByteArray payload;
     TextEncoder encoder(payload);
-    text([&encoder](QStringView chunk) {
+    KindRuns runs;
+    text([&](QStringView chunk, const textengine::BreakKind *kinds) {
+        const qsizetype before = encoder.breaks();
         encoder.add(chunk);
+        runs.add(kinds, encoder.breaks() - before);
         return true;
     });
     encoder.finish();
+    const QByteArray kinds = runs.text();
 
     QByteArray out = kMagic + QByteArray::number(kVersion) + '\n';
     out += "path " + header.path.toUtf8().toPercentEncoding() + '\n';
@@ -235,6 +301,8 @@ QByteArray serialize(const JournalHeader &header, const TextSource &text)
     out += "breaks " + breakName(header.format.lineBreak) + '\n';
     out += "changed " + QByteArray::number(header.changed.toMSecsSinceEpoch()) + '\n';
     out += "file " + fileText(header.file) + '\n';
+    if (!kinds.isEmpty())
+        out += "kinds " + kinds + '\n';
     out += "text " + QByteArray::number(payload.size()) + "\n\n";
     out.reserve(out.size() + payload.size() + kTrailer);
     out += payload;
@@ -267,6 +335,7 @@ ReadResult parse(QByteArrayView bytes, Journal &journal)
     Journal j;
     bool has[6] = {};
     qsizetype textBytes = -1;
+    QByteArrayView kinds;
     qsizetype pos = firstEnd + 1;
     for (;;) {
         const qsizetype end = bytes.indexOf('\n', pos);
@@ -300,6 +369,12 @@ ReadResult parse(QByteArrayView bytes, Journal &journal)
         } else if (key == "file") {
             slot = 4;
             ok = parseFile(value, j.header.file);
+        } else if (key == "kinds") {
+            // Checked against the text below.
+            if (!kinds.isEmpty())
+                return ReadResult::Damaged;
+            kinds = value;
+            continue;
         } else if (key == "text") {
             slot = 5;
             textBytes = value.toLongLong(&ok);
@@ -315,6 +390,8 @@ ReadResult parse(QByteArrayView bytes, Journal &journal)
     if (pos + textBytes != checked - 1)
         return ReadResult::Damaged;
     if (!decodeText(bytes.sliced(pos, textBytes), j.text))
+        return ReadResult::Damaged;
+    if (!kinds.isEmpty() && !parseKinds(kinds, j.text.count(u'\r'), j.breakKinds))
         return ReadResult::Damaged;
     journal = std::move(j);
     return ReadResult::Ok;

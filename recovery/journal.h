@@ -10,6 +10,8 @@
 //   stand-ins <hex code units, '-' when none>
 //   changed <ms since the epoch of the last change>
 //   file <1 dev inode size mtime-ns ctime-ns observed-ns hash-hex> | file 0
+//   kinds <runs of break kinds: u|l|c|r and a count, e.g. "u40 l1 u7"> (only
+//    when some break keeps a way of its own: u the usual break, l LF, c CR LF, r CR)
 //   text <byte count>
 //   (empty line)
 //   <the text: UTF-8, line breaks CR LF; a lone surrogate kept as its own
@@ -43,10 +45,10 @@ struct JournalHeader
     QDateTime changed;
 };
 
-// Hands a document's text to f in consecutive pieces, line breaks as CR LF.
-// Runs on the journal's own thread, so it may read only what nothing changes
-// any more: a copy of the text, or a textengine::TextSnapshot.
-using TextSource = std::function<void(const textengine::ChunkFunction &f)>;
+// Hands a document's text to f in consecutive pieces, line breaks as CR LF,
+// with their kinds. Runs on the journal's own thread, so it may read only
+// what nothing changes any more: a copy of the text, or a textengine::TextSnapshot.
+using TextSource = std::function<void(const textengine::KindedChunkFunction &f)>;
 
 // The text engine's document as it stood when the snapshot was taken.
 TextSource snapshotSource(textengine::TextSnapshot snapshot);
@@ -55,6 +57,8 @@ struct Journal
 {
     JournalHeader header;
     QString text; // line breaks as CR LF
+    // A textengine::BreakKind for each break of text; empty when all are Usual.
+    QByteArray breakKinds;
 };
 
 enum class ReadResult {

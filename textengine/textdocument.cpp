@@ -68,6 +68,10 @@ struct Buffer : Counted
     std::vector<quint32> breakList;
     std::unique_ptr<char16_t[]> ownChars;
     std::unique_ptr<quint32[]> ownBreaks;
+    // The kinds of the breaks, one for each entry of breaks; null when all
+    // are Usual (every buffer of typed text).
+    const BreakKind *kinds = nullptr;
+    QByteArray kindBytes;
 
     Buffer() = default;
     Buffer(const Buffer &) = delete;
@@ -221,25 +225,35 @@ private:
 // Calls f with the parts of the pieces that overlap [from, to), in order;
 // base is the offset of the subtree's first character. Stops when f returns
 // false and then returns false.
-template <class F> bool visit(const Node *n, qsizetype base, qsizetype from, qsizetype to, F &f)
+// visitParts gives f the piece's node, where the part starts in the piece and its length.
+template <class F>
+bool visitParts(const Node *n, qsizetype base, qsizetype from, qsizetype to, F &f)
 {
     while (n) {
         if (to <= base || from >= base + n->total)
             return true;
         const qsizetype pieceStart = base + lengthOf(n->left);
-        if (from < pieceStart && !visit(n->left.get(), base, from, to, f))
+        if (from < pieceStart && !visitParts(n->left.get(), base, from, to, f))
             return false;
         const qsizetype pieceEnd = pieceStart + n->len;
         if (from < pieceEnd && to > pieceStart) {
             const qsizetype s = std::max(from, pieceStart);
             const qsizetype e = std::min(to, pieceEnd);
-            if (!f(QStringView(n->buf->chars + n->start + (s - pieceStart), e - s)))
+            if (!f(n, s - pieceStart, e - s))
                 return false;
         }
         base = pieceEnd;
         n = n->right.get();
     }
     return true;
+}
+
+template <class F> bool visit(const Node *n, qsizetype base, qsizetype from, qsizetype to, F &f)
+{
+    auto part = [&f](const Node *node, qsizetype at, qsizetype len) {
+        return f(QStringView(node->buf->chars + node->start + at, len));
+    };
+    return visitParts(n, base, from, to, part);
 }
 
 // The same, last piece first.
@@ -381,6 +395,16 @@ QString collect(const Node *root, qsizetype offset, qsizetype length)
     if (s < e)
         visit(root, 0, s, e, add);
     return out;
+}
+
+void forEachKinded(const Node *root, const KindedChunkFunction &f)
+{
+    auto part = [&f](const Node *n, qsizetype at, qsizetype len) {
+        const BreakKind *kinds =
+            n->buf->kinds ? n->buf->kinds + n->firstBreak + breaksBefore(n, at) : nullptr;
+        return f(QStringView(n->buf->chars + n->start + at, len), kinds);
+    };
+    visitParts(root, 0, 0, lengthOf(root), part);
 }
 
 inline bool isBreak(char16_t c)
@@ -719,6 +743,12 @@ void TextSnapshot::forEachChunk(qsizetype offset, qsizetype length, const ChunkF
         forEach(d->root.get(), offset, length, f);
 }
 
+void TextSnapshot::forEachKindedChunk(const KindedChunkFunction &f) const
+{
+    if (d)
+        forEachKinded(d->root.get(), f);
+}
+
 QString TextSnapshot::toString() const
 {
     return d ? collect(d->root.get(), 0, lengthOf(d->root)) : QString();
@@ -728,7 +758,7 @@ TextDocument::TextDocument(QObject *parent) : QObject(parent), d(std::make_uniqu
 
 TextDocument::~TextDocument() = default;
 
-void TextDocument::setText(QString text)
+void TextDocument::setText(QString text, QByteArray breakKinds)
 {
     TextChange change;
     change.removedLength = length();
@@ -761,6 +791,18 @@ void TextDocument::setText(QString text)
             text = normalized(text);
             breaks = lone = 0;
             scanText(text, blocks, breaks, lone);
+        }
+    }
+
+    // Kinds that do not fit the breaks would put breaks where nobody wrote them.
+    Q_ASSERT(breakKinds.isEmpty() || breakKinds.size() == breaks);
+    if (!breakKinds.isEmpty() && breakKinds.size() == breaks) {
+        qsizetype first = 0;
+        for (auto &block : blocks) {
+            Buffer *b = block.first.get();
+            b->kindBytes = breakKinds;
+            b->kinds = reinterpret_cast<const BreakKind *>(b->kindBytes.constData()) + first;
+            first += qsizetype(b->breakList.size());
         }
     }
 
@@ -827,6 +869,11 @@ QString TextDocument::toString() const
 void TextDocument::forEachChunk(qsizetype offset, qsizetype length, const ChunkFunction &f) const
 {
     forEach(d->root.get(), offset, length, f);
+}
+
+void TextDocument::forEachKindedChunk(const KindedChunkFunction &f) const
+{
+    forEachKinded(d->root.get(), f);
 }
 
 void TextDocument::forEachChunkBackward(qsizetype offset, qsizetype length,

@@ -12,6 +12,7 @@
 // break's start, the end of a range there moves to the break's end; an empty
 // range is a position. Offsets and lines out of range are clamped.
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringView>
@@ -52,11 +53,19 @@ inline bool replacesWholeText(const TextChange &change, qsizetype lengthAfter)
            change.removedLength == lengthAfter - change.insertedLength + change.removedLength;
 }
 
+// How a line break was written in the file the text came from. Usual is the
+// document's own style, which every break typed or pasted takes; the others
+// keep a break of a file with mixed breaks as it was. Held one byte a break.
+enum class BreakKind : quint8 { Usual = 0, Lf, CrLf, Cr };
+
 // Called with consecutive pieces of a text in order, breaks as CR LF; returns
 // false to stop early. A range that starts or ends inside a CR LF is given
 // with the whole break, so its pieces may hold one character more at either
 // end than asked for: count what they hold, not what was asked.
 using ChunkFunction = std::function<bool(QStringView chunk)>;
+// The same with the kinds of the breaks whose CR stands in chunk, one each in
+// order; kinds is null when all of them are Usual.
+using KindedChunkFunction = std::function<bool(QStringView chunk, const BreakKind *kinds)>;
 
 class TextDocument;
 
@@ -71,6 +80,7 @@ public:
     qsizetype lineCount() const;
     void forEachChunk(qsizetype offset, qsizetype length, const ChunkFunction &f) const;
     void forEachChunk(const ChunkFunction &f) const { forEachChunk(0, length(), f); }
+    void forEachKindedChunk(const KindedChunkFunction &f) const;
     QString toString() const;
 
 private:
@@ -88,8 +98,9 @@ public:
 
     // Replaces the whole text without copying it when it already uses CR LF
     // breaks only (the form the file reader gives); builds the line index in
-    // one pass. Emits changed.
-    void setText(QString text);
+    // one pass. breakKinds, when not empty, holds a BreakKind for each break
+    // of text in order: the breaks keep them while they stand. Emits changed.
+    void setText(QString text, QByteArray breakKinds = {});
 
     qsizetype length() const;
     // At least 1: an empty text is one empty line.
@@ -104,6 +115,8 @@ public:
     QString lineText(qsizetype line) const;
     QString toString() const;
     void forEachChunk(qsizetype offset, qsizetype length, const ChunkFunction &f) const;
+    // The whole text with the kinds of its breaks.
+    void forEachKindedChunk(const KindedChunkFunction &f) const;
     // The same pieces, the last one first.
     void forEachChunkBackward(qsizetype offset, qsizetype length, const ChunkFunction &f) const;
 

@@ -277,8 +277,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("after");
         QTest::newRow("LF stays LF") << QByteArray("a\nb\n") << QByteArray("Xa\nb\n");
         QTest::newRow("CR LF stays CR LF") << QByteArray("a\r\nb") << QByteArray("Xa\r\nb");
-        QTest::newRow("mixed becomes CR LF")
-            << QByteArray("a\nb\r\nc") << QByteArray("Xa\r\nb\r\nc");
+        QTest::newRow("mixed stays as it was")
+            << QByteArray("a\nb\r\nc\rd") << QByteArray("Xa\nb\r\nc\rd");
     }
     void saveKeepsTheLineBreakStyle()
     {

@@ -132,6 +132,31 @@ private Q_SLOTS:
         QVERIFY(pieces == whole);
     }
 
+    // The kinds of a file's breaks go with the pieces the save cuts, also
+    // over several cuts and when a break stands at one.
+    void fileBytesKeepMixedBreaks()
+    {
+        constexpr int kPiece = 1 << 20;
+        QByteArray bytes;
+        const char *breaks[] = {"\n", "\r\n", "\r", "\n"};
+        for (int line = 0; bytes.size() < 3 * kPiece; ++line)
+            bytes += QByteArray(line % 97, 'a') + breaks[line % 4];
+        bytes.insert(kPiece - 1, "\r\n");
+        const textfile::Decoded decoded = textfile::decode(bytes);
+        QCOMPARE(decoded.format.lineBreak, textfile::LineBreak::Lf);
+        editor->load(decoded.text, decoded.format, decoded.breakKinds);
+        QByteArray saved;
+        QString problem;
+        QVERIFY(editor->fileBytes()(
+            [&](QByteArrayView chunk) {
+                saved.append(chunk);
+                return true;
+            },
+            problem));
+        QCOMPARE(saved.size(), bytes.size());
+        QVERIFY(saved == bytes);
+    }
+
     void modifiedFlag()
     {
         QVERIFY(!editor->modified());

@@ -57,74 +57,6 @@ QByteArray utf16(const char16_t *text, bool bigEndian)
 }
 
 // The units after a UTF-16 byte order mark, as characters (an odd last byte dropped).
-QString unitsOf(const QByteArray &in)
-{
-    const bool big = in.startsWith("\xFE\xFF");
-    QString s;
-    for (qsizetype i = 2; i + 1 < in.size(); i += 2) {
-        const uchar a = uchar(in[i]), b = uchar(in[i + 1]);
-        s.append(QChar(char16_t(big ? a << 8 | b : b << 8 | a)));
-    }
-    return s;
-}
-
-// CR LF, lone CR and lone LF all become CR LF.
-QByteArray allCrLf(const QByteArray &in)
-{
-    QByteArray out;
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n')
-            ++i;
-        if (in[i] == '\r' || in[i] == '\n')
-            out.append("\r\n");
-        else
-            out.append(in[i]);
-    }
-    return out;
-}
-
-QString allCrLf(const QString &in)
-{
-    QString out;
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in[i] == u'\r' && i + 1 < in.size() && in[i + 1] == u'\n')
-            ++i;
-        if (in[i] == u'\r' || in[i] == u'\n')
-            out.append(QStringLiteral("\r\n"));
-        else
-            out.append(in[i]);
-    }
-    return out;
-}
-
-bool hasMixedBreaks(const QString &in)
-{
-    bool lf = false, crLf = false, cr = false;
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in[i] == u'\n')
-            lf = true;
-        else if (in[i] == u'\r' && i + 1 < in.size() && in[i + 1] == u'\n')
-            crLf = true, ++i;
-        else if (in[i] == u'\r')
-            cr = true;
-    }
-    return int(lf) + int(crLf) + int(cr) > 1;
-}
-
-bool hasMixedBreaks(const QByteArray &in)
-{
-    bool lf = false, crLf = false, cr = false;
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in[i] == '\n')
-            lf = true;
-        else if (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n')
-            crLf = true, ++i;
-        else if (in[i] == '\r')
-            cr = true;
-    }
-    return int(lf) + int(crLf) + int(cr) > 1;
-}
-
 // Breaks in a decoded text are CR LF pairs only, the form the text model
 // keeps without a copy.
 bool breaksAreCrLf(const QString &text)
@@ -159,6 +91,10 @@ QString mismatch(const textfile::Decoded &got, const textfile::Decoded &whole)
         return QStringLiteral("break style %1, expected %2")
             .arg(int(got.format.lineBreak))
             .arg(int(whole.format.lineBreak));
+    if (got.breakKinds != whole.breakKinds)
+        return QStringLiteral("break kinds %1, expected %2")
+            .arg(QString::fromLatin1(got.breakKinds.toHex()),
+                 QString::fromLatin1(whole.breakKinds.toHex()));
     if (got.text != whole.text) {
         qsizetype i = 0;
         while (i < got.text.size() && i < whole.text.size() && got.text[i] == whole.text[i])
@@ -171,16 +107,33 @@ QString mismatch(const textfile::Decoded &got, const textfile::Decoded &whole)
     return QString();
 }
 
+// A document's bytes as a save writes them: its pieces with their break kinds.
+QByteArray encodeDocument(const textengine::TextDocument &doc, const textfile::Format &format)
+{
+    textfile::Encoder encoder(format);
+    QByteArray out;
+    bool ok = true;
+    doc.forEachKindedChunk([&](QStringView chunk, const textengine::BreakKind *kinds) {
+        encoder.setBreakKinds(kinds);
+        ok = encoder.add(chunk, out);
+        return ok;
+    });
+    if (!ok || !encoder.finish(out)) {
+        qWarning() << "encode failed:" << encoder.problem();
+        return "not encoded";
+    }
+    return out;
+}
+
+// Through the text model, as the editor opens and saves a file.
 QByteArray roundTrip(const QByteArray &bytes, textfile::Decoded *out = nullptr)
 {
     const textfile::Decoded d = textfile::decode(bytes);
     if (out)
         *out = d;
-    QByteArray back = "not encoded";
-    QString problem;
-    if (!textfile::encode(d.text, d.format, back, problem))
-        qWarning() << "encode failed:" << problem;
-    return back;
+    textengine::TextDocument doc;
+    doc.setText(d.text, d.breakKinds);
+    return encodeDocument(doc, d.format);
 }
 
 } // namespace
@@ -194,6 +147,8 @@ private Q_SLOTS:
     void roundTripIsExact();
     void breakStyles_data();
     void breakStyles();
+    void editsKeepEachLinesBreak_data();
+    void editsKeepEachLinesBreak();
     void win1250MatchesSystemTable();
     void specialCharactersStandForThemselves();
     void unencodableCharacterReported_data();
@@ -319,23 +274,28 @@ void TestTextCodec::breakStyles_data()
         << QByteArray("a\r\nb") << LineBreak::CrLf << QByteArray("a\r\nb") << 2;
     QTest::newRow("CR stays CR") << QByteArray("a\rb\rc") << LineBreak::Cr << QByteArray("a\rb\rc")
                                  << 3;
-    QTest::newRow("LF and CRLF") << QByteArray("a\nb\r\nc") << LineBreak::CrLf
-                                 << QByteArray("a\r\nb\r\nc") << 3;
-    QTest::newRow("CR and LF") << QByteArray("a\rb\nc") << LineBreak::CrLf
-                               << QByteArray("a\r\nb\r\nc") << 3;
+    // Mixed breaks come back as they were; the style is the most common one.
+    QTest::newRow("LF and CRLF, one each")
+        << QByteArray("a\nb\r\nc") << LineBreak::CrLf << QByteArray("a\nb\r\nc") << 3;
+    QTest::newRow("mostly LF") << QByteArray("a\nb\r\nc\nd\n") << LineBreak::Lf
+                               << QByteArray("a\nb\r\nc\nd\n") << 5;
+    QTest::newRow("CR and LF") << QByteArray("a\rb\nc") << LineBreak::Lf << QByteArray("a\rb\nc")
+                               << 3;
     QTest::newRow("CR then CRLF") << QByteArray("a\r\r\nb") << LineBreak::CrLf
-                                  << QByteArray("a\r\n\r\nb") << 3;
+                                  << QByteArray("a\r\r\nb") << 3;
     QTest::newRow("LF CR is two breaks")
-        << QByteArray("a\n\rb") << LineBreak::CrLf << QByteArray("a\r\n\r\nb") << 3;
+        << QByteArray("a\n\rb") << LineBreak::Lf << QByteArray("a\n\rb") << 3;
+    QTest::newRow("mostly CR, LF first")
+        << QByteArray("\na\rb\rc\r") << LineBreak::Cr << QByteArray("\na\rb\rc\r") << 5;
     QTest::newRow("mixed in Windows-1250")
-        << QByteArray("\xE8\n\xE8\r") << LineBreak::CrLf << QByteArray("\xE8\r\n\xE8\r\n") << 3;
+        << QByteArray("\xE8\n\xE8\r") << LineBreak::Lf << QByteArray("\xE8\n\xE8\r") << 3;
     QTest::newRow("no break") << QByteArray("abc") << textfile::platformLineBreak()
                               << QByteArray("abc") << 1;
     // 0D 00 0A 00 is one CR LF, never a CR, a NUL and an LF.
     QTest::newRow("UTF-16 LE CR LF")
         << utf16(u"a\r\nb", false) << LineBreak::CrLf << utf16(u"a\r\nb", false) << 2;
     QTest::newRow("UTF-16 BE mixed")
-        << utf16(u"a\nb\r\nc\rd", true) << LineBreak::CrLf << utf16(u"a\r\nb\r\nc\r\nd", true) << 4;
+        << utf16(u"a\nb\r\nc\rd", true) << LineBreak::CrLf << utf16(u"a\nb\r\nc\rd", true) << 4;
 }
 
 void TestTextCodec::breakStyles()
@@ -348,6 +308,46 @@ void TestTextCodec::breakStyles()
     QCOMPARE(roundTrip(bytes, &d), saved);
     QCOMPARE(d.format.lineBreak, style);
     QCOMPARE(d.text.count(QStringLiteral("\r\n")) + 1, lines);
+}
+
+// A break keeps its kind while it stands, also when edits cut the loaded
+// text into pieces around it; a break the user makes takes the most common one.
+void TestTextCodec::editsKeepEachLinesBreak_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<QByteArray>("saved");
+
+    const QByteArray mostlyCrLf("a\r\nb\nc\r\nd\r\n");
+    QTest::newRow("new line takes the most common break")
+        << mostlyCrLf << 4 << 0 << "\r\nx" << QByteArray("a\r\nb\r\nx\nc\r\nd\r\n");
+    QTest::newRow("typing beside a break splits its piece")
+        << mostlyCrLf << 4 << 0 << "XY" << QByteArray("a\r\nbXY\nc\r\nd\r\n");
+    QTest::newRow("typing at a line start")
+        << mostlyCrLf << 6 << 0 << "Z" << QByteArray("a\r\nb\nZc\r\nd\r\n");
+    QTest::newRow("a whole line removed")
+        << mostlyCrLf << 3 << 3 << "" << QByteArray("a\r\nc\r\nd\r\n");
+    QTest::newRow("two lines joined") << mostlyCrLf << 1 << 2 << "" << QByteArray("ab\nc\r\nd\r\n");
+    QTest::newRow("a pasted line")
+        << QByteArray("a\nb\rc\n") << 6 << 0 << "p\nq\r" << QByteArray("a\nb\rp\nq\nc\n");
+    QTest::newRow("CR lines in Windows-1250") << QByteArray("\xE8\r\xE8\n\xE8\r") << 0 << 1
+                                              << "\u0161" << QByteArray("\x9A\r\xE8\n\xE8\r");
+}
+
+void TestTextCodec::editsKeepEachLinesBreak()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, offset);
+    QFETCH(int, removed);
+    QFETCH(QString, inserted);
+    QFETCH(QByteArray, saved);
+    const textfile::Decoded d = textfile::decode(bytes);
+    textengine::TextDocument doc;
+    doc.setText(d.text, d.breakKinds);
+    doc.replace(offset, removed, inserted);
+    QCOMPARE(encodeDocument(doc, d.format), saved);
 }
 
 void TestTextCodec::win1250MatchesSystemTable()
@@ -509,13 +509,7 @@ void TestTextCodec::randomBytesRoundTrip()
             else
                 in.append('a');
         }
-        QByteArray expected = hasMixedBreaks(in) ? allCrLf(in) : in;
         const bool bom16 = in.startsWith("\xFF\xFE") || in.startsWith("\xFE\xFF");
-        if (bom16) {
-            const QString units = unitsOf(in);
-            expected =
-                utf16(hasMixedBreaks(units) ? allCrLf(units) : units, in.startsWith("\xFE\xFF"));
-        }
         textfile::Decoded d = textfile::decode(in);
         // Only a byte order mark of UTF-16 or UTF-32 can make a short text refused.
         if (!d.problem.isEmpty() && bom16) {
@@ -523,7 +517,7 @@ void TestTextCodec::randomBytesRoundTrip()
             continue;
         }
         const QByteArray out = roundTrip(in, &d);
-        if (out != expected || !breaksAreCrLf(d.text)) {
+        if (out != in || !breaksAreCrLf(d.text)) {
             QFAIL(qPrintable(
                 QStringLiteral("seed %1, input %2, output %3")
                     .arg(seed)

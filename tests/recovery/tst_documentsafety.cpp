@@ -93,11 +93,12 @@ class TestDocumentSafety : public MainWindowTest
         QVERIFY(dead.isOpen());
         for (const Journal &j : list) {
             const QString text = j.text;
-            QCOMPARE(
-                writeJournalFile(
-                    dead.path(), dead.newJournalName(),
-                    serialize(j.header, [text](const textengine::ChunkFunction &f) { f(text); })),
-                0);
+            QCOMPARE(writeJournalFile(dead.path(), dead.newJournalName(),
+                                      serialize(j.header,
+                                                [text](const textengine::KindedChunkFunction &f) {
+                                                    f(text, nullptr);
+                                                })),
+                     0);
         }
     }
     Journal journalFor(const QString &path, const QString &text) const

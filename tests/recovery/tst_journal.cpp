@@ -29,15 +29,15 @@ JournalHeader sampleHeader()
 
 TextSource wholeText(const QString &text)
 {
-    return [text](const textengine::ChunkFunction &f) { f(text); };
+    return [text](const textengine::KindedChunkFunction &f) { f(text, nullptr); };
 }
 
 // One code unit per piece: pieces may cut a surrogate pair or a CR LF.
 TextSource unitByUnit(const QString &text)
 {
-    return [text](const textengine::ChunkFunction &f) {
+    return [text](const textengine::KindedChunkFunction &f) {
         for (qsizetype i = 0; i < text.size(); ++i)
-            f(QStringView(text).mid(i, 1));
+            f(QStringView(text).mid(i, 1), nullptr);
     };
 }
 
@@ -119,6 +119,56 @@ private Q_SLOTS:
         Journal j;
         QCOMPARE(parse(serialize(sampleHeader(), source), j), ReadResult::Ok);
         QCOMPARE(j.text, expected);
+    }
+
+    // Each break of a file with mixed breaks comes back with its kind.
+    void breakKindsOfTheSnapshot()
+    {
+        using textengine::BreakKind;
+        textengine::TextDocument doc;
+        QByteArray kinds;
+        for (const BreakKind k : {BreakKind::Lf, BreakKind::Lf, BreakKind::Cr})
+            kinds.append(char(k));
+        doc.setText(QStringLiteral("a\r\nb\r\nc\r\nd"), kinds);
+        doc.insert(3, QStringLiteral("new\r\n"));
+        Journal j;
+        const QByteArray bytes = serialize(sampleHeader(), snapshotSource(doc.snapshot()));
+        QVERIFY(bytes.contains("\nkinds l1 u1 l1 r1\n"));
+        QCOMPARE(parse(bytes, j), ReadResult::Ok);
+        QCOMPARE(j.text, doc.toString());
+        QCOMPARE(j.breakKinds, QByteArray("\1\0\1\3", 4));
+        // Without kinds of its own a text writes none.
+        QVERIFY(!serialize(sampleHeader(), wholeText(QStringLiteral("a\r\nb"))).contains("kinds"));
+    }
+
+    void wrongKindsAreDamage_data()
+    {
+        QTest::addColumn<QByteArray>("kinds");
+        QTest::newRow("too few") << QByteArray("l1");
+        QTest::newRow("too many") << QByteArray("l1 c2");
+        QTest::newRow("unknown letter") << QByteArray("x2");
+        QTest::newRow("no count") << QByteArray("l");
+        QTest::newRow("zero count") << QByteArray("l0 c2");
+    }
+    void wrongKindsAreDamage()
+    {
+        QFETCH(QByteArray, kinds);
+        QByteArray bytes = serialize(sampleHeader(), wholeText(QStringLiteral("a\r\nb\r\n")));
+        const qsizetype text = bytes.indexOf("\ntext ");
+        bytes.insert(text + 1, "kinds " + kinds + '\n');
+        // A fresh check line, so that only the kinds are wrong.
+        const qsizetype check = bytes.lastIndexOf("check ");
+        bytes.truncate(check);
+        bytes += "check " +
+                 QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256).toHex() + '\n';
+        Journal j;
+        QCOMPARE(parse(bytes, j), ReadResult::Damaged);
+        bytes.replace(QByteArray("kinds " + kinds), QByteArray("kinds l1 c1"));
+        bytes.truncate(bytes.lastIndexOf("check "));
+        bytes += "check " +
+                 QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256).toHex() + '\n';
+        QCOMPARE(parse(bytes, j), ReadResult::Ok);
+        QCOMPARE(j.breakKinds, QByteArray("\1\2"));
     }
 
     void everyDamageIsFound()

@@ -38,7 +38,7 @@ QByteArray journalBytes(const QString &path, const QString &text)
     JournalHeader h;
     h.path = path;
     h.changed = QDateTime::currentDateTime();
-    return serialize(h, [text](const textengine::ChunkFunction &f) { f(text); });
+    return serialize(h, [text](const textengine::KindedChunkFunction &f) { f(text, nullptr); });
 }
 
 // Writes a journal the way the writer does.

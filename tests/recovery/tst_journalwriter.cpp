@@ -33,15 +33,15 @@ JournalHeader header(const QString &path)
 
 TextSource text(const QString &t)
 {
-    return [t](const textengine::ChunkFunction &f) { f(t); };
+    return [t](const textengine::KindedChunkFunction &f) { f(t, nullptr); };
 }
 
 // A text that is handed over only once the test lets it.
 TextSource heldText(QSemaphore &gate, const QString &t)
 {
-    return [&gate, t](const textengine::ChunkFunction &f) {
+    return [&gate, t](const textengine::KindedChunkFunction &f) {
         gate.acquire();
-        f(t);
+        f(t, nullptr);
     };
 }
 
