@@ -5,6 +5,7 @@
 #include "app/tform1.h"
 
 #include "app/documentset.h"
+#include "editing/editingmoves.h"
 #include "editing/editingtools.h"
 #include "platform/captions.h"
 #include "platform/editor.h"
@@ -88,10 +89,16 @@ void TForm1::documentAdded(Editor *editor, const QString &path)
         if (editor == currentEditor())
             zmena();
     });
+    // Undo has come back to the saved text: no change any more.
+    connect(editor, &Editor::savedTextAgain, this, [this, editor] {
+        if (editor == currentEditor())
+            setStatus(StatusPanel::Modified, QString());
+    });
     connect(editor, &Editor::keyReleased, this, &TForm1::pohyb);
     connect(editor, &Editor::keyTyped, this, &TForm1::klavesa);
     connect(editor, &Editor::leftClicked, this, &TForm1::klik);
     m_editing->prepare(editor, path);
+    m_moves->prepare(editor);
     m_safety->track(editor);
 }
 

@@ -157,7 +157,10 @@ void DocumentSet::insertText(const QString &text, int back)
     editor->ensureCaretVisible();
     editor->replaceSelection(text);
     editor->setSelStart(editor->selStart() - back);
-    editor->setModified(true);
+    // The insertion has marked the text changed, unless it changed nothing;
+    // marking it again would forget where the undo history meets the saved text.
+    if (!editor->modified())
+        editor->setModified(true);
     m_host.documentModified();
 }
 

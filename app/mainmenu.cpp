@@ -46,6 +46,8 @@ MainMenu buildMainMenu(QMainWindow *window)
 
     m.pravy1 = bar->addMenu(QStringLiteral("Ú&pravy"));
     m.Zpt1 = item(m.pravy1, m.pravy1, QStringLiteral("&Zpět"), {QKeySequence(ctrl | Qt::Key_Z)});
+    m.redoItem = item(m.pravy1, m.pravy1, QStringLiteral("Z&novu"),
+                      {QKeySequence(ctrl | Qt::Key_Y), QKeySequence(ctrl | shift | Qt::Key_Z)});
     m.pravy1->addSeparator();
     m.Koprovat1 =
         item(m.pravy1, m.pravy1, QStringLiteral("&Kopírovat"), {QKeySequence(ctrl | Qt::Key_C)});

@@ -20,6 +20,8 @@ struct MainMenu
     // "Úpravy"
     QAction *Zpt1 = nullptr, *Koprovat1 = nullptr, *Vyjmout1 = nullptr, *Vloit1 = nullptr,
             *Vybratve1 = nullptr;
+    // "Znovu", right after "Zpět": forward again through the undo history.
+    QAction *redoItem = nullptr;
     // "Vložit"
     QAction *Datumaas1 = nullptr, *Barvu1 = nullptr, *Enterbr1 = nullptr, *Pevnoumezeru1 = nullptr,
             *HTMLtag1 = nullptr;

@@ -195,6 +195,7 @@ void TForm1::connectMenu()
     connect(m_menu.Zavtve1, &QAction::triggered, this, &TForm1::Zavtve1Click);
     connect(m_menu.Konec1, &QAction::triggered, this, &TForm1::Konec1Click);
     connect(m_menu.Zpt1, &QAction::triggered, this, &TForm1::Zpt1Click);
+    connect(m_menu.redoItem, &QAction::triggered, this, &TForm1::redo);
     connect(m_menu.Koprovat1, &QAction::triggered, this, &TForm1::Koprovat1Click);
     connect(m_menu.Vyjmout1, &QAction::triggered, this, &TForm1::Vyjmout1Click);
     connect(m_menu.Vloit1, &QAction::triggered, this, &TForm1::Vloit1Click);
@@ -272,6 +273,8 @@ void TForm1::pravy1Click()
     m_menu.Vloit1->setEnabled(n > 0);
     m_menu.Vybratve1->setEnabled(n > 0);
     m_menu.Zpt1->setEnabled(n > 0 && currentEditor()->canUndo());
+    // Only a history of several steps has anything to redo.
+    m_menu.redoItem->setEnabled(n > 0 && currentEditor()->canRedo());
 }
 
 void TForm1::Vloit2Click()
@@ -300,6 +303,12 @@ void TForm1::Zpt1Click()
 {
     if (Editor *e = currentEditor())
         e->undoOnce();
+}
+
+void TForm1::redo()
+{
+    if (Editor *e = currentEditor())
+        e->redo();
 }
 
 void TForm1::Koprovat1Click()

@@ -119,6 +119,8 @@ public:
 
     // Editing, next and previous, end.
     void Zpt1Click();
+    // "Znovu": the step undo took back comes again.
+    void redo();
     void Koprovat1Click();
     void Vyjmout1Click();
     void Vloit1Click();

@@ -1,5 +1,6 @@
 #include "editing/editingmoves.h"
 
+#include "editing/closingtags.h"
 #include "editing/commenttoggle.h"
 #include "editing/editingtools.h"
 #include "editing/editorsettingsdialog.h"
@@ -22,27 +23,43 @@ using textengine::TextSelection;
 
 namespace {
 
-// The replacements taken as one range of the text, so that the editor makes
-// them one edit (one undo step); then the selection after them.
 void apply(Editor *editor, const TextEdit &edit)
 {
-    if (!edit.isEmpty()) {
-        const TextDocument &doc = editor->document();
-        const qsizetype from = edit.replacements.front().offset;
-        const auto &last = edit.replacements.back();
-        QString text;
-        qsizetype at = from;
-        for (const textengine::TextReplacement &r : edit.replacements) {
-            text += doc.text(at, r.offset - at) + r.text;
-            at = r.offset + r.length;
-        }
-        editor->replaceRange(int(from), int(last.offset + last.length - from), text);
+    if (edit.isEmpty()) {
+        const qsizetype low = std::min(edit.selectionAfter.anchor, edit.selectionAfter.position);
+        const qsizetype high = std::max(edit.selectionAfter.anchor, edit.selectionAfter.position);
+        editor->setSelStart(int(low));
+        editor->setSelLength(int(high - low));
+    } else {
+        editor->applyEdit(edit);
     }
-    const qsizetype low = std::min(edit.selectionAfter.anchor, edit.selectionAfter.position);
-    const qsizetype high = std::max(edit.selectionAfter.anchor, edit.selectionAfter.position);
-    editor->setSelStart(int(low));
-    editor->setSelLength(int(high - low));
     editor->ensureCaretVisible();
+}
+
+// The characters that may close something or step over its end as typed.
+bool mayClose(QChar c)
+{
+    return QStringView(u"<>/([{)]}\"'`").contains(c);
+}
+
+// Typed c with what closes it: when the edit puts c at the caret and more
+// after it, c is typed (joining the typing before it) and the rest is a step
+// of its own, which the first undo takes back. Anything else is one step.
+void typeClosing(Editor *editor, QChar c, const TextEdit &edit)
+{
+    const int caret = editor->selStart();
+    if (!editor->hasSelection() && edit.replacements.size() == 1) {
+        const textengine::TextReplacement &r = edit.replacements.front();
+        if (r.offset == caret && r.length == 0 && r.text.size() > 1 && r.text.at(0) == c) {
+            editor->type(QString(c));
+            TextEdit rest;
+            rest.replacements.push_back({r.offset + 1, 0, r.text.mid(1)});
+            rest.selectionAfter = edit.selectionAfter;
+            editor->applyEdit(rest);
+            return;
+        }
+    }
+    apply(editor, edit);
 }
 
 } // namespace
@@ -101,6 +118,77 @@ void EditingMoves::readSettings()
 {
     if (const SettingsIni *ini = m_settings.file())
         m_options = editoroptions::read(*ini);
+    applyOptions();
+}
+
+void EditingMoves::setOptions(const editoroptions::EditorOptions &options)
+{
+    m_options = options;
+    applyOptions();
+}
+
+void EditingMoves::prepare(Editor *editor)
+{
+    m_editors.removeAll(nullptr);
+    m_editors.append(editor);
+    editor->setTypingHook([this, editor](QChar c) { return typed(editor, c); });
+    editor->setTabHook([this, editor](bool backward) { return tab(editor, backward); });
+    applyOptions(editor);
+}
+
+void EditingMoves::applyOptions(Editor *editor) const
+{
+    editor->setHistoryDepth(m_options.multiUndo ? undoSteps : 1);
+}
+
+void EditingMoves::applyOptions()
+{
+    for (Editor *editor : std::as_const(m_editors))
+        if (editor)
+            applyOptions(editor);
+}
+
+bool EditingMoves::typed(Editor *editor, QChar c)
+{
+    // Most keys ask nothing of the text: typing stays as fast as without.
+    if (!m_options.closeTags || !mayClose(c))
+        return false;
+    const int start = editor->selStart();
+    const TextSelection selection{start, start + editor->selLength()};
+    const editing::SourceText source(editor->document(), editor->languageHighlighter(),
+                                     editor->languageLineStates());
+    const std::optional<TextEdit> edit = editing::typedWithClosing(source, selection, c);
+    if (!edit)
+        return false;
+    typeClosing(editor, c, *edit);
+    return true;
+}
+
+bool EditingMoves::tab(Editor *editor, bool backward)
+{
+    if (!m_options.tabIndent)
+        return false;
+    const int start = editor->selStart();
+    const TextSelection selection{start, start + editor->selLength()};
+    const editing::IndentUnit unit = m_options.indentUnit();
+    const std::optional<TextEdit> edit =
+        backward ? editing::unindentLines(editor->document(), selection, unit)
+                 : editing::typeTab(editor->document(), selection, unit, editor->tabWidth());
+    if (!edit)
+        return true; // nothing to indent: the key is still the text's
+    // A tab or spaces typed where the selection was: typing, which the next
+    // keys join; indented lines: a step of their own.
+    const bool typedHere =
+        edit->replacements.size() == 1 && edit->replacements.front().offset == start &&
+        edit->replacements.front().length == editor->selLength() &&
+        edit->selectionAfter.anchor == edit->selectionAfter.position &&
+        edit->selectionAfter.position == start + edit->replacements.front().text.size();
+    if (typedHere)
+        editor->type(edit->replacements.front().text);
+    else
+        apply(editor, *edit);
+    m_host.caretMoved();
+    return true;
 }
 
 void EditingMoves::editRules()
@@ -181,7 +269,7 @@ void EditingMoves::editorSettings()
     readSettings();
     if (const std::optional<editoroptions::EditorOptions> chosen =
             m_dialog->execute(m_window, m_options)) {
-        m_options = *chosen;
+        setOptions(*chosen);
         if (SettingsIni *ini = m_settings.file())
             m_settings.check(editoroptions::write(*ini, m_options));
     }

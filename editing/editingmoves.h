@@ -3,13 +3,20 @@
 // commands and indenting in "Úpravy", each one edit that one undo takes back,
 // and the dialog of their options, "Nástroje" > "Nastavení editoru…", right
 // after "Možnosti". The commands need a document and are disabled without one.
+//
+// The options hold for every document, open ones too, as soon as the dialog
+// is closed with OK: the depth of the undo history, Tab typing and indenting
+// (otherwise it moves the focus), closing tags and pairs as one types.
 
 #include "editing/editoroptions.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 
 #include <optional>
 
+class Editor;
 class EditingToolsHost;
 class EditorSettingsDialog;
 class MenuShortcuts;
@@ -34,9 +41,17 @@ public:
                  QMenu *tools, QAction *optionsItem, ProgramSettings &settings);
     ~EditingMoves() override;
 
+    // The steps of the undo history with the option on.
+    static constexpr int undoSteps = 1000;
+
     // Takes the options from the settings file (once it is open).
     void readSettings();
+    // A new document's editor works with the options.
+    void prepare(Editor *editor);
     const editoroptions::EditorOptions &options() const { return m_options; }
+    // Options that hold from now on, for the open documents too (not kept in
+    // the settings file).
+    void setOptions(const editoroptions::EditorOptions &options);
     EditorSettingsDialog *settingsDialog() const { return m_dialog; }
 
     struct Items
@@ -64,6 +79,12 @@ private:
     // Works the move out over the current document and applies it.
     void run(const Move &move);
     void editRules();
+    // The options for an editor, and for each one open.
+    void applyOptions(Editor *editor) const;
+    void applyOptions();
+    // The hooks of an editor's keys: true when they made the edit.
+    bool typed(Editor *editor, QChar c);
+    bool tab(Editor *editor, bool backward);
 
     QWidget *m_window;
     EditingToolsHost &m_host;
@@ -71,4 +92,5 @@ private:
     Items m_items;
     editoroptions::EditorOptions m_options;
     EditorSettingsDialog *m_dialog;
+    QList<QPointer<Editor>> m_editors;
 };

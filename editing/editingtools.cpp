@@ -1,7 +1,9 @@
 #include "editing/editingtools.h"
 
+#include "editing/bracketmatch.h"
 #include "editing/findbar.h"
 #include "editing/gotolinedialog.h"
+#include "editing/sourcetext.h"
 #include "html/tagedit.h"
 #include "html/tform2.h"
 #include "platform/editor.h"
@@ -15,6 +17,16 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QMenu>
+
+void markBrackets(Editor &editor)
+{
+    editor.setBracketFinder([](const Editor &e, qsizetype caret) {
+        const editing::SourceText source(e.document(), e.languageHighlighter(),
+                                         e.languageLineStates());
+        const editing::BracketMatch m = editing::matchingBracket(source, caret);
+        return Editor::BracketPair{m.bracket, m.partner};
+    });
+}
 
 EditingTools::EditingTools(QWidget *window, EditingToolsHost &host, const EditingMenus &menus,
                            TabStrip *tabs, ProgramSettings &settings)
@@ -59,6 +71,10 @@ void EditingTools::buildMenus(const EditingMenus &menus)
     edit->addSeparator();
     m_items.goToLineItem =
         item(edit, QStringLiteral("Pře&jít na řádek…"), {QKeySequence(ctrl | Qt::Key_G)});
+    edit->addSeparator();
+    m_items.blockSelectionItem =
+        item(edit, QStringLiteral("&Blokový výběr"), {QKeySequence(ctrl | shift | Qt::Key_B)});
+    m_items.blockSelectionItem->setCheckable(true);
 
     QMenu *insert = menus.insert;
     insert->addSeparator();
@@ -71,6 +87,8 @@ void EditingTools::buildMenus(const EditingMenus &menus)
     m_items.highlightItem->setCheckable(true);
     m_items.lineNumbersItem = item(view, QStringLiteral("Čísla &řádků"), {});
     m_items.lineNumbersItem->setCheckable(true);
+    m_items.whitespaceItem = item(view, QStringLiteral("Zobrazit &mezery"), {});
+    m_items.whitespaceItem->setCheckable(true);
     view->addSeparator();
     // Ctrl++ where "+" has a key of its own (the keypad, Czech keyboards),
     // Ctrl+= where it shares one with "=".
@@ -94,6 +112,9 @@ void EditingTools::buildMenus(const EditingMenus &menus)
     connect(m_items.editTagItem, &QAction::triggered, this, &EditingTools::editTag);
     connect(m_items.highlightItem, &QAction::triggered, this, &EditingTools::setHighlighting);
     connect(m_items.lineNumbersItem, &QAction::triggered, this, &EditingTools::setLineNumbers);
+    connect(m_items.whitespaceItem, &QAction::triggered, this, &EditingTools::setWhitespace);
+    connect(m_items.blockSelectionItem, &QAction::triggered, this,
+            &EditingTools::setBlockSelection);
     connect(m_items.zoomInItem, &QAction::triggered, this, [this] { zoomBy(1); });
     connect(m_items.zoomOutItem, &QAction::triggered, this, [this] { zoomBy(-1); });
     connect(m_items.zoomResetItem, &QAction::triggered, this, &EditingTools::zoomReset);
@@ -106,6 +127,7 @@ void EditingTools::editRules()
     for (QAction *a : {m_items.findItem, m_items.findNextItem, m_items.findPreviousItem,
                        m_items.replaceItem, m_items.goToLineItem})
         a->setEnabled(any);
+    m_items.blockSelectionItem->setChecked(m_blockSelection);
 }
 
 void EditingTools::insertRules()
@@ -117,6 +139,7 @@ void EditingTools::viewRules()
 {
     m_items.highlightItem->setChecked(m_options.highlight);
     m_items.lineNumbersItem->setChecked(m_options.lineNumbers);
+    m_items.whitespaceItem->setChecked(m_options.whitespace);
     m_items.zoomInItem->setEnabled(m_options.zoom < Editor::maxZoom);
     m_items.zoomOutItem->setEnabled(m_options.zoom > Editor::minZoom);
 }
@@ -129,6 +152,7 @@ void EditingTools::readSettings()
     for (Editor *e : std::as_const(m_editors)) {
         e->setHighlighting(m_options.highlight);
         e->setLineNumbers(m_options.lineNumbers);
+        e->setShowWhitespace(m_options.whitespace);
         e->setZoom(m_options.zoom);
     }
     viewRules();
@@ -139,6 +163,9 @@ void EditingTools::prepare(Editor *editor, const QString &path)
     editor->setFileName(path);
     editor->setHighlighting(m_options.highlight);
     editor->setLineNumbers(m_options.lineNumbers);
+    editor->setShowWhitespace(m_options.whitespace);
+    editor->setBlockSelection(m_blockSelection);
+    markBrackets(*editor);
     editor->setZoom(m_options.zoom);
     connect(editor, &Editor::zoomRequested, this, &EditingTools::zoomBy);
     m_editors.append(editor);
@@ -272,6 +299,24 @@ void EditingTools::setLineNumbers(bool on)
     viewRules();
     if (SettingsIni *ini = m_settings.file())
         m_settings.check(viewoptions::writeLineNumbers(*ini, on));
+}
+
+void EditingTools::setWhitespace(bool on)
+{
+    m_options.whitespace = on;
+    for (Editor *e : std::as_const(m_editors))
+        e->setShowWhitespace(on);
+    viewRules();
+    if (SettingsIni *ini = m_settings.file())
+        m_settings.check(viewoptions::writeWhitespace(*ini, on));
+}
+
+void EditingTools::setBlockSelection(bool on)
+{
+    m_blockSelection = on;
+    for (Editor *e : std::as_const(m_editors))
+        e->setBlockSelection(on);
+    m_items.blockSelectionItem->setChecked(on);
 }
 
 void EditingTools::zoomBy(int steps)

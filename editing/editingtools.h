@@ -44,6 +44,10 @@ protected:
     ~EditingToolsHost() = default;
 };
 
+// Has editor mark the bracket at its caret and its partner, counting only
+// brackets in the same kind of text (code, a string, a comment).
+void markBrackets(Editor &editor);
+
 // The menus the tools' items go to, with the window's shortcuts.
 struct EditingMenus
 {
@@ -77,7 +81,8 @@ public:
                 *replaceItem = nullptr, *goToLineItem = nullptr;
         QAction *editTagItem = nullptr;
         QAction *highlightItem = nullptr, *lineNumbersItem = nullptr, *zoomInItem = nullptr,
-                *zoomOutItem = nullptr, *zoomResetItem = nullptr;
+                *zoomOutItem = nullptr, *zoomResetItem = nullptr, *whitespaceItem = nullptr;
+        QAction *blockSelectionItem = nullptr;
     };
     const Items &items() const { return m_items; }
 
@@ -91,6 +96,10 @@ public:
     void editTag();
     void setHighlighting(bool on);
     void setLineNumbers(bool on);
+    void setWhitespace(bool on);
+    // Block selection in every document (not kept: each run starts without).
+    void setBlockSelection(bool on);
+    bool blockSelection() const { return m_blockSelection; }
     void zoomBy(int steps);
     void zoomReset();
 
@@ -110,5 +119,6 @@ private:
     QPointer<FindBar> m_findBar;
     GoToLineDialog *m_goToLine = nullptr;
     viewoptions::ViewOptions m_options;
+    bool m_blockSelection = false;
     QList<Editor *> m_editors;
 };

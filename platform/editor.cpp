@@ -31,12 +31,9 @@ static QFont editorFont(int pointSize)
     return font;
 }
 
-// a with the share t of b mixed in.
 static QColor mixed(const QColor &a, const QColor &b, qreal t)
 {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
-                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t));
+    return textengine::TextView::mixedColour(a, b, t);
 }
 
 Editor::Editor(QWidget *parent) : QWidget(parent)
@@ -56,9 +53,13 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
 
     // The flag is right before anyone hears of the change.
     connect(&m_core, &textengine::EditingCore::textChanged, this, [this] {
+        const bool wasModified = m_modified;
         if (!m_loading)
             m_modified = m_core.historyDepth() == 1 || !m_core.isClean();
+        QPointer<Editor> alive(this);
         Q_EMIT changed();
+        if (alive && wasModified && !m_modified && !m_loading)
+            Q_EMIT savedTextAgain();
     });
     connect(m_view, &textengine::TextView::keyReleased, this, &Editor::keyReleased);
     connect(m_view, &textengine::TextView::leftButtonReleased, this, &Editor::leftClicked);
@@ -72,8 +73,9 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
             qOverload<>(&QTimer::start));
     connect(m_view, &textengine::TextView::textChanged, this, [this] {
         // Marks at the old offsets would stand on the wrong characters meanwhile.
-        if (!m_markedTags.isEmpty()) {
+        if (!m_markedTags.isEmpty() || m_markedBrackets.partner >= 0) {
             m_markedTags.clear();
+            m_markedBrackets = {};
             m_view->setExtraHighlights({});
         }
         m_tagTimer.start();
@@ -265,10 +267,21 @@ bool Editor::canRedo() const
     return m_core.historyDepth() > 1 && m_core.canRedo();
 }
 
-void Editor::applyEdit(const textengine::TextEdit &edit)
+void Editor::applyEdit(const textengine::TextEdit &edit, textengine::EditKind kind)
 {
-    m_core.apply(edit);
+    m_core.apply(edit, kind);
     m_view->ensureCursorVisible();
+}
+
+void Editor::type(const QString &text)
+{
+    m_core.type(text);
+    m_view->ensureCursorVisible();
+}
+
+int Editor::tabWidth() const
+{
+    return m_view->tabWidth();
 }
 
 void Editor::copy()
@@ -347,6 +360,7 @@ void Editor::applyColours()
     for (qsizetype i = 0; i < formats.size(); ++i)
         m_view->setStyleFormat(textengine::TextStyle(i), formats.at(i));
     m_markedTags.clear();
+    m_markedBrackets = {};
     markTags();
     m_view->updateGutter();
 }
@@ -366,7 +380,14 @@ void Editor::markTags()
     std::sort(tags.begin(), tags.end(), [](const tagscan::TagSpan &a, const tagscan::TagSpan &b) {
         return a.offset < b.offset;
     });
-    const bool same = tags.size() == m_markedTags.size() &&
+    BracketPair brackets;
+    if (m_bracketFinder)
+        brackets = m_bracketFinder(*this, m_core.position());
+    if (brackets.bracket < 0 || brackets.partner < 0)
+        brackets = {};
+    const bool same = brackets.bracket == m_markedBrackets.bracket &&
+                      brackets.partner == m_markedBrackets.partner &&
+                      tags.size() == m_markedTags.size() &&
                       std::equal(tags.begin(), tags.end(), m_markedTags.begin(),
                                  [](const tagscan::TagSpan &a, const tagscan::TagSpan &b) {
                                      return a.offset == b.offset && a.length == b.length;
@@ -374,13 +395,38 @@ void Editor::markTags()
     if (same)
         return;
     m_markedTags = tags;
+    m_markedBrackets = brackets;
     QTextCharFormat format;
     format.setBackground(
         mixed(palette().color(QPalette::Base), palette().color(QPalette::Highlight), 0.30));
     QList<textengine::TextView::ExtraHighlight> marks;
     for (const tagscan::TagSpan &t : std::as_const(tags))
         marks.append({t.offset, t.length, format});
+    if (brackets.partner >= 0)
+        for (const qsizetype at : {brackets.bracket, brackets.partner})
+            marks.append({at, 1, format});
     m_view->setExtraHighlights(marks);
+}
+
+void Editor::setBracketFinder(BracketFinder finder)
+{
+    m_bracketFinder = std::move(finder);
+    markTags();
+}
+
+void Editor::setShowWhitespace(bool on)
+{
+    m_view->setShowWhitespace(on);
+}
+
+bool Editor::showWhitespace() const
+{
+    return m_view->showWhitespace();
+}
+
+void Editor::setBlockSelection(bool on)
+{
+    m_core.setBlockMode(on);
 }
 
 void Editor::setLineNumbers(bool on)
@@ -614,14 +660,25 @@ static bool isEnterKey(const QKeyEvent *event)
 
 bool Editor::beforeKey(QKeyEvent *event)
 {
-    // Redo would walk past the one level of undo the program offers.
+    // Redo walks forward through a deeper history only: with one level of
+    // undo it would walk past it.
     if (event->matches(QKeySequence::Redo)) {
+        redo();
         event->accept();
         return false;
     }
-    // The Tab key moves the focus (the text area does that) and is not typed.
-    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+    // The Tab key moves the focus (the text area does that) and is not typed,
+    // unless the editing moves take it.
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        const bool backward =
+            event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+            m_tabHook && m_tabHook(backward)) {
+            event->accept();
+            return false;
+        }
         return true;
+    }
     if (isEnterKey(event)) {
         const Qt::KeyboardModifiers mods =
             event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
@@ -640,8 +697,14 @@ bool Editor::beforeKey(QKeyEvent *event)
     const bool command =
         event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (!typed.isEmpty() && !command && event->key() != Qt::Key_Delete &&
-        typed.at(0) != QChar(0x7f))
+        typed.at(0) != QChar(0x7f)) {
+        QPointer<Editor> alive(this);
         Q_EMIT keyTyped(typed.at(0));
+        if (alive && m_typingHook && typed.size() == 1 && m_typingHook(typed.at(0))) {
+            event->accept();
+            return false;
+        }
+    }
     return true;
 }
 

@@ -15,6 +15,8 @@
 //   Meta and keys that type nothing emit nothing;
 // - changed() after the text changed, for whatever reason, with the caret
 //   already after the change;
+// - savedTextAgain() after changed(), when undo or redo has brought the
+//   text back to the saved one (the modified flag is clear again);
 // - keyReleased() after any key is released; leftClicked() after the left
 //   mouse button is released over the text;
 // - zoomRequested(steps) when the wheel is turned with Ctrl held (away from
@@ -102,9 +104,24 @@ public:
     int historyDepth() const { return m_core.historyDepth(); }
     void redo();
     bool canRedo() const;
-    // A change of several replacements as one edit that one undo takes back;
-    // the selection becomes the edit's selectionAfter.
-    void applyEdit(const textengine::TextEdit &edit);
+    // A change of several replacements as one edit that one undo takes back
+    // (an edit of the given kind); the selection becomes the edit's
+    // selectionAfter.
+    void applyEdit(const textengine::TextEdit &edit,
+                   textengine::EditKind kind = textengine::EditKind::Command);
+    // Types text over the selection as keys do: it joins the typing just
+    // before it in one undo step.
+    void type(const QString &text);
+
+    // What the editing moves make of keys. The typing hook is asked for each
+    // character a key types, after keyTyped: true when it made the edit itself
+    // (the character is not typed then). The Tab hook is asked for Tab
+    // (backward false) and Shift+Tab: true when it took the key, which
+    // otherwise moves the focus. Without hooks neither is asked.
+    void setTypingHook(std::function<bool(QChar c)> hook) { m_typingHook = std::move(hook); }
+    void setTabHook(std::function<bool(bool backward)> hook) { m_tabHook = std::move(hook); }
+    // The columns a tab stands for.
+    int tabWidth() const;
 
     // The clipboard and the selection. Paste does nothing when the clipboard
     // holds no text.
@@ -175,6 +192,25 @@ public:
     void replaceRange(int offset, int length, const QString &text, int caret = -1);
     // The tag under the caret and its match as they are marked now, in text order.
     QList<tagscan::TagSpan> markedTags() const { return m_markedTags; }
+    // The bracket at the caret and its partner, each an offset, or -1 when
+    // there is none; the finder tells them, and the two found are marked as
+    // the matching tag is.
+    struct BracketPair
+    {
+        qsizetype bracket = -1;
+        qsizetype partner = -1;
+    };
+    using BracketFinder = std::function<BracketPair(const Editor &editor, qsizetype caret)>;
+    void setBracketFinder(BracketFinder finder);
+    BracketPair markedBrackets() const { return m_markedBrackets; }
+
+    // Spaces, tabs and line ends as faint marks.
+    void setShowWhitespace(bool on);
+    bool showWhitespace() const;
+    // Block selection: Shift with the arrows and drags select a rectangle,
+    // and typing, deleting, cut and paste act on each of its lines.
+    void setBlockSelection(bool on);
+    bool blockSelection() const { return m_core.blockMode(); }
 
     // The widget that shows the text and takes clicks and drops (keys go to
     // the editor, which hands them on), and the caret's place in it.
@@ -191,6 +227,7 @@ Q_SIGNALS:
     void keyReleased();
     void leftClicked();
     void changed();
+    void savedTextAgain();
     void zoomRequested(int steps);
 
 protected:
@@ -229,4 +266,8 @@ private:
     int m_wheelSteps = 0;
     QTimer m_tagTimer;
     QList<tagscan::TagSpan> m_markedTags;
+    std::function<bool(QChar c)> m_typingHook;
+    std::function<bool(bool backward)> m_tabHook;
+    BracketFinder m_bracketFinder;
+    BracketPair m_markedBrackets;
 };

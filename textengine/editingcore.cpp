@@ -134,6 +134,8 @@ qint64 EditingCore::now() const
 
 QString EditingCore::selectedText() const
 {
+    if (m_block)
+        return blockText();
     return m_document->text(selectionStart(), selectionEnd() - selectionStart());
 }
 
@@ -155,6 +157,7 @@ void EditingCore::setCaretAndAnchor(qsizetype anchor, qsizetype position)
 
 void EditingCore::selectionSet(const TextSelection &old)
 {
+    dropBlock();
     if (old.anchor != m_anchor || old.position != m_position) {
         m_mayJoin = false;
         Q_EMIT selectionMoved(old.anchor, old.position);
@@ -401,6 +404,229 @@ void EditingCore::wordAt(qsizetype offset, qsizetype &start, qsizetype &end) con
 }
 
 // ---------------------------------------------------------------------------
+// Block selection
+
+void EditingCore::setTabWidth(int columns)
+{
+    m_tabWidth = std::max(1, columns);
+}
+
+qsizetype EditingCore::widthOf(QStringView text, qsizetype fromColumn) const
+{
+    qsizetype column = fromColumn;
+    for (const QChar c : text) {
+        if (c == u'\t')
+            column += m_tabWidth - column % m_tabWidth;
+        else if (!c.isLowSurrogate() && !QChar::isMark(c.unicode()))
+            ++column;
+    }
+    return column - fromColumn;
+}
+
+qsizetype EditingCore::displayColumn(qsizetype line, qsizetype column) const
+{
+    return widthOf(m_document->text(m_document->lineStart(line), column), 0);
+}
+
+qsizetype EditingCore::columnAtDisplay(qsizetype line, qsizetype displayColumn) const
+{
+    const QString text =
+        m_document->text(m_document->lineStart(line), m_document->lineLength(line));
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isLowSurrogate() || QChar::isMark(c.unicode()))
+            continue;
+        if (at >= displayColumn)
+            return i;
+        at += c == u'\t' ? m_tabWidth - at % m_tabWidth : 1;
+    }
+    return text.size();
+}
+
+void EditingCore::dropBlock()
+{
+    if (!m_block)
+        return;
+    m_block.reset();
+    Q_EMIT blockChanged();
+}
+
+void EditingCore::placeBlock(const BlockSelection &block)
+{
+    const TextSelection old = selection();
+    m_block.reset();
+    const qsizetype lastLine = m_document->lineCount() - 1;
+    BlockSelection b = block;
+    b.anchorLine = std::clamp<qsizetype>(b.anchorLine, 0, lastLine);
+    b.caretLine = std::clamp<qsizetype>(b.caretLine, 0, lastLine);
+    b.anchorColumn = std::max<qsizetype>(0, b.anchorColumn);
+    b.caretColumn = std::max<qsizetype>(0, b.caretColumn);
+    setCaretAndAnchor(
+        m_document->lineStart(b.anchorLine) + columnAtDisplay(b.anchorLine, b.anchorColumn),
+        m_document->lineStart(b.caretLine) + columnAtDisplay(b.caretLine, b.caretColumn));
+    // A point is only a caret.
+    if (b.anchorLine != b.caretLine || b.anchorColumn != b.caretColumn)
+        m_block = b;
+    m_wantedX = -1;
+    if (old.anchor != m_anchor || old.position != m_position) {
+        m_mayJoin = false;
+        Q_EMIT selectionMoved(old.anchor, old.position);
+    }
+    Q_EMIT blockChanged();
+}
+
+void EditingCore::setBlock(const BlockSelection &block)
+{
+    if (m_blockMode)
+        placeBlock(block);
+}
+
+void EditingCore::setBlockMode(bool on)
+{
+    if (on == m_blockMode)
+        return;
+    m_blockMode = on;
+    if (on && hasSelection()) {
+        const qsizetype anchorLine = m_document->lineOfOffset(m_anchor);
+        const qsizetype line = caretLine();
+        placeBlock({anchorLine,
+                    displayColumn(anchorLine, m_anchor - m_document->lineStart(anchorLine)), line,
+                    displayColumn(line, caretColumn())});
+    } else {
+        // The anchor and the caret already stand where the corners do.
+        dropBlock();
+    }
+}
+
+void EditingCore::moveBlockCaret(CaretMove move)
+{
+    if (!m_blockMode)
+        return;
+    BlockSelection b = block();
+    if (!m_block) {
+        b.anchorLine = b.caretLine = caretLine();
+        b.anchorColumn = b.caretColumn = displayColumn(b.caretLine, caretColumn());
+    }
+    const qsizetype page = m_geometry ? std::max<qsizetype>(1, m_geometry->pageLines()) : 20;
+    switch (move) {
+    case CaretMove::NextChar:
+    case CaretMove::NextWord:
+        ++b.caretColumn;
+        break;
+    case CaretMove::PreviousChar:
+    case CaretMove::PreviousWord:
+        b.caretColumn = std::max<qsizetype>(0, b.caretColumn - 1);
+        break;
+    case CaretMove::LineDown:
+        ++b.caretLine;
+        break;
+    case CaretMove::LineUp:
+        --b.caretLine;
+        break;
+    case CaretMove::PageDown:
+        b.caretLine += page;
+        break;
+    case CaretMove::PageUp:
+        b.caretLine -= page;
+        break;
+    case CaretMove::LineStart:
+        b.caretColumn = 0;
+        break;
+    case CaretMove::LineEnd:
+        b.caretColumn = displayColumn(b.caretLine, m_document->lineLength(b.caretLine));
+        break;
+    case CaretMove::DocumentStart:
+        b.caretLine = 0;
+        break;
+    case CaretMove::DocumentEnd:
+        b.caretLine = m_document->lineCount() - 1;
+        break;
+    }
+    placeBlock(b);
+}
+
+QString EditingCore::blockText() const
+{
+    const BlockSelection &b = *m_block;
+    QStringList lines;
+    for (qsizetype line = b.top(); line <= b.bottom(); ++line) {
+        const qsizetype from = columnAtDisplay(line, b.left());
+        const qsizetype to = columnAtDisplay(line, b.right());
+        lines.append(m_document->text(m_document->lineStart(line) + from, to - from));
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+void EditingCore::replaceBlock(const QStringList &lines, EditKind kind)
+{
+    BlockSelection b = *m_block;
+    // More lines of text than the block has go on down the lines below.
+    const qsizetype bottom =
+        std::min(m_document->lineCount() - 1, std::max(b.bottom(), b.top() + lines.size() - 1));
+    TextEdit edit;
+    qsizetype caretAfter = 0;
+    for (qsizetype line = b.top(); line <= bottom; ++line) {
+        const QString &text = lines.size() == 1               ? lines.first()
+                              : line - b.top() < lines.size() ? lines.at(line - b.top())
+                                                              : QString();
+        const qsizetype from = columnAtDisplay(line, b.left());
+        const qsizetype to = line <= b.bottom() ? columnAtDisplay(line, b.right()) : from;
+        const qsizetype width = displayColumn(line, from);
+        QString inserted = text;
+        if (!text.isEmpty() && width < b.left())
+            inserted.prepend(QString(b.left() - width, u' '));
+        const qsizetype start = m_document->lineStart(line);
+        if (line == b.top())
+            caretAfter = b.left() + widthOf(text, b.left());
+        if (to > from || !inserted.isEmpty())
+            edit.replacements.push_back({start + from, to - from, inserted});
+    }
+    b.anchorLine = b.top();
+    b.caretLine = bottom;
+    b.anchorColumn = b.caretColumn = caretAfter;
+    if (!edit.isEmpty()) {
+        edit.selectionAfter = selection();
+        apply(edit, kind);
+    }
+    placeBlock(b);
+}
+
+void EditingCore::deleteInColumn(bool backward)
+{
+    BlockSelection b = *m_block;
+    const qsizetype column = b.left();
+    if (backward && column == 0)
+        return;
+    TextEdit edit;
+    for (qsizetype line = b.top(); line <= b.bottom(); ++line) {
+        // A line that ends before the column has nothing there to delete.
+        if (displayColumn(line, m_document->lineLength(line)) < column + (backward ? 0 : 1))
+            continue;
+        qsizetype at = columnAtDisplay(line, column);
+        const qsizetype start = m_document->lineStart(line);
+        if (backward) {
+            if (at == 0)
+                continue;
+            at = previousPosition(start + at) - start;
+            edit.replacements.push_back(
+                {start + at, columnAtDisplay(line, column) - at, QString()});
+        } else {
+            const qsizetype end = std::min(nextPosition(start + at), lineEnd(line));
+            if (end > start + at)
+                edit.replacements.push_back({start + at, end - start - at, QString()});
+        }
+    }
+    if (backward)
+        b.anchorColumn = b.caretColumn = column - 1;
+    if (!edit.isEmpty()) {
+        edit.selectionAfter = selection();
+        apply(edit, backward ? EditKind::DeleteBackward : EditKind::DeleteForward);
+    }
+    placeBlock(b);
+}
+
+// ---------------------------------------------------------------------------
 // Edits
 
 void EditingCore::type(QStringView text)
@@ -415,6 +641,13 @@ void EditingCore::breakLine()
 
 void EditingCore::deleteBackward()
 {
+    if (m_block) {
+        if (m_block->left() == m_block->right())
+            deleteInColumn(true);
+        else
+            removeSelection();
+        return;
+    }
     if (hasSelection()) {
         removeSelection();
         return;
@@ -433,6 +666,13 @@ void EditingCore::deleteBackward()
 
 void EditingCore::deleteForward()
 {
+    if (m_block) {
+        if (m_block->left() == m_block->right())
+            deleteInColumn(false);
+        else
+            removeSelection();
+        return;
+    }
     if (hasSelection()) {
         removeSelection();
         return;
@@ -469,12 +709,22 @@ void EditingCore::deleteToLineEnd()
 
 void EditingCore::removeSelection()
 {
-    if (hasSelection())
+    if (m_block)
+        replaceBlock({QString()}, EditKind::Command);
+    else if (hasSelection())
         edit(selectionStart(), selectionEnd(), QStringView(), EditKind::Command);
 }
 
 void EditingCore::insert(QStringView text, EditKind kind)
 {
+    if (m_block && (kind == EditKind::Typing || kind == EditKind::Paste)) {
+        QString lines = text.toString();
+        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        if (kind == EditKind::Typing && lines.contains(u'\n'))
+            dropBlock();
+        else
+            return replaceBlock(lines.split(u'\n'), kind);
+    }
     edit(selectionStart(), selectionEnd(), text, kind);
 }
 
@@ -528,6 +778,7 @@ bool EditingCore::joins(EditKind kind, qsizetype from, qsizetype to, qint64 time
 
 void EditingCore::edit(qsizetype from, qsizetype to, QStringView text, EditKind kind)
 {
+    dropBlock();
     normalize(from, to);
     if (from == to && text.isEmpty())
         return;
@@ -569,6 +820,7 @@ void EditingCore::edit(qsizetype from, qsizetype to, QStringView text, EditKind 
 
 void EditingCore::replace(qsizetype from, qsizetype to, QStringView text)
 {
+    dropBlock();
     normalize(from, to);
     if (from == to && text.isEmpty())
         return;
@@ -589,6 +841,7 @@ void EditingCore::replace(qsizetype from, qsizetype to, QStringView text)
 
 void EditingCore::apply(const TextEdit &edit, EditKind kind)
 {
+    dropBlock();
     if (edit.isEmpty())
         return;
     const TextSelection old = selection();
@@ -597,15 +850,36 @@ void EditingCore::apply(const TextEdit &edit, EditKind kind)
     group.kind = kind;
     group.time = now();
     m_editing = true;
-    // The last first: the offsets of those before it stay those of the text
-    // before the edit.
-    for (auto it = edit.replacements.rbegin(); it != edit.replacements.rend(); ++it) {
-        qsizetype from = it->offset;
-        qsizetype to = it->offset + it->length;
+    const TextReplacement &first = edit.replacements.front(), &last = edit.replacements.back();
+    const qsizetype span = last.offset + last.length - first.offset;
+    const qsizetype count = qsizetype(edit.replacements.size());
+    if (count >= joinedReplacements && span <= count * joinedSpanPerReplacement) {
+        // Many replacements close together (every line indented, say): one
+        // change of the range they span costs a copy of it, where a change
+        // each costs the document and its watchers a million updates.
+        const QString old = m_document->text(first.offset, span);
+        QString text;
+        text.reserve(span + count);
+        qsizetype at = 0;
+        for (const TextReplacement &r : edit.replacements) {
+            text += QStringView(old).mid(at, r.offset - first.offset - at);
+            text += r.text;
+            at = r.offset + r.length - first.offset;
+        }
+        qsizetype from = first.offset, to = first.offset + span;
         normalize(from, to);
-        if (from == to && it->text.isEmpty())
-            continue;
-        group.steps.push_back(replaceRange(from, to, it->text));
+        group.steps.push_back(replaceRange(from, to, text));
+    } else {
+        // The last first: the offsets of those before it stay those of the
+        // text before the edit.
+        for (auto it = edit.replacements.rbegin(); it != edit.replacements.rend(); ++it) {
+            qsizetype from = it->offset;
+            qsizetype to = it->offset + it->length;
+            normalize(from, to);
+            if (from == to && it->text.isEmpty())
+                continue;
+            group.steps.push_back(replaceRange(from, to, it->text));
+        }
     }
     m_editing = false;
     if (group.steps.empty())
@@ -645,11 +919,17 @@ void EditingCore::record(Group group)
 
 void EditingCore::trimHistory()
 {
-    while (!m_done.empty() && (qsizetype(m_done.size() + m_undone.size()) > m_depth ||
-                               (m_historyCharacters > m_characterLimit && m_done.size() > 1))) {
+    const auto tooDeep = [this] { return qsizetype(m_done.size() + m_undone.size()) > m_depth; };
+    while (!m_done.empty() &&
+           (tooDeep() || (m_historyCharacters > m_characterLimit && m_done.size() > 1))) {
         m_historyCharacters -= m_done.front().characters();
         m_baseState = m_done.front().state;
         m_done.pop_front();
+    }
+    // A history made shallower keeps the steps to redo nearest at hand.
+    while (tooDeep() && !m_undone.empty()) {
+        m_historyCharacters -= m_undone.front().characters();
+        m_undone.erase(m_undone.begin());
     }
 }
 
@@ -669,6 +949,7 @@ void EditingCore::finish(const TextSelection &old)
 
 void EditingCore::applyGroup(Group &group, bool forward)
 {
+    dropBlock();
     const TextSelection old = selection();
     m_historyCharacters -= group.characters();
     m_editing = true;
@@ -751,6 +1032,8 @@ void EditingCore::onDocumentChanged(const TextChange &change)
     Q_EMIT documentChanged(change);
     const TextSelection old = selection();
     const bool wholeText = replacesWholeText(change, m_document->length());
+    if (!m_editing)
+        dropBlock();
     if (wholeText && !m_editing) {
         // A new text from outside starts at its start.
         m_anchor = m_position = 0;

@@ -24,10 +24,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace textengine {
@@ -69,6 +72,21 @@ enum class CaretMove {
     PageUp,
 };
 
+// A rectangle of the text between two corners, in display columns (a tab
+// reaches to the next tab stop) that may stand past a line's end.
+struct BlockSelection
+{
+    qsizetype anchorLine = 0;
+    qsizetype anchorColumn = 0;
+    qsizetype caretLine = 0;
+    qsizetype caretColumn = 0;
+
+    qsizetype top() const { return std::min(anchorLine, caretLine); }
+    qsizetype bottom() const { return std::max(anchorLine, caretLine); }
+    qsizetype left() const { return std::min(anchorColumn, caretColumn); }
+    qsizetype right() const { return std::max(anchorColumn, caretColumn); }
+};
+
 // The nearest column at or before (or after) column where line may be cut
 // for layout (never inside a letter).
 qsizetype cutBefore(const TextDocument *document, qsizetype line, qsizetype column);
@@ -81,6 +99,11 @@ public:
     static constexpr qint64 joinInterval = 500; // ms
     // Characters the history holds at most besides its newest step.
     static constexpr qsizetype defaultHistoryCharacters = qsizetype(32) << 20;
+    // apply() makes at least this many replacements one change of the range
+    // they span when that range holds at most joinedSpanPerReplacement
+    // characters for each.
+    static constexpr qsizetype joinedReplacements = 64;
+    static constexpr qsizetype joinedSpanPerReplacement = 4096;
 
     // The document must outlive the core.
     explicit EditingCore(TextDocument *document, QObject *parent = nullptr);
@@ -112,6 +135,35 @@ public:
     // Moves the caret lines down (up when negative), keeping its x; selecting
     // past the first or last line reaches the text's start or end.
     void moveLines(qsizetype lines, bool select);
+
+    // --- Block selection
+    // In block mode Shift with the arrows selects a rectangle (see
+    // moveBlockCaret), and typing, deleting and pasting act on each of its
+    // lines: a line too short to reach the rectangle's left edge is padded
+    // with spaces up to it when text goes in. A character belongs to the
+    // rectangle when its first column does; text goes in before the first
+    // character that starts at or right of the column (after a tab the
+    // column falls inside). Turning the mode off leaves the ordinary
+    // selection between the corners.
+    void setBlockMode(bool on);
+    bool blockMode() const { return m_blockMode; }
+    // A block is there in block mode only, once selected; any other move or
+    // edit ends it. The anchor and the caret stand at the corners' places
+    // in their lines meanwhile.
+    bool hasBlock() const { return m_block.has_value(); }
+    BlockSelection block() const { return m_block.value_or(BlockSelection{}); }
+    void setBlock(const BlockSelection &block);
+    // Moves the block's caret corner (the caret's place when there is no
+    // block yet) by a character, a line, a page or to the line's start or end;
+    // left and right go on past a line's end.
+    void moveBlockCaret(CaretMove move);
+    void setTabWidth(int columns);
+    int tabWidth() const { return m_tabWidth; }
+    // The display column of column in line, and the first column of line
+    // whose character starts at or after a display column (the line's
+    // length when none does).
+    qsizetype displayColumn(qsizetype line, qsizetype column) const;
+    qsizetype columnAtDisplay(qsizetype line, qsizetype displayColumn) const;
 
     // --- Places in the text
     qsizetype validPosition(qsizetype offset) const;
@@ -179,6 +231,8 @@ Q_SIGNALS:
     void textChanged();
     // The caret or the anchor moved from where they were.
     void selectionMoved(qsizetype oldAnchor, qsizetype oldPosition);
+    // The block came, went or changed its corners.
+    void blockChanged();
 
 private:
     struct Step
@@ -202,6 +256,17 @@ private:
     };
 
     void onDocumentChanged(const TextChange &change);
+    void dropBlock();
+    // Selects block, its corners' places as anchor and caret.
+    void placeBlock(const BlockSelection &block);
+    QString blockText() const;
+    // Replaces the block's part of each line with the line's text from
+    // lines (the first for every line when it holds one), as one step; the
+    // block ends as a column after the text.
+    void replaceBlock(const QStringList &lines, EditKind kind);
+    // Backspace and Delete on a block that is a column only.
+    void deleteInColumn(bool backward);
+    qsizetype widthOf(QStringView text, qsizetype fromColumn) const;
     // Puts [from, to) in order: clamped, never half way through a break.
     void normalize(qsizetype &from, qsizetype &to) const;
     // Applies a replacement of [from, to) and returns the step that undoes it.
@@ -226,6 +291,9 @@ private:
     qsizetype m_position = 0;
     // The x that Up and Down keep, or negative when it is the caret's own.
     qreal m_wantedX = -1;
+    bool m_blockMode = false;
+    std::optional<BlockSelection> m_block;
+    int m_tabWidth = 8;
 
     std::deque<Group> m_done;
     std::vector<Group> m_undone;

@@ -187,6 +187,11 @@ void TextView::attach(EditingCore *core)
     connect(core, &EditingCore::documentChanged, this, &TextView::onDocumentChanged);
     connect(core, &EditingCore::textChanged, this, &TextView::textChanged);
     connect(core, &EditingCore::selectionMoved, this, &TextView::caretChanged);
+    connect(core, &EditingCore::blockChanged, this, [this] {
+        viewport()->update();
+        Q_EMIT selectionChanged();
+    });
+    core->setTabWidth(m_layouts->tabWidth());
     if (core != m_ownCore.get()) {
         // A core or a document that goes away leaves the view its own ones.
         connect(core, &QObject::destroyed, this, [this, core] {
@@ -425,6 +430,12 @@ void TextView::onDocumentChanged(const TextChange &change)
 
 QMimeData *TextView::mimeForSelection() const
 {
+    if (m_core->hasBlock()) {
+        // The block's lines, with the line feeds of the other programs' text.
+        auto *mime = new QMimeData;
+        mime->setText(m_core->selectedText().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        return mime;
+    }
     return new SnapshotMimeData(m_document->snapshot(), selectionStart(),
                                 selectionEnd() - selectionStart());
 }
@@ -481,6 +492,13 @@ void TextView::selectAll()
 // ---------------------------------------------------------------------------
 // Geometry and scrolling
 
+QColor TextView::mixedColour(const QColor &a, const QColor &b, qreal share)
+{
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * share),
+                            float(a.greenF() + (b.greenF() - a.greenF()) * share),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * share));
+}
+
 int TextView::textLeft() const
 {
     return textMargin - horizontalScrollBar()->value();
@@ -512,6 +530,16 @@ QRect TextView::cursorRect(qsizetype offset) const
     const int x = textLeft() + int(std::floor(xOf(offset)));
     const int width = std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
     return QRect(x, lineTop(line), width, m_lineHeight);
+}
+
+TextView::BlockCorner TextView::blockCornerAt(const QPoint &viewportPoint) const
+{
+    const qsizetype row = viewportPoint.y() < 0 ? -1 - (-viewportPoint.y() - 1) / m_lineHeight
+                                                : viewportPoint.y() / m_lineHeight;
+    const qsizetype line =
+        std::clamp<qsizetype>(firstVisibleLine() + row, 0, m_document->lineCount() - 1);
+    const qreal x = std::max(0, viewportPoint.x() - textLeft());
+    return {line, qsizetype(std::llround(x / m_layouts->advance()))};
 }
 
 qsizetype TextView::offsetAt(const QPoint &viewportPoint) const
@@ -662,6 +690,7 @@ void TextView::updateGutter()
 void TextView::setTabWidth(int columns)
 {
     m_layouts->setTabWidth(columns);
+    m_core->setTabWidth(m_layouts->tabWidth());
     m_maxWidth = 0;
     viewport()->update();
 }
@@ -805,25 +834,44 @@ void TextView::paintLine(QPainter &painter, qsizetype line, int y, const QRect &
     const qsizetype selStart = selectionStart();
     const qsizetype selEnd = selectionEnd();
     const QPalette &pal = palette();
-    if (hasSelection()) {
+    QTextCharFormat selected;
+    selected.setBackground(pal.brush(QPalette::Highlight));
+    selected.setForeground(pal.brush(QPalette::HighlightedText));
+    const bool block = m_core->hasBlock();
+    const BlockSelection rectangle = m_core->block();
+    const bool inBlock = block && line >= rectangle.top() && line <= rectangle.bottom();
+    const qreal advance = m_layouts->advance();
+    if (caretLine && !block)
+        painter.fillRect(QRectF(clip.left(), y, clip.width(), m_lineHeight),
+                         mixedColour(pal.color(QPalette::Base), pal.color(QPalette::Text), 0.07));
+    if (inBlock) {
+        // The rectangle by display columns, past the line's end too.
+        painter.fillRect(QRectF(left + rectangle.left() * advance, y,
+                                (rectangle.right() - rectangle.left()) * advance, m_lineHeight),
+                         pal.brush(QPalette::Highlight));
+        const qsizetype a =
+            std::max(lineStart + m_core->columnAtDisplay(line, rectangle.left()), sliceStart);
+        const qsizetype b =
+            std::min(lineStart + m_core->columnAtDisplay(line, rectangle.right()), sliceEnd);
+        if (a < b)
+            overlays.append({inSlice(a), inSlice(b) - inSlice(a), selected});
+    } else if (hasSelection() && !block) {
         const qsizetype a = std::max(selStart, sliceStart);
         const qsizetype b = std::min(selEnd, sliceEnd);
-        if (a < b) {
-            QTextCharFormat selected;
-            selected.setBackground(pal.brush(QPalette::Highlight));
-            selected.setForeground(pal.brush(QPalette::HighlightedText));
+        if (a < b)
             overlays.append({inSlice(a), inSlice(b) - inSlice(a), selected});
-        }
     }
     const QPointF origin(left + slice.x, y);
     slice.layout.draw(&painter, origin, overlays);
+    if (m_showWhitespace)
+        paintWhitespace(painter, slice.layout, origin, line, slice.end == length);
 
     if (slice.end == length) {
         const qreal end = slice.layout.lineCount() ? slice.layout.lineAt(0).horizontalAdvance() : 0;
         noteWidth(slice.x + end);
         // A selected line break shows as a selected space after the line.
         const qsizetype lineEnd = lineStart + length;
-        if (hasSelection() && selStart <= lineEnd && selEnd > lineEnd)
+        if (hasSelection() && !block && selStart <= lineEnd && selEnd > lineEnd)
             painter.fillRect(QRectF(origin.x() + end, y, m_layouts->advance(), m_lineHeight),
                              pal.brush(QPalette::Highlight));
     } else if (length > LineLayouts::shortLine) {
@@ -832,8 +880,14 @@ void TextView::paintLine(QPainter &painter, qsizetype line, int y, const QRect &
 
     const int caretWidth =
         std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
-    if (caretLine && m_caretShown && hasFocus() && m_preeditCursorVisible &&
-        m_core->position() >= sliceStart && m_core->position() <= sliceEnd) {
+    if (inBlock && rectangle.left() == rectangle.right() && hasFocus() &&
+        (m_caretShown || !caretLine)) {
+        // A column of carets, where typing goes into every line.
+        painter.fillRect(
+            QRectF(std::floor(left + rectangle.left() * advance), y, caretWidth, m_lineHeight),
+            pal.brush(QPalette::Text));
+    } else if (caretLine && m_caretShown && hasFocus() && m_preeditCursorVisible &&
+               m_core->position() >= sliceStart && m_core->position() <= sliceEnd) {
         const int at = int(m_core->position() - sliceStart) + (withPreedit ? m_preeditCursor : 0);
         const qreal x = slice.layout.lineCount() ? slice.layout.lineAt(0).cursorToX(at) : 0;
         painter.fillRect(QRectF(std::floor(origin.x() + x), y, caretWidth, m_lineHeight),
@@ -845,6 +899,60 @@ void TextView::paintLine(QPainter &painter, qsizetype line, int y, const QRect &
         painter.fillRect(QRectF(std::floor(origin.x() + x), y, caretWidth, m_lineHeight),
                          pal.brush(QPalette::Text));
     }
+}
+
+void TextView::paintWhitespace(QPainter &painter, const QTextLayout &layout, const QPointF &origin,
+                               qsizetype line, bool lineEnds)
+{
+    if (layout.lineCount() == 0)
+        return;
+    const QTextLine textLine = layout.lineAt(0);
+    const QString text = layout.text();
+    const QPalette &pal = palette();
+    const QColor colour = mixedColour(pal.color(QPalette::Base), pal.color(QPalette::Text), 0.35);
+    painter.save();
+    painter.setPen(QPen(colour, 1));
+    const qreal middle = origin.y() + m_lineHeight / 2.0;
+    const qreal dot = std::max<qreal>(1.5, m_lineHeight / 10.0);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u' ' && c != u'\t' && c != QChar::Nbsp)
+            continue;
+        const qreal x0 = origin.x() + textLine.cursorToX(int(i));
+        const qreal x1 = origin.x() + textLine.cursorToX(int(i + 1));
+        if (c == u'\t') {
+            // An arrow across the tab's width.
+            const qreal end = x1 - 2;
+            painter.drawLine(QPointF(x0 + 1, middle), QPointF(end, middle));
+            painter.drawLine(QPointF(end - dot * 1.5, middle - dot * 1.5), QPointF(end, middle));
+            painter.drawLine(QPointF(end - dot * 1.5, middle + dot * 1.5), QPointF(end, middle));
+        } else {
+            const QPointF centre((x0 + x1) / 2, middle);
+            painter.setBrush(colour);
+            if (c == QChar::Nbsp)
+                painter.drawRect(QRectF(centre.x() - dot, centre.y() - dot, 2 * dot, 2 * dot));
+            else
+                painter.drawEllipse(centre, dot / 2, dot / 2);
+        }
+    }
+    if (lineEnds && line + 1 < m_document->lineCount()) {
+        // A pilcrow after a line that a break ends.
+        const qreal x = origin.x() + textLine.horizontalAdvance() + 2;
+        QFont font = painter.font();
+        painter.setFont(this->font());
+        painter.drawText(QRectF(x, origin.y(), m_layouts->advance() * 2, m_lineHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("\u00B6"));
+        painter.setFont(font);
+    }
+    painter.restore();
+}
+
+void TextView::setShowWhitespace(bool on)
+{
+    if (on == m_showWhitespace)
+        return;
+    m_showWhitespace = on;
+    viewport()->update();
 }
 
 void TextView::restartBlink()
@@ -1029,6 +1137,12 @@ bool TextView::handleShortcut(QKeyEvent *e)
     for (const Move &m : moves) {
         if (!e->matches(m.key))
             continue;
+        if (m.select && m_core->blockMode()) {
+            m_core->moveBlockCaret(m.move);
+            ensureCursorVisible();
+            updatePrimarySelection();
+            return true;
+        }
         if (m.move == CaretMove::PageDown || m.move == CaretMove::PageUp)
             pageMove(m.move == CaretMove::PageDown ? 1 : -1, m.select);
         else
@@ -1140,6 +1254,26 @@ void TextView::mousePressEvent(QMouseEvent *event)
         return;
     }
     m_unit = SelectionUnit::Character;
+    if (m_core->blockMode()) {
+        // A drag selects a rectangle from where it starts; Shift+click
+        // stretches the one there is.
+        const BlockCorner corner = blockCornerAt(point);
+        BlockSelection b = m_core->block();
+        if (!(event->modifiers() & Qt::ShiftModifier) || !m_core->hasBlock()) {
+            const qsizetype line = cursorLine();
+            b.anchorLine = line;
+            b.anchorColumn = m_core->displayColumn(line, cursorColumn());
+            if (!(event->modifiers() & Qt::ShiftModifier)) {
+                b.anchorLine = corner.line;
+                b.anchorColumn = corner.column;
+            }
+        }
+        b.caretLine = corner.line;
+        b.caretColumn = corner.column;
+        m_core->setBlock(b);
+        m_selecting = true;
+        return;
+    }
     if (event->modifiers() & Qt::ShiftModifier) {
         moveCaret(offset, true);
         m_selecting = true;
@@ -1183,7 +1317,19 @@ void TextView::extendMouseSelection(const QPoint &viewportPoint)
     const qsizetype offset = offsetAt(viewportPoint);
     switch (m_unit) {
     case SelectionUnit::Character:
-        moveCaret(offset, true);
+        if (m_core->blockMode()) {
+            BlockSelection b = m_core->block();
+            if (!m_core->hasBlock()) {
+                b.anchorLine = cursorLine();
+                b.anchorColumn = m_core->displayColumn(b.anchorLine, cursorColumn());
+            }
+            const BlockCorner corner = blockCornerAt(viewportPoint);
+            b.caretLine = corner.line;
+            b.caretColumn = corner.column;
+            m_core->setBlock(b);
+        } else {
+            moveCaret(offset, true);
+        }
         break;
     case SelectionUnit::Word: {
         qsizetype start, end;

@@ -104,6 +104,12 @@ public:
     void setTabWidth(int columns);
     int tabWidth() const;
 
+    // Spaces, tabs and line ends shown as faint marks (off at first).
+    void setShowWhitespace(bool on);
+    bool showWhitespace() const { return m_showWhitespace; }
+    // a with the share of b mixed in, for light marks that suit the palette.
+    static QColor mixedColour(const QColor &a, const QColor &b, qreal share);
+
     // Colouring: the highlighter is not owned and stays while set.
     void setHighlighter(const Highlighter *highlighter);
     const Highlighter *highlighter() const { return m_highlighter; }
@@ -178,6 +184,12 @@ protected:
 
 private:
     enum class SelectionUnit { Character, Word, Line };
+    struct BlockCorner
+    {
+        qsizetype line;
+        qsizetype column; // display column, maybe past the line's end
+    };
+    BlockCorner blockCornerAt(const QPoint &viewportPoint) const;
 
     // The geometry of vertical moves, for the core.
     qreal xOfColumn(qsizetype line, qsizetype column) override;
@@ -203,6 +215,8 @@ private:
     void updatePrimarySelection();
 
     void paintLine(QPainter &painter, qsizetype line, int y, const QRect &clip);
+    void paintWhitespace(QPainter &painter, const QTextLayout &layout, const QPointF &origin,
+                         qsizetype line, bool lineEnds);
     QList<QTextLayout::FormatRange> formatsFor(qsizetype line, qsizetype from, qsizetype to);
     quint64 formatKey(qsizetype line) const;
     void fontChanged();
@@ -232,6 +246,7 @@ private:
     qsizetype m_paintFirst = -1;
     qsizetype m_paintLast = -1;
 
+    bool m_showWhitespace = false;
     int m_lineHeight = 16;
     int m_ascent = 12;
     qreal m_maxWidth = 0;

@@ -10,13 +10,15 @@
 // - finding a word near the end, and replacing all 100,000 occurrences of a
 //   word (one edit that one undo takes back), each against a plain
 //   QString::indexOf loop over the same text in the same run;
-// - a word typed, its undo and the undo that brings it back.
+// - a word typed, its undo and the undo that brings it back;
+// - a key with the whitespace and bracket marks on.
 // Runs on the display when there is one, otherwise offscreen.
 // Usage: bench_editing [runs]
 
 #include "bench/support/benchclock.h"
 #include "bench/support/benchtexts.h"
 #include "editing/commenttoggle.h"
+#include "editing/editingtools.h"
 #include "editing/sourcetext.h"
 #include "platform/editor.h"
 #include "textengine/highlighters.h"
@@ -185,8 +187,13 @@ int main(int argc, char *argv[])
     typing(editor, "key typed in the middle, no line numbers", editor.lineStart(middleLine) + 25,
            QStringLiteral("x"), runs);
     editor.setLineNumbers(true);
+    // What the whitespace marks and the bracket at the caret add.
+    editor.setShowWhitespace(true);
+    markBrackets(editor);
+    typing(editor, "key typed in the middle, whitespace, brackets",
+           editor.lineStart(middleLine) + 25, QStringLiteral("x"), runs);
 
-    // The matching tag is looked for once the caret has rested a moment: what
+    // The matching tag (and bracket) is looked for once the caret has rested a moment: what
     // that costs when it comes, the marks' repaint included.
     std::vector<double> marks;
     for (int i = 0; i < std::min(runs, 20); ++i) {

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void editTagSaysWhyNot_data();
     void editTagSaysWhyNot();
     void viewOptionsAreKeptInTheSettingsFile();
+    void blockSelectionAndBrackets();
     void savingUnderANewNameChangesTheColouring();
     void zoomIsForAllDocuments();
     void barOnADarkPalette();
@@ -199,6 +200,12 @@ void TestEditing::newItemsInTheirMenus_data()
     QTest::newRow("line numbers") << "Zobrazit"
                                   << "Čísla řádků"
                                   << "";
+    QTest::newRow("whitespace") << "Zobrazit"
+                                << "Zobrazit mezery"
+                                << "";
+    QTest::newRow("block selection") << "Úpravy"
+                                     << "Blokový výběr"
+                                     << "Ctrl+Shift+B";
     QTest::newRow("zoom in") << "Zobrazit"
                              << "Zvětšit"
                              << "Ctrl++, Ctrl+=";
@@ -251,7 +258,8 @@ void TestEditing::noShortcutIsTakenTwice()
           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Down),
           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K),
           QKeySequence(Qt::CTRL | Qt::Key_BracketRight),
-          QKeySequence(Qt::CTRL | Qt::Key_BracketLeft)})
+          QKeySequence(Qt::CTRL | Qt::Key_BracketLeft),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B)})
         QVERIFY2(owner.contains(k), qPrintable(k.toString()));
 }
 
@@ -623,8 +631,11 @@ void TestEditing::viewOptionsAreKeptInTheSettingsFile()
             tools()->items().lineNumbersItem->isChecked());
     QVERIFY(first->highlighter());
 
+    QVERIFY(!tools()->items().whitespaceItem->isChecked() && !first->showWhitespace());
     tools()->items().highlightItem->trigger();
     tools()->items().lineNumbersItem->trigger();
+    tools()->items().whitespaceItem->trigger();
+    QVERIFY(first->showWhitespace());
     QVERIFY(!tools()->items().highlightItem->isChecked());
     QCOMPARE(first->highlighter(), nullptr);
     QVERIFY(first->textRect().x() < withNumbers);
@@ -633,6 +644,8 @@ void TestEditing::viewOptionsAreKeptInTheSettingsFile()
              QStringLiteral("0"));
     QCOMPARE(ini.readString(QStringLiteral("view"), QStringLiteral("linenumbers")),
              QStringLiteral("0"));
+    QCOMPARE(ini.readString(QStringLiteral("view"), QStringLiteral("whitespace")),
+             QStringLiteral("1"));
 
     first->setModified(false);
     m_form.reset();
@@ -640,6 +653,7 @@ void TestEditing::viewOptionsAreKeptInTheSettingsFile()
     QVERIFY(!tools()->items().highlightItem->isChecked());
     QVERIFY(!tools()->items().lineNumbersItem->isChecked());
     Editor *second = open(QStringLiteral("<p>x</p>"));
+    QVERIFY(tools()->items().whitespaceItem->isChecked() && second->showWhitespace());
     QCOMPARE(second->highlighter(), nullptr);
     QVERIFY(second->textRect().x() < withNumbers);
 
@@ -649,6 +663,34 @@ void TestEditing::viewOptionsAreKeptInTheSettingsFile()
     QCOMPARE(second->highlighter(), &textengine::htmlHighlighter());
     QCOMPARE(ini.readString(QStringLiteral("view"), QStringLiteral("highlight")),
              QStringLiteral("1"));
+}
+
+// Ctrl+Shift+B turns block selection on and off in every document, new ones
+// too; the bracket at the caret is marked with its partner.
+void TestEditing::blockSelectionAndBrackets()
+{
+    Editor *first = open(QStringLiteral("if (a[1]) { x }"), 3);
+    QTRY_COMPARE(first->markedBrackets().partner, 8);
+    QCOMPARE(first->markedBrackets().bracket, 3);
+    first->setSelStart(7);
+    QTRY_COMPARE(first->markedBrackets().partner, 5);
+    first->setSelStart(1);
+    QTRY_COMPARE(first->markedBrackets().partner, -1);
+
+    QVERIFY(!first->blockSelection());
+    QTest::keyClick(first, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(first->blockSelection());
+    QVERIFY(tools()->items().blockSelectionItem->isChecked());
+    Editor *second = open(QStringLiteral("ab\r\ncd"));
+    QVERIFY(second->blockSelection());
+    QTest::keyClick(second, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(second, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(second->selectedText(), QStringLiteral("a\r\nc"));
+    QTest::keyClicks(second, QStringLiteral("-"));
+    QCOMPARE(second->text(), QStringLiteral("-b\r\n-d"));
+    QTest::keyClick(second, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!first->blockSelection() && !second->blockSelection());
+    QVERIFY(!tools()->items().blockSelectionItem->isChecked());
 }
 
 void TestEditing::savingUnderANewNameChangesTheColouring()

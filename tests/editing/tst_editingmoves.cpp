@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -47,11 +48,17 @@ private Q_SLOTS:
     void commandsByTheirKeys();
     void commandsNeedADocument();
     void commentKnowsTheLanguageWithColouringOff();
+    void keysWithTheOptions_data();
+    void keysWithTheOptions();
+    void tabTypesNothingWithTheOptionOff();
+    void undoHistoryStepByStep();
+    void undoHistoryFollowsTheSavedText();
     void settingsDialogKeepsTheOptions();
     void settingsDialogCancelledWritesNothing();
 
 private:
     Editor *open(const QString &written);
+    void setOptions(bool multiUndo, bool tabIndent, bool closeTags);
     QString shown(Editor *e) const;
     Editor *editor() const { return m_form->currentEditor(); }
     EditingMoves *moves() const { return m_form->editingMoves(); }
@@ -109,6 +116,15 @@ QString TestEditingMoves::shown(Editor *e) const
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+void TestEditingMoves::setOptions(bool multiUndo, bool tabIndent, bool closeTags)
+{
+    editoroptions::EditorOptions options;
+    options.multiUndo = multiUndo;
+    options.tabIndent = tabIndent;
+    options.closeTags = closeTags;
+    moves()->setOptions(options);
+}
+
 void TestEditingMoves::itemsInTheirMenus_data()
 {
     QTest::addColumn<QString>("caption");
@@ -127,6 +143,8 @@ void TestEditingMoves::itemsInTheirMenus_data()
                             << "Ctrl+]";
     QTest::newRow("unindent") << "Předsadit"
                               << "Ctrl+[";
+    QTest::newRow("redo") << "Znovu"
+                          << "Ctrl+Y, Ctrl+Shift+Z";
 }
 
 void TestEditingMoves::itemsInTheirMenus()
@@ -144,6 +162,8 @@ void TestEditingMoves::itemsInTheirMenus()
     for (const QKeySequence &k : item->shortcuts())
         shown << k.toString(QKeySequence::PortableText);
     QCOMPARE(shown.join(QStringLiteral(", ")), keys);
+    if (caption == u"Znovu")
+        QCOMPARE(edit->actions().at(edit->actions().indexOf(item) - 1), m_form->menu().Zpt1);
     // The dialog of the options stands right after "Možnosti".
     const QList<QAction *> tools = topMenu(m_form.get(), QStringLiteral("Nástroje"))->actions();
     const qsizetype options = tools.indexOf(m_form->menu().Monosti1);
@@ -222,6 +242,178 @@ void TestEditingMoves::commentKnowsTheLanguageWithColouringOff()
         QTest::keyClick(e, Qt::Key_Slash, Qt::ControlModifier);
         QCOMPARE(e->line(1), QStringLiteral("/* p { } */"));
     }
+}
+
+// Keys typed with the options on (and off): "\t" is Tab, "\b" Shift+Tab;
+// then one Ctrl+Z.
+void TestEditingMoves::keysWithTheOptions_data()
+{
+    QTest::addColumn<bool>("multiUndo");
+    QTest::addColumn<bool>("tabIndent");
+    QTest::addColumn<bool>("closeTags");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("undone");
+    const QString script = QStringLiteral("<script>\n%1\n</script>");
+    // Closing: the first undo takes the end back, the typed character stays.
+    QTest::newRow("end tag") << true << false << true << "<p class=\"a\"|"
+                             << ">"
+                             << "<p class=\"a\">|</p>"
+                             << "<p class=\"a\">|";
+    QTest::newRow("end tag, one level of undo") << false << false << true << "<li|"
+                                                << ">"
+                                                << "<li>|</li>"
+                                                << "<li>|";
+    QTest::newRow("void element") << true << false << true << "<br|"
+                                  << ">"
+                                  << "<br>|"
+                                  << "<br|";
+    QTest::newRow("not in a comment") << true << false << true << "<!-- <b| -->"
+                                      << ">"
+                                      << "<!-- <b>| -->"
+                                      << "<!-- <b| -->";
+    QTest::newRow("innermost open element") << true << false << true << "<div><em>a|"
+                                            << "</"
+                                            << "<div><em>a</em>|"
+                                            << "<div><em>a</|";
+    QTest::newRow("bracket and its partner stepped over")
+        << true << false << true << script.arg(QStringLiteral("go|")) << "()"
+        << script.arg(QStringLiteral("go()|")) << script.arg(QStringLiteral("go(|"));
+    QTest::newRow("quote in a script")
+        << true << false << true << script.arg(QStringLiteral("a = |;")) << "'x"
+        << script.arg(QStringLiteral("a = 'x|';")) << script.arg(QStringLiteral("a = '|';"));
+    QTest::newRow("never inside a word")
+        << true << false << true << script.arg(QStringLiteral("|go")) << "("
+        << script.arg(QStringLiteral("(|go")) << script.arg(QStringLiteral("|go"));
+    QTest::newRow("closing off") << true << false << false << "<p|"
+                                 << ">"
+                                 << "<p>|"
+                                 << "<p|";
+    // Tab: typing that joins the keys around it, or lines indented as one step.
+    QTest::newRow("tab typed as spaces") << true << true << false << "ab|"
+                                         << "\tc"
+                                         << "ab  c|"
+                                         << "ab|";
+    QTest::newRow("tab over a selection in a line") << true << true << false << "a«bc|d"
+                                                    << "\t"
+                                                    << "a   |d"
+                                                    << "a«bc|d";
+    QTest::newRow("lines indented") << true << true << false << "«a\n\nb|"
+                                    << "\t"
+                                    << "«    a\n\n    b|"
+                                    << "«a\n\nb|";
+    QTest::newRow("lines unindented") << true << true << false << "«    a\n  b|"
+                                      << "\b"
+                                      << "«a\nb|"
+                                      << "«    a\n  b|";
+    QTest::newRow("one line unindented") << false << true << false << "\t x|"
+                                         << "\b"
+                                         << " x|"
+                                         << "\t x|";
+}
+
+void TestEditingMoves::keysWithTheOptions()
+{
+    QFETCH(bool, multiUndo);
+    QFETCH(bool, tabIndent);
+    QFETCH(bool, closeTags);
+    QFETCH(QString, before);
+    QFETCH(QString, keys);
+    QFETCH(QString, after);
+    QFETCH(QString, undone);
+    setOptions(multiUndo, tabIndent, closeTags);
+    Editor *e = open(before);
+    for (QChar c : keys) {
+        if (c == u'\t')
+            QTest::keyClick(e, Qt::Key_Tab);
+        else if (c == u'\b')
+            QTest::keyClick(e, Qt::Key_Backtab, Qt::ShiftModifier);
+        else
+            QTest::keyClick(e, c.toLatin1());
+    }
+    QCOMPARE(shown(e), after);
+    QVERIFY(e->hasFocus());
+    QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(shown(e), undone);
+}
+
+// Tab types nothing with Tab indenting off, and an option changed holds for
+// the documents open already.
+void TestEditingMoves::tabTypesNothingWithTheOptionOff()
+{
+    Editor *e = open(QStringLiteral("a|"));
+    QTest::keyClick(e, Qt::Key_Tab);
+    QCOMPARE(e->text(), QStringLiteral("a"));
+    e->setFocus();
+    setOptions(false, true, false);
+    QTest::keyClick(e, Qt::Key_Tab);
+    QCOMPARE(e->text(), QStringLiteral("a   "));
+    QVERIFY(e->hasFocus());
+}
+
+// With the history on: typing, a line command and the program's insertions
+// are steps that "Zpět" walks back and "Znovu" forward; off, "Znovu" stays
+// disabled and an insertion cannot be undone.
+void TestEditingMoves::undoHistoryStepByStep()
+{
+    Editor *e = open(QStringLiteral("|"));
+    QAction *redoItem = m_form->menu().redoItem;
+    const auto redoEnabled = [this, redoItem] {
+        m_form->pravy1Click();
+        return redoItem->isEnabled();
+    };
+    QTest::keyClicks(e, QStringLiteral("ab"));
+    m_form->Enterbr1Click();
+    QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(e->text(), QStringLiteral("ab<br>")); // one level: the insertion stays
+    QVERIFY(!redoEnabled());
+
+    setOptions(true, false, false);
+    QTest::keyClicks(e, QStringLiteral("cd"));
+    m_form->Enterbr1Click();
+    QTest::keyClick(e, Qt::Key_D, Qt::ControlModifier);
+    const QString last = e->text();
+    QCOMPARE(last, QStringLiteral("ab<br>cd<br>\r\nab<br>cd<br>"));
+    const QStringList back = {QStringLiteral("ab<br>cd<br>"), QStringLiteral("ab<br>cd"),
+                              QStringLiteral("ab<br>")};
+    for (const QString &text : back) {
+        QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(e->text(), text);
+    }
+    QVERIFY(redoEnabled());
+    QTest::keyClick(e, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(e->text(), back.at(1));
+    QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(e->text(), back.at(0));
+    redoItem->trigger();
+    QCOMPARE(e->text(), last);
+    QVERIFY(!redoEnabled());
+}
+
+// Saving keeps the history, and undo back to the saved text clears "Změna".
+void TestEditingMoves::undoHistoryFollowsTheSavedText()
+{
+    setOptions(true, false, false);
+    Editor *e = open(QStringLiteral("<p>|"));
+    QLabel *status = m_form->statusPanel(TForm1::StatusPanel::Modified);
+    QTest::keyClicks(e, QStringLiteral("ab"));
+    QCOMPARE(status->text(), QStringLiteral("Změna"));
+    QVERIFY(m_form->ulozit(m_dir->filePath(QStringLiteral("a.html"))));
+    QVERIFY(!e->modified());
+    QCOMPARE(status->text(), QString());
+    // The insertion of the pick list and the element dialog.
+    m_form->InsertText(QStringLiteral("<b></b>"), 4);
+    QVERIFY(e->modified());
+    QCOMPARE(status->text(), QStringLiteral("Změna"));
+    QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(e->text(), QStringLiteral("<p>ab"));
+    QVERIFY(!e->modified());
+    QCOMPARE(status->text(), QString());
+    QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier); // before the save
+    QCOMPARE(e->text(), QStringLiteral("<p>"));
+    QVERIFY(e->modified());
+    QCOMPARE(status->text(), QStringLiteral("Změna"));
 }
 
 void TestEditingMoves::settingsDialogKeepsTheOptions()

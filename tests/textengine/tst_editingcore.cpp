@@ -464,6 +464,31 @@ private Q_SLOTS:
         QVERIFY(!core.canUndo());
     }
 
+    // A deep history made one level again (the option turned off) keeps one
+    // step: the next to redo when there is one, else the last done.
+    void historyMadeShallower()
+    {
+        TextDocument doc;
+        EditingCore core(&doc);
+        useClock(core);
+        core.setHistoryDepth(10);
+        for (int i = 0; i < 4; ++i) {
+            m_now += 1000;
+            core.type(QString::number(i));
+        }
+        core.undo();
+        core.undo();
+        core.undo();
+        core.setHistoryDepth(1);
+        QVERIFY(!core.canUndo());
+        core.redo();
+        QCOMPARE(doc.toString(), QStringLiteral("01"));
+        QVERIFY(!core.canRedo());
+        core.undo();
+        QCOMPARE(doc.toString(), QStringLiteral("0"));
+        QVERIFY(!core.canUndo());
+    }
+
     // Undo and redo tell when they are back at the saved text, also once the
     // oldest steps are gone.
     void cleanState()
@@ -512,6 +537,52 @@ private Q_SLOTS:
         QVERIFY(!core.canUndo());
         QVERIFY(!core.canRedo());
         QCOMPARE(core.position(), 8);
+    }
+
+    // Few replacements are made one by one, many close together as one change
+    // of their range: the same text, the selection after, one undo and redo.
+    void applyManyReplacements_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("one by one") << 3;
+        QTest::newRow("as one range") << 300;
+    }
+    void applyManyReplacements()
+    {
+        QFETCH(int, lines);
+        QString text, expected;
+        TextEdit edit;
+        for (int i = 0; i < lines; ++i) {
+            const QString line = QStringLiteral("line %1").arg(i);
+            const qsizetype at = text.size();
+            text += line + QStringLiteral("\r\n");
+            // Every other line gets a level, every third loses its "line".
+            if (i % 3 == 0) {
+                edit.replacements.push_back({at, 4, QStringLiteral("L\nL")});
+                expected += QStringLiteral("L\r\nL") + line.mid(4) + QStringLiteral("\r\n");
+            } else if (i % 2 == 0) {
+                edit.replacements.push_back({at, 0, QStringLiteral("    ")});
+                expected += QStringLiteral("    ") + line + QStringLiteral("\r\n");
+            } else {
+                expected += line + QStringLiteral("\r\n");
+            }
+        }
+        edit.selectionAfter = {3, qsizetype(expected.size())};
+        TextDocument doc;
+        doc.setText(text);
+        EditingCore core(&doc);
+        core.setHistoryDepth(10);
+        int changes = 0;
+        connect(&doc, &TextDocument::changed, this, [&changes] { ++changes; });
+        core.apply(edit);
+        QCOMPARE(doc.toString(), expected);
+        QCOMPARE(core.anchor(), 3);
+        QCOMPARE(core.position(), expected.size());
+        QCOMPARE(changes, lines > 100 ? 1 : int(edit.replacements.size()));
+        core.undo();
+        QCOMPARE(doc.toString(), text);
+        core.redo();
+        QCOMPARE(doc.toString(), expected);
     }
 
     // Signals come once an edit is complete: the caret is after it then.

@@ -829,6 +829,121 @@ private Q_SLOTS:
         QCOMPARE(enabled.at(3), true);
     }
 
+    // In block mode a drag selects a rectangle, past short lines' ends too,
+    // Shift with the arrows stretches it, and copy, typing and undo work on
+    // each of its lines.
+    void blockSelection()
+    {
+        view->setTabWidth(4);
+        view->document()->setText(QStringLiteral("abcdef\r\nab\r\nabcdef"));
+        view->core()->setBlockMode(true);
+        const int advance = view->cursorRect(1).left() - view->cursorRect(0).left();
+        const auto at = [&](int line, int column) {
+            return QPoint(view->cursorRect(0).left() + column * advance,
+                          view->lineTop(line) + view->lineHeight() / 2);
+        };
+        press(at(0, 1));
+        move(at(1, 2), Qt::LeftButton);
+        move(at(2, 3), Qt::LeftButton);
+        release(at(2, 3));
+        QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+        const textengine::BlockSelection b = view->core()->block();
+        QCOMPARE((QList<qsizetype>{b.anchorLine, b.anchorColumn, b.caretLine, b.caretColumn}),
+                 (QList<qsizetype>{0, 1, 2, 4}));
+
+        // The rectangle is painted past the short line's end.
+        const QImage image = view->viewport()->grab().toImage();
+        const QColor highlight = view->palette().color(QPalette::Highlight);
+        QCOMPARE(image.pixelColor(at(1, 3) + QPoint(advance / 2, 0)), highlight);
+        QVERIFY(image.pixelColor(at(1, 5) + QPoint(advance / 2, 0)) != highlight);
+
+        view->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("bcd\nb\nbcd"));
+        typeText(QStringLiteral("X"));
+        QCOMPARE(view->document()->toString(), QStringLiteral("aXef\r\naX\r\naXef"));
+        typeText(QStringLiteral("Y"));
+        QTest::keyClick(view, Qt::Key_Backspace);
+        QCOMPARE(view->document()->toString(), QStringLiteral("aXef\r\naX\r\naXef"));
+        // Backspace on the three lines was one step.
+        view->undo();
+        QCOMPARE(view->document()->toString(), QStringLiteral("aXYef\r\naXY\r\naXYef"));
+        QTest::keyClick(view, Qt::Key_Left);
+        QVERIFY(!view->core()->hasBlock());
+    }
+
+    // The caret's line is marked across the view, lighter or darker than the
+    // text's background as the palette goes; a selection is drawn over it.
+    void currentLine_data()
+    {
+        QTest::addColumn<QColor>("base");
+        QTest::addColumn<QColor>("text");
+        QTest::newRow("light") << QColor(Qt::white) << QColor(Qt::black);
+        QTest::newRow("dark") << QColor(30, 30, 30) << QColor(220, 220, 220);
+    }
+    void currentLine()
+    {
+        QFETCH(QColor, base);
+        QFETCH(QColor, text);
+        QPalette palette = view->palette();
+        palette.setColor(QPalette::Base, base);
+        palette.setColor(QPalette::Text, text);
+        view->setPalette(palette);
+        view->document()->setText(QStringLiteral("one\r\ntwo\r\nthree"));
+        view->setCursorPosition(6);
+        const int x = view->viewport()->width() - 5;
+        QImage image = view->viewport()->grab().toImage();
+        const QColor mark = image.pixelColor(x, view->lineTop(1) + 2);
+        QCOMPARE(image.pixelColor(x, view->lineTop(0) + 2), base);
+        QCOMPARE(image.pixelColor(x, view->lineTop(2) + 2), base);
+        QVERIFY(mark != base);
+        // Nearer the background than the text: a light mark.
+        const auto distance = [](const QColor &a, const QColor &b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue());
+        };
+        QVERIFY(distance(mark, base) < distance(mark, text) / 4);
+
+        view->setSelection(5, 7);
+        image = view->viewport()->grab().toImage();
+        const QColor highlight = view->palette().color(QPalette::Highlight);
+        QCOMPARE(image.pixelColor(view->cursorRect(5).left() + 1, view->lineTop(1) + 1), highlight);
+    }
+
+    // Spaces, tabs and line ends get faint marks once asked for, and only
+    // those places change.
+    void whitespaceMarks()
+    {
+        view->document()->setText(QStringLiteral("a b\tc\r\nlast"));
+        const QImage plain = view->viewport()->grab().toImage();
+        view->setShowWhitespace(true);
+        const QImage marked = view->viewport()->grab().toImage();
+        view->setShowWhitespace(false);
+        QCOMPARE(view->viewport()->grab().toImage(), plain);
+
+        const auto differs = [&](int fromX, int toX, qsizetype line) {
+            for (int y = view->lineTop(line); y < view->lineTop(line) + view->lineHeight(); ++y)
+                for (int x = fromX; x < toX; ++x)
+                    if (plain.pixelColor(x, y) != marked.pixelColor(x, y))
+                        return true;
+            return false;
+        };
+        const auto cell = [&](qsizetype offset) {
+            return std::pair(view->cursorRect(offset).left(), view->cursorRect(offset + 1).left());
+        };
+        for (const qsizetype offset : {1, 3}) { // the space and the tab
+            const auto [from, to] = cell(offset);
+            QVERIFY2(differs(from, to, 0), qPrintable(QString::number(offset)));
+        }
+        for (const qsizetype offset : {0, 2, 4}) { // the letters
+            const auto [from, to] = cell(offset);
+            QVERIFY2(!differs(from + 1, to - 1, 0), qPrintable(QString::number(offset)));
+        }
+        const int end = view->cursorRect(5).left();
+        QVERIFY2(differs(end, end + 20, 0), "the line's break");
+        const int lastEnd = view->cursorRect(11).left();
+        QVERIFY2(!differs(lastEnd, lastEnd + 20, 1), "no break after the last line");
+    }
+
     void colouringHook()
     {
         TagHighlighter highlighter;
