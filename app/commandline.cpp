@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 
 #include "platform/messagetexts.h"
+#include "platform/textfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,11 +39,17 @@ Parsed parse(const QStringList &arguments, const QString &workingFolder)
     return parsed;
 }
 
-QStringList arguments(int argc, const char *const *argv)
+QStringList arguments(int argc, const char *const *argv, QStringList *undecodable)
 {
     QStringList list;
-    for (int i = 1; i < argc; ++i)
-        list.append(QFile::decodeName(argv[i]));
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray bytes(argv[i]);
+        QString argument;
+        if (textfile::decodeFileName(bytes, argument))
+            list.append(argument);
+        else if (undecodable)
+            undecodable->append(textfile::shownFileName(bytes));
+    }
     return list;
 }
 

@@ -31,8 +31,10 @@ struct Parsed
 // the files; after "--" every argument is a file. "-" alone is a file name.
 Parsed parse(const QStringList &arguments, const QString &workingFolder);
 
-// The arguments of main() (argv[1] onward) decoded as file names are.
-QStringList arguments(int argc, const char *const *argv);
+// The arguments of main() (argv[1] onward) decoded as file names are. One
+// whose bytes would not come back from the decoding (not valid UTF-8) would
+// name another file: it is left out, and shown as its bytes in undecodable.
+QStringList arguments(int argc, const char *const *argv, QStringList *undecodable = nullptr);
 
 // Printed on standard output; each ends with a line break.
 QString helpText();

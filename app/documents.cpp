@@ -2,9 +2,9 @@
 // to DocumentSet; the window keeps the status bar current and ties each new
 // editor to the window's parts.
 
-#include "app/tform1.h"
-
 #include "app/documentset.h"
+#include "app/pagechecks.h"
+#include "app/tform1.h"
 #include "editing/editingmoves.h"
 #include "editing/editingtools.h"
 #include "platform/captions.h"
@@ -100,6 +100,7 @@ void TForm1::documentAdded(Editor *editor, const QString &path)
     m_editing->prepare(editor, path);
     m_moves->prepare(editor);
     m_safety->track(editor);
+    m_checks->documentAdded(editor);
 }
 
 void TForm1::documentRemoved(Editor *editor)

@@ -66,8 +66,14 @@ bool DocumentSet::open(const QString &path, bool load)
 {
     const int previous = current();
     Editor *editor = add(path);
-    if (path.isEmpty() || !load)
+    if (path.isEmpty())
         return true;
+    if (!load) {
+        // Made at the first save; a file another program puts there first is
+        // not overwritten without the question.
+        m_safety.fileIsNew(editor);
+        return true;
+    }
     QString error;
     // Opening a file must never end the program: a file too big for the memory
     // left fails here, and every other document stays as it was.

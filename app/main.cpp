@@ -1,5 +1,7 @@
 #include "app/commandline.h"
 #include "app/tform1.h"
+#include "platform/messages.h"
+#include "platform/messagetexts.h"
 #include "platform/singleinstance.h"
 #include "platform/uilanguage.h"
 #include "recovery/documentsafety.h"
@@ -21,8 +23,11 @@ int main(int argc, char *argv[])
 {
     // Answered before any window system is touched, and a start that only hands
     // its files to the running program ends without one.
+    QStringList undecodable;
     const commandline::Parsed command =
-        commandline::parse(commandline::arguments(argc, argv), QDir::currentPath());
+        commandline::parse(commandline::arguments(argc, argv, &undecodable), QDir::currentPath());
+    for (const QString &name : std::as_const(undecodable))
+        print(stderr, QStringLiteral("kalto: ") + texts::nameNotUtf8(name) + QLatin1Char('\n'));
     switch (command.action) {
     case commandline::Action::Help:
         print(stdout, commandline::helpText());
@@ -61,6 +66,8 @@ int main(int argc, char *argv[])
     QObject::connect(instance.get(), &SingleInstance::filesReceived, &form1,
                      &TForm1::openHandedOver);
     instance->serve();
+    for (const QString &name : std::as_const(undecodable))
+        messages::error(&form1, texts::nameNotUtf8(name));
     form1.openFromOutside(command.files);
     // After the start-up steps, the reopened documents and the files named
     // on the command line included.

@@ -5,26 +5,40 @@
 
 #include "platform/messages.h"
 #include "platform/messagetexts.h"
+#include "platform/textfile.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QTimer>
 
 void TForm1::openFromOutside(const QStringList &paths)
 {
+    // The tab strip follows each file; the page in front is changed once, at
+    // the end: changing it per file costs the square of the count.
+    bool shown = false;
     for (const QString &path : paths) {
         const int i = FindTab(path);
         if (i >= 0) {
             messages::information(this, texts::AlreadyOpen);
             setTabIndex(i);
-        } else if (!otevri(path, QFileInfo::exists(path))) {
-            // A folder or an unreadable file: otevri has said why. A path that
-            // does not exist (a dangling link too) is a new document, made at
-            // the first save.
-            continue;
+        } else {
+            // A path where nothing is (a dangling link too) is a new document,
+            // made at the first save; one that cannot name a file at all (a
+            // name too long, a file where a folder should be) is refused now,
+            // not at that save.
+            QString problem;
+            const textfile::PathState state = textfile::pathState(path, problem);
+            if (state == textfile::PathState::Unusable) {
+                messages::reportSystemError(this, texts::about(path, problem));
+                continue;
+            }
+            // A folder or an unreadable file: otevri says why.
+            if (!otevri(path, state == textfile::PathState::Exists))
+                continue;
         }
-        TabControl1Change();
+        shown = true;
     }
+    if (shown)
+        TabControl1Change();
 }
 
 static void openWhenNoQuestionWaits(TForm1 *form, const QStringList &paths)

@@ -1,5 +1,6 @@
 #include "app/tform1.h"
 
+#include "app/pagechecks.h"
 #include "editing/editingmoves.h"
 #include "editing/editingtools.h"
 #include "html/elementdatabase.h"
@@ -76,6 +77,7 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
     m_editing = new EditingTools(this, *this,
                                  {m_menu.shortcuts, m_menu.pravy1, m_menu.Vloit2, m_menu.Zobrazit1},
                                  m_tabs, *m_settings);
+    m_checks = new PageChecks(this);
     m_moves = new EditingMoves(this, *this, m_menu.shortcuts, m_menu.pravy1, m_menu.Nstroje1,
                                m_menu.Monosti1, *m_settings);
     setupFileSearch();
@@ -362,6 +364,7 @@ void TForm1::FormCreate()
     // The start-up steps look at the settings file once.
     m_settings->beginBatch();
     m_editing->readSettings();
+    m_checks->readSettings();
     m_moves->readSettings();
     restoreLeftPanel();
     reopenDocuments();

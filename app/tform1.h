@@ -33,6 +33,7 @@ class FilePanel;
 class QSplitter;
 
 class FileDialog;
+class PageChecks;
 class ProgramSettings;
 class QHBoxLayout;
 class QLabel;
@@ -176,6 +177,8 @@ public:
     DocumentSafety *documentSafety() const { return m_safety; }
     // Find and replace, go to line, the tag re-edit and the view options (editing/).
     EditingTools *editingTools() const { return m_editing; }
+    // The HTML check, the links and the spelling of pages (pagechecks.cpp).
+    PageChecks *pageChecks() const { return m_checks; }
     EditingMoves *editingMoves() const { return m_moves; }
 
     // Searching the files of a folder (filesearch/, the commands in searchcommands.cpp).
@@ -308,6 +311,7 @@ private:
     DocumentSafety *m_safety = nullptr;
     DocumentSet *m_documents = nullptr;
     EditingTools *m_editing = nullptr;
+    PageChecks *m_checks = nullptr;
     EditingMoves *m_moves = nullptr;
     FileSearchTool *m_fileSearch = nullptr;
     ElementDatabase *m_syntaxIni = nullptr;

@@ -141,6 +141,11 @@ std::optional<TextEdit> typedWithClosing(const SourceText &source, TextSelection
         name.compare(QLatin1String("style"), Qt::CaseInsensitive) != 0 &&
         name.compare(QLatin1String("script"), Qt::CaseInsensitive) != 0)
         return std::nullopt;
+    // The end tag standing right after the caret already is the one the user
+    // is typing over again.
+    const QString endTag = QStringLiteral("</") + name + u'>';
+    if (doc.text(caret, endTag.size()).compare(endTag, Qt::CaseInsensitive) == 0)
+        return std::nullopt;
     return insertion(caret, u'/' + name + u'>', caret + name.size() + 2);
 }
 

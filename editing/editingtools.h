@@ -80,8 +80,9 @@ public:
         QAction *findItem = nullptr, *findNextItem = nullptr, *findPreviousItem = nullptr,
                 *replaceItem = nullptr, *goToLineItem = nullptr;
         QAction *editTagItem = nullptr;
-        QAction *highlightItem = nullptr, *lineNumbersItem = nullptr, *zoomInItem = nullptr,
-                *zoomOutItem = nullptr, *zoomResetItem = nullptr, *whitespaceItem = nullptr;
+        QAction *highlightItem = nullptr, *lineNumbersItem = nullptr, *wrapItem = nullptr,
+                *zoomInItem = nullptr, *zoomOutItem = nullptr, *zoomResetItem = nullptr,
+                *whitespaceItem = nullptr;
         QAction *blockSelectionItem = nullptr;
     };
     const Items &items() const { return m_items; }
@@ -100,6 +101,7 @@ public:
     // Block selection in every document (not kept: each run starts without).
     void setBlockSelection(bool on);
     bool blockSelection() const { return m_blockSelection; }
+    void setWordWrap(bool on);
     void zoomBy(int steps);
     void zoomReset();
 

@@ -29,7 +29,7 @@ EditorSettingsDialog::EditorSettingsDialog()
     widthBox = new QSpinBox(indentBox);
     widthBox->setRange(editoroptions::minIndentWidth, editoroptions::maxIndentWidth);
     widthLabel->setBuddy(widthBox);
-    indentTabsBox = new QCheckBox(QStringLiteral("Odsazovat &tabulátory"), indentBox);
+    indentTabsBox = new QCheckBox(QStringLiteral("&Odsazovat tabulátory"), indentBox);
     okButton = new QPushButton(QStringLiteral("OK"), this);
     cancelButton = new QPushButton(QStringLiteral("Storno"), this);
 

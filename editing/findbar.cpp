@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 
 FindBar::FindBar(std::function<Editor *()> currentEditor, QWidget *parent)
@@ -87,6 +88,12 @@ FindBar::FindBar(std::function<Editor *()> currentEditor, QWidget *parent)
         connect(box, &QCheckBox::toggled, this, &FindBar::checkPattern);
     m_findField->installEventFilter(this);
     m_replaceField->installEventFilter(this);
+
+    m_task = new textengine::SearchTask(this);
+    connect(m_task, &textengine::SearchTask::finished, this, &FindBar::ended);
+    m_progress = new QTimer(this);
+    m_progress->setInterval(200);
+    connect(m_progress, &QTimer::timeout, this, &FindBar::showProgress);
     hide();
 }
 
@@ -118,6 +125,7 @@ void FindBar::open(bool replacing, const QString &text)
 
 void FindBar::closeBar()
 {
+    stopSearch();
     hide();
     if (Editor *editor = m_currentEditor())
         editor->setFocus(Qt::OtherFocusReason);
@@ -174,14 +182,13 @@ bool FindBar::find(bool forward)
     Editor *editor = ready(s);
     if (!editor)
         return false;
-    const textengine::SearchMatch m = forward ? editor->findNext(s) : editor->findPrevious(s);
-    Q_EMIT caretMoved();
-    if (!m.isValid()) {
-        say(texts::SearchNotFound);
-        return false;
-    }
-    say(m.wrapped ? texts::searchWrapped(forward) : QString());
-    return true;
+    textengine::SearchTask::Request request;
+    request.kind =
+        forward ? textengine::SearchTask::Kind::Next : textengine::SearchTask::Kind::Previous;
+    request.start = editor->selStart();
+    request.length = forward ? editor->selLength() : 0;
+    m_replacedFirst = false;
+    return run(editor, s, request) && m_lastFound;
 }
 
 bool FindBar::replace()
@@ -191,12 +198,12 @@ bool FindBar::replace()
     if (!editor)
         return false;
     const bool replaced = editor->replaceSelectedMatch(s, m_replaceField->text());
-    const textengine::SearchMatch m = editor->findNext(s);
-    Q_EMIT caretMoved();
-    if (!m.isValid())
-        say(replaced ? texts::ReplacedNoMoreFound : texts::SearchNotFound);
-    else
-        say(m.wrapped ? texts::searchWrapped(true) : QString());
+    textengine::SearchTask::Request request;
+    request.kind = textengine::SearchTask::Kind::Next;
+    request.start = editor->selStart();
+    request.length = editor->selLength();
+    m_replacedFirst = replaced;
+    run(editor, s, request);
     return replaced;
 }
 
@@ -206,10 +213,78 @@ qsizetype FindBar::replaceAll()
     Editor *editor = ready(s);
     if (!editor)
         return 0;
-    const qsizetype count = editor->replaceAll(s, m_replaceField->text());
-    Q_EMIT caretMoved();
-    say(count > 0 ? texts::occurrencesReplaced(count) : texts::SearchNotFound);
-    return count;
+    textengine::SearchTask::Request request;
+    request.kind = textengine::SearchTask::Kind::ReplaceAll;
+    request.replacement = m_replaceField->text();
+    m_replacedFirst = false;
+    return run(editor, s, request) ? m_lastReplaced : 0;
+}
+
+bool FindBar::run(Editor *editor, const textengine::TextSearch &search,
+                  const textengine::SearchTask::Request &request)
+{
+    disconnect(m_editWatch);
+    m_searched = editor;
+    m_searchedChanged = false;
+    m_lastFound = false;
+    m_lastReplaced = 0;
+    // What the search finds would describe a text that is gone: it stops.
+    m_editWatch = connect(editor, &Editor::changed, this, [this] {
+        m_searchedChanged = true;
+        m_task->cancel();
+    });
+    m_task->start(editor->snapshot(), search, request);
+    if (m_task->waitFor(kAtOnceMs))
+        return true;
+    showProgress();
+    m_progress->start();
+    return false;
+}
+
+void FindBar::stopSearch()
+{
+    m_task->cancel();
+}
+
+void FindBar::showProgress()
+{
+    say(texts::searchProgress(m_task->percentDone()));
+}
+
+void FindBar::ended(const textengine::SearchTask::Outcome &outcome)
+{
+    using textengine::SearchStatus;
+    const bool replacingAll = outcome.kind == textengine::SearchTask::Kind::ReplaceAll;
+    const bool wentOn = m_progress->isActive();
+    m_progress->stop();
+    disconnect(m_editWatch);
+    Editor *editor = m_searched;
+    // What was found describes the text the search began with.
+    if (!editor || editor != m_currentEditor() || m_searchedChanged) {
+        say(replacingAll ? texts::ReplaceTextChanged : texts::SearchTextChanged);
+    } else if (outcome.status == SearchStatus::Cancelled) {
+        say(replacingAll ? texts::ReplaceStopped : texts::SearchStopped);
+    } else if (outcome.status == SearchStatus::EngineFailed) {
+        say(texts::regexFailedOnLine(outcome.failedLine + 1, replacingAll));
+    } else if (replacingAll) {
+        editor->applyReplaceAll(outcome.edit);
+        m_lastReplaced = outcome.edit.count;
+        Q_EMIT caretMoved();
+        say(m_lastReplaced > 0 ? texts::occurrencesReplaced(m_lastReplaced)
+                               : texts::SearchNotFound);
+    } else {
+        const textengine::SearchMatch &m = outcome.match;
+        editor->showMatch(m);
+        m_lastFound = m.isValid();
+        Q_EMIT caretMoved();
+        if (!m.isValid())
+            say(m_replacedFirst ? texts::ReplacedNoMoreFound : texts::SearchNotFound);
+        else
+            say(m.wrapped ? texts::searchWrapped(outcome.kind == textengine::SearchTask::Kind::Next)
+                          : QString());
+    }
+    if (wentOn)
+        Q_EMIT searchEnded();
 }
 
 void FindBar::say(const QString &text, bool patternError)
@@ -282,7 +357,10 @@ void FindBar::resizeEvent(QResizeEvent *event)
 void FindBar::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
-        closeBar();
+        if (searching())
+            stopSearch();
+        else
+            closeBar();
         return;
     }
     QFrame::keyPressEvent(event);

@@ -7,11 +7,20 @@
 //
 // Keys in the bar: Enter in the search text finds the next match, Shift+Enter
 // the one before; Enter in the replacement replaces; Esc closes the bar and
-// hands the focus back to the document.
+// hands the focus back to the document, or stops a search that is running.
+//
+// Searches run over a snapshot of the document on a thread of their own
+// (SearchTask). One that ends within a moment gives its outcome at once; a
+// longer one leaves the window free, shows how far it has got, and can be
+// stopped with Esc. Its outcome is applied to the document only when the
+// document is still current and unchanged since the search began; a
+// replace-all replaces every match in one edit or nothing at all.
 
 #include "textengine/search.h"
+#include "textengine/searchtask.h"
 
 #include <QFrame>
+#include <QPointer>
 
 #include <functional>
 
@@ -22,6 +31,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QToolButton;
 
 class FindBar : public QFrame
@@ -43,14 +53,23 @@ public:
     bool hasSearchText() const;
 
     // Each searches the current document and says the outcome in the bar;
-    // true when a match was found (replaced).
+    // true when a match was found (replaced) at once. A search that takes
+    // longer goes on by itself (searching() is then true) and says its
+    // outcome when it ends (searchEnded).
     bool findNext();
     bool findPrevious();
     // Replaces the selected match, then selects the next one; when the
     // selection is no match, only selects the next one.
     bool replace();
-    // Replaces every match as one edit.
+    // Replaces every match as one edit; the number replaced at once.
     qsizetype replaceAll();
+    bool searching() const { return m_task->isRunning(); }
+    // Stops a search that is running; it changes nothing.
+    void stopSearch();
+
+    // How long a search may take before the window is handed back to the
+    // user and the search goes on beside it.
+    static constexpr int kAtOnceMs = 150;
 
     QLineEdit *findField() const { return m_findField; }
     QLineEdit *replaceField() const { return m_replaceField; }
@@ -64,6 +83,8 @@ public:
 Q_SIGNALS:
     // A search or replacement has moved the caret of the current document.
     void caretMoved();
+    // A search that went on by itself has ended (and said how).
+    void searchEnded();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -77,6 +98,12 @@ private:
     // The current document when the search text is usable; says why not otherwise.
     Editor *ready(const textengine::TextSearch &search);
     bool find(bool forward);
+    // Starts a search of the current document and waits for it a moment;
+    // true when it has ended by then.
+    bool run(Editor *editor, const textengine::TextSearch &search,
+             const textengine::SearchTask::Request &request);
+    void ended(const textengine::SearchTask::Outcome &outcome);
+    void showProgress();
     // patternError: the text says what is wrong with the search text, and
     // goes once that is put right.
     void say(const QString &text, bool patternError = false);
@@ -101,4 +128,15 @@ private:
     QPushButton *m_replaceAllButton;
     QToolButton *m_closeButton;
     QLabel *m_message;
+
+    textengine::SearchTask *m_task;
+    QTimer *m_progress;
+    // The document searched, and whether it changed since the search began.
+    QPointer<Editor> m_searched;
+    QMetaObject::Connection m_editWatch;
+    bool m_searchedChanged = false;
+    bool m_replacedFirst = false; // a replace() before the search for the next
+    // What the last search that ended found or replaced.
+    bool m_lastFound = false;
+    qsizetype m_lastReplaced = 0;
 };

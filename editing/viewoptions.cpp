@@ -13,6 +13,7 @@ const QString &highlightKey = settingskeys::Highlight;
 const QString &lineNumbersKey = settingskeys::LineNumbers;
 const QString &zoomKey = settingskeys::Zoom;
 const QString &whitespaceKey = settingskeys::Whitespace;
+const QString &wrapKey = settingskeys::Wrap;
 
 } // namespace
 
@@ -23,6 +24,7 @@ ViewOptions read(const SettingsIni &ini)
     options.lineNumbers = ini.readBool(section, lineNumbersKey, options.lineNumbers);
     options.zoom = ini.readInteger(section, zoomKey, options.zoom);
     options.whitespace = ini.readBool(section, whitespaceKey, options.whitespace);
+    options.wrap = ini.readBool(section, wrapKey, options.wrap);
     return options;
 }
 
@@ -44,6 +46,11 @@ bool writeZoom(SettingsIni &ini, int zoom)
 bool writeWhitespace(SettingsIni &ini, bool on)
 {
     return ini.writeBool(section, whitespaceKey, on);
+}
+
+bool writeWrap(SettingsIni &ini, bool on)
+{
+    return ini.writeBool(section, wrapKey, on);
 }
 
 } // namespace viewoptions

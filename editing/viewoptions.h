@@ -1,8 +1,9 @@
 #pragma once
 // How the documents are shown, kept in the settings file's section "view":
 // highlight (colouring, boolean, on), linenumbers (boolean, on), zoom (the
-// text size in points up or down from the standard one, integer, 0) and
-// whitespace (spaces, tabs and line ends marked, boolean, off).
+// text size in points up or down from the standard one, integer, 0),
+// whitespace (spaces, tabs and line ends marked, boolean, off) and wrap (long
+// lines wrapped at the window's edge, boolean, off).
 
 #include <QString>
 
@@ -18,6 +19,7 @@ struct ViewOptions
     bool lineNumbers = true;
     int zoom = 0;
     bool whitespace = false;
+    bool wrap = false;
 };
 
 ViewOptions read(const SettingsIni &ini);
@@ -26,5 +28,6 @@ bool writeHighlight(SettingsIni &ini, bool on);
 bool writeLineNumbers(SettingsIni &ini, bool on);
 bool writeZoom(SettingsIni &ini, int zoom);
 bool writeWhitespace(SettingsIni &ini, bool on);
+bool writeWrap(SettingsIni &ini, bool on);
 
 } // namespace viewoptions

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -158,6 +159,7 @@ void TForm2::otevriseznam(const QString &name)
     ParamChecks.clear();
     WizardButtons.clear();
     m_tabChain.clear();
+    m_fieldByName.clear();
     int bottom = HasEndTag ? 22 : 0;
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString v = db.readString(name, names.at(i), QStringLiteral("00"));
@@ -207,6 +209,7 @@ void TForm2::otevriseznam(const QString &name)
             continue;
         field->show();
         m_tabChain.append(field);
+        m_fieldByName.insert(names.at(i).toLower(), field);
         bottom = qMax(bottom, field->geometry().bottom() + 1);
         if (i == 0)
             FirstControl = field;
@@ -344,6 +347,7 @@ void TForm2::FormClose()
     ParamChecks.clear();
     WizardButtons.clear();
     m_tabChain.clear();
+    m_fieldByName.clear();
     ListBox1->clear();
     rowsPanel->resize(290, 10);
     if (Editor *editor = m_host.currentEditor())
@@ -409,4 +413,31 @@ void TForm2::runFileWizard(int fieldCode, int filterIndex)
     if (!OpenDialog1->execute())
         return;
     setField(fieldCode, elementdef::wizardPath(m_host.currentPath(), OpenDialog1->fileName()));
+    // The dialog may have been closed while the file dialog ended.
+    if (filterIndex == 2 && isVisible() &&
+        Label2->text().compare(QStringLiteral("img"), Qt::CaseInsensitive) == 0)
+        fillImageSize(OpenDialog1->fileName());
+}
+
+void TForm2::fillImageSize(const QString &path)
+{
+    QImageReader reader(path);
+    QSize size = reader.size();
+    // A format that cannot tell its size without decoding (or an EXIF turn).
+    if (!size.isValid() || reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size = reader.read().size();
+    if (!size.isValid())
+        return;
+    const std::pair<const char *, int> values[] = {{"width", size.width()},
+                                                   {"height", size.height()}};
+    for (const auto &[name, value] : values) {
+        QWidget *field = m_fieldByName.value(QString::fromLatin1(name));
+        if (auto *edit = qobject_cast<QLineEdit *>(field)) {
+            if (edit->text().isEmpty())
+                edit->setText(QString::number(value));
+        } else if (auto *combo = qobject_cast<QComboBox *>(field)) {
+            if (combo->currentText().isEmpty())
+                combo->setEditText(QString::number(value));
+        }
+    }
 }

@@ -10,6 +10,7 @@
 #include "html/elementdef.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -101,11 +102,15 @@ private:
     QWidget *fieldOfCode(int fieldCode) const;
     QPushButton *addWizardButton(QWidget *field, int fieldCode, elementdef::Wizard wizard);
     void runFileWizard(int fieldCode, int filterIndex);
+    // Fills the empty width and height of an img from the picture at path.
+    void fillImageSize(const QString &path);
 
     QWidget *m_owner;
     ElementDialogHost &m_host;
     const ElementDatabase &m_database;
     // The fields and their buttons in creation order: the tab order of the rows.
     QList<QWidget *> m_tabChain;
+    // The edit or combo box of each attribute, by its name in lower case.
+    QHash<QString, QWidget *> m_fieldByName;
     bool m_placed = false;
 };

@@ -11,6 +11,11 @@ QString installedDataFolder(const QString &programDir)
     return QDir::cleanPath(programDir + QLatin1Char('/') + QStringLiteral(KALTO_DATA_FROM_BIN));
 }
 
+bool runsInstalled(const QString &programDir)
+{
+    return QFileInfo(installedDataFolder(programDir)).isDir();
+}
+
 QString locate(const QString &programDir, const QString &name)
 {
     QString dir = programDir;

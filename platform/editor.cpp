@@ -61,6 +61,13 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
         if (alive && wasModified && !m_modified && !m_loading)
             Q_EMIT savedTextAgain();
     });
+    connect(&m_document, &textengine::TextDocument::changed, this, &Editor::moveSpellingMarks);
+    connect(&m_document, &textengine::TextDocument::changed, this,
+            [this](const textengine::TextChange &change) {
+                if (m_ownStates)
+                    m_ownStates->documentChanged(change);
+            });
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &Editor::viewMoved);
     connect(m_view, &textengine::TextView::keyReleased, this, &Editor::keyReleased);
     connect(m_view, &textengine::TextView::leftButtonReleased, this, &Editor::leftClicked);
 
@@ -76,7 +83,7 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
         if (!m_markedTags.isEmpty() || m_markedBrackets.partner >= 0) {
             m_markedTags.clear();
             m_markedBrackets = {};
-            m_view->setExtraHighlights({});
+            showMarks();
         }
         m_tagTimer.start();
         updateGutterWidth();
@@ -90,6 +97,7 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
 
 Editor::~Editor()
 {
+    Q_EMIT aboutToGo();
     // The view reads the document to its end; it goes first, and without
     // this editor watching it while it is taken apart.
     m_view->viewport()->removeEventFilter(this);
@@ -334,8 +342,17 @@ const textengine::Highlighter *Editor::highlighter() const
 std::function<textengine::HighlightState(qsizetype)> Editor::languageLineStates() const
 {
     textengine::LineStates *states = m_view->lineStates();
-    if (!states || !m_languageHighlighter || states->highlighter() != m_languageHighlighter)
+    if (!m_languageHighlighter)
         return {};
+    if (!states || states->highlighter() != m_languageHighlighter) {
+        // Not coloured on screen: states of its own, kept from one command
+        // (one key) to the next, so that only the first one works them out.
+        if (!m_ownStates) {
+            m_ownStates = std::make_unique<textengine::LineStates>(&m_document);
+            m_ownStates->setHighlighter(m_languageHighlighter);
+        }
+        states = m_ownStates.get();
+    }
     return [states](qsizetype line) { return states->stateAt(line); };
 }
 
@@ -344,6 +361,8 @@ void Editor::applyHighlighter()
     const textengine::Highlighter *h = m_highlighting ? m_languageHighlighter : nullptr;
     if (m_view->highlighter() != h)
         m_view->setHighlighter(h);
+    if (m_ownStates && (h || m_ownStates->highlighter() != m_languageHighlighter))
+        m_ownStates.reset();
     markTags();
 }
 
@@ -396,16 +415,88 @@ void Editor::markTags()
         return;
     m_markedTags = tags;
     m_markedBrackets = brackets;
-    QTextCharFormat format;
-    format.setBackground(
-        mixed(palette().color(QPalette::Base), palette().color(QPalette::Highlight), 0.30));
+    showMarks();
+}
+
+void Editor::showMarks()
+{
+    if (!m_view)
+        return; // being taken apart
     QList<textengine::TextView::ExtraHighlight> marks;
-    for (const tagscan::TagSpan &t : std::as_const(tags))
-        marks.append({t.offset, t.length, format});
-    if (brackets.partner >= 0)
-        for (const qsizetype at : {brackets.bracket, brackets.partner})
-            marks.append({at, 1, format});
+    QTextCharFormat tag;
+    tag.setBackground(
+        mixed(palette().color(QPalette::Base), palette().color(QPalette::Highlight), 0.30));
+    for (const tagscan::TagSpan &t : std::as_const(m_markedTags))
+        marks.append({t.offset, t.length, tag});
+    if (m_markedBrackets.partner >= 0)
+        for (const qsizetype at : {m_markedBrackets.bracket, m_markedBrackets.partner})
+            marks.append({at, 1, tag});
+    QTextCharFormat misspelt;
+    misspelt.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    misspelt.setUnderlineColor(QColor(220, 0, 0));
+    for (const Range &r : std::as_const(m_spellingMarks))
+        marks.append({r.start, r.length, misspelt});
     m_view->setExtraHighlights(marks);
+}
+
+void Editor::setWordWrap(bool on)
+{
+    // Wrapped lines leave nothing to scroll sideways.
+    m_view->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+    m_view->setWordWrap(on);
+}
+
+bool Editor::wordWrap() const
+{
+    return m_view->wordWrap();
+}
+
+void Editor::setSpellingMarks(const QList<Range> &marks)
+{
+    if (marks.size() == m_spellingMarks.size() &&
+        std::equal(marks.begin(), marks.end(), m_spellingMarks.begin(),
+                   [](const Range &a, const Range &b) {
+                       return a.start == b.start && a.length == b.length;
+                   }))
+        return;
+    m_spellingMarks = marks;
+    showMarks();
+}
+
+void Editor::moveSpellingMarks(const textengine::TextChange &change)
+{
+    if (m_spellingMarks.isEmpty())
+        return;
+    const qsizetype end = change.offset + change.removedLength;
+    const qsizetype shift = change.insertedLength - change.removedLength;
+    QList<Range> kept;
+    for (Range r : std::as_const(m_spellingMarks)) {
+        if (r.start + r.length < change.offset) {
+            kept.append(r);
+        } else if (r.start > end) {
+            r.start += shift;
+            kept.append(r);
+        }
+    }
+    m_spellingMarks = kept;
+    showMarks();
+}
+
+qsizetype Editor::firstVisibleLine() const
+{
+    return m_view->firstVisibleLine();
+}
+
+qsizetype Editor::visibleLineCount() const
+{
+    return m_view->visibleLineCount();
+}
+
+void Editor::setContextMenuHook(std::function<void(QMenu *menu, qsizetype offset)> hook)
+{
+    if (!m_view)
+        return;
+    m_view->setContextMenuHook(std::move(hook));
 }
 
 void Editor::setBracketFinder(BracketFinder finder)
@@ -504,7 +595,7 @@ QString Editor::selectedText() const
     return m_core.selectedText();
 }
 
-void Editor::select(const textengine::SearchMatch &match)
+void Editor::showMatch(const textengine::SearchMatch &match)
 {
     if (!match.isValid())
         return;
@@ -520,19 +611,16 @@ void Editor::select(const textengine::SearchMatch &match)
 textengine::SearchMatch Editor::findNext(const textengine::TextSearch &search)
 {
     const qsizetype start = m_core.selectionStart();
-    const qsizetype length = m_core.selectionEnd() - start;
     const textengine::SearchMatch found =
-        search.isMatch(m_document, start, length)
-            ? search.findNextAfter(m_document, {start, length, false})
-            : search.findNext(m_document, start);
-    select(found);
+        search.findNextFromSelection(m_document, start, m_core.selectionEnd() - start);
+    showMatch(found);
     return found;
 }
 
 textengine::SearchMatch Editor::findPrevious(const textengine::TextSearch &search)
 {
     const textengine::SearchMatch found = search.findPrevious(m_document, m_core.selectionStart());
-    select(found);
+    showMatch(found);
     return found;
 }
 
@@ -551,16 +639,21 @@ bool Editor::replaceSelectedMatch(const textengine::TextSearch &search, const QS
 qsizetype Editor::replaceAll(const textengine::TextSearch &search, const QString &replacement)
 {
     const textengine::ReplaceAllEdit edit = search.replaceAllEdit(m_document, replacement);
+    applyReplaceAll(edit);
+    return edit.count;
+}
+
+void Editor::applyReplaceAll(const textengine::ReplaceAllEdit &edit)
+{
     if (edit.count > 0)
         m_view->replaceText(edit.offset, edit.offset + edit.length, edit.text);
-    return edit.count;
 }
 
 void Editor::goToLine(int line)
 {
     const qsizetype l = std::clamp<qsizetype>(line, 0, m_document.lineCount() - 1);
     const qsizetype offset = m_document.lineStart(l);
-    select({offset, 0, false});
+    showMatch({offset, 0, false});
 }
 
 tagscan::StartTag Editor::startTagAtCaret() const
@@ -642,6 +735,8 @@ bool Editor::eventFilter(QObject *watched, QEvent *event)
         return !beforeKey(static_cast<QKeyEvent *>(event));
     if (watched == m_view && event->type() == QEvent::InputMethod && !m_committing)
         return !beforeInputMethod(static_cast<QInputMethodEvent *>(event));
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        Q_EMIT viewMoved();
     if (watched == m_view->viewport() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {

@@ -36,9 +36,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+
+class QMenu;
 
 namespace textengine {
 class Highlighter;
+class LineStates;
 class TextView;
 } // namespace textengine
 
@@ -143,8 +147,9 @@ public:
     // The colouring shown now; null for none.
     const textengine::Highlighter *highlighter() const;
     // The colouring of the document's language, also while highlighting is off,
-    // and the colouring state at the start of a line under it: empty when the
-    // view does not colour with it, so that the caller works states out itself.
+    // and the colouring state at the start of a line under it (the view's
+    // states, or while it does not colour with the language, states the editor
+    // keeps for the commands); empty for a document without a language.
     const textengine::Highlighter *languageHighlighter() const { return m_languageHighlighter; }
     std::function<textengine::HighlightState(qsizetype line)> languageLineStates() const;
     // The text, for commands that work out a change of it; they change it
@@ -154,6 +159,9 @@ public:
     // A gutter left of the text with the line numbers, counted from 1.
     void setLineNumbers(bool on);
     bool lineNumbers() const { return m_lineNumbers; }
+    // Long lines wrapped at the window's edge.
+    void setWordWrap(bool on);
+    bool wordWrap() const;
 
     // The size of the text: steps of one point up (positive) or down from the
     // standard size, kept between minZoom and maxZoom.
@@ -178,8 +186,14 @@ public:
     // back; false when it is not a match.
     bool replaceSelectedMatch(const textengine::TextSearch &search, const QString &replacement);
     // Replaces every match as one edit that one undo takes back whole; the
-    // caret keeps its place in the text around; returns the number of matches.
+    // caret keeps its place in the text around; returns the number of matches
+    // (0, replacing nothing, when the search failed).
     qsizetype replaceAll(const textengine::TextSearch &search, const QString &replacement);
+    // The same with the edit found already (by a search over a snapshot of
+    // this text, which has not changed since).
+    void applyReplaceAll(const textengine::ReplaceAllEdit &edit);
+    // Selects a match found and brings it into view.
+    void showMatch(const textengine::SearchMatch &match);
 
     // Puts the caret at the start of line (from 0) and brings it into view.
     void goToLine(int line);
@@ -222,7 +236,29 @@ public:
     void setTopMargin(int pixels);
     QRect textRect() const;
 
+    // ---- For the checks that mark the text (spelling) ------------------
+    // The lines in sight: the first and how many fit (the last maybe in part).
+    qsizetype firstVisibleLine() const;
+    qsizetype visibleLineCount() const;
+    // Ranges drawn with a red wavy underline, beside the matching tags'
+    // marks; they move with the text as it is edited, and a range an edit
+    // touches goes.
+    struct Range
+    {
+        qsizetype start = 0;
+        qsizetype length = 0;
+    };
+    void setSpellingMarks(const QList<Range> &marks);
+    const QList<Range> &spellingMarks() const { return m_spellingMarks; }
+    // Adds items to the text's context menu, for the offset it is shown for.
+    void setContextMenuHook(std::function<void(QMenu *menu, qsizetype offset)> hook);
+
 Q_SIGNALS:
+    // The editor is being destroyed, its text still whole: what reads it
+    // (from a child object too, which goes only later) lets go of it now.
+    void aboutToGo();
+    // The lines in sight changed (scrolled, resized).
+    void viewMoved();
     void keyTyped(QChar key);
     void keyReleased();
     void leftClicked();
@@ -246,7 +282,8 @@ private:
     void updateGutterWidth();
     void paintGutter(QPainter &painter, const QRect &rect);
     void markTags();
-    void select(const textengine::SearchMatch &match);
+    void showMarks();
+    void moveSpellingMarks(const textengine::TextChange &change);
     bool markup() const;
 
     textengine::TextDocument m_document;
@@ -270,4 +307,7 @@ private:
     std::function<bool(bool backward)> m_tabHook;
     BracketFinder m_bracketFinder;
     BracketPair m_markedBrackets;
+    QList<Range> m_spellingMarks;
+    // The language's colouring states while the view does not colour with it.
+    mutable std::unique_ptr<textengine::LineStates> m_ownStates;
 };

@@ -128,7 +128,6 @@ bool FileDialog::execute()
             QFileDialog::setDirectory(fi.absolutePath());
         selectFile(fi.fileName());
     }
-    attachCompleters();
     const bool accepted = exec() == QDialog::Accepted;
     const QStringList files = accepted ? selectedFiles() : QStringList();
     m_directory = QFileDialog::directory().absolutePath();
@@ -162,29 +161,20 @@ void FileDialog::accept()
 void FileDialog::done(int result)
 {
     QFileDialog::done(result);
-    detachCompleters();
+    endCompletions();
 }
 
-void FileDialog::detachCompleters()
+void FileDialog::endCompletions()
 {
-    // A completion still waiting for its folder to be read would show its popup
-    // after the dialog has closed, where it takes the next key or click meant
-    // for the window below.
-    const QList<QLineEdit *> edits = findChildren<QLineEdit *>();
-    for (QLineEdit *edit : edits) {
-        QCompleter *completer = edit->completer();
-        if (!completer)
-            continue;
+    // A completion still waiting for its folder to be read would show its
+    // popup once the folder is read, after the dialog has closed, where it
+    // takes the next key or click meant for the window below. Such a
+    // completion resumes only for the prefix it waits with: with no prefix it
+    // waits for nothing. The completers stay where they are: taking them off
+    // their edit boxes and putting them back leaves Qt's completer filtering
+    // events for objects that are gone.
+    for (QCompleter *completer : findChildren<QCompleter *>()) {
         completer->popup()->hide();
-        edit->setCompleter(nullptr);
-        m_completers.append({edit, completer});
+        completer->setCompletionPrefix(QString());
     }
-}
-
-void FileDialog::attachCompleters()
-{
-    for (const auto &pair : std::as_const(m_completers))
-        if (pair.first && pair.second)
-            pair.first->setCompleter(pair.second);
-    m_completers.clear();
 }

@@ -42,15 +42,12 @@ protected:
     void done(int result) override;
 
 private:
-    // Name completion is taken off the dialog's edit boxes while it is closed
-    // and put back for its next use.
-    void detachCompleters();
-    void attachCompleters();
+    // Ends every name completion of the dialog, shown or waiting for a folder.
+    void endCompletions();
 
     Kind m_kind;
     QStringList m_filterTexts;
     QString m_fileName;
     QString m_directory;
     bool m_keepCurrentFolder = false;
-    QList<QPair<QPointer<QLineEdit>, QPointer<QCompleter>>> m_completers;
 };

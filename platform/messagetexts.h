@@ -24,6 +24,15 @@ inline const QString Unsaved = QStringLiteral("(neuloženo)");
 // ---- Documents and their files --------------------------------------------
 inline const QString FileMissing = QStringLiteral("Soubor neexistuje, je možné že byl smazán");
 inline const QString AlreadyOpen = QStringLiteral("Soubor je již otevřen");
+// A file name given to the program whose bytes are not valid UTF-8, shown
+// with such bytes as \xNN.
+inline QString nameNotUtf8(const QString &shownName)
+{
+    return QStringLiteral("Soubor „%1“ nelze otevřít: jeho název obsahuje bajty, které nejsou "
+                          "platné v kódování UTF-8, a program by pod ním otevřel nebo vytvořil "
+                          "jiný soubor. Přejmenujte ho.")
+        .arg(shownName);
+}
 inline const QString SaveFailed = QStringLiteral("Nepodařilo se uložit");
 inline const QString UnsavedChangesSave = QStringLiteral("Nejsou uloženy změny\r\nUložit?");
 inline const QString ReadOnlyFile = QStringLiteral("Soubor je určen jen pro čtení.");
@@ -173,6 +182,9 @@ inline const QString NoSuchFileOrFolder = QStringLiteral("Soubor nebo složka ne
 inline const QString SymlinkLoop =
     QStringLiteral("Příliš mnoho symbolických odkazů za sebou (odkazy tvoří smyčku).");
 inline const QString NameTooLong = QStringLiteral("Název souboru nebo cesta je příliš dlouhá.");
+inline const QString TooManyOpenFiles =
+    QStringLiteral("Je otevřeno příliš mnoho souborů; zavřete některé a zkuste to znovu.");
+inline const QString OutOfMemory = QStringLiteral("Nezbývá dost paměti.");
 // Any other error: the system's own text after a Czech lead-in.
 inline QString systemErrorReason(const QString &systemText)
 {
@@ -291,6 +303,22 @@ inline QString journalsNotPossible(const QString &problem)
     return QStringLiteral("Neuložené dokumenty nelze průběžně zálohovat:\r\n") + problem +
            QStringLiteral("\r\nPři pádu programu by se jejich změny neobnovily.");
 }
+// The document's file has become a symbolic link since it was read or saved.
+inline QString nowALink(const QString &path, const QString &target)
+{
+    return QStringLiteral("Soubor %1 je teď symbolický odkaz na soubor %2 (vytvořil ho jiný "
+                          "program nebo uživatel). Uložit dokument do %2?")
+        .arg(path, target);
+}
+// Root saving through a link of one user into a file of another.
+inline QString linkOfAnotherUser(const QString &path, const QString &target,
+                                 const QString &linkOwner, const QString &targetOwner)
+{
+    return QStringLiteral("Soubor %1 je symbolický odkaz uživatele %3 na soubor %2 uživatele %4. "
+                          "Správce systému přes odkaz jiného uživatele do cizího souboru "
+                          "nezapisuje; uložte dokument jinam (Uložit jako).")
+        .arg(path, target, linkOwner, targetOwner);
+}
 inline QString changedByAnotherProgram(const QString &path)
 {
     return QStringLiteral("Soubor ") + path +
@@ -322,6 +350,26 @@ inline QString searchWrapped(bool forward)
                    : QStringLiteral("Hledání pokračovalo od konce.");
 }
 inline const QString EnterSearchText = QStringLiteral("Zadejte hledaný text.");
+// A search that takes a while, as it goes on.
+inline QString searchProgress(int percent)
+{
+    return QStringLiteral("Hledám… %1 % (Esc hledání zastaví)").arg(percent);
+}
+inline const QString SearchStopped = QStringLiteral("Hledání bylo zastaveno.");
+inline const QString ReplaceStopped =
+    QStringLiteral("Nahrazování bylo zastaveno, nic nebylo nahrazeno.");
+inline const QString SearchTextChanged =
+    QStringLiteral("Dokument se během hledání změnil. Hledejte znovu.");
+inline const QString ReplaceTextChanged =
+    QStringLiteral("Dokument se během hledání změnil, nic nebylo nahrazeno. Nahraďte znovu.");
+// The regular expression engine gave up on a line (too much backtracking).
+inline QString regexFailedOnLine(qsizetype line, bool replacing)
+{
+    return QStringLiteral("Hledání zastaveno na řádku %1: regulární výraz je tam příliš "
+                          "složitý.%2")
+        .arg(line)
+        .arg(replacing ? QStringLiteral(" Nic nebylo nahrazeno.") : QString());
+}
 inline const QString SearchNotFound = QStringLiteral("Hledaný text nebyl nalezen.");
 inline const QString ReplacedNoMoreFound = QStringLiteral("Nahrazeno. Další výskyt nebyl nalezen.");
 // After replacing all: how many, in the Czech plural form of the number.

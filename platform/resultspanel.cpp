@@ -133,8 +133,8 @@ public:
 
 namespace {
 
-// Draws the text column with its marked part in bold on a tint of the
-// selection colour, readable in light and dark palettes alike.
+// Draws the text column with its marked part in bold on a faint grey,
+// readable in light and dark palettes alike.
 class MarkedTextDelegate : public QStyledItemDelegate
 {
 public:
@@ -182,8 +182,10 @@ public:
         rect.setLeft(rect.left() + beforeWidth);
         const QFontMetrics boldMetrics(bold);
         const int markedWidth = boldMetrics.horizontalAdvance(marked);
-        QColor tint = opt.palette.color(QPalette::Highlight);
-        tint.setAlpha(selected ? 0 : 70);
+        // A grey of the text's own colour: a tint of the selection colour made
+        // a row whose whole text is marked look selected.
+        QColor tint = opt.palette.color(QPalette::Text);
+        tint.setAlpha(selected ? 0 : 28);
         painter->fillRect(
             QRect(rect.left(), opt.rect.top() + 1, markedWidth, opt.rect.height() - 2), tint);
         painter->setFont(bold);
@@ -319,7 +321,9 @@ void ResultsPanel::focusFirstRow()
         m_view->setFocus(Qt::OtherFocusReason);
         return;
     }
-    const QModelIndex first = m_model->index(0, 0);
+    // A column that stays shown: keys move the selection from a current index
+    // only when it stands in a shown column.
+    const QModelIndex first = m_model->index(0, Text);
     m_view->setCurrentIndex(first);
     m_view->scrollTo(first);
     m_view->setFocus(Qt::OtherFocusReason);

@@ -272,22 +272,39 @@ Failure replaceByRename(const QByteArray &target, const struct stat *old, const 
     return syncFolder(folderOf(target));
 }
 
+bool isOrdinary(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // touched says whether the file was opened, and so truncated.
 Failure writeInPlace(const QByteArray &target, const QByteArray &bytes, bool &touched)
 {
-    const int fd = ::open(target.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    // Non-blocking, should a named pipe have been put at the name since it
+    // was looked at: a pipe nobody reads then fails instead of waiting.
+    const int fd =
+        ::open(target.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     touched = fd >= 0;
     if (fd < 0)
         return failed(errno);
+    if (!isOrdinary(fd)) {
+        ::close(fd);
+        return failed(kNotOrdinary);
+    }
     return writeSyncClose(fd, Content(&bytes));
 }
 
 // Reads path whole into bytes.
 Failure readBack(const QByteArray &path, QByteArray &bytes)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return failed(errno);
+    if (!isOrdinary(fd)) {
+        ::close(fd);
+        return failed(kNotOrdinary);
+    }
     const Failure f = readAll(fd, bytes);
     ::close(fd);
     return f;
@@ -479,6 +496,14 @@ static bool saveContent(const QString &path, const Content &content, QString &er
     if (f)
         errorText = describe(f, mode, note);
     return !f;
+}
+
+QString saveTarget(const QString &path)
+{
+    QByteArray target;
+    if (resolveTarget(QFile::encodeName(path), target))
+        return path;
+    return QFile::decodeName(target);
 }
 
 bool saveFile(const QString &path, const QByteArray &bytes, QString &errorText)

@@ -1,6 +1,7 @@
 #include "platform/singleinstance.h"
 
 #include "platform/messagetexts.h"
+#include "platform/textfile.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,6 +26,14 @@ const QByteArray acknowledgement = QByteArrayLiteral("ok\n");
 constexpr qsizetype maxRequestSize = 8 * 1024 * 1024;
 // A connection that has not sent its whole request by then is dropped.
 constexpr int requestTimeoutMs = 5000;
+// Requests are small and come one at a time; more connections than this at
+// once are a flood, left waiting so that they cannot take the descriptors
+// the program needs for its files.
+constexpr int maxConnections = 32;
+// When the process has no descriptor to spare, how long to leave waiting
+// connections alone before trying again (the listening socket stays readable,
+// so taking it up again at once would only spin).
+constexpr int acceptBackoffMs = 250;
 
 // A name for a file: letters, digits, ".", "_" and "-"; anything else becomes "_".
 QString fileNameSafe(const QString &text)
@@ -44,7 +53,7 @@ bool ownedAndPrivate(const struct stat &st)
 
 QString systemError(const QString &path, int error)
 {
-    return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+    return texts::about(path, textfile::reasonText(error));
 }
 
 bool fillAddress(const QString &path, sockaddr_un &address)
@@ -336,6 +345,9 @@ void SingleInstance::serve()
     m_listenNotifier = new QSocketNotifier(m_listenFd, QSocketNotifier::Read, this);
     connect(m_listenNotifier, &QSocketNotifier::activated, this,
             &SingleInstance::acceptConnections);
+    m_acceptAgain = new QTimer(this);
+    m_acceptAgain->setSingleShot(true);
+    connect(m_acceptAgain, &QTimer::timeout, this, &SingleInstance::resumeAccepting);
     // Requests that came while the program was starting are waiting already.
     acceptConnections();
 }
@@ -343,10 +355,19 @@ void SingleInstance::serve()
 void SingleInstance::acceptConnections()
 {
     for (;;) {
+        if (m_connections.size() >= maxConnections) {
+            // Taken up again when one of them is done.
+            m_listenNotifier->setEnabled(false);
+            return;
+        }
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                m_listenNotifier->setEnabled(false);
+                m_acceptAgain->start(acceptBackoffMs);
+            }
             return;
         }
         if (!peerIsUs(fd)) {
@@ -396,10 +417,18 @@ void SingleInstance::readConnection(Connection *c)
         Q_EMIT filesReceived(paths);
 }
 
+void SingleInstance::resumeAccepting()
+{
+    m_listenNotifier->setEnabled(true);
+    acceptConnections();
+}
+
 void SingleInstance::dropConnection(Connection *c)
 {
     if (!m_connections.removeOne(c))
         return;
+    if (!m_listenNotifier->isEnabled() && !m_acceptAgain->isActive())
+        QTimer::singleShot(0, this, &SingleInstance::resumeAccepting);
     c->notifier->setEnabled(false);
     // Either may be the sender of the signal being handled.
     c->notifier->deleteLater();
@@ -430,8 +459,10 @@ bool SingleInstance::decodeRequest(const QByteArray &bytes, QStringList &paths)
         return false;
     for (qsizetype i = 1; i < entries.size(); ++i) {
         // Paths are absolute: the sender resolved them in its own working folder.
-        if (entries.at(i).startsWith('/'))
-            paths.append(QFile::decodeName(entries.at(i)));
+        // A name that does not decode exactly would stand for another file.
+        QString path;
+        if (entries.at(i).startsWith('/') && textfile::decodeFileName(entries.at(i), path))
+            paths.append(path);
     }
     return true;
 }

@@ -24,6 +24,7 @@
 #include <QStringList>
 
 class QSocketNotifier;
+class QTimer;
 
 class SingleInstance : public QObject
 {
@@ -78,6 +79,7 @@ private:
     bool listenHere();
     bool handOver(const QStringList &paths, int waitMs, Role &role);
     void acceptConnections();
+    void resumeAccepting();
     void readConnection(Connection *connection);
     void dropConnection(Connection *connection);
 
@@ -85,5 +87,7 @@ private:
     int m_lockFd = -1;
     int m_listenFd = -1;
     QSocketNotifier *m_listenNotifier = nullptr;
+    // Takes up the listening socket again after a shortage of descriptors.
+    QTimer *m_acceptAgain = nullptr;
     QList<Connection *> m_connections;
 };

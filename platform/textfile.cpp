@@ -843,45 +843,6 @@ QString detail::notOrdinaryText(mode_t mode)
 
 namespace {
 
-// Opens path for reading when it is an ordinary file of at most maxFileSize
-// bytes; -1, with errorText set, otherwise.
-int openOrdinary(const QString &path, QString &errorText)
-{
-    const QByteArray name = QFile::encodeName(path);
-    // What is not an ordinary file is refused before it is opened: opening a
-    // device or a named pipe can wait for ever or do something.
-    struct stat st;
-    if (::stat(name.constData(), &st) != 0) {
-        errorText = reasonText(errno);
-        return -1;
-    }
-    if (S_ISDIR(st.st_mode) || !S_ISREG(st.st_mode)) {
-        errorText = S_ISDIR(st.st_mode) ? reasonText(EISDIR) : detail::notOrdinaryText(st.st_mode);
-        return -1;
-    }
-    if (st.st_size > maxFileSize) {
-        errorText = tooBigText(st.st_size);
-        return -1;
-    }
-    // Non-blocking and no terminal, should the name have been swapped since.
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        errorText = reasonText(errno);
-        return -1;
-    }
-    if (::fstat(fd, &st) != 0) {
-        errorText = reasonText(errno);
-        ::close(fd);
-        return -1;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        errorText = S_ISDIR(st.st_mode) ? reasonText(EISDIR) : detail::notOrdinaryText(st.st_mode);
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // The reason for a file that grew past maxFileSize while it was read.
 QString grewTooBigText(int fd)
 {
@@ -1007,6 +968,43 @@ PassEnd readPass(int fd, qint64 size, Encoding &encoding, qsizetype pieceSize,
 
 } // namespace
 
+int openOrdinary(const QString &path, QString &errorText)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // What is not an ordinary file is refused before it is opened: opening a
+    // device or a named pipe can wait for ever or do something.
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0) {
+        errorText = reasonText(errno);
+        return -1;
+    }
+    if (S_ISDIR(st.st_mode) || !S_ISREG(st.st_mode)) {
+        errorText = S_ISDIR(st.st_mode) ? reasonText(EISDIR) : detail::notOrdinaryText(st.st_mode);
+        return -1;
+    }
+    if (st.st_size > maxFileSize) {
+        errorText = tooBigText(st.st_size);
+        return -1;
+    }
+    // Non-blocking and no terminal, should the name have been swapped since.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        errorText = reasonText(errno);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0) {
+        errorText = reasonText(errno);
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errorText = S_ISDIR(st.st_mode) ? reasonText(EISDIR) : detail::notOrdinaryText(st.st_mode);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool readFile(const QString &path, QByteArray &bytes, QString &errorText)
 {
     const int fd = openOrdinary(path, errorText);
@@ -1088,6 +1086,55 @@ bool readDocument(const QString &path, Decoded &decoded, QString &errorText,
     return false;
 }
 
+bool decodeFileName(const QByteArray &name, QString &path)
+{
+    QString decoded = QFile::decodeName(name);
+    if (QFile::encodeName(decoded) != name)
+        return false;
+    path = std::move(decoded);
+    return true;
+}
+
+QString shownFileName(const QByteArray &name)
+{
+    QString shown;
+    qsizetype i = 0;
+    while (i < name.size()) {
+        const uchar c = uchar(name.at(i));
+        const int length = c < 0x80         ? 1
+                           : (c >> 5) == 6  ? 2
+                           : (c >> 4) == 14 ? 3
+                           : (c >> 3) == 30 ? 4
+                                            : 0;
+        if (length > 0 && i + length <= name.size()) {
+            const QByteArray sequence = name.mid(i, length);
+            const QString character = QString::fromUtf8(sequence);
+            if (!character.contains(QChar::ReplacementCharacter) &&
+                character.toUtf8() == sequence) {
+                shown += character;
+                i += length;
+                continue;
+            }
+        }
+        shown += QStringLiteral("\\x") + QString::number(c, 16).toUpper().rightJustified(2, u'0');
+        ++i;
+    }
+    return shown;
+}
+
+PathState pathState(const QString &path, QString &errorText)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        return PathState::Exists;
+    const int error = errno;
+    // A dangling link is free too: the first save creates its target.
+    if (error == ENOENT)
+        return PathState::Free;
+    errorText = reasonText(error);
+    return PathState::Unusable;
+}
+
 QString reasonText(int error)
 {
     switch (error) {
@@ -1114,6 +1161,11 @@ QString reasonText(int error)
         return texts::SymlinkLoop;
     case ENAMETOOLONG:
         return texts::NameTooLong;
+    case EMFILE:
+    case ENFILE:
+        return texts::TooManyOpenFiles;
+    case ENOMEM:
+        return texts::OutOfMemory;
     default:
         return texts::systemErrorReason(qt_error_string(error));
     }

@@ -81,6 +81,13 @@ constexpr qint64 maxFileSize = (qint64(1) << 30) - 1;
 // an ordinary file, too big, no such file).
 bool readFile(const QString &path, QByteArray &bytes, QString &errorText);
 
+// Opens path for reading when it is an ordinary file of at most maxFileSize
+// bytes, without waiting on a named pipe or a device that stands at the name
+// now; the descriptor (close it), or -1 with errorText set to the reason in
+// Czech. For every path the user did not just choose: another program may
+// have put anything there.
+int openOrdinary(const QString &path, QString &errorText);
+
 // Sees a file's bytes as readDocument reads them: piece stands at offset in
 // the file. Every pass over the file starts with a call at offset 0 (its piece
 // may be empty), and what was seen before that call no longer counts.
@@ -99,6 +106,19 @@ constexpr qsizetype readPieceSize = qsizetype(1) << 20;
 // (for bytes that cannot be held, decoded.problem says the same).
 bool readDocument(const QString &path, Decoded &decoded, QString &errorText,
                   const PieceObserver &observe = {}, qsizetype pieceSize = readPieceSize);
+
+// A file name's bytes as the program holds names, when they come back from
+// it exactly; false for bytes that are not valid UTF-8 (the name would stand
+// for another file).
+bool decodeFileName(const QByteArray &name, QString &path);
+// The same bytes for a message: what is UTF-8 as text, any other byte as \xNN.
+QString shownFileName(const QByteArray &name);
+
+// Whether a path can be opened: a file exists at it (Exists), or nothing does
+// and a new document may take it (Free), or neither, with errorText saying why
+// in Czech (a name too long, a part of the path that is not a folder).
+enum class PathState { Exists, Free, Unusable };
+PathState pathState(const QString &path, QString &errorText);
 
 // The reason for a failed file operation (an errno value) in Czech: the
 // program's own words for the reasons a file command meets, the system's text
@@ -164,6 +184,11 @@ bool encode(QStringView text, const Format &format, QByteArray &bytes, QString &
 // are removed first. On failure returns false and sets errorText to the reason
 // in Czech.
 bool saveFile(const QString &path, const QByteArray &bytes, QString &errorText);
+
+// The file a save to path writes: path itself, or where its chain of
+// symbolic links ends (relative links taken from their own folder); path
+// when the chain cannot be followed.
+QString saveTarget(const QString &path);
 
 // Takes the bytes of a file piece by piece, in order; false stops the save.
 using ByteSink = std::function<bool(QByteArrayView chunk)>;

@@ -18,10 +18,18 @@
 #include <QTimer>
 
 #include <optional>
+#include <pwd.h>
+#include <unistd.h>
 
 using recovery::DiskState;
 
 namespace {
+
+QString userName(quint32 uid)
+{
+    const struct passwd *pw = ::getpwuid(uid_t(uid));
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
+}
 
 qint64 monotonicMs()
 {
@@ -218,11 +226,31 @@ bool DocumentSafety::readDocument(Editor *editor, const QString &path, textfile:
     return true;
 }
 
+void DocumentSafety::fileIsNew(Editor *editor)
+{
+    if (Doc *d = docOf(editor))
+        d->watch.recordAbsent();
+}
+
 bool DocumentSafety::mayOverwrite(Editor *editor, const QString &path)
 {
+    const recovery::LinkInfo link = recovery::linkAt(path);
+    // Root writing through a link of one user into a file of another would
+    // let the first change the second's file: never, whatever was seen before.
+    if (link.isLink && ::geteuid() == 0 && link.linkOwner != 0 && link.targetExists &&
+        link.targetOwner != link.linkOwner) {
+        messages::error(m_form,
+                        texts::linkOfAnotherUser(path, link.target, userName(link.linkOwner),
+                                                 userName(link.targetOwner)));
+        return false;
+    }
     Doc *d = docOf(editor);
     if (!d || !d->watch.isSet() || m_host.documentPath(indexOf(d)) != path)
         return true;
+    // A link that was not there when the file was read or saved (or led
+    // elsewhere) is followed only when the user knows where it leads.
+    if (link.isLink && link.target != d->watch.recorded().linkTarget)
+        return messages::confirmYesNo(m_form, texts::nowALink(path, link.target));
     if (d->watch.check(path) != DiskState::Changed)
         return true;
     return messages::confirmYesNo(m_form, texts::changedByAnotherProgram(path));
@@ -389,7 +417,9 @@ void DocumentSafety::offerRecovery()
         row.name = h.path.isEmpty() ? captions::newDocumentName() : captions::forPath(h.path);
         row.folder = paths::folderPart(h.path);
         row.changed = h.changed.toLocalTime().toString(QStringLiteral("d.M.yyyy H:mm:ss"));
-        if (!h.path.isEmpty() && h.file.exists) {
+        // A file that was not there when the journal was written and is now
+        // was made by another program: a change as much as any.
+        if (!h.path.isEmpty()) {
             recovery::FileWatch watch;
             watch.setRecorded(h.file);
             switch (watch.check(h.path)) {

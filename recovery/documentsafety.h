@@ -77,6 +77,8 @@ public:
     // remembering what the file was.
     bool readDocument(Editor *editor, const QString &path, textfile::Decoded &decoded,
                       QString &errorText);
+    // The document is to be a new file at its path, where nothing is now.
+    void fileIsNew(Editor *editor);
     // Before a save to path: false when the user chose not to overwrite a file
     // that another program changed since it was read or saved.
     bool mayOverwrite(Editor *editor, const QString &path);

@@ -1,5 +1,7 @@
 #include "recovery/fileidentity.h"
 
+#include "platform/textfile.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -53,11 +55,30 @@ bool settled(const FileIdentity &id)
 
 } // namespace
 
+LinkInfo linkAt(const QString &path)
+{
+    LinkInfo link;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return link;
+    link.isLink = true;
+    link.linkOwner = quint32(st.st_uid);
+    link.target = textfile::saveTarget(path);
+    if (::stat(QFile::encodeName(link.target).constData(), &st) == 0) {
+        link.targetExists = true;
+        link.targetOwner = quint32(st.st_uid);
+    }
+    return link;
+}
+
 FileIdentity statFile(const QString &path, bool *missing)
 {
     FileIdentity id;
     id.observedNs = wallClockNs();
     struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        id.linkTarget = textfile::saveTarget(path);
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
         if (missing)
             *missing = errno == ENOENT || errno == ENOTDIR;
@@ -158,11 +179,15 @@ QByteArray ContentHasher::result() const
 
 bool hashFile(const QString &path, QByteArray &hash)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Another program may have put a named pipe, a device or a link to one at
+    // the name: such a file would block the open or never end.
+    QString reason;
+    const int fd = textfile::openOrdinary(path, reason);
     if (fd < 0)
         return false;
     ContentHasher h;
     QByteArray buffer(1 << 20, Qt::Uninitialized);
+    qint64 total = 0;
     bool ok = true;
     for (;;) {
         const ssize_t n = ::read(fd, buffer.data(), size_t(buffer.size()));
@@ -170,6 +195,12 @@ bool hashFile(const QString &path, QByteArray &hash)
             continue;
         if (n <= 0) {
             ok = n == 0;
+            break;
+        }
+        total += n;
+        if (total > textfile::maxFileSize) {
+            // Grew past anything the program would read as a document.
+            ok = false;
             break;
         }
         h.add(QByteArrayView(buffer.constData(), n));
@@ -190,6 +221,7 @@ void FileWatch::record(FileIdentity before, QByteArrayView bytes)
 {
     before.hash = contentHash(bytes);
     m_recorded = before;
+    m_set = true;
     m_seen = FileIdentity();
 }
 
@@ -197,13 +229,20 @@ void FileWatch::recordHashed(FileIdentity before, const QByteArray &hash)
 {
     before.hash = hash;
     m_recorded = before;
+    m_set = true;
     m_seen = FileIdentity();
 }
 
 void FileWatch::setRecorded(const FileIdentity &identity)
 {
     m_recorded = identity;
+    m_set = true;
     m_seen = FileIdentity();
+}
+
+void FileWatch::recordAbsent()
+{
+    setRecorded(FileIdentity());
 }
 
 DiskState FileWatch::check(const QString &path)
@@ -211,7 +250,9 @@ DiskState FileWatch::check(const QString &path)
     bool missing = false;
     FileIdentity now = statFile(path, &missing);
     if (!now.exists)
-        return missing ? DiskState::Missing : DiskState::Unchanged;
+        return missing && m_recorded.exists ? DiskState::Missing : DiskState::Unchanged;
+    if (!m_recorded.exists)
+        return DiskState::Changed; // it appeared since
     if (sameStat(now, m_recorded) && settled(m_recorded))
         return DiskState::Unchanged;
     if (m_seen.exists && sameStat(now, m_seen) && settled(m_seen))

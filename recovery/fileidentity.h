@@ -27,7 +27,21 @@ struct FileIdentity
     qint64 observedNs = 0;
     // Hash of the file's bytes (contentHash); empty when not known.
     QByteArray hash;
+    // When the path was a symbolic link: the file a save writes through it
+    // (textfile::saveTarget); empty otherwise.
+    QString linkTarget;
 };
+
+// The symbolic link at a path, as a save would follow it.
+struct LinkInfo
+{
+    bool isLink = false;
+    QString target; // where the chain of links ends
+    quint32 linkOwner = 0;
+    bool targetExists = false;
+    quint32 targetOwner = 0;
+};
+LinkInfo linkAt(const QString &path);
 
 enum class DiskState { Unchanged, Changed, Missing };
 
@@ -71,18 +85,25 @@ public:
     void record(FileIdentity before, QByteArrayView bytes);
     // The same with the bytes' contentHash given.
     void recordHashed(FileIdentity before, const QByteArray &hash);
-    // Takes over an identity recorded elsewhere (a recovered document's).
+    // Takes over an identity recorded elsewhere (a recovered document's); one
+    // that does not exist records that the file was not there.
     void setRecorded(const FileIdentity &identity);
+    // The document's path named no file when it was opened: a file that
+    // appears there later is another program's.
+    void recordAbsent();
     const FileIdentity &recorded() const { return m_recorded; }
-    bool isSet() const { return m_recorded.exists; }
+    // Something was recorded: the file as it was, or that it was not there.
+    bool isSet() const { return m_set; }
 
     // Compares the file at path with the record. Reads the file only when its
     // identity cannot tell; a file found to hold the recorded bytes becomes
-    // the new record, so that it is not read again.
+    // the new record, so that it is not read again. A file recorded as absent
+    // is Unchanged while nothing is there, and Changed once something is.
     DiskState check(const QString &path);
 
 private:
     FileIdentity m_recorded;
+    bool m_set = false;
     // The last identity that had to be decided by its bytes, and the verdict.
     FileIdentity m_seen;
     DiskState m_seenState = DiskState::Unchanged;

@@ -13,7 +13,13 @@ namespace recovery {
 namespace {
 
 const QByteArray kMagic = QByteArrayLiteral("Kalto recovery journal ");
-constexpr int kVersion = 2;
+// The version written. A journal whose header a reader could take wrongly
+// (a field it does not know, a value it has no name for) gets a new version,
+// which an older program then calls a newer format instead of misreading it;
+// every older version still reads (where a later version adds a field, an
+// older journal without it takes the field's default).
+constexpr int kVersion = 3;
+constexpr int kOldestVersion = 2;
 const QByteArray kCheck = QByteArrayLiteral("check ");
 constexpr qsizetype kHashHex = 64;
 // "\n" ending the text, "check ", the hash, "\n".
@@ -187,23 +193,50 @@ bool decodeText(QByteArrayView bytes, QString &text)
     return true;
 }
 
-QByteArray encodingName(textfile::Encoding e)
+// The names of a header field's values, each with the version that brought it.
+template <typename T> struct Named
 {
-    return e == textfile::Encoding::Utf8 ? QByteArrayLiteral("utf-8")
-                                         : QByteArrayLiteral("windows-1250");
+    T value;
+    const char *name;
+    int since;
+};
+
+// Every encoding the file reader keeps. A byte order mark of UTF-8 is the
+// text's first character; UTF-16 always has one.
+constexpr Named<textfile::Encoding> kEncodings[] = {
+    {textfile::Encoding::Utf8, "utf-8", 2},
+    {textfile::Encoding::Windows1250, "windows-1250", 2},
+    {textfile::Encoding::Utf16Le, "utf-16le", 3},
+    {textfile::Encoding::Utf16Be, "utf-16be", 3},
+};
+
+constexpr Named<textfile::LineBreak> kBreaks[] = {
+    {textfile::LineBreak::Lf, "lf", 2},
+    {textfile::LineBreak::CrLf, "crlf", 2},
+    {textfile::LineBreak::Cr, "cr", 2},
+};
+
+template <typename T, size_t N> QByteArray nameOf(const Named<T> (&table)[N], T value)
+{
+    for (const Named<T> &entry : table)
+        if (entry.value == value)
+            return QByteArray(entry.name);
+    // Every value has a row; a missing one must not write a journal that
+    // restores as something else.
+    Q_UNREACHABLE();
+    return QByteArray();
 }
 
-QByteArray breakName(textfile::LineBreak b)
+template <typename T, size_t N>
+bool parseName(const Named<T> (&table)[N], QByteArrayView v, int version, T &value)
 {
-    switch (b) {
-    case textfile::LineBreak::Lf:
-        return QByteArrayLiteral("lf");
-    case textfile::LineBreak::CrLf:
-        return QByteArrayLiteral("crlf");
-    case textfile::LineBreak::Cr:
-        return QByteArrayLiteral("cr");
+    for (const Named<T> &entry : table) {
+        if (v == entry.name && version >= entry.since) {
+            value = entry.value;
+            return true;
+        }
     }
-    return QByteArrayLiteral("lf");
+    return false;
 }
 
 QByteArray fileText(const FileIdentity &f)
@@ -219,30 +252,6 @@ QByteArray fileText(const FileIdentity &f)
                                QByteArray::number(f.observedNs),
                                f.hash.isEmpty() ? QByteArrayLiteral("-") : f.hash.toHex()};
     return parts.join(' ');
-}
-
-bool parseEncoding(QByteArrayView v, textfile::Encoding &e)
-{
-    if (v == "utf-8")
-        e = textfile::Encoding::Utf8;
-    else if (v == "windows-1250")
-        e = textfile::Encoding::Windows1250;
-    else
-        return false;
-    return true;
-}
-
-bool parseBreaks(QByteArrayView v, textfile::LineBreak &b)
-{
-    if (v == "lf")
-        b = textfile::LineBreak::Lf;
-    else if (v == "crlf")
-        b = textfile::LineBreak::CrLf;
-    else if (v == "cr")
-        b = textfile::LineBreak::Cr;
-    else
-        return false;
-    return true;
 }
 
 bool parseFile(QByteArrayView v, FileIdentity &f)
@@ -322,10 +331,12 @@ QByteArray headerBytes(const JournalHeader &header, const QByteArray &kinds, qsi
 {
     QByteArray out = kMagic + QByteArray::number(kVersion) + '\n';
     out += "path " + header.path.toUtf8().toPercentEncoding() + '\n';
-    out += "encoding " + encodingName(header.format.encoding) + '\n';
-    out += "breaks " + breakName(header.format.lineBreak) + '\n';
+    out += "encoding " + nameOf(kEncodings, header.format.encoding) + '\n';
+    out += "breaks " + nameOf(kBreaks, header.format.lineBreak) + '\n';
     out += "changed " + QByteArray::number(header.changed.toMSecsSinceEpoch()) + '\n';
     out += "file " + fileText(header.file) + '\n';
+    if (!header.file.linkTarget.isEmpty())
+        out += "link " + header.file.linkTarget.toUtf8().toPercentEncoding() + '\n';
     if (!kinds.isEmpty())
         out += "kinds " + kinds + '\n';
     out += "text " + QByteArray::number(textBytes) + "\n\n";
@@ -395,7 +406,7 @@ ReadResult parse(QByteArrayView bytes, Journal &journal)
         return ReadResult::Damaged;
     if (version > kVersion)
         return ReadResult::NewerFormat;
-    if (version != kVersion || bytes.size() < firstEnd + 1 + kTrailer)
+    if (version < kOldestVersion || bytes.size() < firstEnd + 1 + kTrailer)
         return ReadResult::Damaged;
 
     const qsizetype checked = bytes.size() - (kTrailer - 1);
@@ -405,7 +416,8 @@ ReadResult parse(QByteArrayView bytes, Journal &journal)
         return ReadResult::Damaged;
 
     Journal j;
-    bool has[6] = {};
+    bool has[7] = {};
+    QString linkTarget;
     qsizetype textBytes = -1;
     QByteArrayView kinds;
     qsizetype pos = firstEnd + 1;
@@ -430,10 +442,10 @@ ReadResult parse(QByteArrayView bytes, Journal &journal)
             ok = true;
         } else if (key == "encoding") {
             slot = 1;
-            ok = parseEncoding(value, j.header.format.encoding);
+            ok = parseName(kEncodings, value, version, j.header.format.encoding);
         } else if (key == "breaks") {
             slot = 2;
-            ok = parseBreaks(value, j.header.format.lineBreak);
+            ok = parseName(kBreaks, value, version, j.header.format.lineBreak);
         } else if (key == "changed") {
             slot = 3;
             const qint64 ms = value.toLongLong(&ok);
@@ -441,6 +453,11 @@ ReadResult parse(QByteArrayView bytes, Journal &journal)
         } else if (key == "file") {
             slot = 4;
             ok = parseFile(value, j.header.file);
+        } else if (key == "link") {
+            // Only for a file that was a symbolic link: where it led.
+            slot = 6;
+            linkTarget = QString::fromUtf8(QByteArray::fromPercentEncoding(value.toByteArray()));
+            ok = version >= 3 && !linkTarget.isEmpty();
         } else if (key == "kinds") {
             // Checked against the text below.
             if (!kinds.isEmpty())
@@ -456,9 +473,10 @@ ReadResult parse(QByteArrayView bytes, Journal &journal)
             return ReadResult::Damaged;
         has[slot] = true;
     }
-    for (const bool b : has)
-        if (!b)
+    for (int slot = 0; slot < 6; ++slot)
+        if (!has[slot])
             return ReadResult::Damaged;
+    j.header.file.linkTarget = linkTarget;
     if (pos + textBytes != checked - 1)
         return ReadResult::Damaged;
     if (!decodeText(bytes.sliced(pos, textBytes), j.text))

@@ -3,13 +3,14 @@
 // document whose changes were never saved, in one file.
 //
 // Layout (UTF-8 header lines, then the text, then a check line):
-//   Kalto recovery journal 1
+//   Kalto recovery journal 3
 //   path <the document's path, percent-encoded; empty for a new document>
-//   encoding utf-8 | windows-1250
+//   encoding utf-8 | windows-1250 | utf-16le | utf-16be
 //   breaks lf | crlf | cr
-//   stand-ins <hex code units, '-' when none>
 //   changed <ms since the epoch of the last change>
 //   file <1 dev inode size mtime-ns ctime-ns observed-ns hash-hex> | file 0
+//   link <the file a save wrote through the path, percent-encoded>
+//        (only when the path was a symbolic link)
 //   kinds <runs of break kinds: u|l|c|r and a count, e.g. "u40 l1 u7"> (only
 //    when some break keeps a way of its own: u the usual break, l LF, c CR LF, r CR)
 //   text <byte count>
@@ -17,8 +18,10 @@
 //   <the text: UTF-8, line breaks CR LF; a lone surrogate kept as its own
 //    three-byte sequence, so that any text comes back exactly>
 //   check <BLAKE2b-256 of every byte before this line, hex>
-// A byte order mark is the text's first character (U+FEFF), as the file
-// reader keeps it, so it comes back with the text.
+// A UTF-8 byte order mark is the text's first character (U+FEFF), as the file
+// reader keeps it, so it comes back with the text; UTF-16 always has one.
+// Version 2 (the same fields, UTF-8 and Windows-1250 only) still reads; a
+// later version is reported as a newer format, never read in part.
 //
 // A file is written whole or not at all (see JournalWriter); one that does
 // not end in a matching check line is damaged and is never read in part.

@@ -2,6 +2,7 @@
 
 #include "platform/messagetexts.h"
 #include "platform/posixio.h"
+#include "platform/textfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,7 +47,7 @@ QByteArray encoded(const QString &path)
 
 QString systemText(const QString &what, int error)
 {
-    return texts::about(what, qt_error_string(error));
+    return texts::about(what, textfile::reasonText(error));
 }
 
 // The folder as we need it: a real folder (no link), ours, closed to others.

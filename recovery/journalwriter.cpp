@@ -1,5 +1,7 @@
 #include "recovery/journalwriter.h"
 
+#include "platform/textfile.h"
+
 #include <QFile>
 #include <QMutex>
 #include <QRandomGenerator>
@@ -139,7 +141,7 @@ JournalWriter::JournalWriter(const QString &folder, QObject *parent)
             // The text source may hold a copy of a big text: let it go here.
             job = Job();
             if (error != 0)
-                Q_EMIT failed(d->folder + u'/' + fileName, qt_error_string(error));
+                Q_EMIT failed(d->folder + u'/' + fileName, textfile::reasonText(error));
             else if (wrote)
                 Q_EMIT written(fileName);
             lock.relock();

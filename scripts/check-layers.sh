@@ -12,8 +12,9 @@ declare -A allowed=(
   [tools]="platform textengine"
   [editing]="html platform settings textengine"
   [recovery]="platform settings textengine"
+  [checks]="html platform settings textengine"
   [filesearch]="platform settings textengine"
-  [app]="aids editing filesearch html platform recovery settings textengine tools"
+  [app]="aids checks editing filesearch html platform recovery settings textengine tools"
 )
 bad=0
 for folder in "${!allowed[@]}"; do

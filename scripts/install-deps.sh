@@ -7,6 +7,7 @@ packages=(
   cmake make g++ pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   libsimpleini-dev
+  libtidy-dev libenchant-2-dev hunspell-cs hunspell-en-us
   fonts-dejavu-core
   xdg-utils
   libqt6svg6

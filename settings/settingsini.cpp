@@ -1,5 +1,6 @@
 #include "settings/settingsini.h"
 
+#include "platform/datafiles.h"
 #include "platform/inivalue.h"
 #include "platform/messagetexts.h"
 #include "platform/textfile.h"
@@ -140,19 +141,23 @@ static bool folderWritable(const QString &folder)
 
 QString SettingsIni::locate(const QString &programDir)
 {
+    const QString configDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    const QString inConfig = QDir(configDir).filePath(settingskeys::FileName);
+    // An installed program's folder is the system's, writable for root only
+    // and cleaned by the package manager: nothing of a user's goes there.
+    const bool installed = datafiles::runsInstalled(programDir);
     const QString beside = QDir(programDir).filePath(settingskeys::FileName);
     const QFileInfo besideInfo(beside);
     // A file that is there is the one to read, whether or not it can be written.
-    if ((besideInfo.exists() && !besideInfo.isDir()) || besideInfo.isSymLink() ||
-        (!besideInfo.exists() && folderWritable(programDir)))
+    if (!installed && ((besideInfo.exists() && !besideInfo.isDir()) || besideInfo.isSymLink() ||
+                       (!besideInfo.exists() && folderWritable(programDir))))
         return beside;
-    const QString configDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    const QString inConfig = QDir(configDir).filePath(settingskeys::FileName);
     const QFileInfo configInfo(inConfig);
     if (!configDir.isEmpty() && QDir().mkpath(configDir) && folderWritable(configDir) &&
         (!configInfo.exists() || (configInfo.isFile() && configInfo.isWritable())))
         return inConfig;
-    return beside;
+    // Where the file cannot be kept, its writes fail and say so, naming it.
+    return installed && !configDir.isEmpty() ? inConfig : beside;
 }
 
 void SettingsIni::setListSection(const QString &section, int firstNumber, bool emptyEntries,

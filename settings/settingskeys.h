@@ -45,6 +45,8 @@ inline const QString LineNumbers = QStringLiteral("linenumbers"); // line number
 inline const QString Zoom = QStringLiteral("zoom");
 // Spaces, tabs and line ends shown as faint marks, off.
 inline const QString Whitespace = QStringLiteral("whitespace");
+// Long lines wrapped at the window's edge, off.
+inline const QString Wrap = QStringLiteral("wrap");
 
 // [editor]: the editing moves beyond the plain editor, all off by default.
 inline const QString Editor = QStringLiteral("editor");

@@ -210,6 +210,20 @@ qsizetype EditingCore::offsetInLine(qsizetype line, qreal x)
 
 void EditingCore::moveLines(qsizetype lines, bool select)
 {
+    if (m_geometry) {
+        const qreal x = m_wantedX < 0 ? xOf(m_position) : m_wantedX;
+        const qsizetype target = m_geometry->offsetRowsAway(m_position, lines, x);
+        if (target >= 0) {
+            m_wantedX = x;
+            moveCaret(target, select, true);
+            return;
+        }
+        if (target == -1) {
+            if (select)
+                moveCaret(lines < 0 ? 0 : m_document->length(), true);
+            return;
+        }
+    }
     const qsizetype line = caretLine();
     const qsizetype target = std::clamp<qsizetype>(line + lines, 0, m_document->lineCount() - 1);
     if (target == line) {
@@ -266,6 +280,15 @@ void EditingCore::move(CaretMove move, bool select)
     case CaretMove::PageUp: {
         const qsizetype page = m_geometry ? std::max<qsizetype>(1, m_geometry->pageLines()) : 20;
         const qsizetype direction = move == CaretMove::PageDown ? 1 : -1;
+        if (m_geometry && m_geometry->offsetRowsAway(m_position, 0, 0) != -2) {
+            if (m_wantedX < 0)
+                m_wantedX = xOf(m_position);
+            const qsizetype target =
+                m_geometry->offsetRowsAway(m_position, direction * page, m_wantedX);
+            if (target >= 0)
+                moveCaret(target, select, true);
+            break;
+        }
         const qsizetype target =
             std::clamp<qsizetype>(line + direction * page, 0, m_document->lineCount() - 1);
         if (m_wantedX < 0)
@@ -558,12 +581,12 @@ QString EditingCore::blockText() const
     return lines.join(QStringLiteral("\r\n"));
 }
 
-void EditingCore::replaceBlock(const QStringList &lines, EditKind kind)
+void EditingCore::replaceBlock(BlockSelection b, const QStringList &lines, EditKind kind)
 {
-    BlockSelection b = *m_block;
-    // More lines of text than the block has go on down the lines below.
-    const qsizetype bottom =
-        std::min(m_document->lineCount() - 1, std::max(b.bottom(), b.top() + lines.size() - 1));
+    // More lines of text than the block has go on down the lines below, and
+    // on new lines after the last one.
+    const qsizetype wanted = std::max(b.bottom(), b.top() + lines.size() - 1);
+    const qsizetype bottom = std::min(m_document->lineCount() - 1, wanted);
     TextEdit edit;
     qsizetype caretAfter = 0;
     for (qsizetype line = b.top(); line <= bottom; ++line) {
@@ -582,8 +605,21 @@ void EditingCore::replaceBlock(const QStringList &lines, EditKind kind)
         if (to > from || !inserted.isEmpty())
             edit.replacements.push_back({start + from, to - from, inserted});
     }
+    if (wanted > bottom) {
+        QString added;
+        for (qsizetype row = bottom + 1 - b.top(); row < lines.size(); ++row) {
+            added += QStringLiteral("\r\n");
+            if (!lines.at(row).isEmpty())
+                added += QString(b.left(), u' ') + lines.at(row);
+        }
+        const qsizetype end = m_document->length();
+        if (!edit.replacements.empty() && edit.replacements.back().offset == end)
+            edit.replacements.back().text += added;
+        else
+            edit.replacements.push_back({end, 0, added});
+    }
     b.anchorLine = b.top();
-    b.caretLine = bottom;
+    b.caretLine = wanted;
     b.anchorColumn = b.caretColumn = caretAfter;
     if (!edit.isEmpty()) {
         edit.selectionAfter = selection();
@@ -710,20 +746,28 @@ void EditingCore::deleteToLineEnd()
 void EditingCore::removeSelection()
 {
     if (m_block)
-        replaceBlock({QString()}, EditKind::Command);
+        replaceBlock(*m_block, {QString()}, EditKind::Command);
     else if (hasSelection())
         edit(selectionStart(), selectionEnd(), QStringView(), EditKind::Command);
 }
 
 void EditingCore::insert(QStringView text, EditKind kind)
 {
-    if (m_block && (kind == EditKind::Typing || kind == EditKind::Paste)) {
-        QString lines = text.toString();
-        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-        if (kind == EditKind::Typing && lines.contains(u'\n'))
-            dropBlock();
-        else
-            return replaceBlock(lines.split(u'\n'), kind);
+    if (m_blockMode && (kind == EditKind::Typing || kind == EditKind::Paste)) {
+        QString all = text.toString();
+        all.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        QStringList lines = all.split(u'\n');
+        if (lines.size() > 1 && lines.last().isEmpty())
+            lines.removeLast();
+        if (m_block && (kind == EditKind::Paste || lines.size() == 1))
+            return replaceBlock(*m_block, lines, kind);
+        // Lines pasted at a caret go in as a block, each at the caret's column.
+        if (!m_block && !hasSelection() && kind == EditKind::Paste && lines.size() > 1) {
+            const qsizetype line = caretLine();
+            const qsizetype column = displayColumn(line, caretColumn());
+            return replaceBlock({line, column, line, column}, lines, kind);
+        }
+        dropBlock();
     }
     edit(selectionStart(), selectionEnd(), text, kind);
 }

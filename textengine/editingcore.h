@@ -44,6 +44,17 @@ public:
     virtual qreal xOfColumn(qsizetype line, qsizetype column) = 0;
     virtual qsizetype columnAt(qsizetype line, qreal x) = 0;
     virtual qsizetype pageLines() = 0;
+    // When the view shows lines in rows of its own (wrapped): the offset at
+    // x rows rows below (above when negative) offset's row, as far as there
+    // are rows, or -1 when offset is on the first or last row already; x and
+    // xOfColumn are then measured in rows. -2 when rows are lines.
+    virtual qsizetype offsetRowsAway(qsizetype offset, qsizetype rows, qreal x)
+    {
+        Q_UNUSED(offset);
+        Q_UNUSED(rows);
+        Q_UNUSED(x);
+        return -2;
+    }
 };
 
 // What an edit is, which decides how it joins the step before it.
@@ -143,8 +154,9 @@ public:
     // with spaces up to it when text goes in. A character belongs to the
     // rectangle when its first column does; text goes in before the first
     // character that starts at or right of the column (after a tab the
-    // column falls inside). Turning the mode off leaves the ordinary
-    // selection between the corners.
+    // column falls inside). Several lines pasted at a caret go in as a
+    // block there. Turning the mode off leaves the ordinary selection
+    // between the corners.
     void setBlockMode(bool on);
     bool blockMode() const { return m_blockMode; }
     // A block is there in block mode only, once selected; any other move or
@@ -260,10 +272,10 @@ private:
     // Selects block, its corners' places as anchor and caret.
     void placeBlock(const BlockSelection &block);
     QString blockText() const;
-    // Replaces the block's part of each line with the line's text from
+    // Replaces block's part of each line with the line's text from
     // lines (the first for every line when it holds one), as one step; the
     // block ends as a column after the text.
-    void replaceBlock(const QStringList &lines, EditKind kind);
+    void replaceBlock(BlockSelection block, const QStringList &lines, EditKind kind);
     // Backspace and Delete on a block that is a column only.
     void deleteInColumn(bool backward);
     qsizetype widthOf(QStringView text, qsizetype fromColumn) const;

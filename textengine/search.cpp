@@ -123,17 +123,21 @@ template <class F> void forEachLineBackward(const TextDocument &doc, qsizetype l
     }
 }
 
+enum class Walk { Done, Stopped, Failed };
+
 // The matches of re in line from pos on, one after another as a global
 // search finds them: after an empty match the next one may not be empty at
-// the same place. f(match) returns false to stop; so does this.
+// the same place. f(match) returns false to stop (Stopped). Failed when the
+// engine could not tell whether there is a match (a limit on backtracking):
+// a match that fails is not "no match".
 template <class F>
-bool forEachMatch(const QRegularExpression &re, QStringView line, qsizetype pos, bool emptyAtPos,
+Walk forEachMatch(const QRegularExpression &re, QStringView line, qsizetype pos, bool emptyAtPos,
                   F &&f)
 {
     while (pos <= line.size()) {
         const QRegularExpressionMatch m = re.match(line, pos);
         if (!m.hasMatch())
-            return true;
+            return m.isValid() ? Walk::Done : Walk::Failed;
         const qsizetype s = m.capturedStart(0);
         const qsizetype n = m.capturedLength(0);
         if (n == 0 && s == pos && !emptyAtPos) {
@@ -142,11 +146,22 @@ bool forEachMatch(const QRegularExpression &re, QStringView line, qsizetype pos,
             continue;
         }
         if (!f(m))
-            return false;
+            return Walk::Stopped;
         pos = s + n;
         emptyAtPos = n > 0;
     }
-    return true;
+    return Walk::Done;
+}
+
+bool cancelled(const SearchControl &control)
+{
+    return control.cancel && control.cancel->load(std::memory_order_relaxed);
+}
+
+void reach(const SearchControl &control, qsizetype offset)
+{
+    if (control.reached)
+        control.reached->store(offset, std::memory_order_relaxed);
 }
 
 bool hasGroupReference(const QString &replacement)
@@ -173,6 +188,41 @@ struct TextSearch::Found
 {
     qsizetype offset = -1;
     qsizetype length = 0;
+    SearchStatus status = SearchStatus::Complete;
+    qsizetype failedLine = -1;
+
+    // Before the work on a line: the caller has asked the search to stop.
+    bool halted(const SearchControl &control, qsizetype lineOffset)
+    {
+        if (cancelled(control)) {
+            status = SearchStatus::Cancelled;
+            return true;
+        }
+        reach(control, lineOffset);
+        return false;
+    }
+    // After a line: the engine failed on it.
+    bool failed(Walk walk, const TextDocument &doc, qsizetype lineOffset)
+    {
+        if (walk != Walk::Failed)
+            return false;
+        status = SearchStatus::EngineFailed;
+        failedLine = doc.lineOfOffset(lineOffset);
+        return true;
+    }
+    SearchMatch match(bool wrapped) const
+    {
+        SearchMatch m;
+        if (status != SearchStatus::Complete) {
+            m.status = status;
+            m.failedLine = failedLine;
+            return m;
+        }
+        if (offset >= 0)
+            m = {offset, length, wrapped};
+        return m;
+    }
+    bool settled() const { return offset >= 0 || status != SearchStatus::Complete; }
 };
 
 TextSearch::TextSearch(const QString &pattern, const SearchOptions &options) : m_options(options)
@@ -216,7 +266,8 @@ bool TextSearch::wordBounded(const TextDocument &doc, qsizetype offset, qsizetyp
     return !isWordChar(doc.charAt(offset - 1)) && !isWordChar(doc.charAt(offset + length));
 }
 
-TextSearch::Found TextSearch::next(const TextDocument &doc, qsizetype from, bool emptyAtFrom) const
+TextSearch::Found TextSearch::next(const TextDocument &doc, qsizetype from, bool emptyAtFrom,
+                                   const SearchControl &control) const
 {
     Found found;
     if (!isValid())
@@ -229,8 +280,11 @@ TextSearch::Found TextSearch::next(const TextDocument &doc, qsizetype from, bool
             const qsizetype i = doc.find(m_needle, pos, cs);
             if (i < 0)
                 return found;
-            if (!m_options.wholeWords || wordBounded(doc, i, m_needle.size()))
-                return {i, m_needle.size()};
+            if (!m_options.wholeWords || wordBounded(doc, i, m_needle.size())) {
+                found.offset = i;
+                found.length = m_needle.size();
+                return found;
+            }
             // Past a whole break: a position inside one would move back to it.
             pos = i + (doc.charAt(i) == u'\r' ? 2 : 1);
         }
@@ -239,18 +293,26 @@ TextSearch::Found TextSearch::next(const TextDocument &doc, qsizetype from, bool
     qsizetype column = from - doc.lineStart(line);
     bool emptyHere = emptyAtFrom;
     forEachLine(doc, line, [&](QStringView text, qsizetype lineOffset) {
+        if (found.halted(control, lineOffset))
+            return false;
         const qsizetype start = std::min(column, text.size());
         const bool empty = std::exchange(emptyHere, true);
         column = 0;
-        return forEachMatch(m_regex, text, start, empty, [&](const QRegularExpressionMatch &m) {
-            found = {lineOffset + m.capturedStart(0), m.capturedLength(0)};
+        const Walk walk =
+            forEachMatch(m_regex, text, start, empty, [&](const QRegularExpressionMatch &m) {
+                found.offset = lineOffset + m.capturedStart(0);
+                found.length = m.capturedLength(0);
+                return false;
+            });
+        if (found.failed(walk, doc, lineOffset))
             return false;
-        });
+        return walk == Walk::Done; // Stopped: found
     });
     return found;
 }
 
-TextSearch::Found TextSearch::previous(const TextDocument &doc, qsizetype before) const
+TextSearch::Found TextSearch::previous(const TextDocument &doc, qsizetype before,
+                                       const SearchControl &control) const
 {
     Found found;
     if (!isValid() || before <= 0)
@@ -264,63 +326,79 @@ TextSearch::Found TextSearch::previous(const TextDocument &doc, qsizetype before
             const qsizetype i = doc.findBackward(m_needle, pos, cs);
             if (i < 0)
                 return found;
-            if (!m_options.wholeWords || wordBounded(doc, i, m_needle.size()))
-                return {i, m_needle.size()};
+            if (!m_options.wholeWords || wordBounded(doc, i, m_needle.size())) {
+                found.offset = i;
+                found.length = m_needle.size();
+                return found;
+            }
             pos = i;
         }
     }
     const qsizetype line = doc.lineOfOffset(before);
     qsizetype limit = before - doc.lineStart(line);
     forEachLineBackward(doc, line, [&](QStringView text, qsizetype lineOffset) {
+        if (found.halted(control, lineOffset))
+            return false;
         // The last of the line's matches, in the order a forward search finds
         // them, that starts before the limit.
         const qsizetype lineLimit = limit < 0 ? text.size() + 1 : limit;
         limit = -1;
-        forEachMatch(m_regex, text, 0, true, [&](const QRegularExpressionMatch &m) {
-            if (m.capturedStart(0) >= lineLimit)
-                return false;
-            found = {lineOffset + m.capturedStart(0), m.capturedLength(0)};
-            return true;
-        });
-        return found.offset < 0;
+        Found last;
+        const Walk walk =
+            forEachMatch(m_regex, text, 0, true, [&](const QRegularExpressionMatch &m) {
+                if (m.capturedStart(0) >= lineLimit)
+                    return false;
+                last.offset = lineOffset + m.capturedStart(0);
+                last.length = m.capturedLength(0);
+                return true;
+            });
+        // A failure on the line may hide a later match there: the line's
+        // last match is not known.
+        if (walk != Walk::Failed && last.offset >= 0) {
+            found.offset = last.offset;
+            found.length = last.length;
+            return false;
+        }
+        return !found.failed(walk, doc, lineOffset);
     });
     return found;
 }
 
-SearchMatch TextSearch::findNext(const TextDocument &doc, qsizetype from, Wrap wrap) const
+SearchMatch TextSearch::findNext(const TextDocument &doc, qsizetype from, Wrap wrap,
+                                 const SearchControl &control) const
 {
-    Found f = next(doc, from, true);
-    if (f.offset >= 0)
-        return {f.offset, f.length, false};
-    if (wrap == Wrap::No || from <= 0)
-        return {};
-    f = next(doc, 0, true);
-    return f.offset >= 0 ? SearchMatch{f.offset, f.length, true} : SearchMatch{};
+    Found f = next(doc, from, true, control);
+    if (f.settled() || wrap == Wrap::No || from <= 0)
+        return f.match(false);
+    return next(doc, 0, true, control).match(true);
 }
 
 SearchMatch TextSearch::findNextAfter(const TextDocument &doc, const SearchMatch &current,
-                                      Wrap wrap) const
+                                      Wrap wrap, const SearchControl &control) const
 {
     if (!current.isValid())
-        return findNext(doc, 0, wrap);
-    Found f = next(doc, current.end(), current.length > 0);
-    if (f.offset >= 0)
-        return {f.offset, f.length, false};
-    if (wrap == Wrap::No)
-        return {};
-    f = next(doc, 0, true);
-    return f.offset >= 0 ? SearchMatch{f.offset, f.length, true} : SearchMatch{};
+        return findNext(doc, 0, wrap, control);
+    Found f = next(doc, current.end(), current.length > 0, control);
+    if (f.settled() || wrap == Wrap::No)
+        return f.match(false);
+    return next(doc, 0, true, control).match(true);
 }
 
-SearchMatch TextSearch::findPrevious(const TextDocument &doc, qsizetype from, Wrap wrap) const
+SearchMatch TextSearch::findNextFromSelection(const TextDocument &doc, qsizetype start,
+                                              qsizetype length, const SearchControl &control) const
 {
-    Found f = previous(doc, from);
-    if (f.offset >= 0)
-        return {f.offset, f.length, false};
-    if (wrap == Wrap::No || from > doc.length())
-        return {};
-    f = previous(doc, doc.length() + 1);
-    return f.offset >= 0 ? SearchMatch{f.offset, f.length, true} : SearchMatch{};
+    return isMatch(doc, start, length)
+               ? findNextAfter(doc, {start, length, false}, Wrap::Around, control)
+               : findNext(doc, start, Wrap::Around, control);
+}
+
+SearchMatch TextSearch::findPrevious(const TextDocument &doc, qsizetype from, Wrap wrap,
+                                     const SearchControl &control) const
+{
+    Found f = previous(doc, from, control);
+    if (f.settled() || wrap == Wrap::No || from > doc.length())
+        return f.match(false);
+    return previous(doc, doc.length() + 1, control).match(true);
 }
 
 bool TextSearch::isMatch(const TextDocument &doc, qsizetype offset, qsizetype length) const
@@ -394,7 +472,8 @@ SearchMatch TextSearch::replace(TextDocument &doc, const SearchMatch &current,
     return {current.offset, text->size(), false};
 }
 
-ReplaceAllEdit TextSearch::replaceAllEdit(const TextDocument &doc, const QString &replacement) const
+ReplaceAllEdit TextSearch::replaceAllEdit(const TextDocument &doc, const QString &replacement,
+                                          const SearchControl &control) const
 {
     ReplaceAllEdit edit;
     if (!isValid())
@@ -405,21 +484,36 @@ ReplaceAllEdit TextSearch::replaceAllEdit(const TextDocument &doc, const QString
     QStringList expansions; // one per hit, when the replacement refers to groups
     QString fixed;          // the replacement of every hit otherwise
     const bool perMatch = m_options.regularExpression && hasGroupReference(replacement);
+    Found stopped;
     if (!m_options.regularExpression) {
         fixed = withCrLf(replacement);
-        for (Found f = next(doc, 0, true); f.offset >= 0; f = next(doc, f.offset + f.length, true))
+        for (Found f = next(doc, 0, true, control); f.offset >= 0;
+             f = next(doc, f.offset + f.length, true, control)) {
             hits.push_back({f.offset, f.length});
+            if (stopped.halted(control, f.offset))
+                break;
+        }
     } else {
         fixed = perMatch ? QString() : expand(QRegularExpressionMatch(), replacement);
         forEachLine(doc, 0, [&](QStringView text, qsizetype lineOffset) {
-            forEachMatch(m_regex, text, 0, true, [&](const QRegularExpressionMatch &m) {
-                hits.push_back({lineOffset + m.capturedStart(0), m.capturedLength(0)});
-                if (perMatch)
-                    expansions.append(expand(m, replacement));
-                return true;
-            });
-            return true;
+            if (stopped.halted(control, lineOffset))
+                return false;
+            const Walk walk =
+                forEachMatch(m_regex, text, 0, true, [&](const QRegularExpressionMatch &m) {
+                    hits.push_back({lineOffset + m.capturedStart(0), m.capturedLength(0)});
+                    if (perMatch)
+                        expansions.append(expand(m, replacement));
+                    return true;
+                });
+            return !stopped.failed(walk, doc, lineOffset);
         });
+    }
+    // Replacing only the matches before the stop would be a replace-all that
+    // did not replace all.
+    if (stopped.status != SearchStatus::Complete) {
+        edit.status = stopped.status;
+        edit.failedLine = stopped.failedLine;
+        return edit;
     }
     if (hits.empty())
         return edit;

@@ -18,12 +18,19 @@
 // Empty matches (a regular expression such as "^" or "x*") are found, but the
 // search after an empty match never returns that match again, so repeating
 // "find next" or replacing all always moves on.
+//
+// A regular expression can fail on a line instead of matching or not (PCRE's
+// limits on backtracking): the search then stops there and says so with the
+// line; it never takes the failure for "no match". A search may also be
+// stopped by its caller and tell how far it got (SearchControl), for a
+// search run on another thread over a snapshot of the text.
 
 #include "textengine/textdocument.h"
 
 #include <QRegularExpression>
 #include <QString>
 
+#include <atomic>
 #include <optional>
 
 namespace textengine {
@@ -35,6 +42,19 @@ struct SearchOptions
     bool regularExpression = false;
 };
 
+// How a search ended: it went through the text (found or not), its caller
+// stopped it, or the regular expression engine failed on a line.
+enum class SearchStatus { Complete, Cancelled, EngineFailed };
+
+// What a caller on another thread gives a search: a flag to stop it, and a
+// place for the offset it has reached (forward: every match before it is
+// found; backward: every match after it).
+struct SearchControl
+{
+    const std::atomic<bool> *cancel = nullptr;
+    std::atomic<qsizetype> *reached = nullptr;
+};
+
 struct SearchMatch
 {
     qsizetype offset = -1;
@@ -42,6 +62,10 @@ struct SearchMatch
     // The search went past the end of the text (backward: its start) and
     // went on from the other side.
     bool wrapped = false;
+    // Not Complete: no match is given, and none may be taken for missing.
+    SearchStatus status = SearchStatus::Complete;
+    // For EngineFailed: the line (from 0) the engine failed on.
+    qsizetype failedLine = -1;
 
     bool isValid() const { return offset >= 0; }
     qsizetype end() const { return offset + length; }
@@ -57,6 +81,10 @@ struct ReplaceAllEdit
     qsizetype length = 0;
     QString text;
     qsizetype count = 0; // matches replaced; 0 when there is nothing to do
+    // Not Complete: nothing is to be replaced (count is 0), whatever was found
+    // before the search stopped.
+    SearchStatus status = SearchStatus::Complete;
+    qsizetype failedLine = -1;
 };
 
 class TextSearch
@@ -72,14 +100,19 @@ public:
     qsizetype patternErrorOffset() const { return m_errorOffset; }
 
     // The first match that starts at or after from.
-    SearchMatch findNext(const TextDocument &doc, qsizetype from, Wrap wrap = Wrap::Around) const;
+    SearchMatch findNext(const TextDocument &doc, qsizetype from, Wrap wrap = Wrap::Around,
+                         const SearchControl &control = {}) const;
     // The first match after current (a match found before): it starts at or
     // after current's end and is not current itself.
     SearchMatch findNextAfter(const TextDocument &doc, const SearchMatch &current,
-                              Wrap wrap = Wrap::Around) const;
+                              Wrap wrap = Wrap::Around, const SearchControl &control = {}) const;
+    // "Find next" from a selection: after it when it is a match itself, from
+    // its start otherwise.
+    SearchMatch findNextFromSelection(const TextDocument &doc, qsizetype start, qsizetype length,
+                                      const SearchControl &control = {}) const;
     // The last match that starts before from.
-    SearchMatch findPrevious(const TextDocument &doc, qsizetype from,
-                             Wrap wrap = Wrap::Around) const;
+    SearchMatch findPrevious(const TextDocument &doc, qsizetype from, Wrap wrap = Wrap::Around,
+                             const SearchControl &control = {}) const;
 
     // Whether [offset, offset + length) is a match as the search would find it
     // (the current match still stands after the text changed, say).
@@ -95,15 +128,18 @@ public:
                         const QString &replacement) const;
     // What replacing every match would change, leaving the model as it is, so
     // that the edit may be made by whoever records it for undo.
-    ReplaceAllEdit replaceAllEdit(const TextDocument &doc, const QString &replacement) const;
+    ReplaceAllEdit replaceAllEdit(const TextDocument &doc, const QString &replacement,
+                                  const SearchControl &control = {}) const;
     // Replaces every match, from the first to the last, in one edit of the
-    // model (changed is emitted once); returns the number of matches.
+    // model (changed is emitted once); returns the number of matches, 0 when
+    // the search failed (nothing is then replaced).
     qsizetype replaceAll(TextDocument &doc, const QString &replacement) const;
 
 private:
     struct Found;
-    Found next(const TextDocument &doc, qsizetype from, bool emptyAtFrom) const;
-    Found previous(const TextDocument &doc, qsizetype before) const;
+    Found next(const TextDocument &doc, qsizetype from, bool emptyAtFrom,
+               const SearchControl &control) const;
+    Found previous(const TextDocument &doc, qsizetype before, const SearchControl &control) const;
     bool wordBounded(const TextDocument &doc, qsizetype offset, qsizetype length) const;
     QString expand(const QRegularExpressionMatch &m, const QString &replacement) const;
 

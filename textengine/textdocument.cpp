@@ -756,6 +756,18 @@ QString TextSnapshot::toString() const
 
 TextDocument::TextDocument(QObject *parent) : QObject(parent), d(std::make_unique<Impl>()) {}
 
+TextDocument::TextDocument(const TextSnapshot &snapshot, QObject *parent)
+    : QObject(parent), d(std::make_unique<Impl>())
+{
+    if (snapshot.d) {
+        d->root = snapshot.d->root;
+        d->buffers = snapshot.d->buffers;
+        // No append chunk: the snapshot's chunk is the other document's to
+        // fill, and an edit here starts a chunk of its own.
+        d->snapshot = snapshot.d;
+    }
+}
+
 TextDocument::~TextDocument() = default;
 
 void TextDocument::setText(QString text, QByteArray breakKinds)

@@ -94,6 +94,9 @@ class TextDocument : public QObject
     Q_OBJECT
 public:
     explicit TextDocument(QObject *parent = nullptr);
+    // A document holding the snapshot's text, sharing its pieces (no copy):
+    // every query of the model over a snapshot, on any thread.
+    explicit TextDocument(const TextSnapshot &snapshot, QObject *parent = nullptr);
     ~TextDocument() override;
 
     // Replaces the whole text without copying it when it already uses CR LF

@@ -3,6 +3,7 @@
 #include "textengine/linelayouts.h"
 #include "textengine/linestates.h"
 #include "textengine/linewindow.h"
+#include "textengine/rowmap.h"
 #include "textengine/textcuts.h"
 #include "textengine/textdocument.h"
 #include "textengine/textviewaccessible.h"
@@ -181,6 +182,11 @@ void TextView::attach(EditingCore *core)
         [this](qsizetype line) { return formatKey(line); });
     m_states = std::make_unique<LineStates>(m_document);
     m_states->setHighlighter(m_highlighter);
+    m_rows = std::make_unique<RowMap>(m_document, [this](qsizetype line, qsizetype column) {
+        return m_layouts->xOfColumn(line, column);
+    });
+    m_rows->setWidth(m_wrap ? viewport()->width() - 2 * textMargin : 0);
+    m_top = {};
     m_states->setChangedHandler(
         [this](qsizetype first, qsizetype last) { coloursChanged(first, last); });
     core->setGeometry(this);
@@ -225,12 +231,172 @@ void TextView::attach(EditingCore *core)
 
 qreal TextView::xOfColumn(qsizetype line, qsizetype column)
 {
+    if (wraps())
+        return m_rows->xInRow(line, m_rows->rowOfColumn(line, column), column);
     return m_layouts->xOfColumn(line, column);
 }
 
 qsizetype TextView::columnAt(qsizetype line, qreal x)
 {
     return m_layouts->columnAt(line, x);
+}
+
+qsizetype TextView::offsetRowsAway(qsizetype offset, qsizetype rows, qreal x)
+{
+    if (!wraps())
+        return -2;
+    const RowPlace from = placeOf(offset);
+    const RowPlace to = rowsAway(from, rows);
+    if (to.line == from.line && to.row == from.row)
+        return -1;
+    const qsizetype start = m_rows->rowStart(to.line, to.row);
+    const qsizetype end = m_rows->rowEnd(to.line, to.row);
+    const qsizetype lineStart = m_document->lineStart(to.line);
+    qsizetype column = m_layouts->columnAt(to.line, m_rows->lineX(to.line, to.row, x));
+    column = std::clamp(column, start, end);
+    // The end of a row that is not the line's last shows at the next row's
+    // start: the caret stops before it.
+    if (column == end && to.row + 1 < m_rows->rowCount(to.line) && end > start)
+        return m_core->previousPosition(lineStart + end);
+    return lineStart + column;
+}
+
+bool TextView::wraps() const
+{
+    return m_wrap && m_rows->wraps();
+}
+
+TextView::RowPlace TextView::placeOf(qsizetype offset) const
+{
+    const qsizetype line = m_document->lineOfOffset(offset);
+    if (!wraps())
+        return {line, 0};
+    return {line, m_rows->rowOfColumn(line, offset - m_document->lineStart(line))};
+}
+
+TextView::RowPlace TextView::rowsAway(RowPlace place, qsizetype rows) const
+{
+    const qsizetype last = m_document->lineCount() - 1;
+    if (!wraps()) {
+        place.line = std::clamp<qsizetype>(place.line + rows, 0, last);
+        return place;
+    }
+    while (rows > 0) {
+        const qsizetype left = m_rows->rowCount(place.line) - 1 - place.row;
+        if (rows <= left) {
+            place.row += rows;
+            break;
+        }
+        if (place.line == last) {
+            place.row += left;
+            break;
+        }
+        rows -= left + 1;
+        ++place.line;
+        place.row = 0;
+    }
+    while (rows < 0) {
+        if (-rows <= place.row) {
+            place.row += rows;
+            break;
+        }
+        if (place.line == 0) {
+            place.row = 0;
+            break;
+        }
+        rows += place.row + 1;
+        --place.line;
+        place.row = m_rows->rowCount(place.line) - 1;
+    }
+    return place;
+}
+
+qsizetype TextView::rowsFromTop(RowPlace place, qsizetype limit) const
+{
+    if (!wraps())
+        return std::clamp<qsizetype>(place.line - firstVisibleLine(), -limit, limit);
+    return rowsFromTopOf(m_top, place, limit);
+}
+
+qsizetype TextView::rowsFromTopOf(RowPlace top, RowPlace place, qsizetype limit) const
+{
+    const bool below = place.line > top.line || (place.line == top.line && place.row >= top.row);
+    if (place.line == top.line)
+        return std::clamp<qsizetype>(place.row - top.row, -limit, limit);
+    qsizetype count = 0;
+    if (below) {
+        count = m_rows->rowCount(top.line) - top.row;
+        for (qsizetype line = top.line + 1; line < place.line && count <= limit; ++line)
+            count += m_rows->rowCount(line);
+        return std::min(count + place.row, limit);
+    }
+    count = top.row + m_rows->rowCount(place.line) - place.row;
+    for (qsizetype line = place.line + 1; line < top.line && count <= limit; ++line)
+        count += m_rows->rowCount(line);
+    return -std::min(count, limit);
+}
+
+void TextView::scrollToRow(RowPlace top)
+{
+    if (top.line == m_top.line && top.row == m_top.row)
+        return;
+    m_top = top;
+    m_scrollingToRow = true;
+    verticalScrollBar()->setValue(clampToInt(top.line));
+    m_scrollingToRow = false;
+    viewport()->update();
+    updateGutter();
+    updateMicroFocus();
+}
+
+void TextView::scrollRows(qsizetype rows)
+{
+    if (wraps()) {
+        scrollToRow(rowsAway(m_top, rows));
+        return;
+    }
+    QScrollBar *vertical = verticalScrollBar();
+    vertical->setValue(clampToInt(vertical->value() + rows));
+}
+
+void TextView::rowHomeEnd(bool end, bool keepAnchor)
+{
+    const qsizetype position = m_core->position();
+    const RowPlace place = placeOf(position);
+    const qsizetype lineStart = m_document->lineStart(place.line);
+    const qsizetype start = lineStart + m_rows->rowStart(place.line, place.row);
+    const bool lastRow = place.row + 1 >= m_rows->rowCount(place.line);
+    const qsizetype rowEnd =
+        lastRow ? lineStart + m_document->lineLength(place.line)
+                : m_core->previousPosition(lineStart + m_rows->rowEnd(place.line, place.row));
+    // A second press goes on to the line's start or end.
+    if (end)
+        m_core->setCaret(position == rowEnd ? lineStart + m_document->lineLength(place.line)
+                                            : rowEnd,
+                         keepAnchor);
+    else
+        m_core->setCaret(position == start ? lineStart : start, keepAnchor);
+}
+
+void TextView::setWordWrap(bool wrap)
+{
+    if (wrap == m_wrap)
+        return;
+    const qsizetype top = firstVisibleLine();
+    m_wrap = wrap;
+    m_rows->setWidth(wrap ? viewport()->width() - 2 * textMargin : 0);
+    m_top = {top, 0};
+    horizontalScrollBar()->setValue(0);
+    updateScrollBars();
+    verticalScrollBar()->setValue(clampToInt(top));
+    viewport()->update();
+    updateGutter();
+    ensureCursorVisible();
+}
+
+bool TextView::wordWrap() const
+{
+    return m_wrap;
 }
 
 qsizetype TextView::pageLines()
@@ -293,6 +459,11 @@ void TextView::caretChanged(qsizetype oldAnchor, qsizetype oldPosition)
         return;
     if (selectionMoved) {
         viewport()->update();
+    } else if (wraps()) {
+        // The rows the caret left and reached, not all rows of a long line.
+        const QRect band(0, 0, viewport()->width(), m_lineHeight);
+        viewport()->update(band.translated(0, cursorRect(oldPosition).top()));
+        viewport()->update(band.translated(0, cursorRect(position).top()));
     } else {
         const qsizetype a = m_document->lineOfOffset(oldPosition);
         const qsizetype b = m_document->lineOfOffset(position);
@@ -322,6 +493,11 @@ void TextView::caretChanged(qsizetype oldAnchor, qsizetype oldPosition)
 void TextView::pageMove(int direction, bool keepAnchor)
 {
     const qsizetype page = pageLines();
+    if (wraps()) {
+        scrollToRow(rowsAway(m_top, direction * page));
+        m_core->move(direction > 0 ? CaretMove::PageDown : CaretMove::PageUp, keepAnchor);
+        return;
+    }
     QScrollBar *bar = verticalScrollBar();
     bar->setValue(int(
         std::clamp<qsizetype>(bar->value() + direction * page, bar->minimum(), bar->maximum())));
@@ -384,6 +560,16 @@ void TextView::onDocumentChanged(const TextChange &change)
 {
     m_states->documentChanged(change);
     m_layouts->documentChanged(change);
+    m_rows->documentChanged(change);
+    if (wraps()) {
+        // The top row keeps its place in the text around the change.
+        if (change.firstLine < m_top.line)
+            m_top.line =
+                std::clamp<qsizetype>(m_top.line + change.insertedBreaks - change.removedBreaks,
+                                      change.firstLine, m_document->lineCount() - 1);
+        m_top.line = std::min(m_top.line, m_document->lineCount() - 1);
+        m_top.row = std::min(m_top.row, m_rows->rowCount(m_top.line) - 1);
+    }
     const bool wholeText = replacesWholeText(change, m_document->length());
     if (wholeText && !m_core->isEditing()) {
         // A new text from outside is shown from its start.
@@ -393,7 +579,18 @@ void TextView::onDocumentChanged(const TextChange &change)
     }
     if (m_dropPosition >= 0)
         m_dropPosition = offsetAfter(m_dropPosition, change);
-    if (change.insertedBreaks != change.removedBreaks) {
+    const RowMap::ChangedRows &rows = m_rows->changedRows();
+    if (wraps() && rows.line >= 0) {
+        // Only the rows the edit cut again show new text.
+        const qsizetype limit = visibleLineCount() + 1;
+        const qsizetype a = std::max<qsizetype>(0, rowsFromTop({rows.line, rows.first}, limit));
+        const qsizetype b = rows.countChanged ? limit : rowsFromTop({rows.line, rows.last}, limit);
+        if (b >= 0 && a < limit)
+            viewport()->update(0, int(a * m_lineHeight), viewport()->width(),
+                               int((std::min(b, limit) - a + 1) * m_lineHeight));
+        if (rows.countChanged)
+            updateGutter();
+    } else if (change.insertedBreaks != change.removedBreaks) {
         updateScrollBars();
         viewport()->update();
         updateGutter();
@@ -506,7 +703,7 @@ int TextView::textLeft() const
 
 qsizetype TextView::firstVisibleLine() const
 {
-    return verticalScrollBar()->value();
+    return wraps() ? m_top.line : verticalScrollBar()->value();
 }
 
 qsizetype TextView::visibleLineCount() const
@@ -516,6 +713,8 @@ qsizetype TextView::visibleLineCount() const
 
 int TextView::lineTop(qsizetype line) const
 {
+    if (wraps())
+        return int(rowsFromTop({line, 0}, visibleLineCount() + 1) * m_lineHeight);
     return int((line - firstVisibleLine()) * m_lineHeight);
 }
 
@@ -526,18 +725,26 @@ QRect TextView::cursorRect() const
 
 QRect TextView::cursorRect(qsizetype offset) const
 {
+    const int width = std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
+    if (wraps()) {
+        const RowPlace place = placeOf(offset);
+        const qsizetype column = offset - m_document->lineStart(place.line);
+        const qsizetype rows = visibleLineCount() + 1;
+        const int x = textLeft() + int(std::floor(m_rows->xInRow(place.line, place.row, column)));
+        return QRect(x, int(rowsFromTop(place, rows) * m_lineHeight), width, m_lineHeight);
+    }
     const qsizetype line = m_document->lineOfOffset(offset);
     const int x = textLeft() + int(std::floor(xOf(offset)));
-    const int width = std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
     return QRect(x, lineTop(line), width, m_lineHeight);
 }
 
 TextView::BlockCorner TextView::blockCornerAt(const QPoint &viewportPoint) const
 {
-    const qsizetype row = viewportPoint.y() < 0 ? -1 - (-viewportPoint.y() - 1) / m_lineHeight
-                                                : viewportPoint.y() / m_lineHeight;
-    const qsizetype line =
-        std::clamp<qsizetype>(firstVisibleLine() + row, 0, m_document->lineCount() - 1);
+    const qsizetype offset = offsetAt(viewportPoint);
+    const qsizetype line = m_document->lineOfOffset(offset);
+    // Wrapped rows have no room past their ends: the corner is a character's place.
+    if (wraps())
+        return {line, m_core->displayColumn(line, offset - m_document->lineStart(line))};
     const qreal x = std::max(0, viewportPoint.x() - textLeft());
     return {line, qsizetype(std::llround(x / m_layouts->advance()))};
 }
@@ -546,6 +753,17 @@ qsizetype TextView::offsetAt(const QPoint &viewportPoint) const
 {
     const qsizetype row = viewportPoint.y() < 0 ? -1 - (-viewportPoint.y() - 1) / m_lineHeight
                                                 : viewportPoint.y() / m_lineHeight;
+    if (wraps()) {
+        const RowPlace place = rowsAway(m_top, row);
+        const qsizetype lineStart = m_document->lineStart(place.line);
+        const qsizetype start = m_rows->rowStart(place.line, place.row);
+        const qsizetype end = m_rows->rowEnd(place.line, place.row);
+        const qreal x = m_rows->lineX(place.line, place.row, viewportPoint.x() - textLeft());
+        const qsizetype column = std::clamp(m_layouts->columnAt(place.line, x), start, end);
+        if (column == end && end > start && place.row + 1 < m_rows->rowCount(place.line))
+            return m_core->previousPosition(lineStart + end);
+        return lineStart + column;
+    }
     const qsizetype line =
         std::clamp<qsizetype>(firstVisibleLine() + row, 0, m_document->lineCount() - 1);
     return offsetInLine(line, viewportPoint.x() - textLeft());
@@ -558,6 +776,17 @@ void TextView::ensureCursorVisible()
 
 void TextView::ensureVisible(qsizetype offset)
 {
+    if (wraps()) {
+        updateScrollBars();
+        const RowPlace place = placeOf(offset);
+        const qsizetype full = std::max(1, viewport()->height() / m_lineHeight);
+        const qsizetype from = rowsFromTop(place, full + 1);
+        if (from < 0)
+            scrollToRow(place);
+        else if (from >= full)
+            scrollToRow(rowsAway(place, -(full - 1)));
+        return;
+    }
     const qsizetype line = m_document->lineOfOffset(offset);
     const qsizetype first = firstVisibleLine();
     const qsizetype full = std::max(1, viewport()->height() / m_lineHeight);
@@ -594,6 +823,16 @@ void TextView::updateScrollBars()
     QScrollBar *vertical = verticalScrollBar();
     vertical->setPageStep(page);
     vertical->setSingleStep(1);
+    if (wraps()) {
+        // The bar stands on the top row's line; the rows of lines not yet
+        // shown are not known, so it counts lines, unless all rows fit.
+        const RowPlace end = rowsAway({0, 0}, page);
+        const bool fits = end.line == lines - 1 && end.row == m_rows->rowCount(end.line) - 1 &&
+                          rowsFromTopOf({0, 0}, end, page + 1) < page;
+        setScrollRange(vertical, fits ? 0 : std::max(0, clampToInt(lines - 1)));
+        horizontalScrollBar()->setRange(0, 0);
+        return;
+    }
     setScrollRange(vertical, std::max(0, clampToInt(lines - page)));
     const int width = viewport()->width();
     const int content = int(std::ceil(m_maxWidth)) + 2 * textMargin + m_lineHeight / 4;
@@ -610,6 +849,16 @@ void TextView::scrollContentsBy(int dx, int dy)
     // Where little would stay (a page), painting all is cheaper. The vertical
     // bar counts lines, the horizontal one pixels.
     QWidget *area = viewport();
+    if (wraps()) {
+        if (!m_scrollingToRow && dy) {
+            m_top = {verticalScrollBar()->value(), 0};
+            area->update();
+            if (m_gutter)
+                m_gutter->update();
+        }
+        updateMicroFocus();
+        return;
+    }
     const qint64 pixelsY = qint64(dy) * m_lineHeight;
     if (std::abs(dx) < area->width() / 2 && std::abs(pixelsY) < area->height() / 2)
         area->scroll(dx, int(pixelsY));
@@ -623,6 +872,11 @@ void TextView::scrollContentsBy(int dx, int dy)
 void TextView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    if (m_wrap) {
+        m_rows->setWidth(viewport()->width() - 2 * textMargin);
+        m_top.row = std::min(m_top.row, m_rows->rowCount(m_top.line) - 1);
+        viewport()->update();
+    }
     updateScrollBars();
     if (m_gutter) {
         const QRect r = contentsRect();
@@ -632,6 +886,17 @@ void TextView::resizeEvent(QResizeEvent *event)
 
 void TextView::updateLines(qsizetype first, qsizetype last)
 {
+    if (wraps()) {
+        const qsizetype limit = visibleLineCount() + 1;
+        const qsizetype a = rowsFromTop({first, 0}, limit);
+        const qsizetype b = rowsFromTop({last, m_rows->rowCount(last) - 1}, limit);
+        if (b < 0 || a >= limit)
+            return;
+        viewport()->update(
+            0, int(std::max<qsizetype>(0, a) * m_lineHeight), viewport()->width(),
+            int((std::min(b, limit) - std::max<qsizetype>(0, a) + 1) * m_lineHeight));
+        return;
+    }
     const qsizetype top = firstVisibleLine();
     const qsizetype bottom = top + visibleLineCount();
     if (last < top || first > bottom)
@@ -691,6 +956,7 @@ void TextView::setTabWidth(int columns)
 {
     m_layouts->setTabWidth(columns);
     m_core->setTabWidth(m_layouts->tabWidth());
+    m_rows->invalidate();
     m_maxWidth = 0;
     viewport()->update();
 }
@@ -750,6 +1016,8 @@ void TextView::fontChanged()
     m_lineHeight = std::max(1, int(std::ceil(metrics.height())));
     m_ascent = int(std::ceil(metrics.ascent()));
     m_layouts->setFont(font());
+    if (m_rows)
+        m_rows->invalidate();
     m_maxWidth = 0;
     updateScrollBars();
     viewport()->update();
@@ -780,6 +1048,10 @@ void TextView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     const QRect clip = event->rect();
+    if (wraps()) {
+        paintRows(painter, clip);
+        return;
+    }
     const qsizetype first = firstVisibleLine();
     const qsizetype count = m_document->lineCount();
     const qsizetype from = first + std::max(0, clip.top()) / m_lineHeight;
@@ -789,7 +1061,7 @@ void TextView::paintEvent(QPaintEvent *event)
     if (m_highlighter)
         m_states->setShownLines(first, first + visibleLineCount());
     for (qsizetype line = from; line <= to; ++line)
-        paintLine(painter, line, lineTop(line), clip);
+        paintLine(painter, line, lineTop(line), textLeft(), clip);
     // The state after the last line painted tells at once whether an edit in
     // sight changed the lines below (which are then painted again), and keeps
     // the states held there from waiting for edits elsewhere, which could no
@@ -800,9 +1072,54 @@ void TextView::paintEvent(QPaintEvent *event)
     m_layouts->keepOnly(first, first + visibleLineCount());
 }
 
-void TextView::paintLine(QPainter &painter, qsizetype line, int y, const QRect &clip)
+void TextView::paintRows(QPainter &painter, const QRect &clip)
 {
-    const qreal left = textLeft();
+    const qsizetype count = m_document->lineCount();
+    const qsizetype shown = visibleLineCount();
+    RowPlace place = m_top;
+    int y = 0;
+    if (m_highlighter)
+        m_states->setShownLines(m_top.line, m_top.line + shown);
+    qsizetype lastLine = m_top.line;
+    while (y <= clip.bottom() && place.line < count) {
+        const qsizetype line = place.line;
+        const qsizetype rows = m_rows->rowCount(line);
+        const qsizetype lastRow =
+            std::min(rows - 1, place.row + (clip.bottom() - y) / m_lineHeight);
+        // A long line is laid out a row at a time: a slice for all its rows
+        // in sight would draw all of them on each row, clipped.
+        m_paintFirst = m_paintLast = line;
+        for (qsizetype row = place.row; row <= lastRow; ++row, y += m_lineHeight) {
+            if (y + m_lineHeight <= clip.top())
+                continue;
+            const qreal indent = row > 0 ? m_rows->indent(line) : 0;
+            const qreal start = m_layouts->xOfColumn(line, m_rows->rowStart(line, row));
+            const bool last = row + 1 == rows;
+            const qreal end = last ? start + viewport()->width()
+                                   : m_layouts->xOfColumn(line, m_rows->rowEnd(line, row));
+            const qreal left = textLeft() + indent - start;
+            const QRectF band(textLeft() + indent, y, last ? viewport()->width() : end - start,
+                              m_lineHeight);
+            const QRect rowClip = band.toAlignedRect().intersected(clip);
+            if (rowClip.isEmpty())
+                continue;
+            painter.save();
+            painter.setClipRect(band.intersected(QRectF(clip)));
+            paintLine(painter, line, y, left, rowClip);
+            painter.restore();
+        }
+        lastLine = line;
+        place = {line + 1, 0};
+    }
+    if (m_highlighter && lastLine + 1 < count)
+        m_states->stateAt(lastLine + 1, LineStates::Wait::Briefly);
+    m_paintFirst = m_paintLast = -1;
+    m_layouts->keepOnly(m_top.line, lastLine);
+    m_rows->keepOnly(m_top.line, lastLine);
+}
+
+void TextView::paintLine(QPainter &painter, qsizetype line, int y, qreal left, const QRect &clip)
+{
     const qreal from = clip.left() - left;
     const qreal to = clip.right() + 1 - left;
     const qsizetype lineStart = m_document->lineStart(line);
@@ -927,12 +1244,11 @@ void TextView::paintWhitespace(QPainter &painter, const QTextLayout &layout, con
             painter.drawLine(QPointF(end - dot * 1.5, middle - dot * 1.5), QPointF(end, middle));
             painter.drawLine(QPointF(end - dot * 1.5, middle + dot * 1.5), QPointF(end, middle));
         } else {
-            const QPointF centre((x0 + x1) / 2, middle);
-            painter.setBrush(colour);
-            if (c == QChar::Nbsp)
-                painter.drawRect(QRectF(centre.x() - dot, centre.y() - dot, 2 * dot, 2 * dot));
-            else
-                painter.drawEllipse(centre, dot / 2, dot / 2);
+            // A dot, a larger one for a no-break space; squares paint fastest.
+            const qreal size = std::round(c == QChar::Nbsp ? 2 * dot : dot);
+            painter.fillRect(
+                QRectF(std::round((x0 + x1 - size) / 2), std::round(middle - size / 2), size, size),
+                colour);
         }
     }
     if (lineEnds && line + 1 < m_document->lineCount()) {
@@ -1145,6 +1461,8 @@ bool TextView::handleShortcut(QKeyEvent *e)
         }
         if (m.move == CaretMove::PageDown || m.move == CaretMove::PageUp)
             pageMove(m.move == CaretMove::PageDown ? 1 : -1, m.select);
+        else if (wraps() && (m.move == CaretMove::LineStart || m.move == CaretMove::LineEnd))
+            rowHomeEnd(m.move == CaretMove::LineEnd, m.select);
         else
             m_core->move(m.move, m.select);
         ensureCursorVisible();
@@ -1362,12 +1680,11 @@ void TextView::autoScroll()
         m_scrollTimer.stop();
         return;
     }
-    QScrollBar *vertical = verticalScrollBar();
     QScrollBar *horizontal = horizontalScrollBar();
     if (p.y() < r.top())
-        vertical->setValue(vertical->value() - 1 - (r.top() - p.y()) / m_lineHeight);
+        scrollRows(-1 - (r.top() - p.y()) / m_lineHeight);
     else if (p.y() > r.bottom())
-        vertical->setValue(vertical->value() + 1 + (p.y() - r.bottom()) / m_lineHeight);
+        scrollRows(1 + (p.y() - r.bottom()) / m_lineHeight);
     if (p.x() < r.left())
         horizontal->setValue(horizontal->value() - horizontal->singleStep() - (r.left() - p.x()));
     else if (p.x() > r.right())
@@ -1399,10 +1716,15 @@ void TextView::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     }
     const QPoint point = event->position().toPoint();
-    const qsizetype line = std::clamp<qsizetype>(firstVisibleLine() + point.y() / m_lineHeight, 0,
-                                                 m_document->lineCount() - 1);
-    const qsizetype offset =
-        m_document->lineStart(line) + m_layouts->columnAt(line, point.x() - textLeft(), true);
+    qsizetype offset = 0;
+    if (wraps()) {
+        offset = offsetAt(point);
+    } else {
+        const qsizetype line = std::clamp<qsizetype>(firstVisibleLine() + point.y() / m_lineHeight,
+                                                     0, m_document->lineCount() - 1);
+        offset =
+            m_document->lineStart(line) + m_layouts->columnAt(line, point.x() - textLeft(), true);
+    }
     qsizetype start, end;
     m_core->wordAt(offset, start, end);
     m_unit = SelectionUnit::Word;
@@ -1428,20 +1750,19 @@ void TextView::wheelEvent(QWheelEvent *event)
         angle = QPoint(angle.y(), 0);
         pixels = QPoint(pixels.y(), 0);
     }
-    QScrollBar *vertical = verticalScrollBar();
     QScrollBar *horizontal = horizontalScrollBar();
     if (!pixels.isNull()) {
         m_wheelY += pixels.y();
         const int lines = m_wheelY / m_lineHeight;
         m_wheelY -= lines * m_lineHeight;
-        vertical->setValue(vertical->value() - lines);
+        scrollRows(-lines);
         horizontal->setValue(horizontal->value() - pixels.x());
     } else {
         const int perNotch = QApplication::wheelScrollLines();
         m_wheelY += angle.y() * perNotch;
         const int lines = m_wheelY / 120;
         m_wheelY -= lines * 120;
-        vertical->setValue(vertical->value() - lines);
+        scrollRows(-lines);
         m_wheelX += angle.x() * perNotch;
         const int steps = m_wheelX / 120;
         m_wheelX -= steps * 120;
@@ -1571,8 +1892,12 @@ void TextView::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu *menu = createContextMenu();
     QPoint at = event->globalPos();
-    if (event->reason() == QContextMenuEvent::Keyboard)
+    const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
+    if (keyboard)
         at = viewport()->mapToGlobal(cursorRect().bottomLeft());
+    if (m_contextMenuHook)
+        m_contextMenuHook(menu,
+                          keyboard ? m_core->position() : offsetAt(viewport()->mapFromGlobal(at)));
     menu->exec(at);
     delete menu;
 }

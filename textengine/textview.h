@@ -1,7 +1,7 @@
 #pragma once
-// The text view: shows a TextDocument in a fixed-pitch font without wrapping
-// and edits it as a plain text box does, with the keyboard, the mouse, the
-// clipboards, drag and drop and input methods.
+// The text view: shows a TextDocument in a fixed-pitch font, its long lines
+// wrapped at the window's edge or not, and edits it as a plain text box does, with the keyboard,
+// the mouse, the clipboards, drag and drop and input methods.
 //
 // It lays out and paints only the lines on screen, and of a long line only
 // the slice around the visible columns, so the size of the document and the
@@ -40,6 +40,7 @@ namespace textengine {
 
 class LineLayouts;
 class LineStates;
+class RowMap;
 class TextView : public QAbstractScrollArea, private LineGeometry
 {
     Q_OBJECT
@@ -103,6 +104,11 @@ public:
 
     void setTabWidth(int columns);
     int tabWidth() const;
+    // Long lines wrap at the viewport's edge into rows (see RowMap); caret
+    // up and down then move by rows, Home and End to the row's start and end
+    // and from there to the line's.
+    void setWordWrap(bool wrap);
+    bool wordWrap() const;
 
     // Spaces, tabs and line ends shown as faint marks (off at first).
     void setShowWhitespace(bool on);
@@ -120,17 +126,25 @@ public:
     QTextCharFormat styleFormat(TextStyle style) const;
     void setExtraHighlights(const QList<ExtraHighlight> &highlights);
 
+    // Called with the context menu before it shows, and the offset it was
+    // asked for (under the pointer, or the caret's for the menu key), to add
+    // items of its own.
+    using ContextMenuHook = std::function<void(QMenu *menu, qsizetype offset)>;
+    void setContextMenuHook(ContextMenuHook hook) { m_contextMenuHook = std::move(hook); }
+
     // A gutter of width pixels left of the text, painted by painter (a width
     // of 0 takes it away). The view repaints it when its lines move.
     void setGutter(int width, GutterPainter painter);
     int gutterWidth() const { return m_gutterWidth; }
     void updateGutter();
 
+    // The line at the top of the viewport (when wrapping, the line of the
+    // top row, which may be a row after its first).
     qsizetype firstVisibleLine() const;
     // The lines that fit in the viewport, the last one maybe in part.
     qsizetype visibleLineCount() const;
     int lineHeight() const { return m_lineHeight; }
-    // The top of line in viewport (and gutter) coordinates.
+    // The top of line's first row in viewport (and gutter) coordinates.
     int lineTop(qsizetype line) const;
     // The caret's rectangle in viewport coordinates.
     QRect cursorRect() const;
@@ -195,6 +209,26 @@ private:
     qreal xOfColumn(qsizetype line, qsizetype column) override;
     qsizetype columnAt(qsizetype line, qreal x) override;
     qsizetype pageLines() override;
+    qsizetype offsetRowsAway(qsizetype offset, qsizetype rows, qreal x) override;
+
+    // A row of the view: a line, and which of its rows.
+    struct RowPlace
+    {
+        qsizetype line = 0;
+        qsizetype row = 0;
+    };
+    bool wraps() const;
+    RowPlace placeOf(qsizetype offset) const;
+    // The row rows below place (above when negative), stopping at the first
+    // and the last row.
+    RowPlace rowsAway(RowPlace place, qsizetype rows) const;
+    // How many rows place stands below the top row (negative above it),
+    // counted no further than limit either way.
+    qsizetype rowsFromTop(RowPlace place, qsizetype limit) const;
+    qsizetype rowsFromTopOf(RowPlace top, RowPlace place, qsizetype limit) const;
+    void scrollToRow(RowPlace top);
+    void scrollRows(qsizetype rows);
+    void rowHomeEnd(bool end, bool keepAnchor);
 
     void attach(EditingCore *core);
     void ensureVisible(qsizetype offset);
@@ -214,9 +248,10 @@ private:
     QMimeData *mimeForSelection() const;
     void updatePrimarySelection();
 
-    void paintLine(QPainter &painter, qsizetype line, int y, const QRect &clip);
     void paintWhitespace(QPainter &painter, const QTextLayout &layout, const QPointF &origin,
                          qsizetype line, bool lineEnds);
+    void paintLine(QPainter &painter, qsizetype line, int y, qreal left, const QRect &clip);
+    void paintRows(QPainter &painter, const QRect &clip);
     QList<QTextLayout::FormatRange> formatsFor(qsizetype line, qsizetype from, qsizetype to);
     quint64 formatKey(qsizetype line) const;
     void fontChanged();
@@ -238,6 +273,11 @@ private:
     std::unique_ptr<EditingCore> m_documentCore;
     std::unique_ptr<LineLayouts> m_layouts;
     std::unique_ptr<LineStates> m_states;
+    std::unique_ptr<RowMap> m_rows;
+    bool m_wrap = false;
+    // The top row when wrapping: the vertical bar stands on its line.
+    RowPlace m_top;
+    bool m_scrollingToRow = false;
     const Highlighter *m_highlighter = nullptr;
     std::array<QTextCharFormat, 15> m_styleFormats;
     quint64 m_formatsVersion = 1;
@@ -274,6 +314,7 @@ private:
 
     int m_gutterWidth = 0;
     GutterPainter m_gutterPainter;
+    ContextMenuHook m_contextMenuHook;
     QWidget *m_gutter = nullptr;
     friend class TextViewGutter;
     friend class TextViewAccessible;

@@ -13,17 +13,15 @@
 #include "app/tform1.h"
 #include "bench/support/benchclock.h"
 #include "bench/support/benchtexts.h"
+#include "bench/support/benchwindow.h"
 #include "editing/editingmoves.h"
 #include "platform/editor.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <malloc.h>
 #include <vector>
 
@@ -35,23 +33,8 @@ using benchclock::ms;
 constexpr int kLines = 1000000;
 constexpr int kTargetLine = kLines - 1000;
 
-void key(QWidget *to, int code, Qt::KeyboardModifiers modifiers, const QString &text = {})
-{
-    QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
-    QApplication::sendEvent(to, &press);
-    QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
-    QApplication::sendEvent(to, &release);
-}
-
-// The action, then the events it left (the matching tag, the repaint).
-double timed(const std::function<void()> &action)
-{
-    QElapsedTimer t;
-    t.start();
-    action();
-    QApplication::processEvents();
-    return ms(t);
-}
+using benchwindow::key;
+using benchwindow::timed;
 
 void figure(const char *what, const std::vector<double> &times)
 {
@@ -68,9 +51,7 @@ size_t heapInUse()
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchwindow::choosePlatform();
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 50;
     QTemporaryDir home;
@@ -115,22 +96,29 @@ int main(int argc, char *argv[])
     }
     {
         // "<b" typed at the start of a line near the end, then ">" closes it.
-        std::vector<double> times;
-        for (int i = 0; i < runs; ++i) {
-            editor->setSelStart(nearEnd);
-            key(editor, Qt::Key_Less, Qt::NoModifier, QStringLiteral("<"));
-            key(editor, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
-            QApplication::processEvents();
-            times.push_back(
-                timed([&] { key(editor, Qt::Key_Greater, Qt::NoModifier, QStringLiteral(">")); }));
-            if (editor->line(kTargetLine).left(7) != QLatin1String("<b></b>"))
-                std::printf("  WRONG: the line begins %s\n",
-                            qPrintable(editor->line(kTargetLine).left(12)));
-            form.Zpt1Click();
-            form.Zpt1Click();
-            QApplication::processEvents();
-        }
-        figure("\">\" typed, its end tag closed", times);
+        const auto closing = [&](const char *what, int times) {
+            std::vector<double> took;
+            for (int i = 0; i < times; ++i) {
+                editor->setSelStart(nearEnd);
+                key(editor, Qt::Key_Less, Qt::NoModifier, QStringLiteral("<"));
+                key(editor, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+                QApplication::processEvents();
+                took.push_back(timed(
+                    [&] { key(editor, Qt::Key_Greater, Qt::NoModifier, QStringLiteral(">")); }));
+                if (editor->line(kTargetLine).left(7) != QLatin1String("<b></b>"))
+                    std::printf("  WRONG: the line begins %s\n",
+                                qPrintable(editor->line(kTargetLine).left(12)));
+                form.Zpt1Click();
+                form.Zpt1Click();
+                QApplication::processEvents();
+            }
+            figure(what, took);
+        };
+        closing("\">\" typed, its end tag closed", runs);
+        // Without colouring the moves work out what the text is by themselves.
+        editor->setHighlighting(false);
+        closing("the same with colouring off", runs);
+        editor->setHighlighting(true);
     }
     {
         std::vector<double> times;

@@ -8,11 +8,15 @@
 //
 //   bench_userpath                 all cases, each in a child process
 //   bench_userpath big|line|page   one case in this process
+//   bench_userpath big spelling    the same with the spelling on, and what a
+//                                  spelling pass over the lines in sight costs
 // big: 60 MB, 1,000,000 lines, CR LF; line: 7 MB minified page on one line;
 // page: a 200 KB typical page. Runs on the display when there is one (DISPLAY
 // or WAYLAND_DISPLAY set), otherwise on the offscreen platform.
 
+#include "app/pagechecks.h"
 #include "app/tform1.h"
+#include "checks/spellmarks.h"
 #include "platform/editor.h"
 #include "platform/textfile.h"
 
@@ -120,7 +124,7 @@ Timing timed(int n, const std::function<void()> &action)
     return result;
 }
 
-int runCase(const QByteArray &name)
+int runCase(const QByteArray &name, bool spelling)
 {
     Case c = makeCase(name);
     QTemporaryDir dir, programDir;
@@ -134,8 +138,14 @@ int runCase(const QByteArray &name)
     const qint64 fileSize = c.bytes.size();
     c.bytes = QByteArray();
     const double mb = double(fileSize) / 1e6;
-    std::printf("== %s: %.1f MB on %s\n", name.constData(), mb,
-                QGuiApplication::platformName().toUtf8().constData());
+    std::printf("== %s: %.1f MB on %s%s\n", name.constData(), mb,
+                QGuiApplication::platformName().toUtf8().constData(),
+                spelling ? ", spelling on" : "");
+    if (spelling) {
+        QFile ini(programDir.filePath(QStringLiteral("kalto.ini")));
+        if (!ini.open(QIODevice::WriteOnly) || ini.write("[spelling]\ncheck=1\n") < 0)
+            return 1;
+    }
 
     // The floor: read, split into lines and decode with the program's own code.
     QElapsedTimer t;
@@ -226,6 +236,22 @@ int runCase(const QByteArray &name)
           timed(n, [] { key(Qt::Key_Right, Qt::ControlModifier); }));
     print("caret by a page (PageDown)", timed(n, [] { key(Qt::Key_PageDown); }));
     print("caret Ctrl+End", timed(n, [] { key(Qt::Key_End, Qt::ControlModifier); }));
+    if (spelling) {
+        checks::SpellMarks *marks = form.pageChecks()->spellMarks(editor);
+        if (!marks)
+            return 1;
+        // Each key followed by the pass that its pause brings, as it runs
+        // after the settle delay, every word looked up.
+        // The first pass waits here for the dictionary, which the program
+        // itself reads on a thread of its own while keys go on.
+        print("first pass, dictionary read", timed(1, [marks] { marks->checkNow(); }));
+        print("spelling pass in sight", timed(n, [marks] { marks->checkNow(); }));
+        print("key, then its spelling pass", timed(n, [&] {
+                  typeA();
+                  marks->checkNow();
+              }));
+        std::printf("  words marked in sight: %lld\n", qlonglong(editor->spellingMarks().size()));
+    }
     // What any repaint of that size costs on this platform: the editor
     // painted again with nothing changed, and an empty window of the
     // editor's size (its background only).
@@ -256,14 +282,18 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 1) {
         QApplication app(argc, argv);
-        return runCase(QByteArray(argv[1]));
+        return runCase(QByteArray(argv[1]), argc > 2 && QByteArray(argv[2]) == "spelling");
     }
     QCoreApplication app(argc, argv);
     int failures = 0;
-    for (const char *name : {"page", "big", "line"}) {
+    const QList<QStringList> cases = {{QStringLiteral("page")},
+                                      {QStringLiteral("big")},
+                                      {QStringLiteral("line")},
+                                      {QStringLiteral("big"), QStringLiteral("spelling")}};
+    for (const QStringList &arguments : cases) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(name)});
+        child.start(QCoreApplication::applicationFilePath(), arguments);
         child.waitForFinished(-1);
         failures += child.exitCode() != 0;
     }

@@ -17,6 +17,7 @@
 
 #include "bench/support/benchclock.h"
 #include "bench/support/benchtexts.h"
+#include "bench/support/benchwindow.h"
 #include "editing/commenttoggle.h"
 #include "editing/editingtools.h"
 #include "editing/sourcetext.h"
@@ -25,7 +26,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QThread>
 
 #include <algorithm>
@@ -48,22 +48,11 @@ constexpr int kTargetLine = kLines - 1000;
 // Keeps a baseline's result from being optimised away.
 volatile qsizetype sink;
 
+using benchwindow::timed;
+
 void key(Editor &editor, int code, Qt::KeyboardModifiers modifiers, const QString &text = {})
 {
-    QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
-    QApplication::sendEvent(&editor, &press);
-    QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
-    QApplication::sendEvent(&editor, &release);
-}
-
-// The action, then the events it left (the matching tag, the repaint).
-double timed(const std::function<void()> &action)
-{
-    QElapsedTimer t;
-    t.start();
-    action();
-    QApplication::processEvents();
-    return ms(t);
+    benchwindow::key(&editor, code, modifiers, text);
 }
 
 void typing(Editor &editor, const char *what, qsizetype offset, const QString &typed, int runs)
@@ -120,9 +109,7 @@ void row(const char *what, double editor, double plain)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchwindow::choosePlatform();
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 50;
     const QString text = benchtexts::searchPage(kLines, kTargetLine);

@@ -2,7 +2,8 @@
 // line of minified markup and a 60 MB document of a million lines. Each
 // figure is one user action, key event to finished repaint:
 // a key typed at the end, in the middle and at the start, the caret moved by
-// a word and by a page, and Ctrl+End. Runs on the display when there is one,
+// a word and by a page, and Ctrl+End; each unwrapped and then with long lines
+// wrapped at the window's edge. Runs on the display when there is one,
 // otherwise offscreen.
 // Usage: bench_textview [runs]
 
@@ -167,12 +168,21 @@ int main(int argc, char *argv[])
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 200;
     std::printf("platform %s, %d runs a figure\n", qPrintable(QGuiApplication::platformName()),
                 runs);
-    TextView view;
-    view.resize(1000, 700);
-    view.show();
-    view.setFocus();
-    QApplication::processEvents();
-    run(view, "One line of 7 MB", minifiedLine(7 * 1000 * 1000), runs);
-    run(view, "A million lines", manyLines(1000000), runs);
+    const QString line = minifiedLine(7 * 1000 * 1000);
+    const QString lines = manyLines(1000000);
+    const bool onlyWrapped = qEnvironmentVariableIsSet("BENCH_ONLY_WRAPPED");
+    for (const bool wrap : {false, true}) {
+        if (onlyWrapped && !wrap)
+            continue;
+        std::printf("\n== %s ==\n", wrap ? "long lines wrapped" : "unwrapped");
+        TextView view;
+        view.setWordWrap(wrap);
+        view.resize(1000, 700);
+        view.show();
+        view.setFocus();
+        QApplication::processEvents();
+        run(view, "One line of 7 MB", line, runs);
+        run(view, "A million lines", lines, runs);
+    }
     return 0;
 }

@@ -71,6 +71,16 @@ private Q_SLOTS:
         const char *argv[] = {"/usr/bin/kalto", "Stránka.html", "--help", nullptr};
         QCOMPARE(commandline::arguments(3, argv), QStringList({"Stránka.html", "--help"}));
     }
+
+    // Bytes that are not UTF-8 would decode to another name: the argument is
+    // held back and shown as its bytes.
+    void aNameThatIsNotUtf8IsHeldBack()
+    {
+        const char *argv[] = {"kalto", "bad\xff\xc3\xa9.html", "ok.html", nullptr};
+        QStringList undecodable;
+        QCOMPARE(commandline::arguments(3, argv, &undecodable), QStringList({"ok.html"}));
+        QCOMPARE(undecodable, QStringList({"bad\\xFFé.html"}));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestCommandLine)

@@ -5,6 +5,7 @@
 
 #include "app/tform1.h"
 #include "platform/editor.h"
+#include "platform/messagetexts.h"
 #include "platform/tabstrip.h"
 #include "settings/recentfiles.h"
 #include "tests/support/files.h"
@@ -12,9 +13,12 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QMimeData>
+#include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -81,6 +85,22 @@ private Q_SLOTS:
         QCOMPARE(form->documentCount(), 1);
     }
 
+    // A name the file system cannot hold is no new document: it says why now
+    // instead of failing at the first save.
+    void aNameTooLongIsRefused()
+    {
+        makeForm();
+        const QString path = workDir->filePath(QString(300, u'a') + ".html");
+        ModalAnswers answers;
+        answers.thenMessage(QMessageBox::Ok);
+        form->openFromOutside({path, a});
+        QVERIFY(answers.done());
+        QCOMPARE(answers.texts().size(), 1);
+        QVERIFY2(answers.texts().first().endsWith(texts::NameTooLong),
+                 qPrintable(answers.texts().first()));
+        QCOMPARE(form->documents()->paths(), QStringList({a}));
+    }
+
     void aHandOverWaitsForTheQuestionOnScreen()
     {
         makeForm();
@@ -114,6 +134,30 @@ private Q_SLOTS:
         QTRY_COMPARE(form->documents()->paths(), QStringList({QString(), a, b}));
         QCOMPARE(form->documents()->editors().first()->text(), QStringLiteral("x"));
         QCOMPARE(form->tabIndex(), 2);
+    }
+
+    // Thousands of files handed over at once: each opens, and only the last
+    // is brought to the front (doing that per file costs the square).
+    void manyFilesShowOnlyTheLast()
+    {
+        makeForm();
+        QStringList paths;
+        for (int i = 0; i < 1000; ++i) {
+            paths << workDir->filePath(QStringLiteral("f%1.html").arg(i));
+            writeBytes(paths.last(), "<p>" + QByteArray::number(i) + "</p>\n");
+        }
+        auto *pages = form->TabControl1()->findChild<QStackedWidget *>();
+        QVERIFY(pages);
+        QSignalSpy shown(pages, &QStackedWidget::currentChanged);
+        QElapsedTimer clock;
+        clock.start();
+        form->openFromOutside(paths);
+        qInfo("%d files opened in %lld ms", int(paths.size()), qint64(clock.elapsed()));
+        QCOMPARE(form->documents()->paths(), paths);
+        QCOMPARE(form->tabIndex(), 999);
+        QCOMPARE(form->TabControl1()->pageInFront(), form->documents()->editors().last());
+        // The first page added comes to the front by itself; after it, once.
+        QVERIFY2(shown.size() <= 2, qPrintable(QString::number(shown.size())));
     }
 
 private:

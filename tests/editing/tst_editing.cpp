@@ -10,6 +10,7 @@
 #include "html/tform2.h"
 #include "platform/editor.h"
 #include "platform/menushortcuts.h"
+#include "platform/messagetexts.h"
 #include "settings/programsettings.h"
 #include "settings/settingsini.h"
 #include "tests/support/modal.h"
@@ -20,12 +21,14 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -78,6 +81,9 @@ private Q_SLOTS:
     void findBarFindsAndSaysWhatCameOfIt();
     void regularExpressionErrorIsShownInTheBar();
     void replaceAndReplaceAllThroughTheBar();
+    void aRegexThatGivesUpStopsAndNamesTheLine();
+    void aLongSearchLeavesTheWindowFreeAndEscStopsIt();
+    void aTextChangedDuringReplaceAllIsNotReplaced();
     void fieldsOfTheBarKeepTheirEditingKeys();
     void barKeepsTheWindowsSmallestWidth();
     void goToLine_data();
@@ -96,6 +102,7 @@ private Q_SLOTS:
 private:
     void startForm();
     Editor *open(const QString &text, int caret = 0);
+    Editor *openForSlowSearch(const QString &text, Qt::Key key);
     Editor *editor() const { return m_form->currentEditor(); }
     EditingTools *tools() const { return m_form->editingTools(); }
     FindBar *bar() const { return m_form->editingTools()->findBar(); }
@@ -354,6 +361,91 @@ void TestEditing::regularExpressionErrorIsShownInTheBar()
     QTest::keyClick(bar()->findField(), Qt::Key_Return);
     QCOMPARE(e->selStart(), 1);
     QCOMPARE(e->selLength(), 1);
+}
+
+// The engine gives up on the second line: finding stops there and says so,
+// replacing all replaces nothing (not the matches before it, nor after).
+void TestEditing::aRegexThatGivesUpStopsAndNamesTheLine()
+{
+    const QString text = crlf("xab\n" + QString(28, u'a') + "!xab\nab");
+    Editor *e = open(text, 5);
+    QTest::keyClick(e, Qt::Key_H, Qt::ControlModifier);
+    bar()->regularExpressionBox()->setChecked(true);
+    bar()->findField()->setText(QStringLiteral("(a+)+b"));
+    bar()->replaceField()->setText(QStringLiteral("Y"));
+    QTest::keyClick(bar()->findField(), Qt::Key_Return);
+    QCOMPARE(bar()->messageLabel()->text(), texts::regexFailedOnLine(2, false));
+    QVERIFY(bar()->messageLabel()->text().contains(QStringLiteral("na řádku 2")));
+    QCOMPARE(e->selStart(), 5);
+    QTest::mouseClick(bar()->replaceAllButton(), Qt::LeftButton);
+    QCOMPARE(bar()->messageLabel()->text(), texts::regexFailedOnLine(2, true));
+    QCOMPARE(e->text(), text);
+    QVERIFY(!e->modified());
+}
+
+namespace {
+
+// Lines on which the slow pattern backtracks for some milliseconds each.
+QString slowText(int lines)
+{
+    QString text;
+    for (int i = 0; i < lines; ++i)
+        text += QString(20, u'a') + QStringLiteral("!\r\n");
+    return text + QStringLiteral("konec");
+}
+const QString slowPattern = QStringLiteral("(a+)+$|konec");
+
+} // namespace
+
+// The text in a document of its own, the bar opened by Ctrl+key with the slow
+// pattern as a regular expression.
+Editor *TestEditing::openForSlowSearch(const QString &text, Qt::Key key)
+{
+    Editor *e = open(text);
+    QTest::keyClick(e, key, Qt::ControlModifier);
+    bar()->regularExpressionBox()->setChecked(true);
+    bar()->findField()->setText(slowPattern);
+    return e;
+}
+
+void TestEditing::aLongSearchLeavesTheWindowFreeAndEscStopsIt()
+{
+    Editor *e = openForSlowSearch(slowText(3000), Qt::Key_F);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClick(bar()->findField(), Qt::Key_Return);
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(bar()->searching());
+    // The window answers meanwhile, and the bar says how far the search is.
+    QTRY_VERIFY(bar()->messageLabel()->text().startsWith(QStringLiteral("Hledám… ")) &&
+                !bar()->messageLabel()->text().startsWith(QStringLiteral("Hledám… 0 %")));
+    QSignalSpy ended(bar(), &FindBar::searchEnded);
+    QTest::keyClick(bar()->findField(), Qt::Key_Escape);
+    QVERIFY(ended.wait(10000));
+    QVERIFY(bar()->isVisible());
+    QCOMPARE(bar()->messageLabel()->text(), QStringLiteral("Hledání bylo zastaveno."));
+    QCOMPARE(e->selStart(), 0);
+    QCOMPARE(e->selLength(), 0);
+    // A second Esc closes the bar, as ever.
+    QTest::keyClick(bar()->findField(), Qt::Key_Escape);
+    QVERIFY(!bar()->isVisible());
+}
+
+// What a replace-all found describes the text it began with: typed into
+// meanwhile, the document keeps what was typed and nothing is replaced.
+void TestEditing::aTextChangedDuringReplaceAllIsNotReplaced()
+{
+    const QString text = slowText(600);
+    Editor *e = openForSlowSearch(text, Qt::Key_H);
+    bar()->replaceField()->setText(QStringLiteral("x"));
+    QSignalSpy ended(bar(), &FindBar::searchEnded);
+    QCOMPARE(bar()->replaceAll(), 0);
+    QVERIFY(bar()->searching());
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_Z);
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(bar()->messageLabel()->text(), texts::ReplaceTextChanged);
+    QCOMPARE(e->text(), "z" + text);
 }
 
 void TestEditing::replaceAndReplaceAllThroughTheBar()

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void commentKnowsTheLanguageWithColouringOff();
     void keysWithTheOptions_data();
     void keysWithTheOptions();
+    void closingWithColouringOffFollowsEdits();
     void tabTypesNothingWithTheOptionOff();
     void undoHistoryStepByStep();
     void undoHistoryFollowsTheSavedText();
@@ -336,6 +337,24 @@ void TestEditingMoves::keysWithTheOptions()
     QVERIFY(e->hasFocus());
     QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(shown(e), undone);
+}
+
+// Without colouring on screen the editor keeps states of its own: they must
+// follow the edits made after they were worked out.
+void TestEditingMoves::closingWithColouringOffFollowsEdits()
+{
+    setOptions(true, false, true);
+    Editor *e = open(QStringLiteral("<script>\n|;\n</script>"));
+    e->setHighlighting(false);
+    QTest::keyClick(e, '(');
+    QCOMPARE(shown(e), QStringLiteral("<script>\n(|);\n</script>"));
+    // The line becomes part of a comment: a bracket there has no partner.
+    e->setSelStart(8);
+    QTest::keyClick(e, '/');
+    QTest::keyClick(e, '*');
+    e->setSelStart(e->lineStart(1));
+    QTest::keyClick(e, '(');
+    QCOMPARE(shown(e), QStringLiteral("<script>/*\n(|();\n</script>"));
 }
 
 // Tab types nothing with Tab indenting off, and an option changed holds for

@@ -519,6 +519,10 @@ void TestMoves::closing_data()
                                                       << "<a><b><i></b><|"
                                                       << "/"
                                                       << "<a><b><i></b></a>|";
+    QTest::newRow("</ before the end tag standing already") << "html"
+                                                            << "<li>bod<|</li></ul>"
+                                                            << "/"
+                                                            << "-";
     QTest::newRow("</ nothing open") << "html"
                                      << "<p></p><|"
                                      << "/"

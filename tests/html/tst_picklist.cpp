@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
     void fieldCodes();
+    void pictureFillsEmptySize();
     void emptyDatabaseInsertsNothing();
     void noDocumentLeft();
     void delayDuringModalDialogShowsNothing();
@@ -449,6 +451,49 @@ void TestPickList::fieldCodes()
     QVERIFY(results[1]);
     QVERIFY(results[2]);
     QCOMPARE(editor()->text(), u("<font color=\"#FF0000\" face=\"Arial\"></font>"));
+}
+
+// Choosing the picture of an img fills its width and height from the file,
+// where they are still empty.
+void TestPickList::pictureFillsEmptySize()
+{
+    writeDatabase("[img]\r\nendtag=0\r\nsrc=EP\r\nwidth=E0\r\nheight=E0\r\n");
+    const QString picture = m_dir.filePath(u("obrázek.png"));
+    QImage image(37, 21, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(picture));
+    m_form->HTMLtag1Click();
+    selectName(u("img"));
+    QString width, height;
+    ModalAnswers answers;
+    answers.then([&](QWidget *) {
+        TForm2 *d = m_form->Form2();
+        d->ParamEdits.at(2)->setText(u("10"));
+        // Queued: the file dialog it opens is the next window answered.
+        QMetaObject::invokeMethod(d->WizardButtons.at(0), "click", Qt::QueuedConnection);
+    });
+    answers.thenFile(picture);
+    answers.then([&](QWidget *) {
+        // Met again as the file dialog's loop ends, maybe before the choice
+        // is taken in: the fields are read once the picture's name is there.
+        TForm2 *d = m_form->Form2();
+        auto *poll = new QTimer(d);
+        QElapsedTimer waited;
+        waited.start();
+        QObject::connect(poll, &QTimer::timeout, d, [&, d, poll, waited] {
+            if (d->ParamEdits.at(0)->text().isEmpty() && waited.elapsed() < 10000)
+                return;
+            poll->deleteLater();
+            width = d->ParamEdits.at(1)->text();
+            height = d->ParamEdits.at(2)->text();
+            QTest::mouseClick(d->Button2, Qt::LeftButton);
+        });
+        poll->start(10);
+    });
+    QTest::keyClick(list(), Qt::Key_Space);
+    QVERIFY(answers.done());
+    QCOMPARE(width, u("37"));
+    QCOMPARE(height, u("10"));
 }
 
 void TestPickList::emptyDatabaseInsertsNothing()

@@ -17,6 +17,35 @@
 #include <QTimer>
 #include <QTreeView>
 
+namespace {
+
+// Waits (up to 20 s) until the window thread has run its event loop for
+// 300 ms with no gap over 50 ms between two timer ticks.
+bool windowThreadQuiet()
+{
+    QElapsedTimer total;
+    total.start();
+    while (total.elapsed() < 20000) {
+        QElapsedTimer sinceTick, span;
+        qint64 longest = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longest = qMax(longest, sinceTick.elapsed());
+            sinceTick.restart();
+        });
+        ticker.start(1);
+        sinceTick.start();
+        span.start();
+        while (span.elapsed() < 300 && longest <= 50)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (longest <= 50)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 class TestFileDialogs : public QObject
 {
     Q_OBJECT
@@ -56,12 +85,18 @@ private Q_SLOTS:
             for (int c = 0; c < 4; ++c)
                 headers << model->headerData(c, Qt::Horizontal).toString();
             QHeaderView *header = view->header();
-            QTest::qWait(100);
-            for (int c = 0; c < 4; ++c) {
-                widths << header->sectionSize(c);
+            for (int c = 0; c < 4; ++c)
                 needed << qMax(static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c),
                                header->fontMetrics().horizontalAdvance(headers.at(c)));
-            }
+            // The columns take their widths once the header lays itself out.
+            (void)QTest::qWaitFor([&] {
+                for (int c = 1; c < 4; ++c)
+                    if (header->sectionSize(c) < needed.at(c))
+                        return false;
+                return true;
+            });
+            for (int c = 0; c < 4; ++c)
+                widths << header->sectionSize(c);
             QTest::keyClick(w, Qt::Key_Escape);
         });
         QVERIFY(!dialog.execute());
@@ -104,6 +139,8 @@ private Q_SLOTS:
         });
         QVERIFY(dialog.execute());
         QCOMPARE(dialog.fileName(), picture.fileName());
+        // Time for a popup to appear if it were going to: a wait that proves
+        // that something does not happen.
         QTest::qWait(1000);
         QCOMPARE(popups(), 0);
         QVERIFY(!QApplication::activePopupWidget());
@@ -123,6 +160,61 @@ private Q_SLOTS:
         QVERIFY(!dialog.execute());
         QVERIFY(shown > 0);
         QCOMPARE(popups(), 0);
+    }
+
+    // The program's two dialogs used in turn, each with a path typed key by
+    // key into its name box and confirmed at once, while the working folder
+    // holds many files: every use ends cleanly and completes names again.
+    void manyUsesWithTypedPaths()
+    {
+        QTemporaryDir big;
+        for (int i = 0; i < 20000; ++i) {
+            QFile f(big.filePath(QStringLiteral("soubor%1.htm").arg(i)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QTemporaryDir other;
+        QVERIFY(QDir(other.path()).mkdir(QStringLiteral("sub")));
+        const QString saved = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(big.path()));
+        auto back = qScopeGuard([&] { QDir::setCurrent(saved); });
+        const QList<QPair<QString, QString>> filters = {{QStringLiteral("Všechny soubory"), "*"}};
+        FileDialog open(FileDialog::Kind::Open, filters, nullptr);
+        FileDialog save(FileDialog::Kind::Save, filters, nullptr);
+        ModalAnswers answers;
+        for (int use = 0; use < 16; ++use) {
+            FileDialog &dialog = use % 2 ? open : save;
+            // Now and then in the big folder, where reading the names takes a while.
+            const QString folder = use % 4 < 2 ? big.path() : other.filePath(QStringLiteral("sub"));
+            const QString name = use % 2 ? QStringLiteral("soubor%1.htm").arg(use)
+                                         : QStringLiteral("nový%1.htm").arg(use);
+            if (use % 2 && folder != big.path()) {
+                QFile f(QDir(folder).filePath(name));
+                QVERIFY(f.open(QIODevice::WriteOnly));
+            }
+            const QString path = QDir(folder).filePath(name);
+            answers.then([&](QWidget *w) {
+                auto *edit = w->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                QVERIFY(edit);
+                edit->clear();
+                // As keys come from a window system: with the dialog's work
+                // (reading folders, completing) between them.
+                for (const QChar c : path) {
+                    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c),
+                                        Qt::NoModifier);
+                    QCoreApplication::processEvents();
+                }
+                // Confirmed with the completion's popup up, now and then.
+                if (use % 3 == 0)
+                    (void)QTest::qWaitFor([] { return QApplication::activePopupWidget(); }, 500);
+                QTest::keyClick(edit, Qt::Key_Return);
+            });
+            QVERIFY2(dialog.execute(), qPrintable(path));
+            QVERIFY(answers.done());
+            QCOMPARE(dialog.fileName(), path);
+            QVERIFY(!QApplication::activePopupWidget());
+            QTest::qWait(50);
+        }
+        QCOMPARE(answers.unexpected(), 0);
     }
 };
 
@@ -152,8 +244,9 @@ void TestFileDialogs::closedDialogLeavesItsFolderAlone()
     QVERIFY(!dialog.execute());
     QCOMPARE(listed, files);
     QCOMPARE(QDir(dialog.directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
-    // Let the dialog's own reading of the folder settle.
-    QTest::qWait(1500);
+    // The dialog's own reading of the folder has settled: the window thread
+    // answers its timers in time again.
+    QVERIFY(windowThreadQuiet());
 
     QElapsedTimer sinceTick;
     qint64 longest = 0;
@@ -168,6 +261,8 @@ void TestFileDialogs::closedDialogLeavesItsFolderAlone()
         QFile f(dir.filePath(QStringLiteral("new.htm")));
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
+    // Time for a stall to show if there were one: a wait that proves that
+    // something does not happen.
     QTest::qWait(1500);
     ticker.stop();
     QVERIFY2(longest < 100, qPrintable(QString::number(longest)));

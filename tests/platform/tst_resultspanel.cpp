@@ -14,6 +14,7 @@ private Q_SLOTS:
     void keysOfThePanel_data();
     void keysOfThePanel();
     void longLinesShowTheirMark();
+    void aMarkedRowDoesNotLookSelected();
     void rowsArriveInBatches();
 };
 
@@ -114,6 +115,48 @@ void tst_ResultsPanel::rowsArriveInBatches()
     QCOMPARE(panel.rowCount(), 100000);
     QCOMPARE(panel.row(99999).line, 100000);
     qInfo("100,000 rows in 1,000 batches: %lld ms", timer.elapsed());
+}
+
+void tst_ResultsPanel::aMarkedRowDoesNotLookSelected()
+{
+    ResultsPanel panel;
+    panel.resize(500, 200);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QList<ResultRow> rows;
+    for (int i = 0; i < 2; ++i) {
+        ResultRow r = row({}, i + 1, 0, "wholly marked text");
+        r.markStart = 0;
+        r.markLength = int(r.text.size());
+        rows << r;
+    }
+    panel.addRows(rows);
+    panel.focusFirstRow();
+    QTest::keyClick(panel.view(), Qt::Key_Down);
+    QCOMPARE(panel.currentRow(), 1);
+    QTreeView *view = panel.view();
+    const QImage shot = view->viewport()->grab().toImage();
+    // The selection's colour as drawn, taken from the empty end of the selected row.
+    const QRect selected = view->visualRect(view->model()->index(1, 4));
+    const qreal dpr = shot.devicePixelRatio();
+    const QColor highlight =
+        shot.pixelColor(int((selected.right() - 2) * dpr), int(selected.center().y() * dpr));
+    QVERIFY(highlight !=
+            shot.pixelColor(int((selected.right() - 2) * dpr), int((selected.bottom() + 8) * dpr)));
+    auto highlightedPixels = [&](int r) {
+        const QRect rect = view->visualRect(view->model()->index(r, 4));
+        int count = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QColor c = shot.pixelColor(int(x * dpr), int(y * dpr));
+                count += qAbs(c.red() - highlight.red()) + qAbs(c.green() - highlight.green()) +
+                             qAbs(c.blue() - highlight.blue()) <
+                         30;
+            }
+        return count;
+    };
+    QVERIFY(highlightedPixels(1) > 0);
+    QCOMPARE(highlightedPixels(0), 0);
 }
 
 QTEST_MAIN(tst_ResultsPanel)

@@ -3,18 +3,24 @@
 // sender on a thread of its own, as it blocks while the listener needs the
 // event loop). Real program processes are in tests/app/tst_startup.cpp.
 
+#include "platform/messagetexts.h"
 #include "platform/singleinstance.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -74,6 +80,9 @@ private Q_SLOTS:
                                    << QStringList{"/a b/č.html", "/c"};
         QTest::newRow("relative and empty entries dropped")
             << nulTerminated({"kalto-open 1", "x.html", "", "/y"}) << true << QStringList{"/y"};
+        QTest::newRow("a name that is not UTF-8 dropped")
+            << nulTerminated({"kalto-open 1", "/srv/bad\xff.html", "/srv/ok.html"}) << true
+            << QStringList{"/srv/ok.html"};
         QTest::newRow("cut short")
             << nulTerminated({"kalto-open 1"}) + "/a" << false << QStringList();
         QTest::newRow("other tag")
@@ -217,6 +226,14 @@ private Q_SLOTS:
         QVERIFY(QDir(folder).isEmpty());
     }
 
+    void aMissingRuntimeFolderSaysWhyInCzech()
+    {
+        SingleInstance instance(runtime->filePath("gone"), appId, ":5");
+        QCOMPARE(instance.start({"/a"}), SingleInstance::Role::Alone);
+        QVERIFY2(instance.problem().endsWith(texts::NoSuchFileOrFolder),
+                 qPrintable(instance.problem()));
+    }
+
     void noRuntimeFolderRunsAloneQuietly()
     {
         SingleInstance instance(QString(), appId, ":5");
@@ -248,6 +265,80 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() >= 300 && clock.elapsed() < 2000);
         QVERIFY(probe.problem().contains("nepřijímá soubory"));
         ::close(fd);
+    }
+
+    // Connections held open by another process while this one has no
+    // descriptor left to accept them: the listener must wait, not spin, and
+    // take requests again once descriptors are free.
+    void aFloodAtTheDescriptorLimitDoesNotSpin()
+    {
+        SingleInstance first(runtime->path(), appId, ":5");
+        QCOMPARE(first.start({}), SingleInstance::Role::Listening);
+        QSignalSpy received(&first, &SingleInstance::filesReceived);
+        first.serve();
+
+        const QByteArray socketName = QFile::encodeName(first.socketPath());
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        const pid_t flooder = ::fork();
+        QVERIFY(flooder >= 0);
+        if (flooder == 0) {
+            // Connects as often as the backlog lets, and holds every connection.
+            ::close(ready[0]);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, socketName.constData(), size_t(socketName.size()));
+            for (int i = 0; i < 400; ++i) {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                if (fd < 0 ||
+                    ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+                    ::usleep(2000);
+            }
+            (void)!::write(ready[1], "x", 1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+
+        // Only a few descriptors left to this process.
+        rlimit saved;
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
+        const int open = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size());
+        rlimit tight = saved;
+        tight.rlim_cur = rlim_t(open + 8);
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &tight) == 0);
+
+        char c;
+        pollfd p{ready[0], POLLIN, 0};
+        while (::poll(&p, 1, 0) == 0)
+            QTest::qWait(10);
+        QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
+        ::close(ready[0]);
+
+        // CPU time of this process over a second of its event loop.
+        rusage before, after;
+        ::getrusage(RUSAGE_SELF, &before);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 1000)
+            QTest::qWait(20);
+        ::getrusage(RUSAGE_SELF, &after);
+        const auto usedMs = [](const rusage &r) {
+            return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000 +
+                   (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000;
+        };
+        const qint64 cpuMs = usedMs(after) - usedMs(before);
+        qInfo("CPU %lld ms over %lld ms", qint64(cpuMs), qint64(clock.elapsed()));
+
+        ::kill(flooder, SIGKILL);
+        ::waitpid(flooder, nullptr, 0);
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &saved) == 0);
+        QVERIFY2(cpuMs < 300, "the listener spins while it has no descriptor to spare");
+
+        // The flood gone, a start hands its files over again.
+        SingleInstance second(runtime->path(), appId, ":5");
+        QCOMPARE(startOnThread(second, {"/srv/a.html"}, 10000), SingleInstance::Role::HandedOver);
+        QTRY_COMPARE(received.size(), 1);
     }
 
 private:

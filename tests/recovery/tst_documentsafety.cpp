@@ -4,6 +4,7 @@
 
 #include "app/tform1.h"
 #include "platform/editor.h"
+#include "platform/messagetexts.h"
 #include "platform/statefolder.h"
 #include "platform/tabstrip.h"
 #include "platform/textfile.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -343,6 +345,50 @@ private Q_SLOTS:
         QCOMPARE(journals().size(), 1);
     }
 
+    // Every format the file reader keeps, through a journal of a program that
+    // ended without its close, the offer at the next start, and a save.
+    void everyFormatComesBackThroughARestore_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("saved"); // after "x" typed at the end
+        QTest::newRow("utf-8, lf") << QByteArray("\xc5\xbe\n") << QByteArray("\xc5\xbe\nx");
+        QTest::newRow("utf-8 with a byte order mark, crlf")
+            << QByteArray("\xef\xbb\xbf\xc5\xbe\r\n") << QByteArray("\xef\xbb\xbf\xc5\xbe\r\nx");
+        QTest::newRow("windows-1250, cr") << QByteArray("\x9e\r") << QByteArray("\x9e\rx");
+        QTest::newRow("utf-16 le, crlf") << QByteArray("\xff\xfe\x7e\x01\r\0\n\0", 8)
+                                         << QByteArray("\xff\xfe\x7e\x01\r\0\n\0x\0", 10);
+        QTest::newRow("utf-16 be, lf")
+            << QByteArray("\xfe\xff\x01\x7e\0\n", 6) << QByteArray("\xfe\xff\x01\x7e\0\n\0x", 8);
+    }
+    void everyFormatComesBackThroughARestore()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, saved);
+        const QString path = workDir->filePath(QStringLiteral("doc.txt"));
+        writeBytes(path, file);
+        QVERIFY(form->otevri(path));
+        form->TabControl1Change();
+        const textfile::Format format = form->currentEditor()->fileFormat();
+        QTest::keyClick(form->currentEditor(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(form->currentEditor(), Qt::Key_X);
+        form->documentSafety()->writeJournalsNow();
+        delete form;
+
+        form = new TForm1(programDir->path());
+        form->show();
+        ModalAnswers answers;
+        answers.then(
+            [](QWidget *w) { qobject_cast<RecoveryDialog *>(w)->restoreButton()->click(); });
+        form->documentSafety()->offerRecovery();
+        QVERIFY(answers.done());
+        QCOMPARE(form->documents()->paths(), QStringList({path}));
+        QCOMPARE(form->currentEditor()->fileFormat().encoding, format.encoding);
+        QCOMPARE(form->currentEditor()->fileFormat().lineBreak, format.lineBreak);
+        form->Uloit1Click();
+        QCOMPARE(answers.unexpected(), 0);
+        QCOMPARE(readBytes(path), saved);
+    }
+
     void offerSaysWhatBecameOfTheFile()
     {
         const QString changed = workDir->filePath(QStringLiteral("changed.htm"));
@@ -512,8 +558,12 @@ private Q_SLOTS:
         activate(form);
         FileChangedBar *shown = form->documentSafety()->barOf(editor);
         QCOMPARE(shown && shown->isVisible() ? shown->label()->text() : QString(), bar);
-        if (shown && shown->isVisible())
+        if (shown && shown->isVisible()) {
             QCOMPARE(shown->reloadButton()->isVisible(), change != 2);
+            // Laid over the room made above the text, whole and in sight.
+            QVERIFY2(shown->y() >= 0, qPrintable(QString::number(shown->y())));
+            QCOMPARE(shown->geometry().bottom() + 1, editor->textRect().top());
+        }
 
         // Saving over another program's change asks; other saves do not.
         ModalAnswers answers;
@@ -545,6 +595,122 @@ private Q_SLOTS:
         QVERIFY(!form->documentSafety()->barOf(editor) ||
                 !form->documentSafety()->barOf(editor)->isVisible());
         QVERIFY(form->ulozit(path));
+    }
+
+    // A document for a file not there yet: a file another program makes at
+    // the path meanwhile is a change, for the bar, the save's question and,
+    // after a crash, the recovery list.
+    void aFileMadeByAnotherProgramSinceIsAChange()
+    {
+        const QString path = workDir->filePath(QStringLiteral("new.html"));
+        const QString changed = "Soubor " + path + " byl mezitím změněn jiným programem. Přepsat?";
+        QVERIFY(form->otevri(path, false));
+        form->TabControl1Change();
+        Editor *editor = form->currentEditor();
+        QTest::keyClick(editor, Qt::Key_X);
+        activate(form);
+        QVERIFY(!form->documentSafety()->barOf(editor));
+        writeBytes(path, "theirs");
+        activate(form);
+        FileChangedBar *bar = form->documentSafety()->barOf(editor);
+        QVERIFY(bar && bar->isVisible());
+        QCOMPARE(bar->label()->text(), QStringLiteral("Soubor byl změněn jiným programem."));
+        ModalAnswers answers;
+        answers.thenMessage(QMessageBox::No);
+        QVERIFY(!form->ulozit(path));
+        QCOMPARE(answers.texts(), QStringList({changed}));
+        QCOMPARE(readBytes(path), QByteArray("theirs"));
+
+        // The program ends without its close; the journal remembers that the
+        // file was not there.
+        form->documentSafety()->writeJournalsNow();
+        delete form;
+        form = new TForm1(programDir->path());
+        form->show();
+        answers.then([](QWidget *w) {
+            auto *dialog = qobject_cast<RecoveryDialog *>(w);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->list()->topLevelItem(0)->text(3),
+                     QStringLiteral("Soubor byl mezitím změněn jiným programem."));
+            dialog->restoreButton()->click();
+        });
+        form->documentSafety()->offerRecovery();
+        QVERIFY(answers.done());
+        answers.thenMessage(QMessageBox::No);
+        QVERIFY(!form->ulozit(path));
+        QCOMPARE(answers.texts().last(), changed);
+        QCOMPARE(readBytes(path), QByteArray("theirs"));
+        QCOMPARE(answers.unexpected(), 0);
+    }
+
+    // The document's file replaced by a symbolic link (by whoever owns its
+    // folder): the save says where the link leads before it writes there.
+    void aLinkPlantedSinceIsFollowedOnlyWhenAsked()
+    {
+        const QString path = workDir->filePath(QStringLiteral("page.html"));
+        const QString other = workDir->filePath(QStringLiteral("other.html"));
+        writeBytes(path, "mine");
+        writeBytes(other, "theirs");
+        QVERIFY(form->otevri(path));
+        form->TabControl1Change();
+        QTest::keyClick(form->currentEditor(), Qt::Key_X);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::link(other, path));
+        ModalAnswers answers;
+        answers.thenMessage(QMessageBox::No);
+        QVERIFY(!form->ulozit(path));
+        QCOMPARE(answers.texts(), QStringList({texts::nowALink(path, other)}));
+        QCOMPARE(readBytes(other), QByteArray("theirs"));
+        answers.thenMessage(QMessageBox::Yes);
+        QVERIFY(form->ulozit(path));
+        QCOMPARE(readBytes(other), QByteArray("xmine"));
+        QVERIFY(QFileInfo(path).isSymLink());
+        // Saved through it, the link is the document's now: no more questions.
+        QVERIFY(form->ulozit(path));
+        QCOMPARE(answers.texts().size(), 2);
+        QCOMPARE(answers.unexpected(), 0);
+    }
+
+    // Root never writes through one user's link into another user's file,
+    // asked or not.
+    void rootDoesNotWriteThroughAnotherUsersLinkIntoAThirdsFile()
+    {
+        if (::geteuid() != 0)
+            QSKIP("files of other users need root");
+        const QString path = workDir->filePath(QStringLiteral("page.html"));
+        const QString other = workDir->filePath(QStringLiteral("shadow"));
+        writeBytes(path, "mine");
+        writeBytes(other, "secret");
+        QVERIFY(::chown(QFile::encodeName(other).constData(), 1, 1) == 0);
+        QVERIFY(form->otevri(path));
+        form->TabControl1Change();
+        QTest::keyClick(form->currentEditor(), Qt::Key_X);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::link(other, path));
+        QVERIFY(::lchown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+        ModalAnswers answers;
+        answers.thenMessage(QMessageBox::Ok);
+        QVERIFY(!form->ulozit(path));
+        QCOMPARE(answers.texts(),
+                 QStringList({texts::linkOfAnotherUser(path, other, QStringLiteral("nobody"),
+                                                       QStringLiteral("daemon"))}));
+        QCOMPARE(readBytes(other), QByteArray("secret"));
+        QVERIFY(form->currentEditor()->modified());
+    }
+
+    // Nothing there when opened, nothing there now: a save asks nothing.
+    void aNewFileStillAbsentIsSavedWithoutAQuestion()
+    {
+        const QString path = workDir->filePath(QStringLiteral("new.html"));
+        QVERIFY(form->otevri(path, false));
+        form->TabControl1Change();
+        QTest::keyClick(form->currentEditor(), Qt::Key_X);
+        activate(form);
+        QVERIFY(!form->documentSafety()->barOf(form->currentEditor()));
+        ModalAnswers answers;
+        QVERIFY(form->ulozit(path));
+        QCOMPARE(answers.unexpected(), 0);
+        QCOMPARE(readBytes(path), QByteArray("x"));
     }
 
     void closingAnsweredNoAtTheQuestionKeepsTheDocument()

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace recovery;
 
@@ -32,7 +33,11 @@ enum class Action {
     ChangedThenRestored,
     Removed,
     FolderRemoved,
-    ModeChanged
+    ModeChanged,
+    // Special files put at the name: they must be told apart without
+    // blocking in open() or reading for ever.
+    ReplacedByPipe,
+    LinkedToEndlessDevice
 };
 
 } // namespace
@@ -59,6 +64,9 @@ private Q_SLOTS:
         QTest::newRow("deleted") << Action::Removed << DiskState::Missing;
         QTest::newRow("folder deleted") << Action::FolderRemoved << DiskState::Missing;
         QTest::newRow("only its mode changed") << Action::ModeChanged << DiskState::Unchanged;
+        QTest::newRow("replaced by a named pipe") << Action::ReplacedByPipe << DiskState::Changed;
+        QTest::newRow("replaced by a link to /dev/zero")
+            << Action::LinkedToEndlessDevice << DiskState::Changed;
     }
     void check()
     {
@@ -101,10 +109,21 @@ private Q_SLOTS:
         case Action::ModeChanged:
             QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
             break;
+        case Action::ReplacedByPipe:
+            QVERIFY(QFile::remove(path));
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+            break;
+        case Action::LinkedToEndlessDevice:
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+            break;
         }
+        // A look that blocks or never ends fails the test instead of hanging it.
+        ::alarm(20);
         QCOMPARE(watch.check(path), expected);
         // A second look gives the same answer.
         QCOMPARE(watch.check(path), expected);
+        ::alarm(0);
     }
 
     // The times and the inode match the record, yet the bytes are others: a

@@ -3,6 +3,7 @@
 
 #include "recovery/journal.h"
 
+#include <QCryptographicHash>
 #include <QtTest>
 
 #include <cerrno>
@@ -71,6 +72,10 @@ private Q_SLOTS:
         QTest::newRow("pair and lone surrogates")
             << QString() << utf8 << lf
             << QString::fromUtf16(u"\U0001F600 \xD800x \xDC00 \xD83D\xD83D\xDE00 end\xD801");
+        QTest::newRow("utf-16 le, crlf") << "/u16le.txt" << int(textfile::Encoding::Utf16Le) << crlf
+                                         << QString::fromUtf16(u"<p>\U0001F600 žluť</p>\r\n");
+        QTest::newRow("utf-16 be, cr")
+            << "/u16be.txt" << int(textfile::Encoding::Utf16Be) << cr << QStringLiteral("a\r\nb");
         QTest::newRow("nul and controls")
             << "/n" << cp1250 << lf << QString::fromUtf16(u"\0a\x01\x7F\x81\0", 6);
     }
@@ -106,6 +111,19 @@ private Q_SLOTS:
         Journal j;
         QCOMPARE(parse(serialize(h, wholeText(QStringLiteral("x"))), j), ReadResult::Ok);
         QVERIFY(!j.header.file.exists);
+    }
+
+    // Where a link led is kept, so that a restored document asks only about
+    // a link that is new.
+    void linkTargetComesBack()
+    {
+        JournalHeader h = sampleHeader();
+        Journal j;
+        QCOMPARE(parse(serialize(h, wholeText(QStringLiteral("x"))), j), ReadResult::Ok);
+        QVERIFY(j.header.file.linkTarget.isEmpty());
+        h.file.linkTarget = QStringLiteral("/srv/web/skutečný soubor.html");
+        QCOMPARE(parse(serialize(h, wholeText(QStringLiteral("x"))), j), ReadResult::Ok);
+        QCOMPARE(j.header.file.linkTarget, h.file.linkTarget);
     }
 
     // The engine's document goes on changing while its snapshot is written.
@@ -245,7 +263,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("result");
         QTest::newRow("empty") << QByteArray() << int(ReadResult::Damaged);
         QTest::newRow("other text") << QByteArray("hello\n") << int(ReadResult::Damaged);
-        QTest::newRow("newer version") << QByteArray("Kalto recovery journal 3\nwhatever comes\n")
+        QTest::newRow("newer version") << QByteArray("Kalto recovery journal 4\nwhatever comes\n")
                                        << int(ReadResult::NewerFormat);
         QTest::newRow("version zero")
             << QByteArray("Kalto recovery journal 0\n") << int(ReadResult::Damaged);
@@ -256,6 +274,38 @@ private Q_SLOTS:
         QFETCH(int, result);
         Journal j;
         QCOMPARE(int(parse(bytes, j)), result);
+    }
+
+    // Journals of the previous version, as the program before this one left
+    // them, still read; a value that version had no name for is damage.
+    void olderVersionStillReads_data()
+    {
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<int>("result");
+        QTest::newRow("windows-1250")
+            << int(textfile::Encoding::Windows1250) << int(ReadResult::Ok);
+        QTest::newRow("utf-16 is not of that version")
+            << int(textfile::Encoding::Utf16Le) << int(ReadResult::Damaged);
+    }
+    void olderVersionStillReads()
+    {
+        QFETCH(int, encoding);
+        QFETCH(int, result);
+        JournalHeader h = sampleHeader();
+        h.format.encoding = textfile::Encoding(encoding);
+        QByteArray bytes = serialize(h, wholeText(QStringLiteral("starý")));
+        const qsizetype firstEnd = bytes.indexOf('\n');
+        bytes.replace(0, firstEnd, "Kalto recovery journal 2");
+        const qsizetype check = bytes.lastIndexOf("\ncheck ") + 1;
+        bytes.truncate(check);
+        bytes += "check " +
+                 QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256).toHex() + '\n';
+        Journal j;
+        QCOMPARE(int(parse(bytes, j)), result);
+        if (result == int(ReadResult::Ok)) {
+            QCOMPARE(j.text, QStringLiteral("starý"));
+            QCOMPARE(j.header.format.encoding, h.format.encoding);
+        }
     }
 };
 

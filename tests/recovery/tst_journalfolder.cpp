@@ -1,6 +1,7 @@
 // The recovery folder shared by running copies of the program: whose journals
 // may be taken, and what becomes of them.
 
+#include "platform/messagetexts.h"
 #include "recovery/journalfolder.h"
 #include "recovery/journalwriter.h"
 
@@ -91,6 +92,20 @@ private Q_SLOTS:
         JournalFolder folder(state.path());
         QVERIFY(!folder.isOpen());
         QVERIFY(folder.errorText().startsWith(recovery));
+    }
+
+    // The reason reaches the user in the program's own words.
+    void aFolderThatCannotBeMadeSaysWhyInCzech()
+    {
+        QTemporaryDir state;
+        const QString file = state.filePath(QStringLiteral("file"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        JournalFolder folder(file);
+        QVERIFY(!folder.isOpen());
+        QVERIFY2(folder.errorText().endsWith(texts::PathPartNotFolder),
+                 qPrintable(folder.errorText()));
     }
 
     // Two copies in one process stand for two programs: flock locks are held

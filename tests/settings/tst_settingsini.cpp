@@ -1,7 +1,9 @@
 #include "settings/settingsini.h"
 
+#include "platform/datafiles.h"
 #include "platform/messagetexts.h"
 #include "platform/textfile.h"
+#include "tests/support/files.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -386,6 +388,24 @@ private Q_SLOTS:
         QVERIFY(ini.writeBool(QStringLiteral("main"), QStringLiteral("panel"), true));
         QVERIFY(QFile::exists(QDir(config).filePath(QStringLiteral("kalto.ini"))));
         QFile::remove(QDir(config).filePath(QStringLiteral("kalto.ini")));
+    }
+
+    // An installed program (its data in share/kalto beside bin/) keeps the
+    // settings in the user's configuration folder even where it could write
+    // its own folder (root and /usr/bin), and a file left there is not used.
+    void anInstalledProgramKeepsItsSettingsInTheConfigFolder()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        const QString bin = m_dir.filePath(QStringLiteral("usr/bin"));
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QDir().mkpath(datafiles::installedDataFolder(bin)));
+        QVERIFY(datafiles::installedDataFolder(bin).startsWith(m_dir.path()));
+        writeBytes(QDir(bin).filePath(QStringLiteral("kalto.ini")), "[main]\nautoopen=1\n");
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        QCOMPARE(SettingsIni::locate(bin), QDir(config).filePath(QStringLiteral("kalto.ini")));
+        // Not installed: the file beside the program stays.
+        QVERIFY(QDir(datafiles::installedDataFolder(bin)).removeRecursively());
+        QCOMPARE(SettingsIni::locate(bin), QDir(bin).filePath(QStringLiteral("kalto.ini")));
     }
 
     // A settings file that cannot be written is still the one that is read.

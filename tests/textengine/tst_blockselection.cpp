@@ -96,6 +96,10 @@ private Q_SLOTS:
             << "aaaa\nbbbb\ncccc" << QList<int>{0, 1, 0, 3} << "paste:1\n2"
             << "aa"
             << "a1a\nb2bbb\ncccc" << 2;
+        QTest::newRow("lines past the last one are added")
+            << "aaaa\nbb" << QList<int>{0, 3, 1, 3} << "paste:1\n2\n3\n\n4\n"
+            << "\n"
+            << "aaa1a\nbb 2\n   3\n\n   4" << 4;
         QTest::newRow("fewer lines leave the rest empty")
             << "aaaa\nbbbb\ncccc" << QList<int>{0, 1, 2, 2} << "paste:1\n2"
             << "a\nb\nc"
@@ -172,6 +176,30 @@ private Q_SLOTS:
         core.moveBlockCaret(CaretMove::PreviousChar);
         QVERIFY(!core.hasBlock());
         QCOMPARE(core.position(), 1);
+    }
+
+    // Lines pasted at a caret in block mode go in as a block from its column;
+    // without the mode they are an ordinary paste.
+    void pasteAtACaret_data()
+    {
+        QTest::addColumn<bool>("blockMode");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("block mode") << true << "ab12cd\nef34g\nh 56";
+        QTest::newRow("ordinary") << false << "ab12\n34\n56cd\nefg\nh";
+    }
+    void pasteAtACaret()
+    {
+        QFETCH(bool, blockMode);
+        QFETCH(QString, after);
+        TextDocument doc;
+        doc.setText(QStringLiteral("abcd\nefg\nh"));
+        EditingCore core(&doc);
+        core.setBlockMode(blockMode);
+        core.setCaret(2);
+        core.insert(u"12\r\n34\n56", EditKind::Paste);
+        QCOMPARE(lf(doc.toString()), after);
+        core.undo();
+        QCOMPARE(lf(doc.toString()), QStringLiteral("abcd\nefg\nh"));
     }
 
     // Turning the mode on makes the selection a block; off, the block

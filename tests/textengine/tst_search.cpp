@@ -2,14 +2,20 @@
 #include "tests/support/markedtext.h"
 #include "tests/support/searchcases.h"
 #include "textengine/search.h"
+#include "textengine/searchtask.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
+using textengine::ReplaceAllEdit;
+using textengine::SearchControl;
 using textengine::SearchMatch;
 using textengine::SearchOptions;
+using textengine::SearchStatus;
+using textengine::SearchTask;
 using textengine::TextChange;
 using textengine::TextDocument;
 using textengine::TextSearch;
@@ -563,6 +569,105 @@ private Q_SLOTS:
         QCOMPARE(search.replaceAllEdit(doc, QStringLiteral("y")).count, 3);
         const TextSearch none(QStringLiteral("zz"), SearchOptions());
         QCOMPARE(none.replaceAllEdit(doc, QStringLiteral("y")).count, 0);
+    }
+
+    // A line where the engine gives up (too much backtracking) is a failure
+    // on that line, never "no match": finding stops there, replacing replaces
+    // nothing. A search its caller stops is stopped, with nothing replaced.
+    void failedAndStoppedSearches_data()
+    {
+        QTest::addColumn<QString>("how"); // next, previous, all
+        QTest::addColumn<int>("from");
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("found");
+        const int complete = int(SearchStatus::Complete), failed = int(SearchStatus::EngineFailed),
+                  cancelled = int(SearchStatus::Cancelled);
+        // Lines: "xab", 28 × "a" then "!xab", "ab".
+        QTest::newRow("next, before the line") << "next" << 0 << false << complete << -1 << "1+2";
+        QTest::newRow("next, over the line") << "next" << 5 << false << failed << 1 << "none";
+        QTest::newRow("previous, after the line")
+            << "previous" << 41 << false << complete << -1 << "39+2";
+        QTest::newRow("previous, over the line")
+            << "previous" << 39 << false << failed << 1 << "none";
+        QTest::newRow("replace all") << "all" << 0 << false << failed << 1 << "0";
+        QTest::newRow("next, stopped") << "next" << 5 << true << cancelled << -1 << "none";
+        QTest::newRow("replace all, stopped") << "all" << 0 << true << cancelled << -1 << "0";
+    }
+    void failedAndStoppedSearches()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, from);
+        QFETCH(bool, stop);
+        QFETCH(int, status);
+        QFETCH(int, line);
+        QFETCH(QString, found);
+        TextDocument doc;
+        const QString text = "xab\r\n" + QString(28, u'a') + "!xab\r\nab";
+        doc.setText(text);
+        const TextSearch search(QStringLiteral("(a+)+b"), searchOptions(QStringLiteral("r")));
+        const std::atomic<bool> cancel{stop};
+        std::atomic<qsizetype> reached{-1};
+        const SearchControl control{&cancel, &reached};
+        if (how == QLatin1String("all")) {
+            const ReplaceAllEdit edit = search.replaceAllEdit(doc, QStringLiteral("Y"), control);
+            QCOMPARE(int(edit.status), status);
+            QCOMPARE(int(edit.failedLine), line);
+            QCOMPARE(QString::number(edit.count), found);
+            if (!stop) {
+                QCOMPARE(search.replaceAll(doc, QStringLiteral("Y")), 0);
+                QCOMPARE(doc.toString(), text);
+            }
+            return;
+        }
+        const SearchMatch m = how == QLatin1String("next")
+                                  ? search.findNext(doc, from, Wrap::No, control)
+                                  : search.findPrevious(doc, from, Wrap::No, control);
+        QCOMPARE(int(m.status), status);
+        QCOMPARE(int(m.failedLine), line);
+        QCOMPARE(describe(m), found);
+    }
+
+    // A search on a thread of its own: the caller goes on meanwhile, sees how
+    // far it has got, and can stop it; a short one answers at once.
+    void searchTaskRunsBesideItsCaller()
+    {
+        TextDocument doc;
+        QString text;
+        for (int i = 0; i < 3000; ++i)
+            text += QString(20, u'a') + QStringLiteral("!\r\n");
+        text += QStringLiteral("konec");
+        doc.setText(text);
+        SearchTask task;
+        QSignalSpy finished(&task, &SearchTask::finished);
+        SearchTask::Request request;
+        QElapsedTimer clock;
+        clock.start();
+        task.start(doc.snapshot(), TextSearch(QStringLiteral("(a+)+$|konec"), searchOptions("r")),
+                   request);
+        QVERIFY(clock.elapsed() < 1000);
+        // The document may change while the snapshot is searched.
+        doc.insert(0, QStringLiteral("změna "));
+        QTRY_VERIFY(task.percentDone() > 0);
+        QVERIFY(task.isRunning());
+        task.cancel();
+        QVERIFY(task.waitFor(10000));
+        QCOMPARE(finished.size(), 1);
+        const auto stopped = finished.first().first().value<SearchTask::Outcome>();
+        QCOMPARE(stopped.status, SearchStatus::Cancelled);
+        QVERIFY(!stopped.match.isValid());
+        QVERIFY(!task.isRunning());
+
+        task.start(doc.snapshot(), TextSearch(QStringLiteral("změna"), SearchOptions()), request);
+        QVERIFY(task.waitFor(10000));
+        QCOMPARE(finished.size(), 2);
+        const auto quick = finished.last().first().value<SearchTask::Outcome>();
+        QCOMPARE(quick.status, SearchStatus::Complete);
+        QCOMPARE(describe(quick.match), QStringLiteral("0+5"));
+        // Its queued delivery comes to nothing: one outcome per search.
+        QTest::qWait(50);
+        QCOMPARE(finished.size(), 2);
     }
 };
 

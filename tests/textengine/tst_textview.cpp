@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -196,6 +197,132 @@ private Q_SLOTS:
             QTest::keyClick(view, combination.key(), combination.keyboardModifiers());
         }
         QCOMPARE(marked(view), after);
+    }
+
+    // Wrapped at ten columns of the fixed-pitch font.
+    void wrapAtColumns(int columns)
+    {
+        view->setWordWrap(true);
+        const qreal advance = QFontMetricsF(view->font()).horizontalAdvance(u'x');
+        const int wanted = int(std::ceil(columns * advance)) + 8;
+        view->resize(view->width() + wanted - view->viewport()->width(), view->height());
+        QCOMPARE(view->viewport()->width(), wanted);
+    }
+
+    void wrappedKeys_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("after");
+        const QString accented = QStringLiteral("e\u0301");
+        QTest::newRow("down to the next row")
+            << "ab|cd efgh ijkl" << QStringList{"Down"} << "abcd efgh ij|kl";
+        QTest::newRow("up to the row before")
+            << "abcd efgh ij|kl" << QStringList{"Up"} << "ab|cd efgh ijkl";
+        QTest::newRow("down stops before the next row's start")
+            << "abcd efgh| ijklmnop qr" << QStringList{"Down"} << "abcd efgh ijklmnop| qr";
+        QTest::newRow("down from the last row to the next line")
+            << "abcd efgh ij|kl\nxyz" << QStringList{"Down"} << "abcd efgh ijkl\nxy|z";
+        QTest::newRow("up from the next line to the last row")
+            << "abcd efgh ijkl\nx|yz" << QStringList{"Up"} << "abcd efgh i|jkl\nxyz";
+        QTest::newRow("the column is kept over a short row")
+            << "abcd efg|h ij\nabcd efgh ijkl" << QStringList{"Down", "Down"}
+            << "abcd efgh ij\nabcd efg|h ijkl";
+        QTest::newRow("home to the row's start, then the line's")
+            << "abcd efgh ijk|l" << QStringList{"Home"} << "abcd efgh |ijkl";
+        QTest::newRow("home twice")
+            << "abcd efgh ijk|l" << QStringList{"Home", "Home"} << "|abcd efgh ijkl";
+        QTest::newRow("end to the row's end, then the line's")
+            << "a|bcd efgh ijkl" << QStringList{"End"} << "abcd efgh| ijkl";
+        QTest::newRow("end twice")
+            << "a|bcd efgh ijkl" << QStringList{"End", "End"} << "abcd efgh ijkl|";
+        QTest::newRow("shift end selects to the row's end")
+            << "a|bcd efgh ijkl" << QStringList{"Shift+End"} << "a^bcd efgh| ijkl";
+        QTest::newRow("rows indented as the line")
+            << "  |abcd efgh ijkl" << QStringList{"Down"} << "  abcd |efgh ijkl";
+        QTest::newRow("a long word cut at the edge")
+            << "|abcdefghijklmnopqrstuvwxy" << QStringList{"Down", "Down"}
+            << "abcdefghijklmnopqrst|uvwxy";
+        QTest::newRow("a tab at the edge ends the row")
+            << "a|\tb\tcdefghij" << QStringList{"Down"} << "a\tb\tc|defghij";
+        QTest::newRow("combining marks count as one letter")
+            << "|" + accented.repeated(14) << QStringList{"Down", "Right"}
+            << accented.repeated(11) + "|" + accented.repeated(3);
+        QTest::newRow("shift down selects over rows")
+            << "ab|cd efgh ijkl" << QStringList{"Shift+Down"} << "ab^cd efgh ij|kl";
+        QTest::newRow("shift down on the last row selects to the end")
+            << "abcd efgh ij|kl" << QStringList{"Shift+Down"} << "abcd efgh ij^kl|";
+        QTest::newRow("typing at a row's end rewraps")
+            << "abcd efg|h ijkl" << QStringList{"text:xx", "Down"} << "abcd efgxxh ijkl|";
+    }
+    void wrappedKeys()
+    {
+        QFETCH(QString, before);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, after);
+        wrapAtColumns(10);
+        const Marked m = parse(before);
+        view->document()->setText(m.text);
+        view->setSelection(m.anchor, m.position);
+        for (const QString &k : keys) {
+            if (k.startsWith(QLatin1String("text:"))) {
+                QTest::keyClicks(view, k.mid(5));
+                continue;
+            }
+            const QKeyCombination combination = QKeySequence::fromString(k)[0];
+            QTest::keyClick(view, combination.key(), combination.keyboardModifiers());
+        }
+        QCOMPARE(marked(view), after);
+    }
+
+    void wrappedRowsArePaintedAndHit()
+    {
+        wrapAtColumns(10);
+        view->document()->setText(QStringLiteral("abcd efgh ijkl mnop\r\nnext"));
+        QCoreApplication::processEvents();
+        // Nothing to scroll sideways, nor down when all rows are in sight.
+        QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(view->verticalScrollBar()->maximum(), 0);
+        const int h = view->lineHeight();
+        // The gutter numbers a line at its first row only.
+        QCOMPARE(view->lineTop(0), 0);
+        QCOMPARE(view->lineTop(1), 2 * h);
+        const QRect second = view->cursorRect(12);
+        QCOMPARE(second.top(), h);
+        QCOMPARE(view->offsetAt(QPoint(second.left() + 1, h + h / 2)), qsizetype(12));
+        QCOMPARE(view->offsetAt(QPoint(view->viewport()->width() - 1, h / 2)), qsizetype(9));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(second.left() + 1, h + 2));
+        QCOMPARE(view->cursorPosition(), qsizetype(12));
+        // A selection over both rows is painted on both, and no further.
+        view->setSelection(2, 12);
+        const QImage image = view->viewport()->grab().toImage();
+        const QColor highlight = view->palette().color(QPalette::Highlight);
+        QCOMPARE(image.pixelColor(view->cursorRect(6).left() + 2, h / 2), highlight);
+        QCOMPARE(image.pixelColor(view->cursorRect(10).left() + 2, h + h / 2), highlight);
+        QVERIFY(image.pixelColor(view->cursorRect(14).left() + 2, h + h / 2) != highlight);
+        QVERIFY(image.pixelColor(view->cursorRect(1).left() + 1, h / 2) != highlight);
+        // Unwrapped again, the line is one row.
+        view->setWordWrap(false);
+        QCOMPARE(view->lineTop(1), h);
+    }
+
+    void wrappedScrollingByRows()
+    {
+        wrapAtColumns(10);
+        QString text;
+        for (int i = 0; i < 300; ++i)
+            text += QStringLiteral("word%1 ").arg(i % 10);
+        view->document()->setText(text);
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        // The caret's row is in sight, though the whole text is one line.
+        const QRect caret = view->cursorRect();
+        QVERIFY(caret.top() >= 0 && caret.bottom() < view->viewport()->height());
+        QCOMPARE(view->firstVisibleLine(), qsizetype(0));
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(view->cursorRect().top(), 0);
+        QTest::keyClick(view, Qt::Key_PageDown);
+        QVERIFY(view->cursorRect().top() >= 0);
+        QVERIFY(view->cursorPosition() > 100);
     }
 
     void positionsSetFromOutsideStandOnALetter_data()
