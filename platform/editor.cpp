@@ -234,6 +234,16 @@ void Editor::load(QString text, const textfile::Format &format, QByteArray break
     m_view->setCursorPosition(0);
 }
 
+void Editor::setReadOnly(bool readOnly)
+{
+    m_core.setReadOnly(readOnly);
+}
+
+bool Editor::isReadOnly() const
+{
+    return m_core.isReadOnly();
+}
+
 void Editor::setModified(bool modified)
 {
     m_modified = modified;

@@ -92,6 +92,10 @@ public:
     void load(QString text, const textfile::Format &format, QByteArray breakKinds = {});
     const textfile::Format &fileFormat() const { return m_format; }
 
+    // A read-only editor takes no typing, command, undo or redo; load still works.
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const;
+
     bool modified() const { return m_modified; }
     // Clearing it marks the text as the saved one.
     void setModified(bool modified);

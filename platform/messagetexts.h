@@ -129,6 +129,13 @@ inline QString characterUnsavable(const QString &character, const QString &code,
     return QStringLiteral("Znak „%1“ (%2) na řádku %3 nelze uložit v kódování %4.")
         .arg(character, code, QString::number(line), encoding);
 }
+// A file that was not all UTF-8, read in encoding instead.
+inline QString notUtf8Notice(qsizetype line, const QString &encoding)
+{
+    return QStringLiteral("Soubor není celý v UTF-8: první neplatný bajt je na řádku %1. "
+                          "Načten v kódování %2.")
+        .arg(QString::number(line), encoding);
+}
 // A file of size bytes refused for being bigger than maxSize bytes.
 inline QString fileSizeTooBig(qint64 size, qint64 maxSize)
 {
@@ -445,6 +452,10 @@ inline QString notALineNumber(const QString &text, qsizetype lastLine)
 // ---- Files changed by other programs ---------------------------------------
 inline const QString FileChangedOutside = QStringLiteral("Soubor byl změněn jiným programem.");
 inline const QString FileGoneOutside = QStringLiteral("Soubor byl smazán nebo přesunut.");
+inline const QString LooksBinary =
+    QStringLiteral("Soubor vypadá jako binární; uložení by ho mohlo změnit.");
+inline const QString EditAnyway = QStringLiteral("Přesto upravovat");
+inline const QString CloseNotice = QStringLiteral("Zavřít");
 inline const QString FileChangedMeanwhile =
     QStringLiteral("Soubor byl mezitím změněn jiným programem.");
 inline const QString FileGoneMeanwhile = QStringLiteral("Soubor byl mezitím smazán nebo přesunut.");

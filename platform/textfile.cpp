@@ -21,6 +21,7 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -54,18 +55,77 @@ constexpr std::array<char16_t, 128> kWin1250High = {
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9, // F8
 };
 
-// Character -> byte + 1 for Windows-1250; 0 = the code page has no such character.
-const std::array<quint16, 0x10000> &win1250Reverse()
+// ISO-8859-2: 0x80..0x9F are the C1 controls, 0xC0..0xFF as in Windows-1250.
+constexpr std::array<char16_t, 128> kIso88592High = {
+    0x0080, 0x0081, 0x0082, 0x0083, 0x0084, 0x0085, 0x0086, 0x0087, // 80
+    0x0088, 0x0089, 0x008A, 0x008B, 0x008C, 0x008D, 0x008E, 0x008F, // 88
+    0x0090, 0x0091, 0x0092, 0x0093, 0x0094, 0x0095, 0x0096, 0x0097, // 90
+    0x0098, 0x0099, 0x009A, 0x009B, 0x009C, 0x009D, 0x009E, 0x009F, // 98
+    0x00A0, 0x0104, 0x02D8, 0x0141, 0x00A4, 0x013D, 0x015A, 0x00A7, // A0
+    0x00A8, 0x0160, 0x015E, 0x0164, 0x0179, 0x00AD, 0x017D, 0x017B, // A8
+    0x00B0, 0x0105, 0x02DB, 0x0142, 0x00B4, 0x013E, 0x015B, 0x02C7, // B0
+    0x00B8, 0x0161, 0x015F, 0x0165, 0x017A, 0x02DD, 0x017E, 0x017C, // B8
+    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7, // C0
+    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E, // C8
+    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7, // D0
+    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF, // D8
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7, // E0
+    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F, // E8
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7, // F0
+    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9, // F8
+};
+
+// Windows-1252 (what pages that say ISO-8859-1 mean): the undefined bytes
+// 0x81, 0x8D, 0x8F, 0x90 and 0x9D map to the C1 control with the same number,
+// 0xA0..0xFF to the same code point.
+constexpr std::array<char16_t, 128> kWin1252High = [] {
+    std::array<char16_t, 128> t = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 80
+        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, // 88
+        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90
+        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 98
+    };
+    for (int b = 0xA0; b < 0x100; ++b)
+        t[size_t(b - 0x80)] = char16_t(b);
+    return t;
+}();
+
+// The characters of bytes 0x80..0xFF in an 8-bit encoding; null for the others.
+const char16_t *highTable(Encoding encoding)
 {
-    static const auto table = [] {
-        auto *t = new std::array<quint16, 0x10000>{};
-        for (int b = 0; b < 0x80; ++b)
-            (*t)[b] = quint16(b + 1);
-        for (int b = 0x80; b < 0x100; ++b)
-            (*t)[kWin1250High[b - 0x80]] = quint16(b + 1);
-        return t;
-    }();
-    return *table;
+    switch (encoding) {
+    case Encoding::Windows1250:
+        return kWin1250High.data();
+    case Encoding::Iso88592:
+        return kIso88592High.data();
+    case Encoding::Windows1252:
+        return kWin1252High.data();
+    default:
+        return nullptr;
+    }
+}
+
+using ReverseTable = std::array<quint16, 0x10000>;
+
+// Character -> byte + 1; 0 = the code page has no such character.
+const ReverseTable *makeReverse(const char16_t *high)
+{
+    auto *t = new ReverseTable{};
+    for (int b = 0; b < 0x80; ++b)
+        (*t)[size_t(b)] = quint16(b + 1);
+    for (int b = 0x80; b < 0x100; ++b)
+        (*t)[high[b - 0x80]] = quint16(b + 1);
+    return t;
+}
+
+const ReverseTable &reverseTable(Encoding encoding)
+{
+    static const ReverseTable *const win1250 = makeReverse(kWin1250High.data());
+    static const ReverseTable *const iso88592 = makeReverse(kIso88592High.data());
+    static const ReverseTable *const win1252 = makeReverse(kWin1252High.data());
+    return encoding == Encoding::Iso88592      ? *iso88592
+           : encoding == Encoding::Windows1252 ? *win1252
+                                               : *win1250;
 }
 
 // A big decoded text is written into fresh memory; mapping it in large pages
@@ -165,9 +225,9 @@ inline int asciiRun16(const uchar *p, char16_t *o)
 #endif
 }
 
-// The same for Windows-1250, where only breaks stop a run: bytes 0x80..0xFF in
-// it are looked up in place.
-inline int win1250Run16(const uchar *p, char16_t *o)
+// The same for an 8-bit encoding, where only breaks stop a run: bytes
+// 0x80..0xFF in it are looked up in high in place.
+inline int byteRun16(const uchar *p, char16_t *o, const char16_t *high)
 {
 #ifdef __SSE2__
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
@@ -178,16 +238,16 @@ inline int win1250Run16(const uchar *p, char16_t *o)
                                         _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
     const unsigned breakMask = unsigned(_mm_movemask_epi8(breaks));
     const int run = breakMask == 0 ? 16 : __builtin_ctz(breakMask);
-    for (unsigned high = unsigned(_mm_movemask_epi8(v)) & ((1u << run) - 1); high != 0;
-         high &= high - 1) {
-        const int i = __builtin_ctz(high);
-        o[i] = kWin1250High[p[i] - 0x80];
+    for (unsigned bits = unsigned(_mm_movemask_epi8(v)) & ((1u << run) - 1); bits != 0;
+         bits &= bits - 1) {
+        const int i = __builtin_ctz(bits);
+        o[i] = high[p[i] - 0x80];
     }
     return run;
 #else
     int n = 0;
     while (n < 16 && p[n] != '\r' && p[n] != '\n') {
-        o[n] = p[n] < 0x80 ? char16_t(p[n]) : kWin1250High[p[n] - 0x80];
+        o[n] = p[n] < 0x80 ? char16_t(p[n]) : high[p[n] - 0x80];
         ++n;
     }
     return n;
@@ -331,13 +391,13 @@ const uchar *utf8Range(const uchar *p, const uchar *end, bool more, bool plain, 
     return p;
 }
 
-// Decodes Windows-1250, where every byte is a character.
-const uchar *win1250Range(const uchar *p, const uchar *end, bool more, bool plain, char16_t *&o,
-                          BreakKinds &kinds)
+// Decodes an 8-bit encoding, where every byte is a character.
+const uchar *byteRange(const uchar *p, const uchar *end, bool more, bool plain,
+                       const char16_t *high, char16_t *&o, BreakKinds &kinds)
 {
     while (p < end) {
         if (end - p >= 16) {
-            const int run = win1250Run16(p, o);
+            const int run = byteRun16(p, o, high);
             p += run;
             o += run;
             if (run == 16)
@@ -349,11 +409,27 @@ const uchar *win1250Range(const uchar *p, const uchar *end, bool more, bool plai
                 return p;
             p = putBreak(p, end, plain, kinds, o);
         } else {
-            *o++ = b < 0x80 ? char16_t(b) : kWin1250High[b - 0x80];
+            *o++ = b < 0x80 ? char16_t(b) : high[b - 0x80];
             ++p;
         }
     }
     return p;
+}
+
+// A NUL anywhere, or in the text's start more than one character in 32 a
+// control character that text files do not hold.
+bool looksBinary(QStringView text)
+{
+    if (text.indexOf(QChar(0)) >= 0)
+        return true;
+    const QStringView start = text.first(std::min<qsizetype>(text.size(), 8192));
+    qsizetype controls = 0;
+    for (const QChar c : start) {
+        const char16_t u = c.unicode();
+        controls += (u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f' && u != 0x1B) ||
+                    u == 0x7F;
+    }
+    return controls * 32 > start.size();
 }
 
 // ---- UTF-16 ----------------------------------------------------------------
@@ -440,10 +516,9 @@ Outcome decodeWhole(QByteArrayView bytes, qsizetype skip, qsizetype capacity, QS
     char16_t *o = start;
     const uchar *const end = reinterpret_cast<const uchar *>(bytes.data()) + bytes.size();
     const uchar *stop = decoder(reinterpret_cast<const uchar *>(bytes.data()) + skip, end, o);
-    if (stop != end)
-        return Outcome::NotValid;
+    // Cut short, it holds what came before the invalid bytes.
     out.resize(o - start);
-    return Outcome::Done;
+    return stop == end ? Outcome::Done : Outcome::NotValid;
 }
 
 // Decodes valid UTF-8 into out. Stops with NotValid at the first invalid byte.
@@ -458,11 +533,12 @@ Outcome decodeUtf8(const QByteArray &bytes, bool plain, qsizetype capacity, QStr
                        });
 }
 
-void decodeWin1250(const QByteArray &bytes, bool plain, qsizetype capacity, QString &out,
-                   BreakKinds &kinds)
+void decodeBytes(const QByteArray &bytes, Encoding encoding, bool plain, qsizetype capacity,
+                 QString &out, BreakKinds &kinds)
 {
+    const char16_t *high = highTable(encoding);
     decodeWhole(bytes, 0, capacity, out, [&](const uchar *p, const uchar *end, char16_t *&o) {
-        return win1250Range(p, end, false, plain, o, kinds);
+        return byteRange(p, end, false, plain, high, o, kinds);
     });
 }
 
@@ -505,6 +581,10 @@ QString encodingName(Encoding encoding)
         return QStringLiteral("UTF-16 LE");
     case Encoding::Utf16Be:
         return QStringLiteral("UTF-16 BE");
+    case Encoding::Iso88592:
+        return QStringLiteral("ISO-8859-2");
+    case Encoding::Windows1252:
+        return QStringLiteral("Windows-1252");
     }
     return QString();
 }
@@ -645,8 +725,10 @@ bool Encoder::putCodePoint(char *&o, char32_t cp)
             *o++ = char(0x80 | (cp & 0x3F));
         }
         return true;
-    case Encoding::Windows1250: {
-        const quint16 b = cp < 0x10000 ? win1250Reverse()[cp] : 0;
+    case Encoding::Windows1250:
+    case Encoding::Iso88592:
+    case Encoding::Windows1252: {
+        const quint16 b = cp < 0x10000 ? reverseTable(m_encoding)[cp] : 0;
         if (b == 0)
             return false;
         *o++ = char(b - 1);
@@ -744,6 +826,40 @@ bool Encoder::finish(QByteArray &out)
     return true;
 }
 
+namespace {
+
+// The encoding a page, a style sheet or an XML file names for itself.
+struct Fallback
+{
+    Encoding encoding = Encoding::Windows1250;
+    QString notice;
+};
+
+bool hasNonAscii(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return true;
+    return false;
+}
+
+// For bytes found not UTF-8 at line badLine: the encoding the file
+// declares, else Windows-1250; a notice when the file meant to be UTF-8 (it
+// says so, or sawUtf8: it held UTF-8 sequences before the bad byte).
+Fallback fallbackFor(QByteArrayView head, bool sawUtf8, qsizetype badLine)
+{
+    Fallback f;
+    Encoding declared = Encoding::Windows1250;
+    const bool says = declaredEncoding(head, declared);
+    if (says && declared != Encoding::Utf8)
+        f.encoding = declared;
+    if ((says && declared == Encoding::Utf8) || sawUtf8)
+        f.notice = texts::notUtf8Notice(badLine, encodingName(f.encoding));
+    return f;
+}
+
+} // namespace
+
 Decoded decode(const QByteArray &bytes)
 {
     Decoded d;
@@ -765,18 +881,130 @@ Decoded decode(const QByteArray &bytes)
         }
         d.format.lineBreak = styleOf(kinds);
         d.breakKinds = std::move(kinds.list);
+        d.binary = looksBinary(d.text);
         return d;
     }
     const qsizetype capacity = decodedCapacity(bytes);
     if (decodeUtf8(bytes, false, capacity, d.text, kinds) == Outcome::NotValid) {
+        const Fallback fallback = fallbackFor(bytes.first(qMin<qsizetype>(bytes.size(), 1024)),
+                                              hasNonAscii(d.text), kinds.total + 1);
         kinds = BreakKinds();
-        decodeWin1250(bytes, false, capacity, d.text, kinds);
-        d.format.encoding = Encoding::Windows1250;
+        decodeBytes(bytes, fallback.encoding, false, capacity, d.text, kinds);
+        d.format.encoding = fallback.encoding;
+        d.notice = fallback.notice;
     }
     trim(d.text, capacity);
     d.format.lineBreak = styleOf(kinds);
     d.breakKinds = std::move(kinds.list);
+    d.binary = looksBinary(d.text);
     return d;
+}
+
+namespace {
+
+bool encodingOfLabel(QByteArrayView label, Encoding &encoding)
+{
+    static const struct
+    {
+        const char *label;
+        Encoding encoding;
+    } labels[] = {
+        {"utf-8", Encoding::Utf8},
+        {"utf8", Encoding::Utf8},
+        {"windows-1250", Encoding::Windows1250},
+        {"cp1250", Encoding::Windows1250},
+        {"x-cp1250", Encoding::Windows1250},
+        {"iso-8859-2", Encoding::Iso88592},
+        {"iso8859-2", Encoding::Iso88592},
+        {"iso_8859-2", Encoding::Iso88592},
+        {"iso-ir-101", Encoding::Iso88592},
+        {"latin2", Encoding::Iso88592},
+        {"l2", Encoding::Iso88592},
+        {"csisolatin2", Encoding::Iso88592},
+        {"iso-8859-1", Encoding::Windows1252},
+        {"iso8859-1", Encoding::Windows1252},
+        {"iso_8859-1", Encoding::Windows1252},
+        {"latin1", Encoding::Windows1252},
+        {"l1", Encoding::Windows1252},
+        {"windows-1252", Encoding::Windows1252},
+        {"cp1252", Encoding::Windows1252},
+        {"x-cp1252", Encoding::Windows1252},
+        {"us-ascii", Encoding::Windows1252},
+        {"ascii", Encoding::Windows1252},
+    };
+    for (const auto &l : labels) {
+        if (label == l.label) {
+            encoding = l.encoding;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The name after "charset" (or another key) and an equals sign at from, in
+// a lower-case text: spaces allowed around the sign, quotes around the name.
+QByteArrayView valueAfter(QByteArrayView text, qsizetype from)
+{
+    auto skipSpace = [&] {
+        while (from < text.size() && (text[from] == ' ' || text[from] == '\t' ||
+                                      text[from] == '\n' || text[from] == '\r'))
+            ++from;
+    };
+    skipSpace();
+    if (from >= text.size() || text[from] != '=')
+        return {};
+    ++from;
+    skipSpace();
+    if (from < text.size() && (text[from] == '"' || text[from] == '\''))
+        ++from;
+    const qsizetype start = from;
+    while (from < text.size() && (std::isalnum(uchar(text[from])) || text[from] == '-' ||
+                                  text[from] == '_' || text[from] == '.' || text[from] == ':'))
+        ++from;
+    return text.sliced(start, from - start);
+}
+
+} // namespace
+
+bool declaredEncoding(QByteArrayView head, Encoding &encoding)
+{
+    const QByteArray text = head.first(qMin<qsizetype>(head.size(), 1024)).toByteArray().toLower();
+    // A style sheet's rule and an XML declaration count only at the very start.
+    if (text.startsWith("@charset \"")) {
+        const qsizetype end = text.indexOf('"', 10);
+        return end > 10 && encodingOfLabel(QByteArrayView(text).sliced(10, end - 10), encoding);
+    }
+    if (text.startsWith("<?xml")) {
+        const qsizetype end = text.indexOf("?>");
+        const QByteArrayView decl = QByteArrayView(text).first(end < 0 ? text.size() : end);
+        const qsizetype key = decl.indexOf("encoding");
+        return key >= 0 && encodingOfLabel(valueAfter(decl, key + 8), encoding);
+    }
+    // A meta element's charset, also inside a content attribute; what a
+    // comment holds does not count.
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype comment = text.indexOf("<!--", at);
+        const qsizetype meta = text.indexOf("<meta", at);
+        if (meta < 0)
+            return false;
+        if (comment >= 0 && comment < meta) {
+            const qsizetype end = text.indexOf("-->", comment + 4);
+            if (end < 0)
+                return false;
+            at = end + 3;
+            continue;
+        }
+        qsizetype end = text.indexOf('>', meta);
+        if (end < 0)
+            end = text.size();
+        const QByteArrayView tag = QByteArrayView(text).sliced(meta, end - meta);
+        for (qsizetype key = tag.indexOf("charset"); key >= 0;
+             key = tag.indexOf("charset", key + 7))
+            if (encodingOfLabel(valueAfter(tag, key + 7), encoding))
+                return true;
+        at = end;
+    }
+    return false;
 }
 
 bool encode(QStringView text, const Format &format, QByteArray &bytes, QString &problem)
@@ -811,7 +1039,7 @@ PlainText decodePlain(const QByteArray &bytes)
         return t;
     }
     if (decodeUtf8(bytes, true, bytes.size(), t.text, kinds) == Outcome::NotValid) {
-        decodeWin1250(bytes, true, bytes.size(), t.text, kinds);
+        decodeBytes(bytes, Encoding::Windows1250, true, bytes.size(), t.text, kinds);
         t.encoding = Encoding::Windows1250;
     }
     trim(t.text, bytes.size());
@@ -888,8 +1116,17 @@ enum class PassEnd { Done, NotUtf8, Refused, Failed };
 // Windows1250 on the pass after one that found the file not UTF-8. size is
 // the file's size when the pass began. Refused and Failed set their message
 // in d.problem and errorText.
+// Where a pass found the file not UTF-8: the line, and whether UTF-8
+// sequences came before.
+struct Utf8Miss
+{
+    qsizetype line = 0;
+    bool sawUtf8 = false;
+};
+
 PassEnd readPass(int fd, qint64 size, Encoding &encoding, qsizetype pieceSize,
-                 const PieceObserver &observe, QByteArray &buffer, Decoded &d, QString &errorText)
+                 const PieceObserver &observe, QByteArray &buffer, Decoded &d, QString &errorText,
+                 Utf8Miss &miss)
 {
     if (::lseek(fd, 0, SEEK_SET) < 0) {
         errorText = reasonText(errno);
@@ -943,11 +1180,14 @@ PassEnd readPass(int fd, qint64 size, Encoding &encoding, qsizetype pieceSize,
         char16_t *o = start + written;
         const uchar *const stop =
             encoding == Encoding::Utf8 ? utf8Range(p, end, more, false, o, kinds)
-            : encoding == Encoding::Windows1250
-                ? win1250Range(p, end, more, false, o, kinds)
+            : highTable(encoding)
+                ? byteRange(p, end, more, false, highTable(encoding), o, kinds)
                 : utf16Range(p, end, more, encoding == Encoding::Utf16Be, false, o, kinds, line);
-        if (!stop && encoding == Encoding::Utf8)
+        if (!stop && encoding == Encoding::Utf8) {
+            miss.line = kinds.total + 1;
+            miss.sawUtf8 = hasNonAscii(QStringView(start, o - start));
             return PassEnd::NotUtf8;
+        }
         // Left over at the end of the file: only the odd byte of UTF-16.
         if (!stop || (!more && stop != end)) {
             d.problem = brokenUtf16Problem(encoding, stop ? 0 : line);
@@ -1056,12 +1296,20 @@ bool readDocument(const QString &path, Decoded &decoded, QString &errorText,
             preferLargePages(d.text.data(), d.text.size() * qsizetype(sizeof(char16_t)));
         }
         d.problem.clear();
+        d.notice.clear();
         Encoding encoding = Encoding::Utf8;
+        Utf8Miss miss;
         PassEnd end =
-            readPass(fd, before.st_size, encoding, pieceSize, observe, buffer, d, errorText);
+            readPass(fd, before.st_size, encoding, pieceSize, observe, buffer, d, errorText, miss);
         if (end == PassEnd::NotUtf8) {
-            encoding = Encoding::Windows1250;
-            end = readPass(fd, before.st_size, encoding, pieceSize, observe, buffer, d, errorText);
+            char head[1024];
+            const ssize_t got = ::pread(fd, head, sizeof head, 0);
+            const Fallback fallback =
+                fallbackFor(QByteArrayView(head, qMax<ssize_t>(got, 0)), miss.sawUtf8, miss.line);
+            encoding = fallback.encoding;
+            d.notice = fallback.notice;
+            end = readPass(fd, before.st_size, encoding, pieceSize, observe, buffer, d, errorText,
+                           miss);
         }
         if (end == PassEnd::Failed)
             return false;
@@ -1079,6 +1327,7 @@ bool readDocument(const QString &path, Decoded &decoded, QString &errorText,
             return false;
         }
         trim(d.text, reserved);
+        d.binary = looksBinary(d.text);
         decoded = std::move(d);
         return true;
     }

@@ -22,7 +22,9 @@
 namespace textfile {
 
 // UTF-16 files always carry their byte order mark, which is not part of the text.
-enum class Encoding { Utf8, Windows1250, Utf16Le, Utf16Be };
+// ISO-8859-2 and Windows-1252 (also for pages that say ISO-8859-1) are read
+// only when a file says so (declaredEncoding).
+enum class Encoding { Utf8, Windows1250, Utf16Le, Utf16Be, Iso88592, Windows1252 };
 enum class LineBreak { Lf, CrLf, Cr };
 
 // What a file "is" on disk, kept per document so that a save writes it back the same way.
@@ -44,18 +46,30 @@ struct Decoded
     // When the file's breaks are not all alike: a textengine::BreakKind for
     // each break of text, in order (for TextDocument::setText); else empty.
     QByteArray breakKinds;
+    // The text holds U+0000 or many other control characters: the file is
+    // hardly text, and an edit the user did not mean could damage it.
+    bool binary = false;
+    // Set, in Czech for the user, when a file that meant to be UTF-8 was not
+    // and was read in another encoding: which line, which encoding.
+    QString notice;
     // Set, in Czech for the user, when the bytes cannot be held without changing
     // them (UTF-32, broken UTF-16); text is then empty and the file must not be
     // opened.
     QString problem;
 };
 
+// The encoding head (a file's first 1,024 bytes) declares: a meta element's
+// charset (also in a Content-Type content attribute, not in a comment), an
+// XML declaration's encoding, a style sheet's @charset. False when it names
+// none this program reads.
+bool declaredEncoding(QByteArrayView head, Encoding &encoding);
+
 // A UTF-16 byte order mark (LE or BE) gives UTF-16. Otherwise valid UTF-8 (a
 // byte order mark stays in the text as U+FEFF) is read as UTF-8, anything else
-// as Windows-1250, where every byte 0x00..0xFF has a character that encodes back
-// to the same byte. The break style is the one the bytes use most (with mixed
-// breaks, breakKinds says each one's); a text without breaks gets the
-// platform's style.
+// in the 8-bit encoding the file declares, else as Windows-1250; in each every
+// byte 0x00..0xFF has a character that encodes back to the same byte. The break style is the one
+// the bytes use most (with mixed breaks, breakKinds says each one's); a text without breaks gets
+// the platform's style.
 Decoded decode(const QByteArray &bytes);
 
 // The characters of bytes exactly as they are, line breaks (CR, LF) as they

@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTimer>
 
 #include <optional>
@@ -55,6 +56,10 @@ struct DocumentSafety::Doc
     QString journalName;
     bool journaled = false; // a journal of it is on disk or on its way
     FileChangedBar *bar = nullptr;
+    // Stands while a file that looks binary is read-only.
+    NoticeBar *binaryBar = nullptr;
+    // Says in which encoding a file that was not all UTF-8 was read.
+    NoticeBar *noticeBar = nullptr;
     // The user chose to keep the document against the file as it then was
     // (keptFile.exists false: against its absence); asked again only when the
     // file changes once more.
@@ -221,9 +226,52 @@ bool DocumentSafety::readDocument(Editor *editor, const QString &path, textfile:
     };
     if (!textfile::readDocument(path, decoded, errorText, observe))
         return false;
-    if (Doc *d = docOf(editor))
+    if (Doc *d = docOf(editor)) {
         d->watch.recordHashed(before, hasher->result());
+        showBinaryBar(d, decoded.binary);
+        if (!decoded.notice.isEmpty()) {
+            if (!d->noticeBar) {
+                d->noticeBar = new NoticeBar(d->editor);
+                QPushButton *close = d->noticeBar->addButton(texts::CloseNotice);
+                connect(close, &QPushButton::clicked, d->noticeBar, &NoticeBar::dismiss);
+            }
+            d->noticeBar->showText(decoded.notice);
+        } else if (d->noticeBar) {
+            d->noticeBar->dismiss();
+        }
+    }
     return true;
+}
+
+void DocumentSafety::showBinaryBar(Doc *d, bool binary)
+{
+    d->editor->setReadOnly(binary);
+    if (!binary) {
+        if (d->binaryBar)
+            d->binaryBar->dismiss();
+        return;
+    }
+    if (!d->binaryBar) {
+        d->binaryBar = new NoticeBar(d->editor);
+        QPushButton *edit = d->binaryBar->addButton(texts::EditAnyway);
+        connect(edit, &QPushButton::clicked, this, [d] {
+            d->editor->setReadOnly(false);
+            d->binaryBar->dismiss();
+        });
+    }
+    d->binaryBar->showText(texts::LooksBinary);
+}
+
+NoticeBar *DocumentSafety::binaryBarOf(Editor *editor) const
+{
+    const Doc *d = docOf(editor);
+    return d ? d->binaryBar : nullptr;
+}
+
+NoticeBar *DocumentSafety::noticeBarOf(Editor *editor) const
+{
+    const Doc *d = docOf(editor);
+    return d ? d->noticeBar : nullptr;
 }
 
 void DocumentSafety::fileIsNew(Editor *editor)

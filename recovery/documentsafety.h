@@ -24,6 +24,7 @@
 
 class Editor;
 class FileChangedBar;
+class NoticeBar;
 class QTimer;
 class QWidget;
 class SettingsIni;
@@ -100,6 +101,10 @@ public:
     void writeJournalsNow();
     QString folderPath() const;
     FileChangedBar *barOf(Editor *editor) const;
+    // The bar over a file that looks binary (null until one was read).
+    NoticeBar *binaryBarOf(Editor *editor) const;
+    // The bar that says a file was not all UTF-8 (null until one was read).
+    NoticeBar *noticeBarOf(Editor *editor) const;
     // Window-thread time of the last journal write handed over, in ns.
     qint64 lastHandOverNs() const { return m_lastHandOverNs; }
 
@@ -116,6 +121,8 @@ private:
     void dropJournal(Doc *doc);
     void writeFailed(const QString &path, const QString &errorText);
     void showBar(Doc *doc, int kind);
+    // Makes the document read-only under a bar that says so, or ends both.
+    void showBinaryBar(Doc *doc, bool binary);
     void reload(Doc *doc);
     void keep(Doc *doc);
     bool restore(const recovery::JournalFolder::Found &found);

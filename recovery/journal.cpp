@@ -18,7 +18,7 @@ const QByteArray kMagic = QByteArrayLiteral("Kalto recovery journal ");
 // which an older program then calls a newer format instead of misreading it;
 // every older version still reads (where a later version adds a field, an
 // older journal without it takes the field's default).
-constexpr int kVersion = 3;
+constexpr int kVersion = 4;
 constexpr int kOldestVersion = 2;
 const QByteArray kCheck = QByteArrayLiteral("check ");
 constexpr qsizetype kHashHex = 64;
@@ -208,6 +208,8 @@ constexpr Named<textfile::Encoding> kEncodings[] = {
     {textfile::Encoding::Windows1250, "windows-1250", 2},
     {textfile::Encoding::Utf16Le, "utf-16le", 3},
     {textfile::Encoding::Utf16Be, "utf-16be", 3},
+    {textfile::Encoding::Iso88592, "iso-8859-2", 4},
+    {textfile::Encoding::Windows1252, "windows-1252", 4},
 };
 
 constexpr Named<textfile::LineBreak> kBreaks[] = {
@@ -460,7 +462,7 @@ ReadResult parse(QByteArrayView bytes, Journal &journal)
             ok = version >= 3 && !linkTarget.isEmpty();
         } else if (key == "kinds") {
             // Checked against the text below.
-            if (!kinds.isEmpty())
+            if (!kinds.isEmpty() || version < 4)
                 return ReadResult::Damaged;
             kinds = value;
             continue;

@@ -3,9 +3,9 @@
 // document whose changes were never saved, in one file.
 //
 // Layout (UTF-8 header lines, then the text, then a check line):
-//   Kalto recovery journal 3
+//   Kalto recovery journal 4
 //   path <the document's path, percent-encoded; empty for a new document>
-//   encoding utf-8 | windows-1250 | utf-16le | utf-16be
+//   encoding utf-8 | windows-1250 | utf-16le | utf-16be | iso-8859-2 | windows-1252
 //   breaks lf | crlf | cr
 //   changed <ms since the epoch of the last change>
 //   file <1 dev inode size mtime-ns ctime-ns observed-ns hash-hex> | file 0

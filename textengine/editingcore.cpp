@@ -822,6 +822,8 @@ bool EditingCore::joins(EditKind kind, qsizetype from, qsizetype to, qint64 time
 
 void EditingCore::edit(qsizetype from, qsizetype to, QStringView text, EditKind kind)
 {
+    if (m_readOnly)
+        return;
     dropBlock();
     normalize(from, to);
     if (from == to && text.isEmpty())
@@ -864,6 +866,8 @@ void EditingCore::edit(qsizetype from, qsizetype to, QStringView text, EditKind 
 
 void EditingCore::replace(qsizetype from, qsizetype to, QStringView text)
 {
+    if (m_readOnly)
+        return;
     dropBlock();
     normalize(from, to);
     if (from == to && text.isEmpty())
@@ -885,6 +889,8 @@ void EditingCore::replace(qsizetype from, qsizetype to, QStringView text)
 
 void EditingCore::apply(const TextEdit &edit, EditKind kind)
 {
+    if (m_readOnly)
+        return;
     dropBlock();
     if (edit.isEmpty())
         return;
@@ -1019,7 +1025,7 @@ void EditingCore::applyGroup(Group &group, bool forward)
 
 void EditingCore::undo()
 {
-    if (m_done.empty())
+    if (m_readOnly || m_done.empty())
         return;
     m_undone.push_back(std::move(m_done.back()));
     m_done.pop_back();
@@ -1028,7 +1034,7 @@ void EditingCore::undo()
 
 void EditingCore::redo()
 {
-    if (m_undone.empty())
+    if (m_readOnly || m_undone.empty())
         return;
     m_done.push_back(std::move(m_undone.back()));
     m_undone.pop_back();

@@ -212,6 +212,10 @@ public:
     // edit's selectionAfter.
     void apply(const TextEdit &edit, EditKind kind = EditKind::Command);
 
+    // While read-only, no edit, undo or redo changes the text (a load still does).
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool isReadOnly() const { return m_readOnly; }
+
     // --- History
     bool canUndo() const { return !m_done.empty(); }
     bool canRedo() const { return !m_undone.empty(); }
@@ -315,6 +319,7 @@ private:
     // The last step may take the next edit in: no move, undo or outside
     // change came since.
     bool m_mayJoin = false;
+    bool m_readOnly = false;
     // States of texts: the one before the oldest step kept, the saved one
     // (negative for none), the last given out.
     qint64 m_baseState = 0;

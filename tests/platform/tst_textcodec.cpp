@@ -1,6 +1,7 @@
 // Decoding and encoding of document files: every file must come back byte for
 // byte, breaks keep their style, and what an encoding cannot hold is reported.
 
+#include "platform/messagetexts.h"
 #include "platform/textfile.h"
 
 #include "textengine/textdocument.h"
@@ -148,8 +149,15 @@ private Q_SLOTS:
     void breakStyles_data();
     void breakStyles();
     void editsKeepEachLinesBreak_data();
+    void binaryFilesAreTold_data();
+    void binaryFilesAreTold();
     void editsKeepEachLinesBreak();
-    void win1250MatchesSystemTable();
+    void tablesMatchTheSystem_data();
+    void tablesMatchTheSystem();
+    void declaredEncodings_data();
+    void declaredEncodings();
+    void notUtf8IsTold_data();
+    void notUtf8IsTold();
     void specialCharactersStandForThemselves();
     void unencodableCharacterReported_data();
     void unencodableCharacterReported();
@@ -350,20 +358,162 @@ void TestTextCodec::editsKeepEachLinesBreak()
     QCOMPARE(encodeDocument(doc, d.format), saved);
 }
 
-void TestTextCodec::win1250MatchesSystemTable()
+void TestTextCodec::binaryFilesAreTold_data()
 {
-    QStringDecoder system("windows-1250", QStringDecoder::Flag::Stateless);
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("binary");
+    QTest::newRow("HTML") << QByteArray("<p>\tP\xC5\x99\xC3\xADli\xC5\xA1</p>\r\n\f\n") << false;
+    QTest::newRow("escape sequences of a log") << QByteArray("\x1B[1mok\x1B[0m\n") << false;
+    QTest::newRow("Windows-1250 with undefined bytes")
+        << QByteArray("\x81\x83\x88 text\n") << false;
+    QTest::newRow("UTF-16 text") << utf16(u"<p>k\u016F\u0148</p>\r\n", false) << false;
+    QTest::newRow("one NUL late") << QByteArray(20000, 'a') + '\0' << true;
+    QTest::newRow("UTF-16 with U+0000") << utf16(QString(QChar(0)) + u'x', true) << true;
+    QByteArray controls;
+    for (int i = 0; i < 400; ++i)
+        controls += i % 16 == 0 ? '\x02' : 'a';
+    QTest::newRow("many controls") << controls << true;
+    QTest::newRow("a few controls") << QByteArray(400, 'a') + "\x02\x03" << false;
+}
+
+void TestTextCodec::binaryFilesAreTold()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, binary);
+    QCOMPARE(textfile::decode(bytes).binary, binary);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f"));
+    QVERIFY(writeFile(path, bytes));
+    textfile::Decoded d;
+    QString error;
+    QVERIFY(textfile::readDocument(path, d, error));
+    QCOMPARE(d.binary, binary);
+}
+
+void TestTextCodec::tablesMatchTheSystem_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("declaration");
+    QTest::addColumn<QList<int>>("undefined");
+    QTest::newRow("Windows-1250") << QByteArray("windows-1250") << QByteArray()
+                                  << QList<int>{0x81, 0x83, 0x88, 0x90, 0x98};
+    QTest::newRow("ISO-8859-2") << QByteArray("ISO-8859-2")
+                                << QByteArray("<meta charset=\"iso-8859-2\">") << QList<int>{};
+    QTest::newRow("Windows-1252") << QByteArray("windows-1252")
+                                  << QByteArray("<meta charset=\"windows-1252\">")
+                                  << QList<int>{0x81, 0x8D, 0x8F, 0x90, 0x9D};
+}
+
+// Each byte 0x80..0xFF read alone after the declaration is the system's
+// character for it (an undefined one the C1 control of its number), and
+// saved again it is the same byte.
+void TestTextCodec::tablesMatchTheSystem()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, declaration);
+    QFETCH(QList<int>, undefined);
+    QStringDecoder system(name.constData(), QStringDecoder::Flag::Stateless);
     QVERIFY(system.isValid());
-    const QList<int> undefined = {0x81, 0x83, 0x88, 0x90, 0x98};
     for (int b = 0x80; b < 0x100; ++b) {
         const QByteArray one(1, char(b));
-        const QString ours = textfile::decode(one).text;
-        QCOMPARE(ours.size(), 1);
+        const QByteArray bytes = declaration + one;
+        textfile::Decoded d;
+        QCOMPARE(roundTrip(bytes, &d), bytes);
+        QCOMPARE(d.text.size(), declaration.size() + 1);
+        const QChar ours = d.text.back();
         if (undefined.contains(b))
-            QCOMPARE(ours.at(0).unicode(), char16_t(b));
+            QCOMPARE(ours.unicode(), char16_t(b));
         else
-            QCOMPARE(ours, QString(system.decode(one)));
+            QCOMPARE(QString(ours), QString(system.decode(one)));
     }
+}
+
+void TestTextCodec::declaredEncodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Encoding>("encoding");
+    const QByteArray czech("\xB9\xBE\xBB"); // "š ž ť" in ISO-8859-2
+    const Encoding iso = Encoding::Iso88592;
+    const Encoding w1250 = Encoding::Windows1250;
+    const Encoding w1252 = Encoding::Windows1252;
+    QTest::newRow("meta charset") << "<meta charset=\"iso-8859-2\">" + czech << iso;
+    QTest::newRow("meta charset, upper case, no quotes")
+        << "<HTML><HEAD><META CHARSET=ISO-8859-2>" + czech << iso;
+    QTest::newRow("meta charset, single quotes, spaces")
+        << "<meta charset = 'latin2' />" + czech << iso;
+    QTest::newRow("http-equiv")
+        << "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-2\">" + czech
+        << iso;
+    QTest::newRow("content before http-equiv")
+        << "<meta content='text/html;charset=ISO-8859-1' http-equiv='content-type'>" + czech
+        << w1252;
+    QTest::newRow("XML declaration")
+        << "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>\n<a>" + czech << iso;
+    QTest::newRow("style sheet") << "@charset \"iso-8859-2\";\nb{}/*" + czech << iso;
+    QTest::newRow("windows-1250 said") << "<meta charset=\"windows-1250\">" + czech << w1250;
+    QTest::newRow("none") << "<p>" + czech << w1250;
+    QTest::newRow("in a comment") << "<!-- <meta charset=\"iso-8859-2\"> -->" + czech << w1250;
+    QTest::newRow("after the first 1,024 bytes")
+        << QByteArray(1024, ' ') + "<meta charset=\"iso-8859-2\">" + czech << w1250;
+    QTest::newRow("@charset not at the start") << " @charset \"iso-8859-2\";" + czech << w1250;
+    QTest::newRow("an unknown charset") << "<meta charset=\"koi8-r\">" + czech << w1250;
+    QTest::newRow("a lie: says ISO-8859-2, is UTF-8")
+        << QByteArray("<meta charset=\"iso-8859-2\">\xC5\xA1") << Encoding::Utf8;
+    QTest::newRow("says UTF-8, is not") << "<meta charset=\"utf-8\">" + czech << w1250;
+}
+
+void TestTextCodec::declaredEncodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Encoding, encoding);
+    textfile::Decoded d;
+    QCOMPARE(roundTrip(bytes, &d), bytes);
+    QCOMPARE(d.format.encoding, encoding);
+    if (encoding == Encoding::Iso88592)
+        QVERIFY(d.text.endsWith(QString::fromUtf16(u"\u0161\u017E\u0165")));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.html"));
+    QVERIFY(writeFile(path, bytes));
+    textfile::Decoded read;
+    QString error;
+    QVERIFY(textfile::readDocument(path, read, error));
+    QCOMPARE(mismatch(read, d), QString());
+}
+
+// A file that meant to be UTF-8 and is not says so: the line of the first
+// bad byte and the encoding read instead, also when that is beyond the first
+// piece the reader takes.
+void TestTextCodec::notUtf8IsTold_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("notice");
+    const QByteArray czechLine("<p>\xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88</p>\n");
+    const int lines = int(textfile::readPieceSize / czechLine.size()) + 10;
+    QTest::newRow("late, after the first MiB")
+        << czechLine.repeated(lines) + "\x9A\n"
+        << texts::notUtf8Notice(lines + 1, QStringLiteral("Windows-1250"));
+    QTest::newRow("declared UTF-8, early")
+        << QByteArray("<meta charset=utf-8>\n\n\xE8")
+        << texts::notUtf8Notice(3, QStringLiteral("Windows-1250"));
+    QTest::newRow("declared ISO-8859-2 after UTF-8")
+        << "<meta charset=iso-8859-2>\n" + czechLine + "\xB9"
+        << texts::notUtf8Notice(3, QStringLiteral("ISO-8859-2"));
+    QTest::newRow("plain Windows-1250") << QByteArray("<p>\xE8\n") << QString();
+}
+
+void TestTextCodec::notUtf8IsTold()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, notice);
+    QCOMPARE(textfile::decode(bytes).notice, notice);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.html"));
+    QVERIFY(writeFile(path, bytes));
+    textfile::Decoded read;
+    QString error;
+    QVERIFY(textfile::readDocument(path, read, error));
+    QCOMPARE(read.notice, notice);
+    QCOMPARE(roundTrip(bytes), bytes);
 }
 
 void TestTextCodec::specialCharactersStandForThemselves()

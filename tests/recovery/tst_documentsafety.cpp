@@ -5,6 +5,7 @@
 #include "app/tform1.h"
 #include "platform/editor.h"
 #include "platform/messagetexts.h"
+#include "platform/noticebar.h"
 #include "platform/statefolder.h"
 #include "platform/tabstrip.h"
 #include "platform/textfile.h"
@@ -770,6 +771,64 @@ private Q_SLOTS:
             QVERIFY(bar->rect().contains(part->geometry()));
             QVERIFY(part->width() >= part->sizeHint().width());
         }
+    }
+
+    // A file that looks binary opens read-only under a bar; once the user
+    // chooses to edit it, a save changes only the edited byte.
+    void binaryFileIsReadOnlyUntilChosen()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 3 * 256; ++i)
+            bytes.append(char((i * 7) % 256));
+        bytes += "\r\n\n\r";
+        const QString path = workDir->filePath(QStringLiteral("b.bin"));
+        writeBytes(path, bytes);
+        QVERIFY(form->otevri(path));
+        form->TabControl1Change();
+        Editor *editor = form->currentEditor();
+        NoticeBar *bar = form->documentSafety()->binaryBarOf(editor);
+        QVERIFY(bar && bar->isVisible());
+        QCOMPARE(bar->label()->text(), texts::LooksBinary);
+        QVERIFY(editor->textRect().top() >= bar->height());
+        const QString text = editor->text();
+        QTest::keyClick(editor, Qt::Key_X);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QCOMPARE(editor->text(), text);
+        QVERIFY(!editor->modified());
+
+        auto *edit = bar->findChild<QPushButton *>();
+        QVERIFY(edit && edit->text() == texts::EditAnyway);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QVERIFY(bar->isHidden());
+        QVERIFY(editor->textRect().top() < bar->sizeHint().height());
+        editor->setSelStart(0);
+        QTest::keyClick(editor, Qt::Key_X);
+        QVERIFY(editor->modified());
+        QVERIFY(form->ulozit(path));
+        QCOMPARE(readBytes(path), QByteArray("x") + bytes);
+
+        // A text file opens to be edited.
+        const QString textPath = workDir->filePath(QStringLiteral("t.htm"));
+        writeBytes(textPath, "<p>\tok\x1B</p>\n");
+        QVERIFY(form->otevri(textPath));
+        QVERIFY(!form->currentEditor()->isReadOnly());
+        QVERIFY(!form->documentSafety()->binaryBarOf(form->currentEditor()));
+    }
+
+    // A page that meant to be UTF-8 and is not says where and how it was read.
+    void notUtf8IsToldInABar()
+    {
+        const QString path = workDir->filePath(QStringLiteral("u.htm"));
+        writeBytes(path, "<p>\xC5\xBEluty</p>\n<p>\xE8</p>\n");
+        QVERIFY(form->otevri(path));
+        form->TabControl1Change();
+        Editor *editor = form->currentEditor();
+        NoticeBar *bar = form->documentSafety()->noticeBarOf(editor);
+        QVERIFY(bar && bar->isVisible());
+        QCOMPARE(bar->label()->text(), texts::notUtf8Notice(2, QStringLiteral("Windows-1250")));
+        QVERIFY(!editor->isReadOnly());
+        QTest::mouseClick(bar->findChild<QPushButton *>(), Qt::LeftButton);
+        QVERIFY(bar->isHidden());
     }
 
     void reloadKeepsTheCaretLine()

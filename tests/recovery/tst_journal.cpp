@@ -263,7 +263,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("result");
         QTest::newRow("empty") << QByteArray() << int(ReadResult::Damaged);
         QTest::newRow("other text") << QByteArray("hello\n") << int(ReadResult::Damaged);
-        QTest::newRow("newer version") << QByteArray("Kalto recovery journal 4\nwhatever comes\n")
+        QTest::newRow("newer version") << QByteArray("Kalto recovery journal 5\nwhatever comes\n")
                                        << int(ReadResult::NewerFormat);
         QTest::newRow("version zero")
             << QByteArray("Kalto recovery journal 0\n") << int(ReadResult::Damaged);
