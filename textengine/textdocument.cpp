@@ -761,7 +761,6 @@ TextDocument::TextDocument(const TextSnapshot &snapshot, QObject *parent)
 {
     if (snapshot.d) {
         d->root = snapshot.d->root;
-        d->buffers = snapshot.d->buffers;
         // No append chunk: the snapshot's chunk is the other document's to
         // fill, and an edit here starts a chunk of its own.
         d->snapshot = snapshot.d;
