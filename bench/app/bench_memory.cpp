@@ -13,13 +13,13 @@
 // otherwise on the offscreen platform. The journal goes to a folder of its own.
 
 #include "app/tform1.h"
+#include "bench/support/benchwindow.h"
 #include "platform/editor.h"
 #include "textengine/search.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QWindow>
 
@@ -45,11 +45,7 @@ double mib(long kib)
 
 void key(Qt::Key k, Qt::KeyboardModifiers mods = {}, const QString &text = QString())
 {
-    QWidget *w = QApplication::focusWidget();
-    QKeyEvent press(QEvent::KeyPress, k, mods, text);
-    QKeyEvent release(QEvent::KeyRelease, k, mods, text);
-    QApplication::sendEvent(w, &press);
-    QApplication::sendEvent(w, &release);
+    benchwindow::key(QApplication::focusWidget(), k, mods, text);
 }
 
 void runEventsFor(int ms)
@@ -150,9 +146,7 @@ int typeWhileJournaling(Editor *editor, int seconds)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchwindow::choosePlatform();
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     if (mode != "replace" && mode != "journal") {
         std::fprintf(stderr, "usage: bench_memory replace [STEPS] | journal [SECONDS]\n");

@@ -57,7 +57,7 @@ done
 
 now_ns() { date +%s%N; }
 
-# Prints the milliseconds from process start to saved for build number $1.
+# Sets result to the microseconds from process start to saved for build number $1.
 one_run() {
   local dir="$work/build$1" file="$work/run.html"
   rm -f "$dir/kalto.ini"
@@ -78,7 +78,7 @@ one_run() {
   kill "$pid"
   wait "$pid" 2>/dev/null || true
   pids=()
-  echo $(((saved - start) / 1000))
+  result=$(((saved - start) / 1000))
 }
 
 median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
@@ -86,7 +86,8 @@ median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 declare -A times
 for ((r = 0; r < rounds; r++)); do
   for ((b = 0; b < n; b++)); do
-    times[$b]+="$(one_run "$b") "
+    one_run "$b"
+    times[$b]+="$result "
   done
 done
 
