@@ -68,19 +68,6 @@ bool writePage(const QString &path)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-bool showAndActivate(TForm1 &form)
-{
-    form.show();
-    while (!form.windowHandle() || !form.windowHandle()->isExposed())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    form.activateWindow();
-    QElapsedTimer t;
-    t.start();
-    while (!form.isActiveWindow() && t.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return form.isActiveWindow();
-}
-
 int replaceCycles(TForm1 &form, Editor *editor, int steps)
 {
     if (steps > 1)
@@ -159,7 +146,7 @@ int main(int argc, char *argv[])
     if (!writePage(path))
         return 1;
     TForm1 form(programDir.path());
-    if (!showAndActivate(form)) {
+    if (!benchwindow::showActive(form)) {
         std::printf("the window did not become active\n");
         return 1;
     }
