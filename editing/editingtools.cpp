@@ -87,10 +87,10 @@ void EditingTools::buildMenus(const EditingMenus &menus)
     m_items.highlightItem->setCheckable(true);
     m_items.lineNumbersItem = item(view, QStringLiteral("Čísla &řádků"), {});
     m_items.lineNumbersItem->setCheckable(true);
+    m_items.wrapItem = item(view, QStringLiteral("Z&alamovat řádky"), {});
+    m_items.wrapItem->setCheckable(true);
     m_items.whitespaceItem = item(view, QStringLiteral("Zobrazit &mezery"), {});
     m_items.whitespaceItem->setCheckable(true);
-    m_items.wrapItem = item(view, QStringLiteral("Zala&movat řádky"), {});
-    m_items.wrapItem->setCheckable(true);
     view->addSeparator();
     // Ctrl++ where "+" has a key of its own (the keypad, Czech keyboards),
     // Ctrl+= where it shares one with "=".
@@ -114,10 +114,10 @@ void EditingTools::buildMenus(const EditingMenus &menus)
     connect(m_items.editTagItem, &QAction::triggered, this, &EditingTools::editTag);
     connect(m_items.highlightItem, &QAction::triggered, this, &EditingTools::setHighlighting);
     connect(m_items.lineNumbersItem, &QAction::triggered, this, &EditingTools::setLineNumbers);
+    connect(m_items.wrapItem, &QAction::triggered, this, &EditingTools::setWordWrap);
     connect(m_items.whitespaceItem, &QAction::triggered, this, &EditingTools::setWhitespace);
     connect(m_items.blockSelectionItem, &QAction::triggered, this,
             &EditingTools::setBlockSelection);
-    connect(m_items.wrapItem, &QAction::triggered, this, &EditingTools::setWordWrap);
     connect(m_items.zoomInItem, &QAction::triggered, this, [this] { zoomBy(1); });
     connect(m_items.zoomOutItem, &QAction::triggered, this, [this] { zoomBy(-1); });
     connect(m_items.zoomResetItem, &QAction::triggered, this, &EditingTools::zoomReset);
@@ -142,8 +142,8 @@ void EditingTools::viewRules()
 {
     m_items.highlightItem->setChecked(m_options.highlight);
     m_items.lineNumbersItem->setChecked(m_options.lineNumbers);
-    m_items.whitespaceItem->setChecked(m_options.whitespace);
     m_items.wrapItem->setChecked(m_options.wrap);
+    m_items.whitespaceItem->setChecked(m_options.whitespace);
     m_items.zoomInItem->setEnabled(m_options.zoom < Editor::maxZoom);
     m_items.zoomOutItem->setEnabled(m_options.zoom > Editor::minZoom);
 }
@@ -156,8 +156,8 @@ void EditingTools::readSettings()
     for (Editor *e : std::as_const(m_editors)) {
         e->setHighlighting(m_options.highlight);
         e->setLineNumbers(m_options.lineNumbers);
-        e->setShowWhitespace(m_options.whitespace);
         e->setWordWrap(m_options.wrap);
+        e->setShowWhitespace(m_options.whitespace);
         e->setZoom(m_options.zoom);
     }
     viewRules();
@@ -168,10 +168,10 @@ void EditingTools::prepare(Editor *editor, const QString &path)
     editor->setFileName(path);
     editor->setHighlighting(m_options.highlight);
     editor->setLineNumbers(m_options.lineNumbers);
+    editor->setWordWrap(m_options.wrap);
     editor->setShowWhitespace(m_options.whitespace);
     editor->setBlockSelection(m_blockSelection);
     markBrackets(*editor);
-    editor->setWordWrap(m_options.wrap);
     editor->setZoom(m_options.zoom);
     connect(editor, &Editor::zoomRequested, this, &EditingTools::zoomBy);
     m_editors.append(editor);
@@ -307,6 +307,16 @@ void EditingTools::setLineNumbers(bool on)
         m_settings.check(viewoptions::writeLineNumbers(*ini, on));
 }
 
+void EditingTools::setWordWrap(bool on)
+{
+    m_options.wrap = on;
+    for (Editor *e : std::as_const(m_editors))
+        e->setWordWrap(on);
+    viewRules();
+    if (SettingsIni *ini = m_settings.file())
+        m_settings.check(viewoptions::writeWrap(*ini, on));
+}
+
 void EditingTools::setWhitespace(bool on)
 {
     m_options.whitespace = on;
@@ -323,16 +333,6 @@ void EditingTools::setBlockSelection(bool on)
     for (Editor *e : std::as_const(m_editors))
         e->setBlockSelection(on);
     m_items.blockSelectionItem->setChecked(on);
-}
-
-void EditingTools::setWordWrap(bool on)
-{
-    m_options.wrap = on;
-    for (Editor *e : std::as_const(m_editors))
-        e->setWordWrap(on);
-    viewRules();
-    if (SettingsIni *ini = m_settings.file())
-        m_settings.check(viewoptions::writeWrap(*ini, on));
 }
 
 void EditingTools::zoomBy(int steps)

@@ -97,11 +97,11 @@ public:
     void editTag();
     void setHighlighting(bool on);
     void setLineNumbers(bool on);
+    void setWordWrap(bool on);
     void setWhitespace(bool on);
     // Block selection in every document (not kept: each run starts without).
     void setBlockSelection(bool on);
     bool blockSelection() const { return m_blockSelection; }
-    void setWordWrap(bool on);
     void zoomBy(int steps);
     void zoomReset();
 

@@ -453,18 +453,24 @@ qsizetype EditingCore::displayColumn(qsizetype line, qsizetype column) const
 
 qsizetype EditingCore::columnAtDisplay(qsizetype line, qsizetype displayColumn) const
 {
-    const QString text =
-        m_document->text(m_document->lineStart(line), m_document->lineLength(line));
+    // Read in pieces: the column is near the line's start however long it is.
+    const qsizetype start = m_document->lineStart(line);
+    const qsizetype length = m_document->lineLength(line);
     qsizetype at = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isLowSurrogate() || QChar::isMark(c.unicode()))
-            continue;
-        if (at >= displayColumn)
-            return i;
-        at += c == u'\t' ? m_tabWidth - at % m_tabWidth : 1;
+    for (qsizetype from = 0; from < length;) {
+        const QString text =
+            m_document->text(start + from, std::min(length - from, displayColumn - at + 64));
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c.isLowSurrogate() || QChar::isMark(c.unicode()))
+                continue;
+            if (at >= displayColumn)
+                return from + i;
+            at += c == u'\t' ? m_tabWidth - at % m_tabWidth : 1;
+        }
+        from += text.size();
     }
-    return text.size();
+    return length;
 }
 
 void EditingCore::dropBlock()
@@ -528,8 +534,12 @@ void EditingCore::moveBlockCaret(CaretMove move)
         return;
     BlockSelection b = block();
     if (!m_block) {
-        b.anchorLine = b.caretLine = caretLine();
-        b.anchorColumn = b.caretColumn = displayColumn(b.caretLine, caretColumn());
+        // From the ordinary selection there may be (a double click's word).
+        b.anchorLine = m_document->lineOfOffset(m_anchor);
+        b.anchorColumn =
+            displayColumn(b.anchorLine, m_anchor - m_document->lineStart(b.anchorLine));
+        b.caretLine = caretLine();
+        b.caretColumn = displayColumn(b.caretLine, caretColumn());
     }
     const qsizetype page = m_geometry ? std::max<qsizetype>(1, m_geometry->pageLines()) : 20;
     switch (move) {

@@ -336,14 +336,24 @@ qsizetype TextView::rowsFromTopOf(RowPlace top, RowPlace place, qsizetype limit)
     return -std::min(count, limit);
 }
 
+TextView::RowPlace TextView::lastTop(RowPlace top) const
+{
+    // The last page of rows stays full: the top goes no further down.
+    const qsizetype lastLine = m_document->lineCount() - 1;
+    const qsizetype page = std::max(1, viewport()->height() / m_lineHeight);
+    const RowPlace last = rowsAway({lastLine, m_rows->rowCount(lastLine) - 1}, -(page - 1));
+    if (top.line > last.line || (top.line == last.line && top.row > last.row))
+        return last;
+    return top;
+}
+
 void TextView::scrollToRow(RowPlace top)
 {
+    top = lastTop(top);
     if (top.line == m_top.line && top.row == m_top.row)
         return;
     m_top = top;
-    m_scrollingToRow = true;
-    verticalScrollBar()->setValue(clampToInt(top.line));
-    m_scrollingToRow = false;
+    showTopOnBar();
     viewport()->update();
     updateGutter();
     updateMicroFocus();
@@ -357,6 +367,33 @@ void TextView::scrollRows(qsizetype rows)
     }
     QScrollBar *vertical = verticalScrollBar();
     vertical->setValue(clampToInt(vertical->value() + rows));
+}
+
+qsizetype TextView::barScale() const
+{
+    // Each line takes this many steps of the vertical bar, shared out among
+    // its rows, so that the bar reaches into a wrapped line of megabytes too.
+    const qsizetype lines = m_document->lineCount();
+    return std::clamp<qsizetype>(std::numeric_limits<int>::max() / 2 / lines, 1, 1 << 20);
+}
+
+void TextView::showTopOnBar()
+{
+    const qsizetype scale = barScale();
+    const qsizetype rows = m_rows->rowCount(m_top.line);
+    m_scrollingToRow = true;
+    updateScrollBars();
+    verticalScrollBar()->setValue(
+        clampToInt(m_top.line * scale + (m_top.row * scale + rows - 1) / rows));
+    m_scrollingToRow = false;
+}
+
+TextView::RowPlace TextView::topOfBar(int value) const
+{
+    const qsizetype scale = barScale();
+    const qsizetype line = std::min<qsizetype>(value / scale, m_document->lineCount() - 1);
+    const qsizetype rows = m_rows->rowCount(line);
+    return {line, std::min(rows - 1, (value % scale) * rows / scale)};
 }
 
 void TextView::rowHomeEnd(bool end, bool keepAnchor)
@@ -388,7 +425,10 @@ void TextView::setWordWrap(bool wrap)
     m_top = {top, 0};
     horizontalScrollBar()->setValue(0);
     updateScrollBars();
-    verticalScrollBar()->setValue(clampToInt(top));
+    if (wraps())
+        showTopOnBar();
+    else
+        verticalScrollBar()->setValue(clampToInt(top));
     viewport()->update();
     updateGutter();
     ensureCursorVisible();
@@ -460,10 +500,18 @@ void TextView::caretChanged(qsizetype oldAnchor, qsizetype oldPosition)
     if (selectionMoved) {
         viewport()->update();
     } else if (wraps()) {
-        // The rows the caret left and reached, not all rows of a long line.
-        const QRect band(0, 0, viewport()->width(), m_lineHeight);
-        viewport()->update(band.translated(0, cursorRect(oldPosition).top()));
-        viewport()->update(band.translated(0, cursorRect(position).top()));
+        // Within a line, the rows the caret left and reached, not all rows
+        // of a long line; to another line, both lines (the caret's is lit).
+        const qsizetype a = m_document->lineOfOffset(oldPosition);
+        const qsizetype b = m_document->lineOfOffset(position);
+        if (a == b) {
+            const QRect band(0, 0, viewport()->width(), m_lineHeight);
+            viewport()->update(band.translated(0, cursorRect(oldPosition).top()));
+            viewport()->update(band.translated(0, cursorRect(position).top()));
+        } else {
+            updateLines(a, a);
+            updateLines(b, b);
+        }
     } else {
         const qsizetype a = m_document->lineOfOffset(oldPosition);
         const qsizetype b = m_document->lineOfOffset(position);
@@ -824,12 +872,19 @@ void TextView::updateScrollBars()
     vertical->setPageStep(page);
     vertical->setSingleStep(1);
     if (wraps()) {
-        // The bar stands on the top row's line; the rows of lines not yet
-        // shown are not known, so it counts lines, unless all rows fit.
-        const RowPlace end = rowsAway({0, 0}, page);
-        const bool fits = end.line == lines - 1 && end.row == m_rows->rowCount(end.line) - 1 &&
-                          rowsFromTopOf({0, 0}, end, page + 1) < page;
-        setScrollRange(vertical, fits ? 0 : std::max(0, clampToInt(lines - 1)));
+        // The rows of lines not yet shown are not known: the bar counts
+        // lines, each in steps shared among its rows (see barScale()).
+        bool fits = false;
+        if (lines <= page) {
+            const RowPlace end = rowsAway({0, 0}, page);
+            fits = end.line == lines - 1 && end.row == m_rows->rowCount(end.line) - 1 &&
+                   rowsFromTopOf({0, 0}, end, page + 1) < page;
+        }
+        const qsizetype scale = barScale();
+        const qsizetype rows = m_rows->rowCount(m_top.line);
+        vertical->setPageStep(clampToInt(std::clamp<qsizetype>(page * scale / rows, 1, scale)));
+        vertical->setSingleStep(clampToInt(std::max<qsizetype>(1, scale / rows)));
+        setScrollRange(vertical, fits ? 0 : clampToInt(lines * scale - 1));
         horizontalScrollBar()->setRange(0, 0);
         return;
     }
@@ -851,7 +906,8 @@ void TextView::scrollContentsBy(int dx, int dy)
     QWidget *area = viewport();
     if (wraps()) {
         if (!m_scrollingToRow && dy) {
-            m_top = {verticalScrollBar()->value(), 0};
+            m_top = lastTop(topOfBar(verticalScrollBar()->value()));
+            updateScrollBars();
             area->update();
             if (m_gutter)
                 m_gutter->update();
@@ -1103,6 +1159,11 @@ void TextView::paintRows(QPainter &painter, const QRect &clip)
             const QRect rowClip = band.toAlignedRect().intersected(clip);
             if (rowClip.isEmpty())
                 continue;
+            // The caret's line is lit across the whole width on each of its rows.
+            if (line == cursorLine() && !m_core->hasBlock())
+                painter.fillRect(QRect(clip.left(), y, clip.width(), m_lineHeight),
+                                 mixedColour(palette().color(QPalette::Base),
+                                             palette().color(QPalette::Text), 0.07));
             painter.save();
             painter.setClipRect(band.intersected(QRectF(clip)));
             paintLine(painter, line, y, left, rowClip);
@@ -1114,8 +1175,10 @@ void TextView::paintRows(QPainter &painter, const QRect &clip)
     if (m_highlighter && lastLine + 1 < count)
         m_states->stateAt(lastLine + 1, LineStates::Wait::Briefly);
     m_paintFirst = m_paintLast = -1;
-    m_layouts->keepOnly(m_top.line, lastLine);
-    m_rows->keepOnly(m_top.line, lastLine);
+    // What is kept is what is in sight, not only what this paint's clip held.
+    const qsizetype lastShown = std::max(lastLine, rowsAway(m_top, shown).line);
+    m_layouts->keepOnly(m_top.line, lastShown);
+    m_rows->keepOnly(m_top.line, lastShown);
 }
 
 void TextView::paintLine(QPainter &painter, qsizetype line, int y, qreal left, const QRect &clip)

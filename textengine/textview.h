@@ -228,6 +228,10 @@ private:
     qsizetype rowsFromTopOf(RowPlace top, RowPlace place, qsizetype limit) const;
     void scrollToRow(RowPlace top);
     void scrollRows(qsizetype rows);
+    qsizetype barScale() const;
+    void showTopOnBar();
+    RowPlace topOfBar(int value) const;
+    RowPlace lastTop(RowPlace top) const;
     void rowHomeEnd(bool end, bool keepAnchor);
 
     void attach(EditingCore *core);
@@ -248,10 +252,10 @@ private:
     QMimeData *mimeForSelection() const;
     void updatePrimarySelection();
 
-    void paintWhitespace(QPainter &painter, const QTextLayout &layout, const QPointF &origin,
-                         qsizetype line, bool lineEnds);
     void paintLine(QPainter &painter, qsizetype line, int y, qreal left, const QRect &clip);
     void paintRows(QPainter &painter, const QRect &clip);
+    void paintWhitespace(QPainter &painter, const QTextLayout &layout, const QPointF &origin,
+                         qsizetype line, bool lineEnds);
     QList<QTextLayout::FormatRange> formatsFor(qsizetype line, qsizetype from, qsizetype to);
     quint64 formatKey(qsizetype line) const;
     void fontChanged();
@@ -275,7 +279,7 @@ private:
     std::unique_ptr<LineStates> m_states;
     std::unique_ptr<RowMap> m_rows;
     bool m_wrap = false;
-    // The top row when wrapping: the vertical bar stands on its line.
+    // The top row when wrapping; the vertical bar shows it.
     RowPlace m_top;
     bool m_scrollingToRow = false;
     const Highlighter *m_highlighter = nullptr;

@@ -286,8 +286,11 @@ private Q_SLOTS:
         QProcess &p = kalto({"a.html"}, workDir->path());
         QVERIFY2(!finishes(p, 1500), "it did not start a program of its own");
         QFETCH(QString, problem);
-        const QString err = QString::fromUtf8(p.readAllStandardError());
-        QVERIFY2(err.contains(channel) && err.contains(problem), qPrintable(err));
+        // Under load the program may not have said why yet: wait for its words.
+        QString err;
+        QTRY_VERIFY2_WITH_TIMEOUT((err += QString::fromUtf8(p.readAllStandardError()),
+                                   err.contains(channel) && err.contains(problem)),
+                                  qPrintable(err), 10000);
         for (const QByteArray &request : pendingRequests(planted))
             QCOMPARE(request, QByteArray());
     }

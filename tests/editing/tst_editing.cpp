@@ -289,8 +289,9 @@ void TestEditing::itemsNeedADocument()
                        tools()->items().goToLineItem, tools()->items().editTagItem})
         QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
     // The view options work without a document.
-    for (QAction *a : {tools()->items().highlightItem, tools()->items().lineNumbersItem,
-                       tools()->items().zoomInItem, tools()->items().zoomResetItem})
+    for (QAction *a :
+         {tools()->items().highlightItem, tools()->items().lineNumbersItem,
+          tools()->items().wrapItem, tools()->items().zoomInItem, tools()->items().zoomResetItem})
         QVERIFY2(a->isEnabled(), qPrintable(a->text()));
 
     open(QStringLiteral("x"));
@@ -724,10 +725,13 @@ void TestEditing::viewOptionsAreKeptInTheSettingsFile()
     QVERIFY(first->highlighter());
 
     QVERIFY(!tools()->items().whitespaceItem->isChecked() && !first->showWhitespace());
+    QVERIFY(!tools()->items().wrapItem->isChecked() && !first->wordWrap());
     tools()->items().highlightItem->trigger();
     tools()->items().lineNumbersItem->trigger();
     tools()->items().whitespaceItem->trigger();
+    tools()->items().wrapItem->trigger();
     QVERIFY(first->showWhitespace());
+    QVERIFY(first->wordWrap());
     QVERIFY(!tools()->items().highlightItem->isChecked());
     QCOMPARE(first->highlighter(), nullptr);
     QVERIFY(first->textRect().x() < withNumbers);
@@ -738,6 +742,7 @@ void TestEditing::viewOptionsAreKeptInTheSettingsFile()
              QStringLiteral("0"));
     QCOMPARE(ini.readString(QStringLiteral("view"), QStringLiteral("whitespace")),
              QStringLiteral("1"));
+    QCOMPARE(ini.readString(QStringLiteral("view"), QStringLiteral("wrap")), QStringLiteral("1"));
 
     first->setModified(false);
     m_form.reset();
@@ -746,6 +751,7 @@ void TestEditing::viewOptionsAreKeptInTheSettingsFile()
     QVERIFY(!tools()->items().lineNumbersItem->isChecked());
     Editor *second = open(QStringLiteral("<p>x</p>"));
     QVERIFY(tools()->items().whitespaceItem->isChecked() && second->showWhitespace());
+    QVERIFY(tools()->items().wrapItem->isChecked() && second->wordWrap());
     QCOMPARE(second->highlighter(), nullptr);
     QVERIFY(second->textRect().x() < withNumbers);
 

@@ -176,6 +176,30 @@ private Q_SLOTS:
         core.moveBlockCaret(CaretMove::PreviousChar);
         QVERIFY(!core.hasBlock());
         QCOMPARE(core.position(), 1);
+
+        // An ordinary selection made meanwhile is where the block starts.
+        core.setSelection(2, 4);
+        core.moveBlockCaret(CaretMove::LineDown);
+        QCOMPARE(lf(core.selectedText()), QStringLiteral("cd\n"));
+    }
+
+    // The place of a display column far into a long line (each "\tabcd" is
+    // 8 columns wide with tabs of 4).
+    void longLine()
+    {
+        TextDocument doc;
+        const QString line = QStringLiteral("\tabcd").repeated(100000);
+        doc.setText(line + u'\n' + line);
+        EditingCore core(&doc);
+        core.setTabWidth(4);
+        QCOMPARE(core.columnAtDisplay(0, 8 * 50000), 5 * 50000);
+        QCOMPARE(core.columnAtDisplay(1, 8 * 100000 + 5), 5 * 100000);
+        QCOMPARE(core.displayColumn(1, 5 * 50000 + 1), 8 * 50000 + 4);
+        core.setBlockMode(true);
+        core.setBlock({0, 8 * 99999 + 4, 1, 8 * 99999 + 5});
+        core.type(u"X");
+        QCOMPARE(doc.toString().count(u'X'), 2);
+        QVERIFY(doc.toString().endsWith(QStringLiteral("\tXbcd")));
     }
 
     // Lines pasted at a caret in block mode go in as a block from its column;

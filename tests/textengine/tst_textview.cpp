@@ -318,8 +318,15 @@ private Q_SLOTS:
         const QRect caret = view->cursorRect();
         QVERIFY(caret.top() >= 0 && caret.bottom() < view->viewport()->height());
         QCOMPARE(view->firstVisibleLine(), qsizetype(0));
+        QVERIFY(view->verticalScrollBar()->value() > view->verticalScrollBar()->maximum() / 2);
+        // The bar reaches into the line: its middle shows the text's middle.
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+        const qsizetype middle = view->offsetAt(QPoint(0, 0));
+        QVERIFY2(middle > text.size() * 2 / 5 && middle < text.size() * 3 / 5,
+                 qPrintable(QString::number(middle)));
         QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
         QCOMPARE(view->cursorRect().top(), 0);
+        QCOMPARE(view->verticalScrollBar()->value(), 0);
         QTest::keyClick(view, Qt::Key_PageDown);
         QVERIFY(view->cursorRect().top() >= 0);
         QVERIFY(view->cursorPosition() > 100);
