@@ -12,6 +12,7 @@
 #include "platform/filedialogs.h"
 #include "platform/messagetexts.h"
 #include "platform/tabstrip.h"
+#include "platform/textfile.h"
 #include "recovery/documentsafety.h"
 
 int TForm1::tabIndex() const
@@ -111,6 +112,7 @@ void TForm1::documentRemoved(Editor *editor)
 void TForm1::fileOpened(const QString &path)
 {
     HistoryAdd(path);
+    showFileFormat();
 }
 
 void TForm1::fileSaved(const QString &path)
@@ -118,6 +120,7 @@ void TForm1::fileSaved(const QString &path)
     HistoryAdd(path);
     refreshFileList();
     setStatus(StatusPanel::Modified, QString());
+    showFileFormat();
 }
 
 void TForm1::reopenAtNextStart(const QString &path)
@@ -145,7 +148,8 @@ void TForm1::TabControl1Change()
 {
     Editor *editor = currentEditor();
     if (!editor) {
-        for (StatusPanel panel : {StatusPanel::Caret, StatusPanel::Modified, StatusPanel::Path})
+        for (StatusPanel panel :
+             {StatusPanel::Caret, StatusPanel::Modified, StatusPanel::Path, StatusPanel::Format})
             setStatus(panel, QString());
         return;
     }
@@ -154,7 +158,18 @@ void TForm1::TabControl1Change()
     setStatus(StatusPanel::Modified, editor->modified() ? texts::Modified : QString());
     const QString path = currentPath();
     setStatus(StatusPanel::Path, path.isEmpty() ? texts::Unsaved : path);
+    showFileFormat();
     showCaretPosition();
+}
+
+void TForm1::showFileFormat()
+{
+    const Editor *editor = currentEditor();
+    setStatus(StatusPanel::Format,
+              editor
+                  ? textfile::formatCaption(editor->fileFormat(), editor->startsWithByteOrderMark(),
+                                            editor->mixedBreaks())
+                  : QString());
 }
 
 void TForm1::showCaretPosition()

@@ -109,8 +109,10 @@ bool DocumentSet::saveCurrent(const QString &path)
     if (!m_safety.mayOverwrite(editor, path))
         return false;
     QString problem;
-    if (!m_safety.saveFile(editor, path, editor->fileBytes(), problem)) {
-        messages::error(m_window, texts::saveFailed(problem));
+    if (!m_safety.saveFile(editor, path, editor->fileBytes(), problem) &&
+        !saveInUtf8Instead(editor, path, problem)) {
+        if (!problem.isEmpty())
+            messages::error(m_window, texts::saveFailed(problem));
         return false;
     }
     m_paths[current()] = path;
@@ -120,6 +122,28 @@ bool DocumentSet::saveCurrent(const QString &path)
     if (m_closing)
         m_host.reopenAtNextStart(path);
     return true;
+}
+
+bool DocumentSet::saveInUtf8Instead(Editor *editor, const QString &path, QString &problem)
+{
+    const textfile::Format format = editor->fileFormat();
+    QString unencodable;
+    if (format.encoding == textfile::Encoding::Utf8 ||
+        format.encoding == textfile::Encoding::Utf16Le ||
+        format.encoding == textfile::Encoding::Utf16Be || editor->encodable(unencodable))
+        return false;
+    if (!messages::confirmYesNo(
+            m_window, texts::offerUtf8(unencodable, textfile::encodingName(format.encoding)))) {
+        problem.clear(); // the user's answer, no failure to report
+        return false;
+    }
+    textfile::Format utf8 = format;
+    utf8.encoding = textfile::Encoding::Utf8;
+    editor->setFileFormat(utf8);
+    if (m_safety.saveFile(editor, path, editor->fileBytes(), problem))
+        return true;
+    editor->setFileFormat(format);
+    return false;
 }
 
 bool DocumentSet::closeCurrent()

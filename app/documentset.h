@@ -89,6 +89,10 @@ public:
     bool isClosing() const { return m_closing; }
 
 private:
+    // After a save refused for a character the file's encoding cannot hold:
+    // offers UTF-8 and saves in it when the user agrees. False when it was
+    // not that, not agreed to (problem then empty) or failed again.
+    bool saveInUtf8Instead(Editor *editor, const QString &path, QString &problem);
     void remove(int k);
 
     QWidget *m_window;

@@ -213,8 +213,9 @@ void TForm1::buildStatusBar()
     bar->setSizeGripEnabled(true);
     // 60 and 42 pixels, widened where the font would clip the panels' texts.
     const QString widest[2] = {QStringLiteral("999 : 9999"), texts::Modified};
-    const int widths[3] = {60, 42, 0};
-    for (int i = 0; i < 3; ++i) {
+    // The format panel after them as wide as its text.
+    const int widths[4] = {60, 42, 0, -1};
+    for (int i = 0; i < 4; ++i) {
         auto *panel = new QLabel(bar);
         // Paths are shown as they are: no markup, one line.
         panel->setTextFormat(Qt::PlainText);
@@ -225,6 +226,8 @@ void TForm1::buildStatusBar()
             panel->setFixedWidth(qMax(widths[i], needed));
             if (i == int(StatusPanel::Caret))
                 m_caretPanelWidth = qMax(widths[i], needed);
+            bar->addWidget(panel);
+        } else if (widths[i] < 0) {
             bar->addWidget(panel);
         } else {
             // A long path is cut at the panel's edge, not widening the window.

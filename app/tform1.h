@@ -95,7 +95,10 @@ public:
         Caret,    // column and line of the caret
         Modified, // "Změna" while the document differs from its file
         Path,     // the document's file, whole in the tooltip
+        Format,   // the file's encoding and line breaks
     };
+    // Shows the current document's encoding and breaks.
+    void showFileFormat();
     QLabel *statusPanel(StatusPanel panel) const { return m_statusPanels[int(panel)]; }
     void setStatus(StatusPanel panel, const QString &text);
 
@@ -301,7 +304,7 @@ private:
     QSplitter *m_documentsAndResults = nullptr;
     TabStrip *m_tabs = nullptr;
     QPointer<ResultsPanel> m_resultsPanel;
-    QLabel *m_statusPanels[3] = {};
+    QLabel *m_statusPanels[4] = {};
     // The caret panel's own width; it widens only for texts that need it.
     int m_caretPanelWidth = 0;
     FileDialog *m_openDialog = nullptr;

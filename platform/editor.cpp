@@ -218,6 +218,16 @@ textfile::ByteProducer Editor::fileBytes() const
     };
 }
 
+bool Editor::startsWithByteOrderMark() const
+{
+    return m_document.charAt(0) == QChar(0xFEFF);
+}
+
+bool Editor::encodable(QString &problem) const
+{
+    return fileBytes()([](QByteArrayView) { return true; }, problem);
+}
+
 textengine::TextSnapshot Editor::snapshot() const
 {
     return m_document.snapshot();
@@ -227,6 +237,7 @@ void Editor::load(QString text, const textfile::Format &format, QByteArray break
 {
     m_loading = true;
     m_format = format;
+    m_mixedBreaks = !breakKinds.isEmpty();
     m_document.setText(std::move(text), std::move(breakKinds));
     m_loading = false;
     setModified(false);

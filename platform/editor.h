@@ -91,6 +91,15 @@ public:
     // the start, no undo.
     void load(QString text, const textfile::Format &format, QByteArray breakKinds = {});
     const textfile::Format &fileFormat() const { return m_format; }
+    // The format the next save writes.
+    void setFileFormat(const textfile::Format &format) { m_format = format; }
+    // The loaded file's breaks were not all alike (each is written back as it was).
+    bool mixedBreaks() const { return m_mixedBreaks; }
+    // The text starts with a byte order mark (U+FEFF), which a save writes too.
+    bool startsWithByteOrderMark() const;
+    // False, with problem said in Czech, when the text has a character the
+    // file's encoding cannot hold.
+    bool encodable(QString &problem) const;
 
     // A read-only editor takes no typing, command, undo or redo; load still works.
     void setReadOnly(bool readOnly);
@@ -294,6 +303,7 @@ private:
     textengine::EditingCore m_core{&m_document};
     textengine::TextView *m_view = nullptr;
     textfile::Format m_format;
+    bool m_mixedBreaks = false;
     bool m_modified = false;
     bool m_loading = false;
     bool m_forwarding = false;

@@ -456,6 +456,14 @@ inline const QString LooksBinary =
     QStringLiteral("Soubor vypadá jako binární; uložení by ho mohlo změnit.");
 inline const QString EditAnyway = QStringLiteral("Přesto upravovat");
 inline const QString CloseNotice = QStringLiteral("Zavřít");
+inline const QString MixedBreaks = QStringLiteral("smíšené konce řádků");
+// A save refused for a character the document's encoding cannot hold.
+inline QString offerUtf8(const QString &problem, const QString &encoding)
+{
+    return QStringLiteral("%1\n\nUložit dokument v kódování UTF-8? Značka kódování ve stránce "
+                          "(například <meta charset=\"%2\">) se sama nezmění: opravte ji v textu.")
+        .arg(problem, encoding.toLower());
+}
 inline const QString FileChangedMeanwhile =
     QStringLiteral("Soubor byl mezitím změněn jiným programem.");
 inline const QString FileGoneMeanwhile = QStringLiteral("Soubor byl mezitím smazán nebo přesunut.");

@@ -570,25 +570,6 @@ Outcome decodeUtf16(const QByteArray &bytes, bool bigEndian, bool plain, QString
     return outcome;
 }
 
-QString encodingName(Encoding encoding)
-{
-    switch (encoding) {
-    case Encoding::Utf8:
-        return QStringLiteral("UTF-8");
-    case Encoding::Windows1250:
-        return QStringLiteral("Windows-1250");
-    case Encoding::Utf16Le:
-        return QStringLiteral("UTF-16 LE");
-    case Encoding::Utf16Be:
-        return QStringLiteral("UTF-16 BE");
-    case Encoding::Iso88592:
-        return QStringLiteral("ISO-8859-2");
-    case Encoding::Windows1252:
-        return QStringLiteral("Windows-1252");
-    }
-    return QString();
-}
-
 QString utf32Problem()
 {
     return texts::Utf32Refused;
@@ -664,6 +645,35 @@ LineBreak platformLineBreak()
 #else
     return LineBreak::Lf;
 #endif
+}
+
+QString encodingName(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf8:
+        return QStringLiteral("UTF-8");
+    case Encoding::Windows1250:
+        return QStringLiteral("Windows-1250");
+    case Encoding::Utf16Le:
+        return QStringLiteral("UTF-16 LE");
+    case Encoding::Utf16Be:
+        return QStringLiteral("UTF-16 BE");
+    case Encoding::Iso88592:
+        return QStringLiteral("ISO-8859-2");
+    case Encoding::Windows1252:
+        return QStringLiteral("Windows-1252");
+    }
+    return QString();
+}
+
+QString formatCaption(const Format &format, bool byteOrderMark, bool mixedBreaks)
+{
+    const QString breaks = mixedBreaks                           ? texts::MixedBreaks
+                           : format.lineBreak == LineBreak::CrLf ? QStringLiteral("CR LF")
+                           : format.lineBreak == LineBreak::Lf   ? QStringLiteral("LF")
+                                                                 : QStringLiteral("CR");
+    return encodingName(format.encoding) + (byteOrderMark ? QStringLiteral(" BOM") : QString()) +
+           QStringLiteral(" · ") + breaks;
 }
 
 // ---- Encoder ---------------------------------------------------------------

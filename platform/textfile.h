@@ -39,6 +39,12 @@ struct Format
 // The break style new documents get on this platform.
 LineBreak platformLineBreak();
 
+// The encoding's name for the user ("UTF-8", "ISO-8859-2", ...).
+QString encodingName(Encoding encoding);
+// What a status bar shows of a document's format: "UTF-8 · CR LF",
+// "UTF-8 BOM · LF", "Windows-1250 · smíšené konce řádků".
+QString formatCaption(const Format &format, bool byteOrderMark, bool mixedBreaks);
+
 struct Decoded
 {
     QString text; // lines separated by CR LF

@@ -294,6 +294,71 @@ private Q_SLOTS:
         QVERIFY(!form->currentEditor()->modified());
     }
 
+    // The panel after the three shows each document's encoding and breaks.
+    void formatPanel_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("UTF-8, CR LF") << QByteArray("\xC5\xA1\r\n") << "UTF-8 · CR LF";
+        QTest::newRow("UTF-8 BOM") << QByteArray("\xEF\xBB\xBF"
+                                                 "a\n")
+                                   << "UTF-8 BOM · LF";
+        QTest::newRow("Windows-1250") << QByteArray("\xE8\n") << "Windows-1250 · LF";
+        QTest::newRow("ISO-8859-2")
+            << QByteArray("<meta charset=iso-8859-2>\xB9\r") << "ISO-8859-2 · CR";
+        QTest::newRow("mixed") << QByteArray("a\nb\r\n") << "UTF-8 · smíšené konce řádků";
+    }
+    void formatPanel()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        const QString path = workDir->filePath(QStringLiteral("f.htm"));
+        writeBytes(path, bytes);
+        QVERIFY(form->otevri(path));
+        form->TabControl1Change();
+        QCOMPARE(form->statusPanel(TForm1::StatusPanel::Format)->text(), shown);
+        QVERIFY(form->statusPanel(TForm1::StatusPanel::Format)->isVisible());
+        form->Przdn1Click();
+        form->TabControl1Change();
+        QVERIFY(form->statusPanel(TForm1::StatusPanel::Format)->text().startsWith("UTF-8 · "));
+    }
+
+    // A character the page's encoding cannot hold: the message offers UTF-8
+    // and says the page's own declaration stays as it is.
+    void unencodableCharacterSavedAsUtf8_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << int(QMessageBox::Yes);
+        QTest::newRow("no") << int(QMessageBox::No);
+    }
+    void unencodableCharacterSavedAsUtf8()
+    {
+        QFETCH(int, answer);
+        const QString path = workDir->filePath(QStringLiteral("cp.htm"));
+        writeBytes(path, "<p>\xE8</p>\r\n");
+        QVERIFY(form->otevri(path));
+        form->TabControl1Change();
+        Editor *editor = form->currentEditor();
+        editor->setSelStart(3);
+        editor->replaceSelection(QString::fromUtf16(u"\u2713"));
+        ModalAnswers answers;
+        answers.thenMessage(QMessageBox::StandardButton(answer));
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(answers.done());
+        QCOMPARE(answers.texts().size(), 1);
+        QVERIFY(answers.texts().first().contains(QString::fromUtf16(u"U+2713")));
+        QVERIFY(answers.texts().first().contains("UTF-8"));
+        QVERIFY(answers.texts().first().contains("meta charset"));
+        if (answer == QMessageBox::Yes) {
+            QCOMPARE(readBytes(path), QByteArray("<p>\xE2\x9C\x93\xC4\x8D</p>\r\n"));
+            QVERIFY(!editor->modified());
+            QCOMPARE(form->statusPanel(TForm1::StatusPanel::Format)->text(), "UTF-8 · CR LF");
+        } else {
+            QCOMPARE(readBytes(path), QByteArray("<p>\xE8</p>\r\n"));
+            QVERIFY(editor->modified());
+        }
+    }
+
     void failedSaveKeepsTheDocument()
     {
         form->Przdn1Click();

@@ -126,6 +126,18 @@ QByteArray encodeDocument(const textengine::TextDocument &doc, const textfile::F
     return out;
 }
 
+// bytes read from a file as a document is opened; problem set when that fails.
+textfile::Decoded readThroughFile(const QByteArray &bytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.html"));
+    textfile::Decoded d;
+    QString error = QStringLiteral("not written");
+    if (!writeFile(path, bytes) || !textfile::readDocument(path, d, error))
+        d.problem = error;
+    return d;
+}
+
 // Through the text model, as the editor opens and saves a file.
 QByteArray roundTrip(const QByteArray &bytes, textfile::Decoded *out = nullptr)
 {
@@ -381,12 +393,8 @@ void TestTextCodec::binaryFilesAreTold()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, binary);
     QCOMPARE(textfile::decode(bytes).binary, binary);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("f"));
-    QVERIFY(writeFile(path, bytes));
-    textfile::Decoded d;
-    QString error;
-    QVERIFY(textfile::readDocument(path, d, error));
+    const textfile::Decoded d = readThroughFile(bytes);
+    QCOMPARE(d.problem, QString());
     QCOMPARE(d.binary, binary);
 }
 
@@ -471,13 +479,7 @@ void TestTextCodec::declaredEncodings()
     QCOMPARE(d.format.encoding, encoding);
     if (encoding == Encoding::Iso88592)
         QVERIFY(d.text.endsWith(QString::fromUtf16(u"\u0161\u017E\u0165")));
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("page.html"));
-    QVERIFY(writeFile(path, bytes));
-    textfile::Decoded read;
-    QString error;
-    QVERIFY(textfile::readDocument(path, read, error));
-    QCOMPARE(mismatch(read, d), QString());
+    QCOMPARE(mismatch(readThroughFile(bytes), d), QString());
 }
 
 // A file that meant to be UTF-8 and is not says so: the line of the first
@@ -506,12 +508,8 @@ void TestTextCodec::notUtf8IsTold()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, notice);
     QCOMPARE(textfile::decode(bytes).notice, notice);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("page.html"));
-    QVERIFY(writeFile(path, bytes));
-    textfile::Decoded read;
-    QString error;
-    QVERIFY(textfile::readDocument(path, read, error));
+    const textfile::Decoded read = readThroughFile(bytes);
+    QCOMPARE(read.problem, QString());
     QCOMPARE(read.notice, notice);
     QCOMPARE(roundTrip(bytes), bytes);
 }
