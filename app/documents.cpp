@@ -135,10 +135,10 @@ void TForm1::documentModified()
 
 bool TForm1::askSavePath(const QString &caption, QString &path)
 {
-    m_saveDialog->setFileName(caption);
-    if (!m_saveDialog->execute())
+    SaveDialog1()->setFileName(caption);
+    if (!SaveDialog1()->execute())
         return false;
-    path = m_saveDialog->fileName();
+    path = SaveDialog1()->fileName();
     return true;
 }
 

@@ -39,8 +39,8 @@ void TForm1::Przdn1Click()
 
 void TForm1::Otevt1Click()
 {
-    if (m_openDialog->execute())
-        openFile(m_openDialog->fileName());
+    if (OpenDialog1()->execute())
+        openFile(OpenDialog1()->fileName());
 }
 
 void TForm1::openFile(QString path)
@@ -73,11 +73,11 @@ void TForm1::Uloit1Click()
 
 void TForm1::Uloitjako1Click()
 {
-    m_saveDialog->setFilterIndex(1);
-    m_saveDialog->setFileName(m_tabs->tabs().at(tabIndex()));
-    if (!m_saveDialog->execute())
+    SaveDialog1()->setFilterIndex(1);
+    SaveDialog1()->setFileName(m_tabs->tabs().at(tabIndex()));
+    if (!SaveDialog1()->execute())
         return;
-    const QString path = m_saveDialog->fileName();
+    const QString path = SaveDialog1()->fileName();
     if (FindTab(path) >= 0) {
         messages::error(this, texts::openInThisProgram(path));
         return;

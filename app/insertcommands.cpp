@@ -20,6 +20,13 @@ void TForm1::setupAids()
     connect(m_menu.Datumaas1, &QAction::triggered, this, &TForm1::Datumaas1Click);
 }
 
+ColorChoice *TForm1::colorChoice()
+{
+    if (!m_colorChoice)
+        buildColorPicker();
+    return m_colorChoice;
+}
+
 void TForm1::buildColorPicker()
 {
     m_colorChoice = new ColorChoice(this);
@@ -39,14 +46,14 @@ void TForm1::createForm4()
 
 void TForm1::Barvu1Click()
 {
-    m_colorChoice->showForDocument(this);
+    colorChoice()->showForDocument(this);
 }
 
 void TForm1::openColorPickerForField(int fieldCode)
 {
     // Above the modal dialog whose "..." button was pressed.
     QWidget *modal = QApplication::activeModalWidget();
-    m_colorChoice->showForField(modal ? modal : this, fieldCode);
+    colorChoice()->showForField(modal ? modal : this, fieldCode);
 }
 
 // ---- Quick inserts ---------------------------------------------------------
@@ -74,8 +81,9 @@ void TForm1::Datumaas1Click()
 {
     // Every use starts with a sample in the default format, whatever format
     // the combo box kept from the last use.
-    m_form4->Label1->setText(m_form4->sample(TForm4::defaultFormat()));
-    m_form4->Label1->adjustSize();
-    if (m_form4->ShowModal() == QDialog::Accepted)
-        replaceSelectionInCurrent(m_form4->Label1->text());
+    TForm4 *form = Form4();
+    form->Label1->setText(form->sample(TForm4::defaultFormat()));
+    form->Label1->adjustSize();
+    if (form->ShowModal() == QDialog::Accepted)
+        replaceSelectionInCurrent(form->Label1->text());
 }

@@ -66,11 +66,18 @@ private:
 
 } // namespace
 
-PageChecks::PageChecks(TForm1 *window)
-    : QObject(window), m_window(window),
-      m_speller(std::make_unique<checks::Speller>(personalWordList()))
+PageChecks::PageChecks(TForm1 *window) : QObject(window), m_window(window)
 {
     buildMenus();
+}
+
+checks::Speller *PageChecks::speller()
+{
+    // Made when the spelling is first marked: its dictionaries' broker costs
+    // the start more than the window's own parts, and the marks are off at first.
+    if (!m_speller)
+        m_speller = std::make_unique<checks::Speller>(personalWordList());
+    return m_speller.get();
 }
 
 PageChecks::~PageChecks()
@@ -283,7 +290,7 @@ void PageChecks::documentAdded(Editor *editor)
 {
     if (!m_spelling.check)
         return;
-    auto *marks = new checks::SpellMarks(editor, *m_speller, m_spelling.comments);
+    auto *marks = new checks::SpellMarks(editor, *speller(), m_spelling.comments);
     connect(marks, &checks::SpellMarks::wordsChanged, this, [this] {
         for (const QPointer<checks::SpellMarks> &m : std::as_const(m_marks))
             if (m)

@@ -43,7 +43,7 @@ public:
     void setSpelling(bool on);
     void setSpellingComments(bool on);
     checks::SpellMarks *spellMarks(Editor *editor) const;
-    checks::Speller *speller() const { return m_speller.get(); }
+    checks::Speller *speller();
 
     struct Items
     {

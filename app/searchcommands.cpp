@@ -29,8 +29,8 @@ QString TForm1::defaultSearchFolder() const
     const QString path = currentPath();
     if (!path.isEmpty())
         return QFileInfo(path).absolutePath();
-    if (m_leftPanel && !m_leftPanel->folderList()->directory().isEmpty())
-        return m_leftPanel->folderList()->directory();
+    if (m_leftPanel && !m_leftPanel->folder().isEmpty())
+        return m_leftPanel->folder();
     return QDir::homePath();
 }
 

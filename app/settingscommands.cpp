@@ -114,13 +114,14 @@ void TForm1::Monosti1Click()
     // One command: one look at the file and, after OK, one write.
     m_settings->beginBatch();
     ProgramSettings::Options options = m_settings->options();
-    m_form5->CheckBox1->setChecked(options.keepPanel);
-    m_form5->CheckBox2->setChecked(options.reopen);
-    m_form5->enterjmp->setChecked(options.smartEnter);
-    if (m_form5->execute(this)) {
-        options.keepPanel = m_form5->CheckBox1->isChecked();
-        options.reopen = m_form5->CheckBox2->isChecked();
-        options.smartEnter = m_form5->enterjmp->isChecked();
+    TForm5 *form = Form5();
+    form->CheckBox1->setChecked(options.keepPanel);
+    form->CheckBox2->setChecked(options.reopen);
+    form->enterjmp->setChecked(options.smartEnter);
+    if (form->execute(this)) {
+        options.keepPanel = form->CheckBox1->isChecked();
+        options.reopen = form->CheckBox2->isChecked();
+        options.smartEnter = form->enterjmp->isChecked();
         m_settings->setOptions(options);
         smartIndent().setEnabled(options.smartEnter);
     }
@@ -134,9 +135,8 @@ void TForm1::FormClose()
     m_settings->beginBatch();
     m_settings->setRecentFiles(m_recentFiles->list());
     if (m_settings->options().keepPanel)
-        m_settings->setPanelState({m_menu.Panelprojektu1->isChecked(),
-                                   m_leftPanel->filterBox()->currentIndex(),
-                                   m_leftPanel->panel()->width()});
+        m_settings->setPanelState(
+            {m_menu.Panelprojektu1->isChecked(), m_leftPanel->filterIndex(), m_leftPanel->width()});
     // The whole close, from the reset of the reopen list on, is one write.
     m_settings->close();
 }

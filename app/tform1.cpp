@@ -65,13 +65,6 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
     connect(m_tabs, &TabStrip::changed, this, &TForm1::TabControl1Change);
     new FileDrop(this, [this](const QStringList &files) { openFromOutside(files); });
 
-    m_openDialog = new FileDialog(FileDialog::Kind::Open, documentFilters(), this);
-    m_openDialog->setWindowTitle(QStringLiteral("Otevřít"));
-    m_openDialog->setFilterIndex(1);
-    m_saveDialog = new FileDialog(FileDialog::Kind::Save, documentFilters(), this);
-    m_saveDialog->setWindowTitle(QStringLiteral("Uložit jako"));
-    m_saveDialog->setFilterIndex(1);
-
     m_menu = buildMainMenu(this);
     connectMenu();
     buildStatusBar();
@@ -95,9 +88,49 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
 
     createForm2();
     m_pickList->setElementDialog(m_form2);
-    createForm3();
-    createForm4();
-    createForm5();
+}
+
+static FileDialog *documentDialog(FileDialog::Kind kind, const QString &title, QWidget *parent)
+{
+    auto *dialog = new FileDialog(kind, documentFilters(), parent);
+    dialog->setWindowTitle(title);
+    dialog->setFilterIndex(1);
+    return dialog;
+}
+
+FileDialog *TForm1::OpenDialog1()
+{
+    if (!m_openDialog)
+        m_openDialog = documentDialog(FileDialog::Kind::Open, QStringLiteral("Otevřít"), this);
+    return m_openDialog;
+}
+
+FileDialog *TForm1::SaveDialog1()
+{
+    if (!m_saveDialog)
+        m_saveDialog = documentDialog(FileDialog::Kind::Save, QStringLiteral("Uložit jako"), this);
+    return m_saveDialog;
+}
+
+TForm3 *TForm1::Form3()
+{
+    if (!m_form3)
+        createForm3();
+    return m_form3;
+}
+
+TForm4 *TForm1::Form4()
+{
+    if (!m_form4)
+        createForm4();
+    return m_form4;
+}
+
+TForm5 *TForm1::Form5()
+{
+    if (!m_form5)
+        createForm5();
+    return m_form5;
 }
 
 TForm1::~TForm1()
@@ -327,7 +360,6 @@ void TForm1::Konec1Click()
 void TForm1::FormCreate()
 {
     openElementDatabase();
-    buildColorPicker();
     buildTemplateMenu();
     // Before anything is read: the settings file itself may be the one to put back.
     offerInterruptedSaves();

@@ -134,8 +134,10 @@ public:
     void Konec1Click();
 
     // File commands.
-    FileDialog *OpenDialog1() const { return m_openDialog; }
-    FileDialog *SaveDialog1() const { return m_saveDialog; }
+    // Made at their first use: building a file dialog costs more than the
+    // rest of the start of a small page.
+    FileDialog *OpenDialog1();
+    FileDialog *SaveDialog1();
     void Przdn1Click();
     void Otevt1Click();
     void Uloit1Click();
@@ -192,9 +194,11 @@ public:
 
     // ---- Other windows ------------------------------------------------
     TForm2 *Form2() const { return m_form2; }
-    TForm3 *Form3() const { return m_form3; }
-    TForm4 *Form4() const { return m_form4; }
-    TForm5 *Form5() const { return m_form5; }
+    // The About box, the date format and the settings dialog, made at their
+    // first use.
+    TForm3 *Form3();
+    TForm4 *Form4();
+    TForm5 *Form5();
 
     // ---- HTML element assistance (html/) ------------------------------
     void createForm2();
@@ -216,7 +220,8 @@ public:
     // The element dialog's colour wizard: shows the colour picker so that the
     // picked colour goes into the dialog's field named by fieldCode.
     void openColorPickerForField(int fieldCode) override;
-    ColorChoice *colorChoice() const { return m_colorChoice; }
+    // Made at its first use.
+    ColorChoice *colorChoice();
     void Barvu1Click();
     // Quick inserts: each replaces the current selection.
     void Enterbr1Click();

@@ -70,7 +70,7 @@ void TForm1::Uloitjakoablonu1Click()
 {
     Editor *editor = currentEditor();
     const bool wasModified = editor->modified();
-    if (!m_templateMenu->saveAs(editor, m_saveDialog))
+    if (!m_templateMenu->saveAs(editor, SaveDialog1()))
         return;
     if (!wasModified) {
         editor->setModified(false);
@@ -124,5 +124,5 @@ void TForm1::showInBrowser(const QString &file)
 void TForm1::Oprogramu1Click()
 {
     setEnabled(false);
-    m_form3->showOver(this);
+    Form3()->showOver(this);
 }

@@ -30,18 +30,22 @@ void markBrackets(Editor &editor)
 
 EditingTools::EditingTools(QWidget *window, EditingToolsHost &host, const EditingMenus &menus,
                            TabStrip *tabs, ProgramSettings &settings)
-    : QObject(window), m_window(window), m_host(host), m_settings(settings)
+    : QObject(window), m_window(window), m_host(host), m_settings(settings), m_tabs(tabs)
 {
-    m_findBar = new FindBar([this] { return m_host.currentEditor(); });
-    tabs->setBottomBar(m_findBar);
-    // The status bar's caret position follows a caret moved by the bar.
-    connect(m_findBar, &FindBar::caretMoved, this, [this] { m_host.caretMoved(); });
     m_goToLine = new GoToLineDialog(window);
     buildMenus(menus);
 }
 
-FindBar *EditingTools::findBar() const
+FindBar *EditingTools::findBar()
 {
+    // Made at its first use: its edit boxes' clear buttons cost the start more
+    // than the rest of the window's tools.
+    if (!m_findBar) {
+        m_findBar = new FindBar([this] { return m_host.currentEditor(); });
+        m_tabs->setBottomBar(m_findBar);
+        // The status bar's caret position follows a caret moved by the bar.
+        connect(m_findBar, &FindBar::caretMoved, this, [this] { m_host.caretMoved(); });
+    }
     return m_findBar;
 }
 
@@ -191,33 +195,33 @@ QString EditingTools::searchTextFromSelection() const
 
 void EditingTools::find()
 {
-    m_findBar->openFind(searchTextFromSelection());
+    findBar()->openFind(searchTextFromSelection());
 }
 
 void EditingTools::replace()
 {
-    m_findBar->openReplace(searchTextFromSelection());
+    findBar()->openReplace(searchTextFromSelection());
 }
 
 void EditingTools::findNext()
 {
     // Without a search text there is nothing to look for yet: ask for one.
-    if (!m_findBar->hasSearchText()) {
+    if (!findBar()->hasSearchText()) {
         find();
         return;
     }
-    m_findBar->show();
-    m_findBar->findNext();
+    findBar()->show();
+    findBar()->findNext();
 }
 
 void EditingTools::findPrevious()
 {
-    if (!m_findBar->hasSearchText()) {
+    if (!findBar()->hasSearchText()) {
         find();
         return;
     }
-    m_findBar->show();
-    m_findBar->findPrevious();
+    findBar()->show();
+    findBar()->findPrevious();
 }
 
 // ---- Go to line -----------------------------------------------------------------

@@ -71,7 +71,7 @@ public:
     void prepare(Editor *editor, const QString &path);
 
     const viewoptions::ViewOptions &options() const { return m_options; }
-    FindBar *findBar() const;
+    FindBar *findBar();
     GoToLineDialog *goToLineDialog() const { return m_goToLine; }
 
     // The tools' menu items.
@@ -117,6 +117,7 @@ private:
     Items m_items;
     EditingToolsHost &m_host;
     ProgramSettings &m_settings;
+    TabStrip *m_tabs;
     QPointer<FindBar> m_findBar;
     GoToLineDialog *m_goToLine = nullptr;
     viewoptions::ViewOptions m_options;

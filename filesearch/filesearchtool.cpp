@@ -54,7 +54,6 @@ FileSearchTool::FileSearchTool(QWidget *window, FileSearchHost &host, ProgramSet
                    {QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_F)});
     connect(m_item, &QAction::triggered, this, [this] { ask(); });
 
-    m_dialog = new FileSearchDialog(window);
     m_search = new filesearch::FileSearch(this);
     m_panel = new ResultsPanel;
     m_panel->setTitle(QStringLiteral("Hledání v souborech"));
@@ -65,6 +64,14 @@ FileSearchTool::FileSearchTool(QWidget *window, FileSearchHost &host, ProgramSet
     // A search nobody looks at any more need not go on.
     connect(m_panel, &ResultsPanel::closeRequested, m_search, &filesearch::FileSearch::stop);
     connect(m_panel, &ResultsPanel::activated, this, &FileSearchTool::activate);
+}
+
+FileSearchDialog *FileSearchTool::dialog()
+{
+    // Made at its first use, not with the window.
+    if (!m_dialog)
+        m_dialog = new FileSearchDialog(m_window);
+    return m_dialog;
 }
 
 FileSearchTool::~FileSearchTool()
@@ -83,10 +90,11 @@ void FileSearchTool::ask()
     const QString selected = m_host.selectedSearchText();
     if (!selected.isEmpty())
         q.pattern = selected;
-    m_dialog->setQuery(q);
-    if (m_dialog->exec() != QDialog::Accepted)
+    FileSearchDialog *asking = dialog();
+    asking->setQuery(q);
+    if (asking->exec() != QDialog::Accepted)
         return;
-    const filesearch::Query chosen = m_dialog->query();
+    const filesearch::Query chosen = asking->query();
     if (SettingsIni *ini = m_settings.file()) {
         m_settings.beginBatch();
         m_settings.check(searchsettings::write(*ini, chosen));

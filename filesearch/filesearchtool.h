@@ -58,7 +58,7 @@ public:
     ~FileSearchTool() override;
 
     QAction *item() const { return m_item; }
-    FileSearchDialog *dialog() const { return m_dialog; }
+    FileSearchDialog *dialog();
     ResultsPanel *panel() const { return m_panel; }
     filesearch::FileSearch *search() const { return m_search; }
 
@@ -80,7 +80,7 @@ private:
     FileSearchHost &m_host;
     ProgramSettings &m_settings;
     QAction *m_item;
-    FileSearchDialog *m_dialog;
+    FileSearchDialog *m_dialog = nullptr;
     // The window may take the panel down with its splitter first.
     QPointer<ResultsPanel> m_panel;
     filesearch::FileSearch *m_search;

@@ -106,13 +106,6 @@ TForm2::TForm2(QWidget *owner, ElementDialogHost &host, const ElementDatabase &d
     ListBox1->setFocusPolicy(Qt::NoFocus);
     ListBox1->hide();
 
-    OpenDialog1 = new FileDialog(FileDialog::Kind::Open,
-                                 {{QStringLiteral("Všechny soubory"), QStringLiteral("*")},
-                                  {QStringLiteral("Obrázky"),
-                                   QStringLiteral("*.jpg;*.jpeg;*.gif;*.png;*.webp;*.svg;*.avif")}},
-                                 this);
-    OpenDialog1->setKeepCurrentFolder(true);
-
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
 }
@@ -406,6 +399,16 @@ void TForm2::wiz_file(int fieldCode)
 
 void TForm2::runFileWizard(int fieldCode, int filterIndex)
 {
+    // Made at its first use, not with the window (it is the costliest part of it).
+    if (!OpenDialog1) {
+        OpenDialog1 =
+            new FileDialog(FileDialog::Kind::Open,
+                           {{QStringLiteral("Všechny soubory"), QStringLiteral("*")},
+                            {QStringLiteral("Obrázky"),
+                             QStringLiteral("*.jpg;*.jpeg;*.gif;*.png;*.webp;*.svg;*.avif")}},
+                           this);
+        OpenDialog1->setKeepCurrentFolder(true);
+    }
     OpenDialog1->setFilterIndex(filterIndex);
     if (!OpenDialog1->execute())
         return;

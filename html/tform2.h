@@ -61,7 +61,7 @@ public:
     QWidget *rowsPanel; // the scroll box's content
     QPushButton *Button1, *Button2;
     QListWidget *ListBox1;
-    FileDialog *OpenDialog1;
+    FileDialog *OpenDialog1 = nullptr;
 
     QList<QLabel *> ParamLabels;
     QList<QLineEdit *> ParamEdits;

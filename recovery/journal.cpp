@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QList>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -292,20 +293,44 @@ TextSource snapshotSource(textengine::TextSnapshot snapshot)
     };
 }
 
-QByteArray serialize(const JournalHeader &header, const TextSource &text)
-{
-    QByteArray payload;
-    TextEncoder encoder(payload);
-    KindRuns runs;
-    text([&](QStringView chunk, const textengine::BreakKind *kinds) {
-        const qsizetype before = encoder.breaks();
-        encoder.add(chunk);
-        runs.add(kinds, encoder.breaks() - before);
-        return true;
-    });
-    encoder.finish();
-    const QByteArray kinds = runs.text();
+namespace {
 
+// The text is encoded this many characters at a time, so that no more than a
+// slice's bytes are ever held.
+constexpr qsizetype kSliceChars = qsizetype(1) << 16;
+
+using SliceFunction =
+    std::function<bool(QByteArrayView bytes, const textengine::BreakKind *kinds, qsizetype breaks)>;
+
+// Hands text to f encoded, slice by slice, with the kinds of each slice's
+// breaks (null when all are Usual); f returns false to stop.
+bool encodeSlices(const TextSource &text, QByteArray &scratch, const SliceFunction &f)
+{
+    TextEncoder encoder(scratch);
+    bool going = true;
+    text([&](QStringView chunk, const textengine::BreakKind *kinds) {
+        for (qsizetype at = 0; at < chunk.size() && going;) {
+            const qsizetype n = qMin(kSliceChars, chunk.size() - at);
+            scratch.truncate(0);
+            const qsizetype before = encoder.breaks();
+            encoder.add(chunk.sliced(at, n));
+            const qsizetype breaks = encoder.breaks() - before;
+            going = f(scratch, kinds, breaks);
+            if (kinds)
+                kinds += breaks;
+            at += n;
+        }
+        return going;
+    });
+    scratch.truncate(0);
+    encoder.finish();
+    if (going && !scratch.isEmpty())
+        going = f(scratch, nullptr, 0);
+    return going;
+}
+
+QByteArray headerBytes(const JournalHeader &header, const QByteArray &kinds, qsizetype textBytes)
+{
     QByteArray out = kMagic + QByteArray::number(kVersion) + '\n';
     out += "path " + header.path.toUtf8().toPercentEncoding() + '\n';
     out += "encoding " + nameOf(kEncodings, header.format.encoding) + '\n';
@@ -316,12 +341,59 @@ QByteArray serialize(const JournalHeader &header, const TextSource &text)
         out += "link " + header.file.linkTarget.toUtf8().toPercentEncoding() + '\n';
     if (!kinds.isEmpty())
         out += "kinds " + kinds + '\n';
-    out += "text " + QByteArray::number(payload.size()) + "\n\n";
-    out.reserve(out.size() + payload.size() + kTrailer);
-    out += payload;
-    payload.clear();
-    out += '\n';
-    out += kCheck + checkHash(out) + '\n';
+    out += "text " + QByteArray::number(textBytes) + "\n\n";
+    return out;
+}
+
+} // namespace
+
+int writeJournal(const JournalHeader &header, const TextSource &text, const ByteSink &sink)
+{
+    // The header gives the text's size and its breaks' kinds, so the text is
+    // measured first, then encoded again as it is written.
+    QByteArray scratch;
+    qsizetype size = 0;
+    KindRuns runs;
+    encodeSlices(text, scratch,
+                 [&](QByteArrayView bytes, const textengine::BreakKind *kinds, qsizetype breaks) {
+                     size += bytes.size();
+                     runs.add(kinds, breaks);
+                     return true;
+                 });
+
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    int error = 0;
+    const auto put = [&](QByteArrayView bytes) {
+        hash.addData(bytes);
+        error = sink(bytes);
+        return error == 0;
+    };
+    if (!put(headerBytes(header, runs.text(), size)))
+        return error;
+    qsizetype written = 0;
+    encodeSlices(text, scratch,
+                 [&](QByteArrayView bytes, const textengine::BreakKind *, qsizetype) {
+                     written += bytes.size();
+                     return put(bytes);
+                 });
+    if (error != 0)
+        return error;
+    // A source that gave another text the second time would make a journal
+    // that never reads back.
+    if (written != size)
+        return EIO;
+    if (!put("\n"))
+        return error;
+    return sink(QByteArray(kCheck + hash.result().toHex() + '\n'));
+}
+
+QByteArray serialize(const JournalHeader &header, const TextSource &text)
+{
+    QByteArray out;
+    writeJournal(header, text, [&out](QByteArrayView bytes) {
+        out += bytes;
+        return 0;
+    });
     return out;
 }
 

@@ -70,6 +70,13 @@ enum class ReadResult {
     NewerFormat // a journal of a later version of the program
 };
 
+// Hands the journal's bytes to sink in order, a slice of the text at a time:
+// the whole text's bytes are never held. The text is read twice (it must give
+// the same text both times). sink returns 0 or an errno, which stops the
+// writing and is returned; 0 when all was written.
+using ByteSink = std::function<int(QByteArrayView bytes)>;
+int writeJournal(const JournalHeader &header, const TextSource &text, const ByteSink &sink);
+// The whole journal in one array.
 QByteArray serialize(const JournalHeader &header, const TextSource &text);
 ReadResult parse(QByteArrayView bytes, Journal &journal);
 

@@ -29,7 +29,7 @@ struct Job
     TextSource text;
 };
 
-int writeAll(int fd, const QByteArray &bytes)
+int writeAll(int fd, QByteArrayView bytes)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
@@ -60,6 +60,12 @@ int syncFolder(const QByteArray &folder)
 
 int writeJournalFile(const QString &folder, const QString &fileName, const QByteArray &bytes)
 {
+    return writeJournalFile(folder, fileName, [&bytes](int fd) { return writeAll(fd, bytes); });
+}
+
+int writeJournalFile(const QString &folder, const QString &fileName,
+                     const std::function<int(int fd)> &writeContent)
+{
     const QByteArray dir = QFile::encodeName(folder);
     const QByteArray target = dir + '/' + QFile::encodeName(fileName);
     QByteArray temp;
@@ -73,7 +79,7 @@ int writeJournalFile(const QString &folder, const QString &fileName, const QByte
     }
     if (fd < 0)
         return EEXIST;
-    int error = writeAll(fd, bytes);
+    int error = writeContent(fd);
     if (error == 0 && ::fdatasync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
@@ -121,7 +127,10 @@ JournalWriter::JournalWriter(const QString &folder, QObject *parent)
             lock.unlock();
             int error = 0;
             if (job.kind == Job::Kind::Write) {
-                error = writeJournalFile(d->folder, job.fileName, serialize(job.header, job.text));
+                error = writeJournalFile(d->folder, job.fileName, [&job](int fd) {
+                    return writeJournal(job.header, job.text,
+                                        [fd](QByteArrayView bytes) { return writeAll(fd, bytes); });
+                });
             } else {
                 const QByteArray path = QFile::encodeName(d->folder + u'/' + job.fileName);
                 if (::unlink(path.constData()) != 0 && errno != ENOENT)

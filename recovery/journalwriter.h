@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace recovery {
@@ -45,5 +46,9 @@ private:
 // errno of the failure. The calling thread must have SIGXFSZ blocked or
 // ignored, or a file size limit ends the program.
 int writeJournalFile(const QString &folder, const QString &fileName, const QByteArray &bytes);
+// The same with the content written by writeContent to the open file, which
+// returns 0 or an errno.
+int writeJournalFile(const QString &folder, const QString &fileName,
+                     const std::function<int(int fd)> &writeContent);
 
 } // namespace recovery

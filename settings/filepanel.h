@@ -18,16 +18,17 @@ class FilePanel : public QObject
     Q_OBJECT
 public:
     // Puts the panel and its splitter at the start of layout, in central;
-    // the panel may be at most a third of window wide.
+    // the panel may be at most a third of window wide. Its widgets are made
+    // when it is first shown or looked at: most starts never show it.
     FilePanel(QWidget *central, QHBoxLayout *layout, QWidget *window);
 
-    QWidget *panel() const { return Panel1; }
-    SplitterBar *splitter() const { return Splitter1; }
-    SplitterBar *folderSplitter() const { return Splitter2; }
-    DriveComboBox *driveBox() const { return DriveComboBox1; }
-    DirectoryListBox *folderList() const { return DirectoryListBox1; }
-    FileListBox *fileList() const { return FileListBox1; }
-    FilterComboBox *filterBox() const { return FilterComboBox1; }
+    QWidget *panel() { return built().Panel1; }
+    SplitterBar *splitter() { return built().Splitter1; }
+    SplitterBar *folderSplitter() { return built().Splitter2; }
+    DriveComboBox *driveBox() { return built().DriveComboBox1; }
+    DirectoryListBox *folderList() { return built().DirectoryListBox1; }
+    FileListBox *fileList() { return built().FileListBox1; }
+    FilterComboBox *filterBox() { return built().FilterComboBox1; }
 
     void setShown(bool shown);
     // Selects the mask of index (one out of range selects none), and sets
@@ -36,6 +37,10 @@ public:
     // The mask selected: none selects the last one ("all files").
     void applyFileMask();
     void refreshFileList();
+    // What the panel holds, without making it.
+    int filterIndex() const;
+    int width() const;
+    QString folder() const;
 
     void Splitter1CanResize(int newSize, bool &accept);
     void Panel1Resize();
@@ -47,11 +52,26 @@ Q_SIGNALS:
     void FileListBox1DblClick(const QString &path);
 
 private:
+    FilePanel &built()
+    {
+        if (!Panel1)
+            build();
+        return *this;
+    }
+    void build();
+
     QWidget *m_window;
-    QWidget *Panel1, *Panel2, *Panel3;
-    SplitterBar *Splitter1, *Splitter2;
-    DriveComboBox *DriveComboBox1;
-    DirectoryListBox *DirectoryListBox1;
-    FileListBox *FileListBox1;
-    FilterComboBox *FilterComboBox1;
+    QWidget *m_central;
+    QHBoxLayout *m_layout;
+    // Until the widgets are made: the folder at the start, the mask and the width.
+    QString m_startFolder;
+    int m_filter = 0;
+    int m_width = 159;
+    bool m_maskApplied = false;
+    QWidget *Panel1 = nullptr, *Panel2 = nullptr, *Panel3 = nullptr;
+    SplitterBar *Splitter1 = nullptr, *Splitter2 = nullptr;
+    DriveComboBox *DriveComboBox1 = nullptr;
+    DirectoryListBox *DirectoryListBox1 = nullptr;
+    FileListBox *FileListBox1 = nullptr;
+    FilterComboBox *FilterComboBox1 = nullptr;
 };

@@ -57,7 +57,9 @@ private:
 
 // Characters that pieces point into, with the positions of its line breaks
 // (the CR of each CR LF, ascending). What a published piece covers never
-// changes; an append chunk only grows past it.
+// changes; an append chunk only grows past it. The pieces that use a buffer
+// keep it: once the last of them is gone (an undone or replaced text that no
+// history step and no snapshot holds), its memory goes too.
 struct Buffer : Counted
 {
     const char16_t *chars = nullptr;
@@ -70,21 +72,9 @@ struct Buffer : Counted
     // are Usual (every buffer of typed text).
     const BreakKind *kinds = nullptr;
     QByteArray kindBytes;
-    // Buffers form a chain, newest first, so that a snapshot keeps every
-    // buffer its pieces use with one reference.
-    Ref<Buffer> previous;
 
     Buffer() = default;
     Buffer(const Buffer &) = delete;
-    ~Buffer()
-    {
-        // Unlink the chain one buffer at a time: a long chain must not recurse.
-        Ref<Buffer> p = std::move(previous);
-        while (p && p.unique()) {
-            Ref<Buffer> next = std::move(p->previous);
-            p = std::move(next);
-        }
-    }
 };
 
 struct Node : Counted
@@ -92,7 +82,7 @@ struct Node : Counted
     quint32 priority = 0; // first, to fill the gap after the count
     Ref<Node> left;
     Ref<Node> right;
-    const Buffer *buf = nullptr;
+    Ref<const Buffer> buf;
     quint32 start = 0;      // in buf
     quint32 len = 0;        // characters of the piece
     quint32 firstBreak = 0; // index in buf->breaks of the piece's first break
@@ -149,7 +139,7 @@ public:
                        quint32 breaks)
     {
         Node *n = new Node;
-        n->buf = buf;
+        n->buf = Ref<const Buffer>(buf);
         n->start = start;
         n->len = len;
         n->firstBreak = firstBreak;
@@ -209,8 +199,8 @@ public:
         } else {
             const quint32 at = quint32(off - leftLength);
             const quint32 before = breaksBefore(n, at);
-            Ref<Node> tail = makeNode(n->buf, n->start + at, n->len - at, n->firstBreak + before,
-                                      n->breaks - before);
+            Ref<Node> tail = makeNode(n->buf.get(), n->start + at, n->len - at,
+                                      n->firstBreak + before, n->breaks - before);
             n->len = at;
             n->breaks = before;
             r = merge(std::move(tail), std::move(n->right));
@@ -556,7 +546,7 @@ void scanText(const QString &text, std::vector<std::pair<Ref<Buffer>, qsizetype>
 
 struct Piece
 {
-    const Buffer *buf;
+    Ref<const Buffer> buf;
     quint32 start;
     quint32 len;
     quint32 firstBreak;
@@ -570,24 +560,16 @@ using namespace piecetree;
 struct TextSnapshot::Data
 {
     Ref<Node> root;
-    Ref<Buffer> buffers;
 };
 
 struct TextDocument::Impl
 {
     Tree tree;
     Ref<Node> root;
-    Ref<Buffer> buffers;     // newest first
-    Buffer *chunk = nullptr; // the append chunk being filled, in buffers
+    Ref<Buffer> chunk; // the append chunk being filled
     quint32 chunkUsed = 0;
     quint32 chunkBreaks = 0;
     mutable std::shared_ptr<const TextSnapshot::Data> snapshot;
-
-    void addBuffer(Buffer *b)
-    {
-        b->previous = std::move(buffers);
-        buffers = Ref<Buffer>(b);
-    }
 
     void newChunk()
     {
@@ -596,8 +578,7 @@ struct TextDocument::Impl
         b->ownBreaks.reset(new quint32[kChunkChars / 2]);
         b->chars = b->ownChars.get();
         b->breaks = b->ownBreaks.get();
-        addBuffer(b);
-        chunk = b;
+        chunk = Ref<Buffer>(b);
         chunkUsed = 0;
         chunkBreaks = 0;
     }
@@ -612,7 +593,8 @@ struct TextDocument::Impl
             writeNormalized(text, pos, chunk->ownChars.get() + start, kChunkChars - start,
                             [&](qsizetype at) { breaks[chunkBreaks++] = quint32(start + at); });
         chunkUsed += quint32(written);
-        return {chunk, start, quint32(written), firstBreak, chunkBreaks - firstBreak};
+        return {Ref<const Buffer>(chunk.get()), start, quint32(written), firstBreak,
+                chunkBreaks - firstBreak};
     }
 
     // Puts text, normalised to size, into the append buffer; appends the
@@ -630,7 +612,8 @@ struct TextDocument::Impl
                 newChunk();
                 continue;
             }
-            Buffer *b = new Buffer;
+            Ref<Buffer> own(new Buffer);
+            Buffer *b = own.get();
             const qsizetype room = std::min(remaining, kMaxBuffer);
             b->ownChars.reset(new char16_t[size_t(room)]);
             b->breakList.reserve(size_t(std::min(breaksLeft, room / 2)));
@@ -639,9 +622,8 @@ struct TextDocument::Impl
                                 [b](qsizetype at) { b->breakList.push_back(quint32(at)); });
             b->chars = b->ownChars.get();
             b->breaks = b->breakList.data();
-            addBuffer(b);
             const auto breaks = quint32(b->breakList.size());
-            pieces.push_back({b, 0, quint32(written), 0, breaks});
+            pieces.push_back({Ref<const Buffer>(b), 0, quint32(written), 0, breaks});
             remaining -= written;
             breaksLeft -= breaks;
         }
@@ -652,7 +634,7 @@ struct TextDocument::Impl
         Ref<Node> t;
         for (const Piece &p : pieces)
             t = tree.merge(std::move(t),
-                           tree.makeNode(p.buf, p.start, p.len, p.firstBreak, p.breaks));
+                           tree.makeNode(p.buf.get(), p.start, p.len, p.firstBreak, p.breaks));
         return t;
     }
 
@@ -665,7 +647,7 @@ struct TextDocument::Impl
         qsizetype off = at - 1;
         qsizetype base;
         const Node *n = pieceAt(root.get(), off, base);
-        if (n->buf != chunk || off + 1 != n->len || n->start + n->len != chunkUsed)
+        if (n->buf.get() != chunk.get() || off + 1 != n->len || n->start + n->len != chunkUsed)
             return false;
         qsizetype pos = 0;
         const Piece added = writeChunk(text, pos);
@@ -779,7 +761,6 @@ TextDocument::TextDocument(const TextSnapshot &snapshot, QObject *parent)
 {
     if (snapshot.d) {
         d->root = snapshot.d->root;
-        d->buffers = snapshot.d->buffers;
         // No append chunk: the snapshot's chunk is the other document's to
         // fill, and an edit here starts a chunk of its own.
         d->snapshot = snapshot.d;
@@ -795,8 +776,7 @@ void TextDocument::setText(QString text, QByteArray breakKinds)
     change.removedBreaks = lineCount() - 1;
     d->snapshot.reset();
     d->root = Ref<Node>();
-    d->buffers = Ref<Buffer>();
-    d->chunk = nullptr;
+    d->chunk = Ref<Buffer>();
 
     // The loaded text stays as it is unless a break is not CR LF; then it is
     // normalised once.
@@ -841,7 +821,6 @@ void TextDocument::setText(QString text, QByteArray breakKinds)
     for (auto &[b, n] : blocks) {
         root = d->tree.merge(std::move(root), d->tree.makeNode(b.get(), 0, quint32(n), 0,
                                                                quint32(b->breakList.size())));
-        d->addBuffer(b.get());
     }
     d->root = std::move(root);
 
@@ -1022,8 +1001,7 @@ qsizetype TextDocument::findBackward(QStringView needle, qsizetype from,
 TextSnapshot TextDocument::snapshot() const
 {
     if (!d->snapshot)
-        d->snapshot =
-            std::make_shared<const TextSnapshot::Data>(TextSnapshot::Data{d->root, d->buffers});
+        d->snapshot = std::make_shared<const TextSnapshot::Data>(TextSnapshot::Data{d->root});
     TextSnapshot s;
     s.d = d->snapshot;
     return s;

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 
@@ -38,6 +39,21 @@ inline double timed(const std::function<void()> &action)
     action();
     QApplication::processEvents();
     return benchclock::ms(t);
+}
+
+// Shows window and waits until it is exposed and active (keys go to the
+// focus widget, which only an active window has); false when it never is.
+inline bool showActive(QWidget &window)
+{
+    window.show();
+    while (!window.windowHandle() || !window.windowHandle()->isExposed())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    window.activateWindow();
+    QElapsedTimer t;
+    t.start();
+    while (!window.isActiveWindow() && t.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return window.isActiveWindow();
 }
 
 } // namespace benchwindow

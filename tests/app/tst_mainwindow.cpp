@@ -2,7 +2,10 @@
 // boxes and file dialogs, real files in a temporary folder.
 
 #include "app/tform1.h"
+#include "editing/editingtools.h"
+#include "editing/findbar.h"
 #include "platform/editor.h"
+#include "platform/filedialogs.h"
 #include "platform/starthint.h"
 #include "platform/tabstrip.h"
 #include "tests/support/files.h"
@@ -140,6 +143,28 @@ private Q_SLOTS:
         QCOMPARE(form->documentCount(), 2);
         QCOMPARE(form->tabIndex(), 0);
         QCOMPARE(form->TabControl1()->pageInFront(), form->documents()->editors().at(0));
+    }
+
+    // The window starts without the dialogs and bars a start seldom needs;
+    // each is made at its first use, once, as it was meant to look.
+    void partsAreMadeWhenFirstUsed()
+    {
+        QVERIFY(form->findChildren<QFileDialog *>().isEmpty());
+        QVERIFY(form->findChildren<FindBar *>().isEmpty());
+        ModalAnswers answers;
+        answers.thenCancelFile();
+        answers.thenCancelFile();
+        form->Otevt1Click();
+        form->Otevt1Click();
+        QVERIFY(answers.done());
+        QCOMPARE(form->findChildren<QFileDialog *>().size(), 1);
+        QCOMPARE(form->OpenDialog1()->windowTitle(), QStringLiteral("Otevřít"));
+        QCOMPARE(form->SaveDialog1()->windowTitle(), QStringLiteral("Uložit jako"));
+        QCOMPARE(form->findChildren<QFileDialog *>().size(), 2);
+        FindBar *bar = form->editingTools()->findBar();
+        QVERIFY(bar);
+        QCOMPARE(form->editingTools()->findBar(), bar);
+        QCOMPARE(form->findChildren<FindBar *>().size(), 1);
     }
 
     void findTabComparesExactly()

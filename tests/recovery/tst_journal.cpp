@@ -6,6 +6,8 @@
 #include <QCryptographicHash>
 #include <QtTest>
 
+#include <cerrno>
+
 using namespace recovery;
 
 namespace {
@@ -157,6 +159,57 @@ private Q_SLOTS:
         QCOMPARE(j.breakKinds, QByteArray("\1\0\1\3", 4));
         // Without kinds of its own a text writes none.
         QVERIFY(!serialize(sampleHeader(), wholeText(QStringLiteral("a\r\nb"))).contains("kinds"));
+    }
+
+    // A big text goes to the file a slice at a time, its bytes never whole in
+    // memory; a surrogate pair, a CR LF and the kinds cut between slices come
+    // back as they were.
+    void bigTextIsWrittenASliceAtATime()
+    {
+        using textengine::BreakKind;
+        QString text(300000, u'ř');
+        text[65535] = QChar(0xD83D);
+        text[65536] = QChar(0xDE00);
+        QByteArray kinds;
+        for (const qsizetype at : {qsizetype(131071), qsizetype(200000), qsizetype(250000)}) {
+            text[at] = u'\r';
+            text[at + 1] = u'\n';
+            kinds.append(char(at == 200000 ? BreakKind::Usual : BreakKind::Lf));
+        }
+        textengine::TextDocument doc;
+        doc.setText(text, kinds);
+        QByteArray out;
+        qsizetype largest = 0;
+        const int error =
+            writeJournal(sampleHeader(), snapshotSource(doc.snapshot()), [&](QByteArrayView bytes) {
+                largest = qMax(largest, bytes.size());
+                out += bytes;
+                return 0;
+            });
+        QCOMPARE(error, 0);
+        QVERIFY2(largest <= 3 * 65536, QByteArray::number(largest));
+        QVERIFY(out.contains("\nkinds l1 u1 l1\n"));
+        Journal j;
+        QCOMPARE(parse(out, j), ReadResult::Ok);
+        QCOMPARE(j.text, text);
+        QCOMPARE(j.breakKinds, kinds);
+    }
+
+    // A failing sink stops the writing with its error; a source that gives
+    // another text the second time fails the write instead of making a
+    // journal that never reads back.
+    void writeErrors()
+    {
+        int calls = 0;
+        QCOMPARE(writeJournal(sampleHeader(), wholeText(QStringLiteral("abc")),
+                              [&calls](QByteArrayView) { return ++calls == 2 ? ENOSPC : 0; }),
+                 ENOSPC);
+        QCOMPARE(calls, 2);
+        int reads = 0;
+        const TextSource changing = [&reads](const textengine::KindedChunkFunction &f) {
+            f(++reads == 1 ? QStringLiteral("short") : QStringLiteral("longer"), nullptr);
+        };
+        QCOMPARE(writeJournal(sampleHeader(), changing, [](QByteArrayView) { return 0; }), EIO);
     }
 
     void wrongKindsAreDamage_data()

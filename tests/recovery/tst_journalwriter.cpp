@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
 #include <sys/mount.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -37,10 +38,15 @@ TextSource text(const QString &t)
 }
 
 // A text that is handed over only once the test lets it.
+// Its first reading waits until gate is released (a write reads its text twice).
 TextSource heldText(QSemaphore &gate, const QString &t)
 {
-    return [&gate, t](const textengine::KindedChunkFunction &f) {
-        gate.acquire();
+    auto waited = std::make_shared<bool>(false);
+    return [&gate, t, waited](const textengine::KindedChunkFunction &f) {
+        if (!*waited) {
+            gate.acquire();
+            *waited = true;
+        }
         f(t, nullptr);
     };
 }

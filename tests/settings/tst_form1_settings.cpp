@@ -127,6 +127,35 @@ private Q_SLOTS:
         QCOMPARE(g.leftPanel()->fileList()->mask(), QStringLiteral("*.txt"));
     }
 
+    // A start that never shows the panel makes none of it; its restored mask
+    // and width still go back to the file, and the panel made later shows the
+    // folder of the start, whatever folder is current by then.
+    void hiddenPanelIsMadeWhenFirstShown()
+    {
+        writeIni("[main]\npanel=1\nshpanel=0\nfilter=2\npanelsize=180\n");
+        const QString startFolder = QDir::currentPath();
+        {
+            TForm1 f(dir());
+            f.FormActivate();
+            QVERIFY(f.findChildren<DirectoryListBox *>().isEmpty());
+            QVERIFY(f.findChildren<FileListBox *>().isEmpty());
+            QVERIFY(f.close());
+        }
+        QCOMPARE(ini().readInteger(QStringLiteral("main"), QStringLiteral("filter"), -9), 2);
+        QCOMPARE(ini().readInteger(QStringLiteral("main"), QStringLiteral("panelsize"), -9), 180);
+
+        TForm1 g(dir());
+        g.FormActivate();
+        QVERIFY(QDir::setCurrent(dir()));
+        g.menu().Panelprojektu1->trigger();
+        QVERIFY(QDir::setCurrent(startFolder));
+        QVERIFY(!g.leftPanel()->panel()->isHidden());
+        QCOMPARE(g.leftPanel()->panel()->width(), 180);
+        QCOMPARE(g.leftPanel()->filterBox()->currentIndex(), 2);
+        QCOMPARE(g.leftPanel()->fileList()->mask(), QStringLiteral("*.txt"));
+        QCOMPARE(QDir(g.leftPanel()->folderList()->directory()), QDir(startFolder));
+    }
+
     void missingRecordedFileReportedOnce()
     {
         const QString a = makeFile(QStringLiteral("a.htm"));

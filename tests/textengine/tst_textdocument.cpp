@@ -515,6 +515,46 @@ private Q_SLOTS:
         QCOMPARE(snapshot.lineCount(), 3);
     }
 
+    // A text no piece uses any more is let go of at once, unless a snapshot
+    // still reads it; the loaded text shows it, being shared with the caller.
+    void unusedTextIsReleased_data()
+    {
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<bool>("snapshotKept");
+        QTest::newRow("whole text replaced") << true << false;
+        QTest::newRow("all removed") << false << false;
+        QTest::newRow("a snapshot reads it") << true << true;
+    }
+    void unusedTextIsReleased()
+    {
+        QFETCH(bool, whole);
+        QFETCH(bool, snapshotKept);
+        QString loaded;
+        for (int i = 0; i < 1000; ++i)
+            loaded += QStringLiteral("<p>%1</p>\r\n").arg(i);
+        TextDocument doc;
+        doc.setText(loaded);
+        QVERIFY(!loaded.isDetached());
+        // Typing and big insertions go to buffers of their own first.
+        doc.insert(5, QString(100000, u'x'));
+        doc.insert(0, u"a");
+        TextSnapshot snapshot = snapshotKept ? doc.snapshot() : TextSnapshot();
+        const QString rest = QStringLiteral("<p>a</p>");
+        if (whole)
+            doc.replace(0, doc.length(), rest);
+        else
+            doc.remove(0, doc.length());
+        QCOMPARE(loaded.isDetached(), !snapshotKept);
+        if (!whole)
+            doc.insert(0, rest);
+        QCOMPARE(doc.toString(), rest);
+        if (snapshotKept) {
+            QCOMPARE(snapshot.length(), loaded.size() + 100001);
+            snapshot = TextSnapshot();
+            QVERIFY(loaded.isDetached());
+        }
+    }
+
 private:
     void spotCheck(const TextDocument &doc, const Reference &ref, QRandomGenerator &rng)
     {
