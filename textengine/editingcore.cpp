@@ -685,19 +685,26 @@ void EditingCore::breakLine()
     insert(u"\r\n", hasSelection() ? EditKind::Command : EditKind::LineBreak);
 }
 
-void EditingCore::deleteBackward()
+bool EditingCore::deleteSelected(bool backward)
 {
     if (m_block) {
+        // A bare column deletes one character on each of its lines.
         if (m_block->left() == m_block->right())
-            deleteInColumn(true);
+            deleteInColumn(backward);
         else
             removeSelection();
-        return;
+        return true;
     }
-    if (hasSelection()) {
-        removeSelection();
+    if (!hasSelection())
+        return false;
+    removeSelection();
+    return true;
+}
+
+void EditingCore::deleteBackward()
+{
+    if (deleteSelected(true))
         return;
-    }
     if (m_position == 0)
         return;
     // One character back: a mark alone, a pair whole, a break whole.
@@ -712,17 +719,8 @@ void EditingCore::deleteBackward()
 
 void EditingCore::deleteForward()
 {
-    if (m_block) {
-        if (m_block->left() == m_block->right())
-            deleteInColumn(false);
-        else
-            removeSelection();
+    if (deleteSelected(false))
         return;
-    }
-    if (hasSelection()) {
-        removeSelection();
-        return;
-    }
     // The whole letter with its marks.
     const qsizetype end = nextPosition(m_position);
     const bool breakToo = end > lineEnd(caretLine());

@@ -282,6 +282,8 @@ private:
     void replaceBlock(BlockSelection block, const QStringList &lines, EditKind kind);
     // Backspace and Delete on a block that is a column only.
     void deleteInColumn(bool backward);
+    // Backspace or Delete on a selection or a block; false when there is neither.
+    bool deleteSelected(bool backward);
     qsizetype widthOf(QStringView text, qsizetype fromColumn) const;
     // Puts [from, to) in order: clamped, never half way through a break.
     void normalize(qsizetype &from, qsizetype &to) const;
