@@ -375,11 +375,11 @@ void TestEditing::aRegexThatGivesUpStopsAndNamesTheLine()
     bar()->findField()->setText(QStringLiteral("(a+)+b"));
     bar()->replaceField()->setText(QStringLiteral("Y"));
     QTest::keyClick(bar()->findField(), Qt::Key_Return);
-    QCOMPARE(bar()->messageLabel()->text(), texts::regexFailedOnLine(2, false));
+    QTRY_COMPARE(bar()->messageLabel()->text(), texts::regexFailedOnLine(2, false));
     QVERIFY(bar()->messageLabel()->text().contains(QStringLiteral("na řádku 2")));
     QCOMPARE(e->selStart(), 5);
     QTest::mouseClick(bar()->replaceAllButton(), Qt::LeftButton);
-    QCOMPARE(bar()->messageLabel()->text(), texts::regexFailedOnLine(2, true));
+    QTRY_COMPARE(bar()->messageLabel()->text(), texts::regexFailedOnLine(2, true));
     QCOMPARE(e->text(), text);
     QVERIFY(!e->modified());
 }
