@@ -1033,20 +1033,21 @@ void EditingCore::applyGroup(Group &group, bool forward)
 
 void EditingCore::undo()
 {
-    if (m_readOnly || m_done.empty())
-        return;
-    m_undone.push_back(std::move(m_done.back()));
-    m_done.pop_back();
-    applyGroup(m_undone.back(), false);
+    moveThroughHistory(m_done, m_undone, false);
 }
 
 void EditingCore::redo()
 {
-    if (m_readOnly || m_undone.empty())
+    moveThroughHistory(m_undone, m_done, true);
+}
+
+void EditingCore::moveThroughHistory(std::deque<Group> &from, std::deque<Group> &to, bool forward)
+{
+    if (m_readOnly || from.empty())
         return;
-    m_done.push_back(std::move(m_undone.back()));
-    m_undone.pop_back();
-    applyGroup(m_done.back(), true);
+    to.push_back(std::move(from.back()));
+    from.pop_back();
+    applyGroup(to.back(), forward);
 }
 
 void EditingCore::clearHistory()

@@ -293,6 +293,8 @@ private:
     void record(Group group);
     void trimHistory();
     void applyGroup(Group &group, bool forward);
+    // Undo (forward false) or redo: the newest group of from goes to to, applied.
+    void moveThroughHistory(std::deque<Group> &from, std::deque<Group> &to, bool forward);
     void finish(const TextSelection &old);
     void setCaretAndAnchor(qsizetype anchor, qsizetype position);
     void moveCaret(qsizetype position, bool keepAnchor, bool keepColumn = false);
@@ -314,7 +316,7 @@ private:
     int m_tabWidth = 8;
 
     std::deque<Group> m_done;
-    std::vector<Group> m_undone;
+    std::deque<Group> m_undone;
     int m_depth = 1;
     qsizetype m_characterLimit = defaultHistoryCharacters;
     qsizetype m_historyCharacters = 0;
