@@ -220,6 +220,11 @@ using ByteProducer = std::function<bool(const ByteSink &sink, QString &problem)>
 // produce is called once; when it fails, the file stays as it was.
 bool saveFile(const QString &path, const ByteProducer &produce, QString &errorText);
 
+// The bytes of a text in a file's encoding and break style (the kinds of its
+// breaks kept), made a piece at a time on whatever thread calls it; false,
+// with problem said in Czech, when a character cannot be held.
+ByteProducer textBytes(textengine::TextSnapshot text, const Format &format);
+
 // An in-place save that was cut short (the program was killed while it
 // rewrote a file): the file may be incomplete, backup holds its old text.
 struct InterruptedSave
