@@ -207,7 +207,13 @@ textengine::TextSnapshot Editor::snapshot() const
     return m_document.snapshot();
 }
 
-void Editor::load(QString text, const textfile::Format &format, QByteArray breakKinds)
+void Editor::load(const QString &text, const textfile::Format &format, QByteArray breakKinds)
+{
+    load(textengine::LoadedText(text), format, std::move(breakKinds));
+}
+
+void Editor::load(textengine::LoadedText text, const textfile::Format &format,
+                  QByteArray breakKinds)
 {
     m_loading = true;
     m_format = format;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <utility>
 #include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#include <sys/mman.h>
 
 namespace textengine {
 namespace piecetree {
@@ -549,6 +551,45 @@ inline bool isCrLf(const char16_t *s, qsizetype i, qsizetype n)
     return s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n';
 }
 
+// True when every break of s[0, n) is a CR LF whole in it; counts them.
+bool crLfOnly(const char16_t *s, qsizetype n, qsizetype &breaks)
+{
+    qsizetype i = 0;
+    qsizetype crs = 0;
+#ifdef __SSE2__
+    // Two bits a character: each LF must stand right after a CR.
+    const __m128i crv = _mm_set1_epi16(0x0d);
+    const __m128i lfv = _mm_set1_epi16(0x0a);
+    unsigned carry = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const auto cr = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, crv)));
+        const auto lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, lfv)));
+        if (((cr << 2 | carry) & 0xffff) != lf)
+            return false;
+        carry = cr >> 14;
+        crs += __builtin_popcount(cr) / 2;
+    }
+    if (carry) {
+        if (i >= n || s[i] != u'\n')
+            return false;
+        ++i;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (s[i] == u'\n')
+            return false;
+        if (s[i] == u'\r') {
+            if (i + 1 >= n || s[i + 1] != u'\n')
+                return false;
+            ++crs;
+            ++i;
+        }
+    }
+    breaks = crs;
+    return true;
+}
+
 // Characters and breaks of text once each break is CR LF.
 inline std::pair<qsizetype, qsizetype> normalizedSize(QStringView text)
 {
@@ -608,7 +649,7 @@ constexpr qsizetype kOwnBufferAbove = kChunkChars / 4;
 // each (narrow, with its table) when they fit, else two; the CR of each break.
 struct Block
 {
-    std::unique_ptr<quint8[]> narrow;
+    std::shared_ptr<const quint8> narrow; // may point into a slab that it keeps
     std::unique_ptr<char16_t[]> table;
     std::unique_ptr<char16_t[]> chars;
     std::vector<quint32> breaks;
@@ -656,6 +697,12 @@ struct LoadedText::Data
     std::vector<char16_t> staging;
     // The last piece ended in a CR whose LF may begin the next.
     bool pendingCr = false;
+    // Where the narrow blocks of a long text go, one after the other.
+    std::shared_ptr<quint8> slab;
+    size_t slabUsed = 0;
+
+    // Room for n bytes of a narrow block.
+    std::shared_ptr<const quint8> narrowRoom(size_t n);
 
     // Puts the staged characters in a block of their own.
     void seal();
@@ -678,50 +725,151 @@ struct LoadedText::Data
     }
 };
 
+// A long text's narrow blocks are put in slabs of this size, mapped in large
+// pages where the system has them: they save most of the page faults that
+// fresh memory costs.
+constexpr size_t kSlabBytes = size_t(4) << 20;
+// A text shorter than this takes no slab.
+constexpr qsizetype kSlabsFrom = qsizetype(4) << 20;
+
+std::shared_ptr<const quint8> LoadedText::Data::narrowRoom(size_t n)
+{
+    if (sealedLength < kSlabsFrom)
+        return std::shared_ptr<const quint8>(new quint8[n], std::default_delete<quint8[]>());
+    if (!slab || slabUsed + n > kSlabBytes) {
+        // Mapped on its own, so that its memory goes back to the system
+        // with it; aligned to the large pages.
+        constexpr size_t huge = size_t(2) << 20;
+        void *p = ::mmap(nullptr, kSlabBytes + huge, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        auto *const mapped = static_cast<char *>(p);
+        char *const start =
+            reinterpret_cast<char *>((quintptr(mapped) + huge - 1) & ~quintptr(huge - 1));
+        if (start > mapped)
+            ::munmap(mapped, size_t(start - mapped));
+        if (start + kSlabBytes < mapped + kSlabBytes + huge)
+            ::munmap(start + kSlabBytes, size_t(mapped + kSlabBytes + huge - (start + kSlabBytes)));
+#ifdef MADV_HUGEPAGE
+        ::madvise(start, kSlabBytes, MADV_HUGEPAGE);
+#endif
+        slab = std::shared_ptr<quint8>(reinterpret_cast<quint8 *>(start),
+                                       [](quint8 *q) { ::munmap(q, kSlabBytes); });
+        slabUsed = 0;
+    }
+    // Shares the slab's ownership: the slab goes with its last block.
+    std::shared_ptr<const quint8> room(slab, slab.get() + slabUsed);
+    slabUsed += n;
+    return room;
+}
+
+// Which byte each character gets in the block being sealed: a character
+// below 0x80 itself, another the byte its table entry has, 0 for none yet.
+quint8 *byteSlots()
+{
+    thread_local std::unique_ptr<quint8[]> slots = [] {
+        std::unique_ptr<quint8[]> t(new quint8[65536]());
+        for (int c = 0; c < 0x80; ++c)
+            t[c] = quint8(c);
+        return t;
+    }();
+    return slots.get();
+}
+
 void LoadedText::Data::seal()
 {
     const size_t n = staging.size();
     const char16_t *s = staging.data();
     auto block = std::make_shared<Block>();
     block->len = quint32(n);
-    // Which byte each character other than ASCII gets, 0 for none yet.
-    static thread_local std::unique_ptr<quint8[]> slot(new quint8[65536]());
+    quint8 *const slot = byteSlots();
+    thread_local std::vector<quint32> breaks;
+    breaks.clear();
+    // Written in place; given back when the block does not fit.
+    const size_t slabAt = slabUsed;
+    std::shared_ptr<const quint8> room = narrowRoom(n);
+    quint8 *out = const_cast<quint8 *>(room.get());
     char16_t extras[kTableExtras];
     int used = 0;
     bool fits = true;
-    for (size_t i = 0; i < n; ++i) {
-        const char16_t u = s[i];
-        if (u == u'\r')
-            block->breaks.push_back(quint32(i));
-        if (u < 0x80 || slot[u] != 0)
-            continue;
-        if (used == kTableExtras) {
-            fits = false;
+    // Gives the characters of s[from, to) that have no byte yet the next
+    // ones; false when the table is full.
+    const auto assign = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            const char16_t u = s[k];
+            if (u == 0 || slot[u] != 0)
+                continue;
+            if (used == kTableExtras)
+                return false;
+            extras[used++] = u;
+            slot[u] = quint8(0x80 + used - 1);
+        }
+        return true;
+    };
+    // Writes the bytes of s[from, to) without a branch a character; false
+    // when one had no byte yet.
+    const auto write = [&](size_t from, size_t to) {
+        bool complete = true;
+        for (size_t k = from; k < to; ++k) {
+            const char16_t u = s[k];
+            const quint8 b = slot[u];
+            out[k] = b;
+            complete &= b != 0 || u == 0;
+        }
+        return complete;
+    };
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i high = _mm_set1_epi16(qint16(0xff80));
+    const __m128i cr = _mm_set1_epi16(0x0d);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        // Two bits a character in the mask.
+        for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, cr))); mask;) {
+            const unsigned bit = unsigned(__builtin_ctz(mask));
+            breaks.push_back(quint32(i + bit / 2));
+            mask &= ~(3u << bit);
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) == 0xffff) {
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(v, v));
             continue;
         }
-        extras[used++] = u;
-        slot[u] = quint8(0x80 + used - 1);
+        if (!write(i, i + 8) && (!assign(i, i + 8) || !write(i, i + 8))) {
+            fits = false;
+            break;
+        }
+    }
+#endif
+    if (fits) {
+        for (size_t k = i; k < n; ++k)
+            if (s[k] == u'\r')
+                breaks.push_back(quint32(k));
+        fits = write(i, n) || (assign(i, n) && write(i, n));
     }
     if (fits) {
-        block->narrow.reset(new quint8[n]);
-        quint8 *out = block->narrow.get();
-        for (size_t i = 0; i < n; ++i) {
-            const char16_t u = s[i];
-            out[i] = u < 0x80 ? quint8(u) : slot[u];
-        }
+        block->narrow = std::move(room);
         block->table.reset(new char16_t[256]());
         for (int c = 0; c < 0x80; ++c)
             block->table[c] = char16_t(c);
         std::copy(extras, extras + used, block->table.get() + 0x80);
         block->bytes = qsizetype(n) + 512;
+        block->breaks.assign(breaks.begin(), breaks.end());
     } else {
+        if (room.get() == slab.get() + slabAt)
+            slabUsed = slabAt;
+        room.reset();
         block->chars.reset(new char16_t[n]);
         std::copy(s, s + n, block->chars.get());
         block->bytes = 2 * qsizetype(n);
+        for (size_t k = 0; k < n; ++k)
+            if (s[k] == u'\r')
+                block->breaks.push_back(quint32(k));
+        block->breaks.shrink_to_fit();
     }
     for (int k = 0; k < used; ++k)
         slot[extras[k]] = 0;
-    block->breaks.shrink_to_fit();
     block->bytes += qsizetype(block->breaks.size() * sizeof(quint32));
     Buffer::heldBytes.fetch_add(block->bytes, std::memory_order_relaxed);
     sealedLength += qsizetype(n);
@@ -780,6 +928,19 @@ void LoadedText::append(QStringView text)
         d->staging.reserve(size_t(kBlockChars));
     while (pos < n) {
         const size_t had = d->staging.size();
+        // What a file reader gives, breaks CR LF already, is copied as it is.
+        qsizetype span = std::min(n - pos, kBlockChars - qsizetype(had));
+        if (pos + span < n && part[pos + span - 1] == u'\r')
+            --span;
+        qsizetype breaks = 0;
+        if (span > 0 && crLfOnly(part.utf16() + pos, span, breaks)) {
+            d->staging.insert(d->staging.end(), part.utf16() + pos, part.utf16() + pos + span);
+            d->breaks += breaks;
+            pos += span;
+            if (pos < n)
+                d->seal();
+            continue;
+        }
         d->staging.resize(size_t(kBlockChars));
         const qsizetype written =
             writeNormalized(part, pos, d->staging.data() + had, kBlockChars - qsizetype(had),
