@@ -4,6 +4,8 @@
 // program's close sequence. Opening, saving and closing a document happen
 // here; the window is told of each step through DocumentSetHost.
 
+#include "platform/textfile.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -72,6 +74,13 @@ public:
     // Saves the current document to path, which it is tied to from then on;
     // a failure is reported and gives false.
     bool saveCurrent(const QString &path);
+    // Reads the current document's file again in encoding, first asking
+    // whether to save it when it is modified; false when the user cancelled,
+    // a save or the reading failed (reported; the document stays as it was).
+    bool reopenCurrent(textfile::Encoding encoding);
+    // The name of the encoding editor's page declares in its head, when that
+    // is not encoding; else empty.
+    static QString declaredOtherThan(const Editor *editor, textfile::Encoding encoding);
     // Closes the current document, first asking whether to save it when it is
     // modified; false when the user cancelled or the save failed.
     bool closeCurrent();

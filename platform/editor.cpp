@@ -223,6 +223,26 @@ bool Editor::startsWithByteOrderMark() const
     return m_document.charAt(0) == QChar(0xFEFF);
 }
 
+void Editor::chooseFileFormat(const textfile::Format &format, bool byteOrderMark)
+{
+    // UTF-16 writes its mark itself, an 8-bit encoding has none.
+    const bool mark = byteOrderMark && format.encoding == textfile::Encoding::Utf8;
+    const bool has = startsWithByteOrderMark();
+    if (mark != has)
+        replaceRange(0, has ? 1 : 0, mark ? QString(QChar(0xFEFF)) : QString());
+    m_format = format;
+    setModified(true);
+    Q_EMIT formatChosen();
+}
+
+bool Editor::declaredEncoding(textfile::Encoding &encoding) const
+{
+    // The head of the file as bytes: the declaration is ASCII in every encoding read.
+    constexpr qsizetype kHead = 1024;
+    const QByteArray head = m_document.text(0, kHead).toUtf8().left(kHead);
+    return textfile::declaredEncoding(head, encoding);
+}
+
 bool Editor::encodable(QString &problem) const
 {
     return fileBytes()([](QByteArrayView) { return true; }, problem);
