@@ -128,11 +128,15 @@ void TForm1::fileOpened(const QString &path)
     showFileFormat();
 }
 
-void TForm1::fileSaved(const QString &path)
+void TForm1::fileSaved(Editor *editor, const QString &path)
 {
     HistoryAdd(path);
     refreshFileList();
-    setStatus(StatusPanel::Modified, QString());
+    // A save ends while the user goes on: what was typed meanwhile is still a
+    // change, and another document may be in front by now.
+    if (editor != currentEditor())
+        return;
+    setStatus(StatusPanel::Modified, editor->modified() ? texts::Modified : QString());
     showFileFormat();
 }
 

@@ -98,6 +98,7 @@ void DocumentSet::remove(int k)
 {
     Editor *editor = m_editors.takeAt(k);
     m_paths.removeAt(k);
+    m_saves.remove(editor);
     m_tabs->removeTab(k);
     m_host.documentRemoved(editor);
     delete editor;
@@ -106,31 +107,96 @@ void DocumentSet::remove(int k)
 bool DocumentSet::saveCurrent(const QString &path)
 {
     Editor *editor = currentEditor();
-    if (!m_safety.mayOverwrite(editor, path))
-        return false;
-    QString problem;
-    if (!m_safety.saveFile(editor, path, editor->fileBytes(), problem) &&
-        !saveInUtf8Instead(editor, path, problem)) {
-        if (!problem.isEmpty())
-            messages::error(m_window, texts::saveFailed(problem));
-        return false;
-    }
-    m_paths[current()] = path;
-    editor->setFileName(path);
-    editor->setModified(false);
-    m_host.fileSaved(path);
-    if (m_closing)
-        m_host.reopenAtNextStart(path);
-    return true;
+    // A save begun before ends first; this one writes the text as it is then.
+    m_safety.waitForSave(editor);
+    startSaving(editor, path);
+    m_safety.waitForSave(editor);
+    return m_saves.value(editor).succeeded;
 }
 
-bool DocumentSet::saveInUtf8Instead(Editor *editor, const QString &path, QString &problem)
+void DocumentSet::startSavingCurrent(const QString &path)
 {
-    const textfile::Format format = editor->fileFormat();
-    QString unencodable;
-    if (format.encoding == textfile::Encoding::Utf8 ||
+    startSaving(currentEditor(), path);
+}
+
+void DocumentSet::waitForCurrentSave()
+{
+    if (Editor *editor = currentEditor())
+        m_safety.waitForSave(editor);
+}
+
+void DocumentSet::waitForSaves()
+{
+    m_safety.waitForSaves();
+}
+
+bool DocumentSet::isWaiting() const
+{
+    return m_safety.isWaiting();
+}
+
+void DocumentSet::startSaving(Editor *editor, const QString &path)
+{
+    Saving &s = m_saves[editor];
+    if (m_safety.isSaving(editor)) {
+        // Saved once more when the save under way ends, with the text as it is then.
+        s.pending = true;
+        s.pendingPath = path;
+        return;
+    }
+    s.succeeded = false;
+    if (!m_safety.mayOverwrite(editor, path))
+        return;
+    const Editor::SavePoint point = editor->savePoint();
+    m_safety.startSave(editor, path, point,
+                       [this, editor, path, point](const DocumentSafety::SaveOutcome &outcome) {
+                           saveEnded(editor, path, point, outcome);
+                       });
+}
+
+void DocumentSet::saveEnded(Editor *editor, const QString &path, const Editor::SavePoint &point,
+                            const DocumentSafety::SaveOutcome &outcome)
+{
+    const int k = int(m_editors.indexOf(editor));
+    if (k < 0)
+        return;
+    Saving &s = m_saves[editor];
+    if (outcome.ok) {
+        s.succeeded = true;
+        s.formatBefore.reset();
+        m_paths[k] = path;
+        editor->setFileName(path);
+        editor->setSaved(point);
+        m_host.fileSaved(editor, path);
+        if (m_closing)
+            m_host.reopenAtNextStart(path);
+    } else {
+        s.succeeded = false;
+        QString problem = outcome.errorText;
+        if (saveInUtf8Instead(editor, path, point.format, outcome.unencodable, problem))
+            return;
+        if (s.formatBefore) {
+            editor->setFileFormat(*s.formatBefore);
+            s.formatBefore.reset();
+        }
+        // What was asked for during a failed save would fail the same way.
+        s.pending = false;
+        if (!problem.isEmpty())
+            messages::error(m_window, texts::saveFailed(problem));
+    }
+    if (s.pending) {
+        s.pending = false;
+        startSaving(editor, s.pendingPath);
+    }
+}
+
+bool DocumentSet::saveInUtf8Instead(Editor *editor, const QString &path,
+                                    const textfile::Format &format, const QString &unencodable,
+                                    QString &problem)
+{
+    if (unencodable.isEmpty() || format.encoding == textfile::Encoding::Utf8 ||
         format.encoding == textfile::Encoding::Utf16Le ||
-        format.encoding == textfile::Encoding::Utf16Be || editor->encodable(unencodable))
+        format.encoding == textfile::Encoding::Utf16Be)
         return false;
     if (!messages::confirmYesNo(
             m_window,
@@ -138,12 +204,17 @@ bool DocumentSet::saveInUtf8Instead(Editor *editor, const QString &path, QString
         problem.clear(); // the user's answer, no failure to report
         return false;
     }
-    textfile::Format utf8 = format;
+    m_saves[editor].formatBefore = editor->fileFormat();
+    textfile::Format utf8 = editor->fileFormat();
     utf8.encoding = textfile::Encoding::Utf8;
     editor->setFileFormat(utf8);
-    if (m_safety.saveFile(editor, path, editor->fileBytes(), problem))
+    startSaving(editor, path);
+    if (m_safety.isSaving(editor))
         return true;
-    editor->setFileFormat(format);
+    // The user chose not to write over a file changed meanwhile.
+    editor->setFileFormat(*m_saves[editor].formatBefore);
+    m_saves[editor].formatBefore.reset();
+    problem.clear();
     return false;
 }
 
@@ -180,6 +251,8 @@ QString DocumentSet::declaredOtherThan(const Editor *editor, textfile::Encoding 
 bool DocumentSet::closeCurrent()
 {
     Editor *editor = currentEditor();
+    // Whether there is anything to ask about is known when its save has ended.
+    m_safety.waitForSave(editor);
     const int k = current();
     const QString path = m_paths.at(k);
     if (editor->modified()) {

@@ -65,11 +65,13 @@ void TForm1::openFile(QString path)
 
 void TForm1::Uloit1Click()
 {
+    // The file is written while the user goes on; the callers that need it
+    // written wait for it (waitForCurrentSave).
     const QString path = currentPath();
     if (path.isEmpty())
         Uloitjako1Click();
     else
-        ulozit(path);
+        m_documents->startSavingCurrent(path);
 }
 
 void TForm1::Uloitjako1Click()
@@ -99,6 +101,8 @@ void TForm1::Uloitve1Click()
     for (int i = 0; i < documentCount(); ++i) {
         setTabIndex(i);
         Uloit1Click();
+        // One at a time, so that the recent files list them in this order.
+        m_documents->waitForCurrentSave();
     }
     setTabIndex(remembered);
 }
@@ -168,6 +172,8 @@ void TForm1::Zavtve1Click()
 
 void TForm1::FormCloseQuery(bool &canClose)
 {
+    // Saves under way end first, as saves of the documents still open.
+    m_documents->waitForSaves();
     // The reset and every append of the reopen list reach the file in one write.
     m_settings->beginBatch();
     m_documents->startClosing();

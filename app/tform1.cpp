@@ -1,5 +1,6 @@
 #include "app/tform1.h"
 
+#include "app/documentset.h"
 #include "app/pagechecks.h"
 #include "editing/editingmoves.h"
 #include "editing/editingtools.h"
@@ -420,6 +421,13 @@ void TForm1::closeEvent(QCloseEvent *event)
             m_form3->raise();
             m_form3->activateWindow();
         }
+        return;
+    }
+    // A close asked for while a save is waited for (the window system's close
+    // box is no input that waits) would run the close sequence inside the
+    // command that waits: that command finishes first, the close is asked again.
+    if (m_documents->isWaiting()) {
+        event->ignore();
         return;
     }
     // The close sequence and the close handler write the settings file once,

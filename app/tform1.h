@@ -291,7 +291,7 @@ private:
     void documentAdded(Editor *editor, const QString &path) override;
     void documentRemoved(Editor *editor) override;
     void fileOpened(const QString &path) override;
-    void fileSaved(const QString &path) override;
+    void fileSaved(Editor *editor, const QString &path) override;
     void reopenAtNextStart(const QString &path) override;
     void documentModified() override;
     bool askSavePath(const QString &caption, QString &path) override;

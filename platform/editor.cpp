@@ -61,6 +61,7 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
         if (alive && wasModified && !m_modified && !m_loading)
             Q_EMIT savedTextAgain();
     });
+    connect(&m_document, &textengine::TextDocument::changed, this, [this] { ++m_version; });
     connect(&m_document, &textengine::TextDocument::changed, this, &Editor::moveSpellingMarks);
     connect(&m_document, &textengine::TextDocument::changed, this,
             [this](const textengine::TextChange &change) {
@@ -188,34 +189,7 @@ bool Editor::encode(QByteArray &bytes, QString &problem) const
 
 textfile::ByteProducer Editor::fileBytes() const
 {
-    return [this](const textfile::ByteSink &sink, QString &problem) {
-        constexpr qsizetype kPiece = 1 << 20;
-        textfile::Encoder encoder(m_format);
-        QByteArray out;
-        out.reserve(4 * kPiece + 16);
-        bool ok = true;
-        m_document.forEachKindedChunk([&](QStringView chunk, const textengine::BreakKind *kinds) {
-            encoder.setBreakKinds(kinds);
-            // Pieces of the model can be large (a loaded file is one): cut them.
-            for (qsizetype at = 0; ok && at < chunk.size(); at += kPiece) {
-                out.clear();
-                ok = encoder.add(chunk.mid(at, kPiece), out);
-                if (!ok)
-                    problem = encoder.problem();
-                else if (!out.isEmpty() && !sink(out))
-                    ok = false;
-            }
-            return ok;
-        });
-        if (!ok)
-            return false;
-        out.clear();
-        if (!encoder.finish(out)) {
-            problem = encoder.problem();
-            return false;
-        }
-        return out.isEmpty() || sink(out);
-    };
+    return textfile::textBytes(m_document.snapshot(), m_format);
 }
 
 bool Editor::startsWithByteOrderMark() const
@@ -231,6 +205,8 @@ void Editor::chooseFileFormat(const textfile::Format &format, bool byteOrderMark
     if (mark != has)
         replaceRange(0, has ? 1 : 0, mark ? QString(QChar(0xFEFF)) : QString());
     m_format = format;
+    // A save under way writes the format it began with.
+    ++m_version;
     setModified(true);
     Q_EMIT formatChosen();
 }
@@ -282,6 +258,26 @@ void Editor::setModified(bool modified)
         m_core.forgetClean();
     else
         m_core.markClean();
+}
+
+Editor::SavePoint Editor::savePoint()
+{
+    return SavePoint{m_document.snapshot(), m_format, m_version, m_core.cleanPoint()};
+}
+
+void Editor::setSaved(const SavePoint &point)
+{
+    if (!changedSince(point)) {
+        setModified(false);
+        return;
+    }
+    // With one step of undo every change since counts; a deeper history knows
+    // whether undo comes back to the saved text, unless the format chosen
+    // since makes every text differ from the file.
+    if (m_core.historyDepth() > 1 && point.format == m_format)
+        m_core.markClean(point.state);
+    else
+        m_core.forgetClean();
 }
 
 void Editor::undoOnce()

@@ -119,6 +119,21 @@ public:
     bool modified() const { return m_modified; }
     // Clearing it marks the text as the saved one.
     void setModified(bool modified);
+    // What a save writes, taken as it stands now: the save may run on while
+    // editing goes on.
+    struct SavePoint
+    {
+        textengine::TextSnapshot text;
+        textfile::Format format;
+        qint64 version = -1;
+        qint64 state = -1;
+    };
+    SavePoint savePoint();
+    // The text has changed since point was taken.
+    bool changedSince(const SavePoint &point) const { return m_version != point.version; }
+    // The text of point is in its file now: the saved one. A text changed
+    // since stays modified; in a deep history undo back to point clears it.
+    void setSaved(const SavePoint &point);
 
     // One level of undo: undoes the last edit; used again it brings the edit
     // back. With a deeper history it undoes one step.
@@ -318,6 +333,8 @@ private:
     textfile::Format m_format;
     bool m_mixedBreaks = false;
     bool m_modified = false;
+    // Counts the changes of the text, to tell a text changed since a save point.
+    qint64 m_version = 0;
     bool m_loading = false;
     bool m_forwarding = false;
     bool m_committing = false;

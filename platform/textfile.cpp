@@ -1032,6 +1032,38 @@ bool encode(QStringView text, const Format &format, QByteArray &bytes, QString &
     return true;
 }
 
+ByteProducer textBytes(textengine::TextSnapshot text, const Format &format)
+{
+    return [text = std::move(text), format](const ByteSink &sink, QString &problem) {
+        constexpr qsizetype kPiece = 1 << 20;
+        Encoder encoder(format);
+        QByteArray out;
+        out.reserve(4 * kPiece + 16);
+        bool ok = true;
+        text.forEachKindedChunk([&](QStringView chunk, const textengine::BreakKind *kinds) {
+            encoder.setBreakKinds(kinds);
+            // Pieces of the model can be large (a loaded file is one): cut them.
+            for (qsizetype at = 0; ok && at < chunk.size(); at += kPiece) {
+                out.clear();
+                ok = encoder.add(chunk.mid(at, kPiece), out);
+                if (!ok)
+                    problem = encoder.problem();
+                else if (!out.isEmpty() && !sink(out))
+                    ok = false;
+            }
+            return ok;
+        });
+        if (!ok)
+            return false;
+        out.clear();
+        if (!encoder.finish(out)) {
+            problem = encoder.problem();
+            return false;
+        }
+        return out.isEmpty() || sink(out);
+    };
+}
+
 PlainText decodePlain(const QByteArray &bytes)
 {
     PlainText t;

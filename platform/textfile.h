@@ -37,6 +37,12 @@ struct Format
     // A break read with a way of its own (a file with mixed breaks) is written
     // back that way; false once the user chose one style for every break.
     bool ownBreaks = true;
+
+    friend bool operator==(const Format &a, const Format &b)
+    {
+        return a.encoding == b.encoding && a.lineBreak == b.lineBreak && a.ownBreaks == b.ownBreaks;
+    }
+    friend bool operator!=(const Format &a, const Format &b) { return !(a == b); }
 };
 
 // The break style new documents get on this platform.
@@ -233,6 +239,11 @@ using ByteProducer = std::function<bool(const ByteSink &sink, QString &problem)>
 // them is held (the in-place route gathers them first: it writes them twice).
 // produce is called once; when it fails, the file stays as it was.
 bool saveFile(const QString &path, const ByteProducer &produce, QString &errorText);
+
+// The bytes of a text in a file's encoding and break style (the kinds of its
+// breaks kept), made a piece at a time on whatever thread calls it; false,
+// with problem said in Czech, when a character cannot be held.
+ByteProducer textBytes(textengine::TextSnapshot text, const Format &format);
 
 // An in-place save that was cut short (the program was killed while it
 // rewrote a file): the file may be incomplete, backup holds its old text.

@@ -7,14 +7,17 @@
 #include "platform/paths.h"
 #include "platform/statefolder.h"
 #include "platform/textfile.h"
+#include "recovery/backgroundsave.h"
 #include "recovery/changedbar.h"
 #include "recovery/journalwriter.h"
 #include "recovery/recoverydialog.h"
 #include "settings/settingsini.h"
 #include "settings/settingskeys.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTimer>
 
@@ -65,6 +68,8 @@ struct DocumentSafety::Doc
     // file changes once more.
     bool kept = false;
     recovery::FileIdentity keptFile;
+    // The save under way, if any.
+    recovery::BackgroundSave *save = nullptr;
 };
 
 DocumentSafety::DocumentSafety(QWidget *window, DocumentSafetyHost &host)
@@ -88,6 +93,8 @@ DocumentSafety::DocumentSafety(QWidget *window, DocumentSafetyHost &host)
 DocumentSafety::~DocumentSafety()
 {
     for (Doc *d : std::as_const(m_docs)) {
+        delete d->save;
+        d->save = nullptr;
         if (!d->editor->modified())
             dropJournal(d);
         else if (d->timer->isActive())
@@ -206,6 +213,8 @@ void DocumentSafety::forget(Editor *editor)
     if (!d)
         return;
     dropJournal(d);
+    // A save still under way ends first: the file is whole, old or new.
+    delete d->save;
     delete d->timer;
     delete d;
 }
@@ -306,43 +315,75 @@ bool DocumentSafety::mayOverwrite(Editor *editor, const QString &path)
     return messages::confirmYesNo(m_form, texts::changedByAnotherProgram(path));
 }
 
-bool DocumentSafety::saveFile(Editor *editor, const QString &path, const QByteArray &bytes,
-                              QString &errorText)
+void DocumentSafety::startSave(Editor *editor, const QString &path, const Editor::SavePoint &point,
+                               std::function<void(const SaveOutcome &)> done)
 {
-    if (!textfile::saveFile(path, bytes, errorText))
-        return false;
-    if (Doc *d = docOf(editor)) {
-        d->watch.record(recovery::statFile(path), bytes);
-        dropJournal(d);
-        d->kept = false;
-        if (d->bar)
-            d->bar->dismiss();
-    }
-    return true;
+    Doc *d = docOf(editor);
+    auto *save = new recovery::BackgroundSave(path, point.text, point.format, this);
+    d->save = save;
+    connect(save, &recovery::BackgroundSave::finished, this,
+            [this, d, point, done = std::move(done)] { saveFinished(d, point, done); });
+    save->start(m_saveGate);
 }
 
-bool DocumentSafety::saveFile(Editor *editor, const QString &path,
-                              const textfile::ByteProducer &produce, QString &errorText)
+void DocumentSafety::saveFinished(Doc *d, const Editor::SavePoint &point,
+                                  const std::function<void(const SaveOutcome &)> &done)
 {
-    recovery::ContentHasher hasher;
-    const textfile::ByteProducer hashing = [&](const textfile::ByteSink &sink, QString &problem) {
-        return produce(
-            [&](QByteArrayView chunk) {
-                hasher.add(chunk);
-                return sink(chunk);
-            },
-            problem);
-    };
-    if (!textfile::saveFile(path, hashing, errorText))
-        return false;
-    if (Doc *d = docOf(editor)) {
-        d->watch.recordHashed(recovery::statFile(path), hasher.result());
-        dropJournal(d);
+    const std::unique_ptr<recovery::BackgroundSave> save(d->save);
+    d->save = nullptr;
+    const recovery::BackgroundSave::Result &r = save->result();
+    if (r.ok) {
+        d->watch.recordHashed(r.file, r.file.hash);
         d->kept = false;
         if (d->bar)
             d->bar->dismiss();
+        // What was typed during the save is not in the file: its journal
+        // must say so against the file as it is now.
+        if (d->editor->changedSince(point))
+            writeJournal(d);
+        else
+            dropJournal(d);
     }
-    return true;
+    Editor *editor = d->editor;
+    done(SaveOutcome{r.ok, r.errorText, r.unencodable});
+    Q_EMIT saveEnded(editor);
+}
+
+bool DocumentSafety::isSaving(const Editor *editor) const
+{
+    const Doc *d = m_docs.value(const_cast<Editor *>(editor));
+    return d && d->save;
+}
+
+void DocumentSafety::waitWhile(const std::function<bool()> &saving)
+{
+    if (!saving())
+        return;
+    ++m_waiting;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QEventLoop loop;
+    connect(this, &DocumentSafety::saveEnded, &loop, &QEventLoop::quit);
+    // Painting, timers and the saves' own news go on; a key or a click waits
+    // in the window system's queue and comes after, to a document saved.
+    while (saving())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QApplication::restoreOverrideCursor();
+    --m_waiting;
+}
+
+void DocumentSafety::waitForSave(const Editor *editor)
+{
+    waitWhile([this, editor] { return isSaving(editor); });
+}
+
+void DocumentSafety::waitForSaves()
+{
+    waitWhile([this] {
+        for (const Doc *d : std::as_const(m_docs))
+            if (d->save)
+                return true;
+        return false;
+    });
 }
 
 void DocumentSafety::windowActivated()
@@ -354,7 +395,8 @@ void DocumentSafety::windowActivated()
     for (int i = 0; i < m_host.documentCount(); ++i) {
         Doc *d = docOf(m_host.documentEditor(i));
         const QString path = m_host.documentPath(i);
-        if (!d || path.isEmpty() || !d->watch.isSet())
+        // A file being saved is ours until the save has ended.
+        if (!d || path.isEmpty() || !d->watch.isSet() || d->save)
             continue;
         switch (d->watch.check(path)) {
         case DiskState::Unchanged:

@@ -12,6 +12,7 @@
 // The document set calls in at the points named below; everything else
 // happens here.
 
+#include "platform/editor.h"
 #include "recovery/fileidentity.h"
 #include "recovery/journalfolder.h"
 
@@ -20,10 +21,10 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
-class Editor;
 class FileChangedBar;
 class NoticeBar;
 class QTimer;
@@ -89,12 +90,29 @@ public:
     // Before a save to path: false when the user chose not to overwrite a file
     // that another program changed since it was read or saved.
     bool mayOverwrite(Editor *editor, const QString &path);
-    // Saves the document's bytes; on success its file is remembered anew and
-    // its journal goes.
-    bool saveFile(Editor *editor, const QString &path, const QByteArray &bytes, QString &errorText);
-    // The same with the bytes made piece by piece while they are written.
-    bool saveFile(Editor *editor, const QString &path, const textfile::ByteProducer &produce,
-                  QString &errorText);
+    // How a save ended: errorText says why it failed (unencodable when for a
+    // character the format cannot hold), in Czech.
+    struct SaveOutcome
+    {
+        bool ok = false;
+        QString errorText;
+        QString unencodable;
+    };
+    // Writes the text of point to path on a thread of its own while editing
+    // goes on; done is called on the window thread when the save has ended,
+    // and then saveEnded is emitted. On success the file is remembered anew,
+    // and the journal goes, or, when the text has changed since point, is
+    // written again for the new file. One save of a document at a time.
+    void startSave(Editor *editor, const QString &path, const Editor::SavePoint &point,
+                   std::function<void(const SaveOutcome &)> done);
+    bool isSaving(const Editor *editor) const;
+    // Returns when the document's save has ended (at once when none runs),
+    // keeping the window painted meanwhile; the user's input waits until then.
+    void waitForSave(const Editor *editor);
+    // The same for the saves of every document.
+    void waitForSaves();
+    // True while waitForSave or waitForSaves waits.
+    bool isWaiting() const { return m_waiting > 0; }
     // The document leaves the set: its journal goes.
     void forget(Editor *editor);
     // The main window became active: looks at every document's file.
@@ -113,8 +131,13 @@ public:
     NoticeBar *noticeBarOf(Editor *editor) const;
     // Window-thread time of the last journal write handed over, in ns.
     qint64 lastHandOverNs() const { return m_lastHandOverNs; }
+    // Called on a save's thread before its first byte is made: a test holds
+    // the save there.
+    void setSaveGate(std::function<void()> gate) { m_saveGate = std::move(gate); }
 
 Q_SIGNALS:
+    // A save of the document has ended, successful or not.
+    void saveEnded(Editor *editor);
     // A journal reached the disk (a test waits for it).
     void journalWritten(const QString &fileName);
 
@@ -132,6 +155,9 @@ private:
     bool reload(Doc *doc, std::optional<textfile::Encoding> encoding = {});
     void keep(Doc *doc);
     bool restore(const recovery::JournalFolder::Found &found);
+    void saveFinished(Doc *doc, const Editor::SavePoint &point,
+                      const std::function<void(const SaveOutcome &)> &done);
+    void waitWhile(const std::function<bool()> &saving);
 
     QWidget *m_form;
     DocumentSafetyHost &m_host;
@@ -142,4 +168,6 @@ private:
     bool m_writeFailureShown = false;
     bool m_checking = false;
     qint64 m_lastHandOverNs = 0;
+    std::function<void()> m_saveGate;
+    int m_waiting = 0;
 };

@@ -1071,6 +1071,13 @@ void EditingCore::markClean()
         m_mayJoin = false;
 }
 
+qint64 EditingCore::cleanPoint()
+{
+    if (m_depth > 1)
+        m_mayJoin = false;
+    return currentState();
+}
+
 void EditingCore::setHistoryDepth(int steps)
 {
     m_depth = std::max(1, steps);

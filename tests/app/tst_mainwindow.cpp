@@ -1,6 +1,7 @@
 // The main window driven as a user drives it: real menus, shortcuts, message
 // boxes and file dialogs, real files in a temporary folder.
 
+#include "app/documentset.h"
 #include "app/tform1.h"
 #include "editing/editingtools.h"
 #include "editing/findbar.h"
@@ -290,6 +291,7 @@ private Q_SLOTS:
         form->TabControl1Change();
         QTest::keyClicks(form->currentEditor(), QStringLiteral("X"));
         QTest::keyClick(form->currentEditor(), Qt::Key_S, Qt::ControlModifier);
+        form->documents()->waitForSaves();
         QCOMPARE(readBytes(path), after);
         QVERIFY(!form->currentEditor()->modified());
     }
@@ -351,6 +353,7 @@ private Q_SLOTS:
         ModalAnswers answers;
         answers.thenMessage(QMessageBox::StandardButton(answer));
         QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        form->documents()->waitForSaves();
         QVERIFY(answers.done());
         QCOMPARE(answers.texts().size(), 1);
         const QString message = answers.texts().first();
