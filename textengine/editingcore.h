@@ -255,13 +255,15 @@ Q_SIGNALS:
     void blockChanged();
 
 private:
+    // What an edit took out and put in, as the document's pieces: brought
+    // back, each break keeps the kind it had.
     struct Step
     {
         qsizetype offset;
-        QString removed;
+        TextPieces removed;
         qsizetype insertedLength;
         // Filled while the step is undone, to redo it.
-        QString inserted;
+        TextPieces inserted;
     };
     struct Group
     {

@@ -562,6 +562,11 @@ struct TextSnapshot::Data
     Ref<Node> root;
 };
 
+struct TextPieces::Data
+{
+    Ref<Node> root;
+};
+
 struct TextDocument::Impl
 {
     Tree tree;
@@ -713,15 +718,31 @@ struct TextDocument::Impl
             return true;
         if (text.isEmpty() && shorten(s, e, change.removedBreaks))
             return true;
+        std::vector<Piece> pieces;
+        append(text, size, pieces);
+        splice(s, e, build(pieces), change);
+        return true;
+    }
+
+    // Puts inserted in the place of [s, e); fills what change says of the removed part.
+    void splice(qsizetype s, qsizetype e, Ref<Node> inserted, TextChange &change)
+    {
         Ref<Node> left, rest, middle, right;
         tree.split(std::move(root), s, left, rest);
         tree.split(std::move(rest), e - s, middle, right);
         change.removedBreaks = breaksOf(middle);
         middle.reset();
-        std::vector<Piece> pieces;
-        append(text, size, pieces);
-        root = tree.merge(tree.merge(std::move(left), build(pieces)), std::move(right));
-        return true;
+        root = tree.merge(tree.merge(std::move(left), std::move(inserted)), std::move(right));
+    }
+
+    // The subtree of [s, e), leaving the document as it is: the nodes that
+    // split would change are copied, as for a snapshot.
+    Ref<Node> copyRange(qsizetype s, qsizetype e)
+    {
+        Ref<Node> left, rest, middle, right;
+        tree.split(root, s, left, rest);
+        tree.split(std::move(rest), e - s, middle, right);
+        return middle;
     }
 };
 
@@ -750,6 +771,37 @@ void TextSnapshot::forEachKindedChunk(const KindedChunkFunction &f) const
 }
 
 QString TextSnapshot::toString() const
+{
+    return d ? collect(d->root.get(), 0, lengthOf(d->root)) : QString();
+}
+
+TextPieces::TextPieces() = default;
+
+qsizetype TextPieces::length() const
+{
+    return d ? lengthOf(d->root) : 0;
+}
+
+void TextPieces::append(const TextPieces &other)
+{
+    if (other.isEmpty())
+        return;
+    if (isEmpty()) {
+        d = other.d;
+        return;
+    }
+    Tree tree;
+    d = std::make_shared<const Data>(Data{tree.merge(d->root, other.d->root)});
+}
+
+void TextPieces::prepend(const TextPieces &other)
+{
+    TextPieces joined = other;
+    joined.append(*this);
+    d = std::move(joined.d);
+}
+
+QString TextPieces::toString() const
 {
     return d ? collect(d->root.get(), 0, lengthOf(d->root)) : QString();
 }
@@ -911,6 +963,31 @@ void TextDocument::replace(qsizetype offset, qsizetype length, QStringView text)
     TextChange change;
     if (d->edit(s, e, text, change))
         Q_EMIT changed(change);
+}
+
+void TextDocument::replace(qsizetype offset, qsizetype length, const TextPieces &pieces)
+{
+    const auto [s, e] = range(d->root.get(), offset, length);
+    if (s == e && pieces.isEmpty())
+        return;
+    TextChange change;
+    d->snapshot.reset();
+    change.offset = s;
+    change.removedLength = e - s;
+    change.firstLine = breaksEndingBy(d->root.get(), s);
+    change.insertedLength = pieces.length();
+    change.insertedBreaks = pieces.d ? breaksOf(pieces.d->root) : 0;
+    d->splice(s, e, pieces.d ? pieces.d->root : Ref<Node>(), change);
+    Q_EMIT changed(change);
+}
+
+TextPieces TextDocument::pieces(qsizetype offset, qsizetype length) const
+{
+    const auto [s, e] = range(d->root.get(), offset, length);
+    TextPieces p;
+    if (s < e)
+        p.d = std::make_shared<const TextPieces::Data>(TextPieces::Data{d->copyRange(s, e)});
+    return p;
 }
 
 qsizetype TextDocument::find(QStringView needle, qsizetype from, Qt::CaseSensitivity cs) const

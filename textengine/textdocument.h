@@ -69,6 +69,26 @@ using KindedChunkFunction = std::function<bool(QStringView chunk, const BreakKin
 
 class TextDocument;
 
+// A stretch of a text held as the pieces that made it, sharing their buffers
+// (no copy of the characters), with the kinds of its breaks: what an edit
+// took out, to be put back exactly as it was. Safe to keep on any thread.
+class TextPieces
+{
+public:
+    TextPieces();
+    qsizetype length() const;
+    bool isEmpty() const { return length() == 0; }
+    // The pieces of other after (append) or before (prepend) these.
+    void append(const TextPieces &other);
+    void prepend(const TextPieces &other);
+    QString toString() const;
+
+private:
+    friend class TextDocument;
+    struct Data;
+    std::shared_ptr<const Data> d;
+};
+
 // The text as it stood when the snapshot was taken. Cheap to take on the
 // window thread (no copy of the text) and safe to read on any thread while the
 // document goes on changing.
@@ -128,6 +148,11 @@ public:
     void insert(qsizetype offset, QStringView text);
     void remove(qsizetype offset, qsizetype length);
     void replace(qsizetype offset, qsizetype length, QStringView text);
+    // The same with pieces taken from this document (or one made from its
+    // snapshot), each break keeping its kind.
+    void replace(qsizetype offset, qsizetype length, const TextPieces &pieces);
+    // The pieces of [offset, offset + length), its ends moved as text() moves them.
+    TextPieces pieces(qsizetype offset, qsizetype length) const;
 
     // The first match of needle at or after from (backward: the last one that
     // starts before from); -1 when there is none. Runs over the pieces without

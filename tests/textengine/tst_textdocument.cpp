@@ -40,6 +40,7 @@ char *toString(const TextChange &c)
 
 using textengine::TextChange;
 using textengine::TextDocument;
+using textengine::TextPieces;
 using textengine::TextSnapshot;
 
 namespace {
@@ -231,6 +232,7 @@ private Q_SLOTS:
         changes.clear();
 
         QList<std::pair<TextSnapshot, QString>> kept;
+        QList<std::pair<TextPieces, QString>> keptPieces;
         qsizetype typingAt = -1; // where a run of typing or deleting goes on
         const int steps = testSteps(4000);
         int step = 0;
@@ -269,6 +271,24 @@ private Q_SLOTS:
                 QCOMPARE(changes.last().insertedLength, ref.text.size());
                 changes.clear();
                 continue;
+            } else if (kind < 93) {
+                // A stretch of the text put in elsewhere as its own pieces, as
+                // the history puts back what an edit took out; kept to be read later.
+                const qsizetype from = rng.bounded(int(size + 1));
+                const qsizetype count = rng.bounded(200);
+                const auto [s, e] = ref.range(from, count);
+                const TextPieces taken = doc.pieces(from, count);
+                QCOMPARE(taken.toString(), ref.text.mid(s, e - s));
+                keptPieces.append({taken, ref.text.mid(s, e - s)});
+                length = rng.bounded(10);
+                const TextChange expected = ref.replace(offset, length, taken.toString());
+                doc.replace(offset, length, taken);
+                QCOMPARE(changes.size(), expected.removedLength + expected.insertedLength > 0);
+                if (!changes.isEmpty())
+                    QCOMPARE(changes.first(), expected);
+                changes.clear();
+                QCOMPARE(doc.toString(), ref.text);
+                continue;
             } else {
                 typingAt = offset;
                 continue;
@@ -294,6 +314,8 @@ private Q_SLOTS:
                 return;
         }
         fullCheck(doc, ref, rng);
+        for (const auto &[pieces, text] : keptPieces)
+            QCOMPARE(pieces.toString(), text);
         for (const auto &[snapshot, text] : kept) {
             QCOMPARE(snapshot.length(), text.size());
             QCOMPARE(snapshot.lineCount(), text.count(u'\n') + 1);
