@@ -222,6 +222,8 @@ bool DocumentSet::reopenCurrent(textfile::Encoding encoding)
 {
     Editor *editor = currentEditor();
     const QString path = currentPath();
+    // A save under way ends first: its result decides whether there is anything to lose.
+    m_safety.waitForSave(editor);
     if (editor->modified()) {
         m_tabs->bringToFront(editor);
         switch (messages::confirmYesNoCancel(

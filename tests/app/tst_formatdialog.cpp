@@ -128,6 +128,7 @@ private Q_SLOTS:
         QVERIFY(!editor->modified());
         QVERIFY(!editor->canUndo());
         form->Uloit1Click();
+        form->documents()->waitForSaves();
         QCOMPARE(readBytes(path), bytes);
     }
 
@@ -238,10 +239,12 @@ private Q_SLOTS:
         // Back at the file's text, but not at what the file holds.
         QVERIFY(editor->modified());
         form->Uloit1Click();
+        form->documents()->waitForSaves();
         QCOMPARE(readBytes(path), undone);
         QCOMPARE(form->statusPanel(TForm1::StatusPanel::Format)->text(), panel);
         form->redo();
         form->Uloit1Click();
+        form->documents()->waitForSaves();
         QCOMPARE(readBytes(path), redone);
     }
 
@@ -310,6 +313,7 @@ private Q_SLOTS:
         form->Soubor1Click();
         QVERIFY(form->menu().Uloit1->isEnabled());
         form->Uloit1Click();
+        form->documents()->waitForSaves();
         QCOMPARE(answers.unexpected(), 0);
         QCOMPARE(readBytes(path), saved);
         QVERIFY(!form->currentEditor()->modified());
@@ -397,6 +401,7 @@ private Q_SLOTS:
         QCOMPARE(form->statusPanel(TForm1::StatusPanel::Format)->text(), "Windows-1250 · LF");
         QVERIFY(form->currentEditor()->modified());
         form->Uloit1Click();
+        form->documents()->waitForSaves();
         QCOMPARE(answers.unexpected(), 0);
         QCOMPARE(readBytes(path), QByteArray("a\nb\nc\n\x9A"));
     }
