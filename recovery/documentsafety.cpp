@@ -139,6 +139,7 @@ void DocumentSafety::track(Editor *editor)
     d->timer->setSingleShot(true);
     connect(d->timer, &QTimer::timeout, this, [this, d] { writeJournal(d); });
     connect(editor, &Editor::changed, this, [this, d] { changed(d); });
+    connect(editor, &Editor::formatChosen, this, [this, d] { changed(d); });
     m_docs.insert(editor, d);
 }
 
@@ -221,7 +222,7 @@ void DocumentSafety::forget(Editor *editor)
 // ---- The document's file --------------------------------------------------------
 
 bool DocumentSafety::readDocument(Editor *editor, const QString &path, textfile::Decoded &decoded,
-                                  QString &errorText)
+                                  QString &errorText, std::optional<textfile::Encoding> encoding)
 {
     // Taken before the read: a change made while we read shows as a change.
     const recovery::FileIdentity before = recovery::statFile(path);
@@ -233,7 +234,8 @@ bool DocumentSafety::readDocument(Editor *editor, const QString &path, textfile:
             hasher.emplace();
         hasher->add(piece);
     };
-    if (!textfile::readDocument(path, decoded, errorText, observe))
+    if (!(encoding ? textfile::readDocumentAs(path, *encoding, decoded, errorText, observe)
+                   : textfile::readDocument(path, decoded, errorText, observe)))
         return false;
     if (Doc *d = docOf(editor)) {
         d->watch.recordHashed(before, hasher->result());
@@ -432,17 +434,23 @@ void DocumentSafety::showBar(Doc *d, int kind)
     d->bar->showFor(FileChangedBar::Kind(kind));
 }
 
-void DocumentSafety::reload(Doc *d)
+bool DocumentSafety::reopen(Editor *editor, textfile::Encoding encoding)
+{
+    Doc *d = docOf(editor);
+    return d && reload(d, encoding);
+}
+
+bool DocumentSafety::reload(Doc *d, std::optional<textfile::Encoding> encoding)
 {
     const int i = indexOf(d);
     if (i < 0)
-        return;
+        return false;
     const QString path = m_host.documentPath(i);
     textfile::Decoded decoded;
     QString error;
-    if (!readDocument(d->editor, path, decoded, error)) {
+    if (!readDocument(d->editor, path, decoded, error, encoding)) {
         messages::reportSystemError(m_form, texts::about(path, error));
-        return;
+        return false;
     }
     const int line = d->editor->caretPos().y();
     d->editor->load(std::move(decoded.text), decoded.format, std::move(decoded.breakKinds));
@@ -454,6 +462,7 @@ void DocumentSafety::reload(Doc *d)
         d->bar->dismiss();
     if (i == m_host.tabIndex())
         m_host.TabControl1Change();
+    return true;
 }
 
 void DocumentSafety::keep(Doc *d)
