@@ -453,6 +453,8 @@ bool DocumentSafety::reopen(Editor *editor, textfile::Encoding encoding)
 
 bool DocumentSafety::reload(Doc *d, std::optional<textfile::Encoding> encoding)
 {
+    // A save under way decides what the file is; it ends first.
+    waitForSave(d->editor);
     const int i = indexOf(d);
     if (i < 0)
         return false;
