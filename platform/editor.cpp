@@ -278,6 +278,9 @@ void Editor::setSaved(const SavePoint &point)
         m_core.markClean(point.state);
     else
         m_core.forgetClean();
+    // Undone back to the text saved while the save ran.
+    if (m_core.isClean())
+        setModified(false);
 }
 
 void Editor::undoOnce()

@@ -120,6 +120,8 @@ void BackgroundSave::start(std::function<void()> gate)
             return made;
         };
         r.ok = textfile::saveFile(job->path, hashing, r.errorText);
+        // Written: the text's pieces may go as soon as the document lets them.
+        job->text = textengine::TextSnapshot();
         if (r.ok) {
             r.unencodable.clear();
             r.file = statFile(job->path);

@@ -155,8 +155,7 @@ private:
     bool reload(Doc *doc, std::optional<textfile::Encoding> encoding = {});
     void keep(Doc *doc);
     bool restore(const recovery::JournalFolder::Found &found);
-    void saveFinished(Doc *doc, const Editor::SavePoint &point,
-                      const std::function<void(const SaveOutcome &)> &done);
+    void saveFinished(Doc *doc, const std::function<void(const SaveOutcome &)> &done);
     void waitWhile(const std::function<bool()> &saving);
 
     QWidget *m_form;

@@ -136,6 +136,26 @@ private Q_SLOTS:
             QCOMPARE(editor->text(), QStringLiteral("<p>a"));
     }
 
+    // A key typed and undone while the save runs leaves the saved text: with
+    // an undo history the document is saved when the save ends.
+    void keyUndoneDuringTheSave()
+    {
+        openDocument("<p>");
+        Editor *editor = form->currentEditor();
+        editor->setHistoryDepth(100);
+        QTest::keyClicks(editor, QStringLiteral("a"));
+        saveHeld();
+        QTest::keyClicks(editor, QStringLiteral("b"));
+        editor->undoOnce();
+        QVERIFY(editor->modified());
+        gate->open.release();
+        form->documents()->waitForSaves();
+        QCOMPARE(readBytes(path), QByteArray("<p>a"));
+        QVERIFY(!editor->modified());
+        QCOMPARE(modifiedPanel(), QString());
+        QCOMPARE(journalTexts(), QStringList());
+    }
+
     // Nothing typed: the save is the document's last word, and no journal stays.
     void saveWithoutKeysClearsTheChange()
     {
