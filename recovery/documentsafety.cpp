@@ -68,8 +68,10 @@ struct DocumentSafety::Doc
     // file changes once more.
     bool kept = false;
     recovery::FileIdentity keptFile;
-    // The save under way, if any.
-    recovery::BackgroundSave *save = nullptr;
+    // The save under way, if any, and the last one, until the file it
+    // wrote is settled.
+    std::unique_ptr<recovery::BackgroundSave> save;
+    std::unique_ptr<recovery::BackgroundSave> settling;
 };
 
 DocumentSafety::DocumentSafety(QWidget *window, DocumentSafetyHost &host)
@@ -93,8 +95,8 @@ DocumentSafety::DocumentSafety(QWidget *window, DocumentSafetyHost &host)
 DocumentSafety::~DocumentSafety()
 {
     for (Doc *d : std::as_const(m_docs)) {
-        delete d->save;
-        d->save = nullptr;
+        d->save.reset();
+        d->settling.reset();
         if (!d->editor->modified())
             dropJournal(d);
         else if (d->timer->isActive())
@@ -214,7 +216,8 @@ void DocumentSafety::forget(Editor *editor)
         return;
     dropJournal(d);
     // A save still under way ends first: the file is whole, old or new.
-    delete d->save;
+    d->save.reset();
+    d->settling.reset();
     delete d->timer;
     delete d;
 }
@@ -319,19 +322,26 @@ void DocumentSafety::startSave(Editor *editor, const QString &path, const Editor
                                std::function<void(const SaveOutcome &)> done)
 {
     Doc *d = docOf(editor);
-    auto *save = new recovery::BackgroundSave(path, point.text, point.format, this);
-    d->save = save;
+    // The last save's look at its file is given up; it may be this very
+    // save's caller, ending (a save begun as one ends), so it goes later.
+    if (d->settling) {
+        d->settling->disconnect(this);
+        d->settling.release()->deleteLater();
+    }
+    d->save = std::make_unique<recovery::BackgroundSave>(path, point.text, point.format);
+    recovery::BackgroundSave *save = d->save.get();
     connect(save, &recovery::BackgroundSave::finished, this,
             [this, d, point, done = std::move(done)] { saveFinished(d, point, done); });
+    connect(save, &recovery::BackgroundSave::settled, this,
+            [d](const recovery::FileIdentity &file) { d->watch.confirm(file); });
     save->start(m_saveGate);
 }
 
 void DocumentSafety::saveFinished(Doc *d, const Editor::SavePoint &point,
                                   const std::function<void(const SaveOutcome &)> &done)
 {
-    const std::unique_ptr<recovery::BackgroundSave> save(d->save);
-    d->save = nullptr;
-    const recovery::BackgroundSave::Result &r = save->result();
+    d->settling = std::move(d->save);
+    const recovery::BackgroundSave::Result &r = d->settling->result();
     if (r.ok) {
         d->watch.recordHashed(r.file, r.file.hash);
         d->kept = false;
@@ -344,8 +354,9 @@ void DocumentSafety::saveFinished(Doc *d, const Editor::SavePoint &point,
         else
             dropJournal(d);
     }
+    const SaveOutcome outcome{r.ok, r.errorText, r.unencodable};
     Editor *editor = d->editor;
-    done(SaveOutcome{r.ok, r.errorText, r.unencodable});
+    done(outcome);
     Q_EMIT saveEnded(editor);
 }
 
@@ -442,6 +453,8 @@ bool DocumentSafety::reopen(Editor *editor, textfile::Encoding encoding)
 
 bool DocumentSafety::reload(Doc *d, std::optional<textfile::Encoding> encoding)
 {
+    // A save under way decides what the file is; it ends first.
+    waitForSave(d->editor);
     const int i = indexOf(d);
     if (i < 0)
         return false;
