@@ -55,6 +55,8 @@ private:
     T *p_ = nullptr;
 };
 
+struct Block;
+
 // Characters that pieces point into, with the positions of its line breaks
 // (the CR of each CR LF, ascending). What a published piece covers never
 // changes; an append chunk only grows past it. The pieces that use a buffer
@@ -62,12 +64,20 @@ private:
 // history step and no snapshot holds), its memory goes too.
 struct Buffer : Counted
 {
+    // The characters: chars, or when it is null one byte each in narrow,
+    // whose values stand for the characters of table (bytes below 0x80 for
+    // themselves), as a loaded text keeps a block whose characters fit.
     const char16_t *chars = nullptr;
+    const quint8 *narrow = nullptr;
+    const char16_t *table = nullptr;
     const quint32 *breaks = nullptr;
-    QString text; // keeps a loaded text alive
     std::vector<quint32> breakList;
     std::unique_ptr<char16_t[]> ownChars;
+    std::unique_ptr<quint8[]> ownNarrow;
+    std::unique_ptr<char16_t[]> ownTable;
     std::unique_ptr<quint32[]> ownBreaks;
+    // Keeps a loaded block's characters and breaks.
+    std::shared_ptr<const Block> block;
     // The kinds of the breaks, one for each entry of breaks; null when all
     // are Usual (every buffer of typed text).
     const BreakKind *kinds = nullptr;
@@ -75,7 +85,73 @@ struct Buffer : Counted
 
     Buffer() = default;
     Buffer(const Buffer &) = delete;
+    ~Buffer() { heldBytes.fetch_sub(bytes, std::memory_order_relaxed); }
+
+    char16_t at(qsizetype i) const { return chars ? chars[i] : table[narrow[i]]; }
+    // Counts size bytes of characters as held (see heldTextBytes).
+    void hold(qsizetype size)
+    {
+        bytes += size;
+        heldBytes.fetch_add(size, std::memory_order_relaxed);
+    }
+
+    qsizetype bytes = 0;
+    static std::atomic<qsizetype> heldBytes;
 };
+std::atomic<qsizetype> Buffer::heldBytes{0};
+
+// Characters of a narrow buffer are handed out this many at a time, widened
+// on the caller's stack.
+constexpr qsizetype kWidened = 8192;
+
+// Writes the characters b holds at [from, from + n) to out.
+void widen(const Buffer *b, qsizetype from, qsizetype n, char16_t *out)
+{
+    const quint8 *p = b->narrow + from;
+    const char16_t *table = b->table;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        if (_mm_movemask_epi8(v) == 0) { // all below 0x80: themselves
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+        } else {
+            for (qsizetype k = i; k < i + 16; ++k)
+                out[k] = table[p[k]];
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = table[p[i]];
+}
+
+// How many of the n characters from from a widened window takes: at most
+// kWidened, never ending between a CR and its LF or inside a surrogate pair
+// while more follows.
+inline qsizetype windowForward(const Buffer *b, qsizetype from, qsizetype n)
+{
+    if (n <= kWidened)
+        return n;
+    qsizetype k = kWidened;
+    const char16_t last = b->at(from + k - 1);
+    if (last == u'\r' || QChar::isHighSurrogate(last))
+        --k;
+    return k;
+}
+
+// The same for a window that ends at to, taken backward from it.
+inline qsizetype windowBackward(const Buffer *b, qsizetype to, qsizetype n)
+{
+    if (n <= kWidened)
+        return n;
+    qsizetype k = kWidened;
+    const char16_t first = b->at(to - k);
+    if (first == u'\n' || QChar::isLowSurrogate(first))
+        --k;
+    return k;
+}
 
 struct Node : Counted
 {
@@ -91,6 +167,36 @@ struct Node : Counted
     qsizetype totalBreaks = 0;
 };
 static_assert(sizeof(Node) == 64);
+
+// Calls f(view, at) with the characters of the piece n from its local
+// position at for len characters: the buffer's own characters in one view,
+// or a narrow buffer's widened in windows, in order (backward: last first).
+template <class F> bool readPart(const Node *n, qsizetype at, qsizetype len, bool backward, F &f)
+{
+    const Buffer *b = n->buf.get();
+    const qsizetype from = n->start + at;
+    if (b->chars)
+        return f(QStringView(b->chars + from, len), at);
+    char16_t window[kWidened];
+    if (!backward) {
+        for (qsizetype done = 0; done < len;) {
+            const qsizetype k = windowForward(b, from + done, len - done);
+            widen(b, from + done, k, window);
+            if (!f(QStringView(window, k), at + done))
+                return false;
+            done += k;
+        }
+        return true;
+    }
+    for (qsizetype left = len; left > 0;) {
+        const qsizetype k = windowBackward(b, from + left, left);
+        widen(b, from + left - k, k, window);
+        if (!f(QStringView(window, k), at + left - k))
+            return false;
+        left -= k;
+    }
+    return true;
+}
 
 inline qsizetype lengthOf(const Node *n)
 {
@@ -250,8 +356,9 @@ bool visitParts(const Node *n, qsizetype base, qsizetype from, qsizetype to, F &
 
 template <class F> bool visit(const Node *n, qsizetype base, qsizetype from, qsizetype to, F &f)
 {
-    auto part = [&f](const Node *node, qsizetype at, qsizetype len) {
-        return f(QStringView(node->buf->chars + node->start + at, len));
+    auto view = [&f](QStringView chunk, qsizetype) { return f(chunk); };
+    auto part = [&view](const Node *node, qsizetype at, qsizetype len) {
+        return readPart(node, at, len, false, view);
     };
     return visitParts(n, base, from, to, part);
 }
@@ -270,7 +377,8 @@ bool visitBackward(const Node *n, qsizetype base, qsizetype from, qsizetype to, 
         if (from < pieceEnd && to > pieceStart) {
             const qsizetype s = std::max(from, pieceStart);
             const qsizetype e = std::min(to, pieceEnd);
-            if (!f(QStringView(n->buf->chars + n->start + (s - pieceStart), e - s)))
+            auto view = [&f](QStringView chunk, qsizetype) { return f(chunk); };
+            if (!readPart(n, s - pieceStart, e - s, true, view))
                 return false;
         }
         n = n->left.get();
@@ -306,7 +414,7 @@ inline char16_t charAt(const Node *root, qsizetype off)
         return 0;
     qsizetype base;
     const Node *n = pieceAt(root, off, base);
-    return n->buf->chars[n->start + off];
+    return n->buf->at(n->start + off);
 }
 
 // Number of breaks that end at or before off.
@@ -400,9 +508,12 @@ QString collect(const Node *root, qsizetype offset, qsizetype length)
 void forEachKinded(const Node *root, const KindedChunkFunction &f)
 {
     auto part = [&f](const Node *n, qsizetype at, qsizetype len) {
-        const BreakKind *kinds =
-            n->buf->kinds ? n->buf->kinds + n->firstBreak + breaksBefore(n, at) : nullptr;
-        return f(QStringView(n->buf->chars + n->start + at, len), kinds);
+        auto view = [&f, n](QStringView chunk, qsizetype from) {
+            const BreakKind *kinds =
+                n->buf->kinds ? n->buf->kinds + n->firstBreak + breaksBefore(n, from) : nullptr;
+            return f(chunk, kinds);
+        };
+        return readPart(n, at, len, false, view);
     };
     visitParts(root, 0, 0, lengthOf(root), part);
 }
@@ -436,24 +547,6 @@ inline qsizetype nextBreak(const char16_t *s, qsizetype i, qsizetype n)
 inline bool isCrLf(const char16_t *s, qsizetype i, qsizetype n)
 {
     return s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n';
-}
-
-// Records the positions of the breaks of s[0, n) until it meets a CR or an
-// LF that is not part of a CR LF pair; counts all breaks and those lone ones.
-void scanBreaks(const char16_t *s, qsizetype n, std::vector<quint32> &out, qsizetype &breaks,
-                qsizetype &lone)
-{
-    for (qsizetype i = nextBreak(s, 0, n); i < n;) {
-        ++breaks;
-        if (isCrLf(s, i, n)) {
-            if (lone == 0)
-                out.push_back(quint32(i));
-            i = nextBreak(s, i + 2, n);
-        } else {
-            ++lone;
-            i = nextBreak(s, i + 1, n);
-        }
-    }
 }
 
 // Characters and breaks of text once each break is CR LF.
@@ -504,15 +597,6 @@ qsizetype writeNormalized(QStringView text, qsizetype &pos, char16_t *dst, qsize
     return w;
 }
 
-QString normalized(QStringView text)
-{
-    QString out(normalizedSize(text).first, Qt::Uninitialized);
-    qsizetype pos = 0;
-    writeNormalized(text, pos, reinterpret_cast<char16_t *>(out.data()), out.size(),
-                    [](qsizetype) {});
-    return out;
-}
-
 // A buffer's positions are 32 bits wide, so a longer text takes several.
 constexpr qsizetype kMaxBuffer = 0xffffffff;
 // The append buffer grows in chunks of this many characters.
@@ -520,29 +604,25 @@ constexpr quint32 kChunkChars = 16384;
 // Inserted text longer than this gets a buffer of its own.
 constexpr qsizetype kOwnBufferAbove = kChunkChars / 4;
 
-// The buffers that hold a loaded text, one unless it is very long, with
-// their breaks; usable only if no break is lone.
-void scanText(const QString &text, std::vector<std::pair<Ref<Buffer>, qsizetype>> &blocks,
-              qsizetype &breaks, qsizetype &lone)
+// A block of a loaded text, as LoadedText keeps it: its characters one byte
+// each (narrow, with its table) when they fit, else two; the CR of each break.
+struct Block
 {
-    const char16_t *chars = reinterpret_cast<const char16_t *>(text.constData());
-    const qsizetype n = text.size();
-    blocks.clear();
-    for (qsizetype at = 0; at < n;) {
-        qsizetype end = std::min(n, at + kMaxBuffer);
-        if (end < n && chars[end - 1] == u'\r')
-            --end; // keep a CR LF in one buffer
-        Ref<Buffer> b(new Buffer);
-        b->text = text;
-        b->chars = chars + at;
-        scanBreaks(b->chars, end - at, b->breakList, breaks, lone);
-        if (b->breakList.capacity() > b->breakList.size() + b->breakList.size() / 8)
-            b->breakList.shrink_to_fit();
-        b->breaks = b->breakList.data();
-        blocks.emplace_back(std::move(b), end - at);
-        at = end;
-    }
-}
+    std::unique_ptr<quint8[]> narrow;
+    std::unique_ptr<char16_t[]> table;
+    std::unique_ptr<char16_t[]> chars;
+    std::vector<quint32> breaks;
+    quint32 len = 0;
+    qsizetype bytes = 0;
+    ~Block() { Buffer::heldBytes.fetch_sub(bytes, std::memory_order_relaxed); }
+};
+
+// Loaded text is kept in blocks of this many characters: small enough that
+// most blocks of a page fit a table of 256 characters, large enough that the
+// tree stays small.
+constexpr qsizetype kBlockChars = 65536;
+// Characters other than ASCII a narrow block can hold.
+constexpr int kTableExtras = 128;
 
 struct Piece
 {
@@ -567,6 +647,194 @@ struct TextPieces::Data
     Ref<Node> root;
 };
 
+struct LoadedText::Data
+{
+    std::vector<std::shared_ptr<const Block>> blocks;
+    qsizetype sealedLength = 0;
+    qsizetype breaks = 0;
+    // Characters not yet in a block, breaks already as CR LF.
+    std::vector<char16_t> staging;
+    // The last piece ended in a CR whose LF may begin the next.
+    bool pendingCr = false;
+
+    // Puts the staged characters in a block of their own.
+    void seal();
+    // Puts a break (CR LF) in the staged characters.
+    void stageBreak()
+    {
+        if (staging.size() + 2 > size_t(kBlockChars))
+            seal();
+        staging.push_back(u'\r');
+        staging.push_back(u'\n');
+        ++breaks;
+    }
+    void finish()
+    {
+        if (pendingCr)
+            stageBreak();
+        pendingCr = false;
+        if (!staging.empty())
+            seal();
+    }
+};
+
+void LoadedText::Data::seal()
+{
+    const size_t n = staging.size();
+    const char16_t *s = staging.data();
+    auto block = std::make_shared<Block>();
+    block->len = quint32(n);
+    // Which byte each character other than ASCII gets, 0 for none yet.
+    static thread_local std::unique_ptr<quint8[]> slot(new quint8[65536]());
+    char16_t extras[kTableExtras];
+    int used = 0;
+    bool fits = true;
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t u = s[i];
+        if (u == u'\r')
+            block->breaks.push_back(quint32(i));
+        if (u < 0x80 || slot[u] != 0)
+            continue;
+        if (used == kTableExtras) {
+            fits = false;
+            continue;
+        }
+        extras[used++] = u;
+        slot[u] = quint8(0x80 + used - 1);
+    }
+    if (fits) {
+        block->narrow.reset(new quint8[n]);
+        quint8 *out = block->narrow.get();
+        for (size_t i = 0; i < n; ++i) {
+            const char16_t u = s[i];
+            out[i] = u < 0x80 ? quint8(u) : slot[u];
+        }
+        block->table.reset(new char16_t[256]());
+        for (int c = 0; c < 0x80; ++c)
+            block->table[c] = char16_t(c);
+        std::copy(extras, extras + used, block->table.get() + 0x80);
+        block->bytes = qsizetype(n) + 512;
+    } else {
+        block->chars.reset(new char16_t[n]);
+        std::copy(s, s + n, block->chars.get());
+        block->bytes = 2 * qsizetype(n);
+    }
+    for (int k = 0; k < used; ++k)
+        slot[extras[k]] = 0;
+    block->breaks.shrink_to_fit();
+    block->bytes += qsizetype(block->breaks.size() * sizeof(quint32));
+    Buffer::heldBytes.fetch_add(block->bytes, std::memory_order_relaxed);
+    sealedLength += qsizetype(n);
+    blocks.push_back(std::move(block));
+    staging.clear();
+}
+
+LoadedText::LoadedText() : d(std::make_unique<Data>()) {}
+
+LoadedText::LoadedText(QStringView text) : LoadedText()
+{
+    append(text);
+}
+
+LoadedText::LoadedText(const LoadedText &other) : d(std::make_unique<Data>(*other.d)) {}
+
+LoadedText::LoadedText(LoadedText &&other) noexcept : d(std::make_unique<Data>())
+{
+    std::swap(d, other.d);
+}
+
+LoadedText &LoadedText::operator=(const LoadedText &other)
+{
+    if (this != &other)
+        *d = *other.d;
+    return *this;
+}
+
+LoadedText &LoadedText::operator=(LoadedText &&other) noexcept
+{
+    std::swap(d, other.d);
+    return *this;
+}
+
+LoadedText::~LoadedText() = default;
+
+void LoadedText::append(QStringView text)
+{
+    qsizetype pos = 0;
+    qsizetype n = text.size();
+    if (n == 0)
+        return;
+    if (d->pendingCr) {
+        d->pendingCr = false;
+        d->stageBreak();
+        if (text[0] == u'\n')
+            pos = 1;
+    }
+    // A CR at the end waits for the next piece, which may start with its LF.
+    if (text[n - 1] == u'\r') {
+        d->pendingCr = true;
+        --n;
+    }
+    const QStringView part = text.first(n);
+    if (d->staging.capacity() < size_t(kBlockChars))
+        d->staging.reserve(size_t(kBlockChars));
+    while (pos < n) {
+        const size_t had = d->staging.size();
+        d->staging.resize(size_t(kBlockChars));
+        const qsizetype written =
+            writeNormalized(part, pos, d->staging.data() + had, kBlockChars - qsizetype(had),
+                            [this](qsizetype) { ++d->breaks; });
+        d->staging.resize(had + size_t(written));
+        if (pos < n)
+            d->seal();
+    }
+}
+
+void LoadedText::clear()
+{
+    *d = Data();
+}
+
+qsizetype LoadedText::length() const
+{
+    return d->sealedLength + qsizetype(d->staging.size()) + (d->pendingCr ? 2 : 0);
+}
+
+qsizetype LoadedText::breakCount() const
+{
+    return d->breaks + (d->pendingCr ? 1 : 0);
+}
+
+QString LoadedText::toString() const
+{
+    QString out;
+    out.reserve(length());
+    char16_t window[kWidened];
+    for (const auto &block : d->blocks) {
+        if (block->chars) {
+            out.append(QStringView(block->chars.get(), block->len));
+            continue;
+        }
+        Buffer view;
+        view.narrow = block->narrow.get();
+        view.table = block->table.get();
+        for (qsizetype at = 0; at < block->len; at += kWidened) {
+            const qsizetype k = std::min<qsizetype>(kWidened, block->len - at);
+            widen(&view, at, k, window);
+            out.append(QStringView(window, k));
+        }
+    }
+    out.append(QStringView(d->staging.data(), qsizetype(d->staging.size())));
+    if (d->pendingCr)
+        out.append(u"\r\n");
+    return out;
+}
+
+qsizetype heldTextBytes()
+{
+    return Buffer::heldBytes.load(std::memory_order_relaxed);
+}
+
 struct TextDocument::Impl
 {
     Tree tree;
@@ -583,6 +851,7 @@ struct TextDocument::Impl
         b->ownBreaks.reset(new quint32[kChunkChars / 2]);
         b->chars = b->ownChars.get();
         b->breaks = b->ownBreaks.get();
+        b->hold(kChunkChars * qsizetype(sizeof(char16_t) + sizeof(quint32) / 2));
         chunk = Ref<Buffer>(b);
         chunkUsed = 0;
         chunkBreaks = 0;
@@ -628,6 +897,7 @@ struct TextDocument::Impl
             b->chars = b->ownChars.get();
             b->breaks = b->breakList.data();
             const auto breaks = quint32(b->breakList.size());
+            b->hold(room * qsizetype(sizeof(char16_t)) + breaks * qsizetype(sizeof(quint32)));
             pieces.push_back({Ref<const Buffer>(b), 0, quint32(written), 0, breaks});
             remaining -= written;
             breaksLeft -= breaks;
@@ -821,7 +1091,12 @@ TextDocument::TextDocument(const TextSnapshot &snapshot, QObject *parent)
 
 TextDocument::~TextDocument() = default;
 
-void TextDocument::setText(QString text, QByteArray breakKinds)
+void TextDocument::setText(const QString &text, QByteArray breakKinds)
+{
+    setText(LoadedText(text), std::move(breakKinds));
+}
+
+void TextDocument::setText(LoadedText text, QByteArray breakKinds)
 {
     TextChange change;
     change.removedLength = length();
@@ -829,50 +1104,28 @@ void TextDocument::setText(QString text, QByteArray breakKinds)
     d->snapshot.reset();
     d->root = Ref<Node>();
     d->chunk = Ref<Buffer>();
-
-    // The loaded text stays as it is unless a break is not CR LF; then it is
-    // normalised once.
-    std::vector<std::pair<Ref<Buffer>, qsizetype>> blocks;
-    qsizetype breaks = 0;
-    qsizetype lone = 0;
-    scanText(text, blocks, breaks, lone);
-    if (lone > 0) {
-        if (text.size() + lone <= kMaxBuffer) {
-            // One buffer: its breaks are known as they are written.
-            Ref<Buffer> b(new Buffer);
-            b->breakList.reserve(size_t(breaks));
-            QString out(text.size() + lone, Qt::Uninitialized);
-            qsizetype pos = 0;
-            writeNormalized(text, pos, reinterpret_cast<char16_t *>(out.data()), out.size(),
-                            [&b](qsizetype at) { b->breakList.push_back(quint32(at)); });
-            b->text = std::move(out);
-            b->chars = reinterpret_cast<const char16_t *>(b->text.constData());
-            b->breaks = b->breakList.data();
-            blocks.clear();
-            blocks.emplace_back(std::move(b), text.size() + lone);
-        } else {
-            text = normalized(text);
-            breaks = lone = 0;
-            scanText(text, blocks, breaks, lone);
-        }
-    }
+    text.d->finish();
 
     // Kinds that do not fit the breaks would put breaks where nobody wrote them.
-    Q_ASSERT(breakKinds.isEmpty() || breakKinds.size() == breaks);
-    if (!breakKinds.isEmpty() && breakKinds.size() == breaks) {
-        qsizetype first = 0;
-        for (auto &block : blocks) {
-            Buffer *b = block.first.get();
-            b->kindBytes = breakKinds;
-            b->kinds = reinterpret_cast<const BreakKind *>(b->kindBytes.constData()) + first;
-            first += qsizetype(b->breakList.size());
-        }
-    }
-
+    Q_ASSERT(breakKinds.isEmpty() || breakKinds.size() == text.breakCount());
+    const bool kinded = !breakKinds.isEmpty() && breakKinds.size() == text.breakCount();
+    const auto *kinds = reinterpret_cast<const BreakKind *>(breakKinds.constData());
+    qsizetype first = 0;
     Ref<Node> root;
-    for (auto &[b, n] : blocks) {
-        root = d->tree.merge(std::move(root), d->tree.makeNode(b.get(), 0, quint32(n), 0,
-                                                               quint32(b->breakList.size())));
+    for (const auto &block : text.d->blocks) {
+        Ref<Buffer> b(new Buffer);
+        b->chars = block->chars.get();
+        b->narrow = block->narrow.get();
+        b->table = block->table.get();
+        b->breaks = block->breaks.data();
+        b->block = block;
+        if (kinded) {
+            b->kindBytes = breakKinds;
+            b->kinds = kinds + first;
+        }
+        const auto breaks = quint32(block->breaks.size());
+        first += breaks;
+        root = d->tree.merge(std::move(root), d->tree.makeNode(b.get(), 0, block->len, 0, breaks));
     }
     d->root = std::move(root);
 

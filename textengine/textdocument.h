@@ -69,6 +69,40 @@ using KindedChunkFunction = std::function<bool(QStringView chunk, const BreakKin
 
 class TextDocument;
 
+// A text as a file reader makes it, piece by piece, for TextDocument::setText.
+// It is kept in blocks: a block whose characters fit (ASCII and at most 128
+// others) takes one byte a character, any other block two. A piece may use
+// CR LF, LF or CR breaks and may end inside a CR LF: each break becomes one
+// CR LF. Copies share the blocks.
+class LoadedText
+{
+public:
+    LoadedText();
+    explicit LoadedText(QStringView text);
+    LoadedText(const LoadedText &other);
+    LoadedText(LoadedText &&other) noexcept;
+    LoadedText &operator=(const LoadedText &other);
+    LoadedText &operator=(LoadedText &&other) noexcept;
+    ~LoadedText();
+
+    void append(QStringView text);
+    void clear();
+    // Characters (a break counting two) and breaks so far.
+    qsizetype length() const;
+    qsizetype breakCount() const;
+    bool isEmpty() const { return length() == 0; }
+    QString toString() const;
+
+private:
+    friend class TextDocument;
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
+// Bytes that the characters and break positions of every document's text
+// take now, in this process.
+qsizetype heldTextBytes();
+
 // A stretch of a text held as the pieces that made it, sharing their buffers
 // (no copy of the characters), with the kinds of its breaks: what an edit
 // took out, to be put back exactly as it was. Safe to keep on any thread.
@@ -119,11 +153,11 @@ public:
     explicit TextDocument(const TextSnapshot &snapshot, QObject *parent = nullptr);
     ~TextDocument() override;
 
-    // Replaces the whole text without copying it when it already uses CR LF
-    // breaks only (the form the file reader gives); builds the line index in
-    // one pass. breakKinds, when not empty, holds a BreakKind for each break
-    // of text in order: the breaks keep them while they stand. Emits changed.
-    void setText(QString text, QByteArray breakKinds = {});
+    // Replaces the whole text, taking a loaded text's blocks as they are.
+    // breakKinds, when not empty, holds a BreakKind for each break of text in
+    // order: the breaks keep them while they stand. Emits changed.
+    void setText(LoadedText text, QByteArray breakKinds = {});
+    void setText(const QString &text, QByteArray breakKinds = {});
 
     qsizetype length() const;
     // At least 1: an empty text is one empty line.
