@@ -273,6 +273,9 @@ void TForm1::setStatus(StatusPanel panel, const QString &text)
     }
     if (panel == StatusPanel::Path)
         label->setToolTip(shown);
+    // Without a document the format panel would be an empty frame at the edge.
+    if (panel == StatusPanel::Format)
+        label->setVisible(!shown.isEmpty());
 }
 
 // ---- Enable rules ---------------------------------------------------------

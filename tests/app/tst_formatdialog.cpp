@@ -78,6 +78,22 @@ void setSaveFormat(ModalAnswers &answers, Encoding encoding, bool mark, int brea
 class TestFormatDialog : public MainWindowTest
 {
     Q_OBJECT
+
+    // A file of the test's folder holding bytes, opened as the current
+    // document; its path, empty when it could not be opened.
+    QString openFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = workDir->filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return QString();
+        f.close();
+        if (!form->otevri(path))
+            return QString();
+        form->TabControl1Change();
+        return path;
+    }
+
 private Q_SLOTS:
     void init() { openWindow(true); }
     void cleanup() { closeWindow(); }
@@ -111,10 +127,8 @@ private Q_SLOTS:
         QFETCH(QList<int>, encodings);
         QFETCH(QString, text);
         QFETCH(QString, panel);
-        const QString path = workDir->filePath(QStringLiteral("page.htm"));
-        writeBytes(path, bytes);
-        QVERIFY(form->otevri(path));
-        form->TabControl1Change();
+        const QString path = openFile(QStringLiteral("page.htm"), bytes);
+        QVERIFY(!path.isEmpty());
         for (int encoding : encodings) {
             ModalAnswers answers;
             reopenIn(answers, Encoding(encoding));
@@ -136,10 +150,8 @@ private Q_SLOTS:
     // document as it was.
     void reopenAsUtf8RefusedWhenNotUtf8()
     {
-        const QString path = workDir->filePath(QStringLiteral("cp.htm"));
-        writeBytes(path, "a\r\n\xE8\r\n");
-        QVERIFY(form->otevri(path));
-        form->TabControl1Change();
+        const QString path = openFile(QStringLiteral("cp.htm"), "a\r\n\xE8\r\n");
+        QVERIFY(!path.isEmpty());
         ModalAnswers answers;
         reopenIn(answers, Encoding::Utf8);
         answers.thenMessage(QMessageBox::Ok);
@@ -173,10 +185,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         QFETCH(QString, text);
         QFETCH(bool, modified);
-        const QString path = workDir->filePath(QStringLiteral("latin2.htm"));
-        writeBytes(path, "\xB9\n");
-        QVERIFY(form->otevri(path));
-        form->TabControl1Change();
+        const QString path = openFile(QStringLiteral("latin2.htm"), "\xB9\n");
+        QVERIFY(!path.isEmpty());
         Editor *editor = form->currentEditor();
         QTest::keyClicks(editor, QStringLiteral("X"));
         QVERIFY(editor->modified());
@@ -221,10 +231,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, undone);
         QFETCH(QByteArray, redone);
         QFETCH(QString, panel);
-        const QString path = workDir->filePath(QStringLiteral("breaks.txt"));
-        writeBytes(path, bytes);
-        QVERIFY(form->otevri(path));
-        form->TabControl1Change();
+        const QString path = openFile(QStringLiteral("breaks.txt"), bytes);
+        QVERIFY(!path.isEmpty());
         Editor *editor = form->currentEditor();
         editor->setHistoryDepth(100);
         QTest::keyClick(editor, Qt::Key_End);
@@ -252,10 +260,8 @@ private Q_SLOTS:
     // without a change changes nothing.
     void mixedBreaksKeptByDefault()
     {
-        const QString path = workDir->filePath(QStringLiteral("mixed.txt"));
-        writeBytes(path, "a\nb\r\nc");
-        QVERIFY(form->otevri(path));
-        form->TabControl1Change();
+        const QString path = openFile(QStringLiteral("mixed.txt"), "a\nb\r\nc");
+        QVERIFY(!path.isEmpty());
         ModalAnswers answers;
         onDialog(answers, [](FormatDialog *d) {
             QCOMPARE(child<QComboBox>(d, "breaks")->currentData().toInt(), kOwn);
@@ -300,10 +306,8 @@ private Q_SLOTS:
         QFETCH(bool, mark);
         QFETCH(QByteArray, saved);
         QFETCH(QString, panel);
-        const QString path = workDir->filePath(QStringLiteral("enc.txt"));
-        writeBytes(path, bytes);
-        QVERIFY(form->otevri(path));
-        form->TabControl1Change();
+        const QString path = openFile(QStringLiteral("enc.txt"), bytes);
+        QVERIFY(!path.isEmpty());
         ModalAnswers answers;
         setSaveFormat(answers, Encoding(encoding), mark, int(LineBreak::Lf));
         form->chooseFileFormat();
@@ -323,10 +327,9 @@ private Q_SLOTS:
     // declaration stays as it is; the declared one itself needs no word.
     void dialogSaysTheDeclarationStays()
     {
-        const QString path = workDir->filePath(QStringLiteral("decl.htm"));
-        writeBytes(path, "<meta charset=\"iso-8859-2\">\xB9");
-        QVERIFY(form->otevri(path));
-        form->TabControl1Change();
+        const QString path =
+            openFile(QStringLiteral("decl.htm"), "<meta charset=\"iso-8859-2\">\xB9");
+        QVERIFY(!path.isEmpty());
         ModalAnswers answers;
         onDialog(answers, [](FormatDialog *d) {
             QLabel *note = child<QLabel>(d, "declaration");
@@ -360,10 +363,8 @@ private Q_SLOTS:
         form->menu().formatItem->trigger();
         QVERIFY(answers.done());
 
-        const QString path = workDir->filePath(QStringLiteral("bin.dat"));
-        writeBytes(path, QByteArray("a\0b\n", 4));
-        QVERIFY(form->otevri(path));
-        form->TabControl1Change();
+        const QString path = openFile(QStringLiteral("bin.dat"), QByteArray("a\0b\n", 4));
+        QVERIFY(!path.isEmpty());
         onDialog(answers, [](FormatDialog *d) {
             QVERIFY(child<QPushButton>(d, "reopen")->isEnabled());
             QVERIFY(!child<QPushButton>(d, "ok")->isEnabled());
@@ -380,10 +381,8 @@ private Q_SLOTS:
     // close brings it back, and the save writes it.
     void chosenFormatComesBackThroughARestore()
     {
-        const QString path = workDir->filePath(QStringLiteral("kept.htm"));
-        writeBytes(path, "a\nb\r\nc\r\n\xC5\xA1");
-        QVERIFY(form->otevri(path));
-        form->TabControl1Change();
+        const QString path = openFile(QStringLiteral("kept.htm"), "a\nb\r\nc\r\n\xC5\xA1");
+        QVERIFY(!path.isEmpty());
         ModalAnswers answers;
         setSaveFormat(answers, Encoding::Windows1250, false, int(LineBreak::Lf));
         form->chooseFileFormat();

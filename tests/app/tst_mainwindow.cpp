@@ -323,6 +323,9 @@ private Q_SLOTS:
         form->Przdn1Click();
         form->TabControl1Change();
         QVERIFY(form->statusPanel(TForm1::StatusPanel::Format)->text().startsWith("UTF-8 · "));
+        // With no document there is no empty frame where the panel stood.
+        form->Zavtve1Click();
+        QVERIFY(form->statusPanel(TForm1::StatusPanel::Format)->isHidden());
     }
 
     // A character the page's encoding cannot hold: the message offers UTF-8
