@@ -148,9 +148,12 @@ void DocumentSet::startSaving(Editor *editor, const QString &path)
     if (!m_safety.mayOverwrite(editor, path))
         return;
     const Editor::SavePoint point = editor->savePoint();
+    // The text is the save's to hold while it writes, and no longer.
+    Editor::SavePoint mark = point;
+    mark.text = textengine::TextSnapshot();
     m_safety.startSave(editor, path, point,
-                       [this, editor, path, point](const DocumentSafety::SaveOutcome &outcome) {
-                           saveEnded(editor, path, point, outcome);
+                       [this, editor, path, mark](const DocumentSafety::SaveOutcome &outcome) {
+                           saveEnded(editor, path, mark, outcome);
                        });
 }
 
@@ -199,7 +202,8 @@ bool DocumentSet::saveInUtf8Instead(Editor *editor, const QString &path,
         format.encoding == textfile::Encoding::Utf16Be)
         return false;
     if (!messages::confirmYesNo(
-            m_window, texts::offerUtf8(unencodable, textfile::encodingName(format.encoding)))) {
+            m_window,
+            texts::offerUtf8(unencodable, declaredOtherThan(editor, textfile::Encoding::Utf8)))) {
         problem.clear(); // the user's answer, no failure to report
         return false;
     }
@@ -215,6 +219,38 @@ bool DocumentSet::saveInUtf8Instead(Editor *editor, const QString &path,
     m_saves[editor].formatBefore.reset();
     problem.clear();
     return false;
+}
+
+bool DocumentSet::reopenCurrent(textfile::Encoding encoding)
+{
+    Editor *editor = currentEditor();
+    const QString path = currentPath();
+    // A save under way ends first: its result decides whether there is anything to lose.
+    m_safety.waitForSave(editor);
+    if (editor->modified()) {
+        m_tabs->bringToFront(editor);
+        switch (messages::confirmYesNoCancel(
+            m_window, texts::reopenModified(m_tabs->tabs().at(current()),
+                                            textfile::encodingName(encoding)))) {
+        case messages::Answer::Cancel:
+            return false;
+        case messages::Answer::Yes:
+            if (!saveCurrent(path))
+                return false;
+            break;
+        case messages::Answer::No:
+            break;
+        }
+    }
+    return m_safety.reopen(editor, encoding);
+}
+
+QString DocumentSet::declaredOtherThan(const Editor *editor, textfile::Encoding encoding)
+{
+    textfile::Encoding declared = encoding;
+    return editor->declaredEncoding(declared) && declared != encoding
+               ? textfile::encodingName(declared)
+               : QString();
 }
 
 bool DocumentSet::closeCurrent()

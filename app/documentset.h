@@ -5,6 +5,7 @@
 // here; the window is told of each step through DocumentSetHost.
 
 #include "platform/editor.h"
+#include "platform/textfile.h"
 #include "recovery/documentsafety.h"
 
 #include <QHash>
@@ -89,6 +90,13 @@ public:
     // True while a save is waited for: the window takes no command that would
     // start another.
     bool isWaiting() const;
+    // Reads the current document's file again in encoding, first asking
+    // whether to save it when it is modified; false when the user cancelled,
+    // a save or the reading failed (reported; the document stays as it was).
+    bool reopenCurrent(textfile::Encoding encoding);
+    // The name of the encoding editor's page declares in its head, when that
+    // is not encoding; else empty.
+    static QString declaredOtherThan(const Editor *editor, textfile::Encoding encoding);
     // Closes the current document, first asking whether to save it when it is
     // modified; false when the user cancelled or the save failed.
     bool closeCurrent();

@@ -7,6 +7,7 @@
 #include "platform/captions.h"
 #include "platform/editor.h"
 #include "platform/filedialogs.h"
+#include "platform/formatdialog.h"
 #include "platform/messages.h"
 #include "platform/messagetexts.h"
 #include "platform/tabstrip.h"
@@ -124,6 +125,38 @@ void TForm1::Tisk1Click()
         return;
     if (editor->print(&printer, title) == 0)
         messages::error(this, texts::PrintFailed);
+}
+
+void TForm1::chooseFileFormat()
+{
+    Editor *editor = currentEditor();
+    if (!editor)
+        return;
+    const QString path = currentPath();
+    FormatDialog::Document document;
+    document.format = editor->fileFormat();
+    document.byteOrderMark = editor->startsWithByteOrderMark();
+    document.ownBreaksPossible = editor->hasOwnBreaks();
+    document.canReopen = !path.isEmpty() && QFileInfo(path).isFile();
+    document.canChange = !editor->isReadOnly();
+    textfile::Encoding declared;
+    if (editor->declaredEncoding(declared))
+        document.declared = textfile::encodingName(declared);
+    FormatDialog dialog(document, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (dialog.choice() == FormatDialog::Choice::Reopen) {
+        m_documents->reopenCurrent(dialog.reopenEncoding());
+        return;
+    }
+    const textfile::Format chosen = dialog.saveFormat();
+    const textfile::Format &was = document.format;
+    const bool sameBreaks = chosen.ownBreaks == was.ownBreaks &&
+                            (chosen.ownBreaks || chosen.lineBreak == was.lineBreak);
+    if (chosen.encoding == was.encoding && sameBreaks &&
+        dialog.byteOrderMark() == document.byteOrderMark)
+        return;
+    editor->chooseFileFormat(chosen, dialog.byteOrderMark());
 }
 
 void TForm1::Zavtve1Click()

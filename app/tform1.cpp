@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -195,6 +196,7 @@ void TForm1::connectMenu()
     connect(m_menu.Zavt1, &QAction::triggered, this, &TForm1::Zavt1Click);
     connect(m_menu.Uloitve1, &QAction::triggered, this, &TForm1::Uloitve1Click);
     connect(m_menu.Tisk1, &QAction::triggered, this, &TForm1::Tisk1Click);
+    connect(m_menu.formatItem, &QAction::triggered, this, &TForm1::chooseFileFormat);
     connect(m_menu.Zavtve1, &QAction::triggered, this, &TForm1::Zavtve1Click);
     connect(m_menu.Konec1, &QAction::triggered, this, &TForm1::Konec1Click);
     connect(m_menu.Zpt1, &QAction::triggered, this, &TForm1::Zpt1Click);
@@ -237,6 +239,23 @@ void TForm1::buildStatusBar()
         }
         m_statusPanels[i] = panel;
     }
+    // A click on the format panel opens its dialog.
+    QLabel *format = m_statusPanels[int(StatusPanel::Format)];
+    format->setCursor(Qt::PointingHandCursor);
+    format->setToolTip(QStringLiteral("Kódování a konce řádků: klepnutím změníte"));
+    format->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_statusPanels[int(StatusPanel::Format)] &&
+        event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && currentEditor()) {
+        // After the click has ended: the dialog's own loop must not get its release.
+        QMetaObject::invokeMethod(this, &TForm1::chooseFileFormat, Qt::QueuedConnection);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm1::setStatus(StatusPanel panel, const QString &text)
@@ -254,6 +273,9 @@ void TForm1::setStatus(StatusPanel panel, const QString &text)
     }
     if (panel == StatusPanel::Path)
         label->setToolTip(shown);
+    // Without a document the format panel would be an empty frame at the edge.
+    if (panel == StatusPanel::Format)
+        label->setVisible(!shown.isEmpty());
 }
 
 // ---- Enable rules ---------------------------------------------------------
@@ -266,6 +288,7 @@ void TForm1::Soubor1Click()
     m_menu.Uloitjako1->setEnabled(n > 0);
     m_menu.Uloitve1->setEnabled(n > 0);
     m_menu.Tisk1->setEnabled(n > 0);
+    m_menu.formatItem->setEnabled(n > 0);
     m_menu.Uloit1->setEnabled(n > 0 && currentEditor()->modified());
     m_menu.Otevtposledn1->menuAction()->setEnabled(!m_menu.Otevtposledn1->actions().isEmpty());
 }

@@ -197,6 +197,28 @@ bool Editor::startsWithByteOrderMark() const
     return m_document.charAt(0) == QChar(0xFEFF);
 }
 
+void Editor::chooseFileFormat(const textfile::Format &format, bool byteOrderMark)
+{
+    // UTF-16 writes its mark itself, an 8-bit encoding has none.
+    const bool mark = byteOrderMark && format.encoding == textfile::Encoding::Utf8;
+    const bool has = startsWithByteOrderMark();
+    if (mark != has)
+        replaceRange(0, has ? 1 : 0, mark ? QString(QChar(0xFEFF)) : QString());
+    m_format = format;
+    // A save under way writes the format it began with.
+    ++m_version;
+    setModified(true);
+    Q_EMIT formatChosen();
+}
+
+bool Editor::declaredEncoding(textfile::Encoding &encoding) const
+{
+    // The head of the file as bytes: the declaration is ASCII in every encoding read.
+    constexpr qsizetype kHead = 1024;
+    const QByteArray head = m_document.text(0, kHead).toUtf8().left(kHead);
+    return textfile::declaredEncoding(head, encoding);
+}
+
 bool Editor::encodable(QString &problem) const
 {
     return fileBytes()([](QByteArrayView) { return true; }, problem);
@@ -256,11 +278,15 @@ void Editor::setSaved(const SavePoint &point)
         return;
     }
     // With one step of undo every change since counts; a deeper history knows
-    // whether undo comes back to the saved text.
-    if (m_core.historyDepth() > 1)
+    // whether undo comes back to the saved text, unless the format chosen
+    // since makes every text differ from the file.
+    if (m_core.historyDepth() > 1 && point.format == m_format)
         m_core.markClean(point.state);
     else
         m_core.forgetClean();
+    // Undone back to the text saved while the save ran.
+    if (m_core.isClean())
+        setModified(false);
 }
 
 void Editor::undoOnce()

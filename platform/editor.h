@@ -95,8 +95,19 @@ public:
     const textfile::Format &fileFormat() const { return m_format; }
     // The format the next save writes.
     void setFileFormat(const textfile::Format &format) { m_format = format; }
-    // The loaded file's breaks were not all alike (each is written back as it was).
-    bool mixedBreaks() const { return m_mixedBreaks; }
+    // The user's choice of what the next save writes: the encoding, the break
+    // style (with format.ownBreaks false every break takes it) and, for UTF-8,
+    // whether the text starts with a byte order mark: adding or removing it
+    // is an edit of the first character, which undo takes back. The document
+    // counts as changed, and formatChosen follows.
+    void chooseFileFormat(const textfile::Format &format, bool byteOrderMark);
+    // The loaded file's breaks were not all alike and each is written back as
+    // it was.
+    bool mixedBreaks() const { return m_mixedBreaks && m_format.ownBreaks; }
+    // The loaded file's breaks were not all alike: each can be written back as it was.
+    bool hasOwnBreaks() const { return m_mixedBreaks; }
+    // The encoding the page's head names for itself (textfile::declaredEncoding).
+    bool declaredEncoding(textfile::Encoding &encoding) const;
     // The text starts with a byte order mark (U+FEFF), which a save writes too.
     bool startsWithByteOrderMark() const;
     // False, with problem said in Czech, when the text has a character the
@@ -293,6 +304,8 @@ Q_SIGNALS:
     void keyReleased();
     void leftClicked();
     void changed();
+    // chooseFileFormat changed what the next save writes.
+    void formatChosen();
     void savedTextAgain();
     void zoomRequested(int steps);
 

@@ -704,7 +704,10 @@ Encoder::Encoder(Encoding encoding, LineBreak lineBreak, bool plain)
         m_break[i] = brk.at(i);
 }
 
-Encoder::Encoder(const Format &format) : Encoder(format.encoding, format.lineBreak, false) {}
+Encoder::Encoder(const Format &format) : Encoder(format.encoding, format.lineBreak, false)
+{
+    m_ownBreaks = format.ownBreaks;
+}
 
 // Writes one code unit or byte sequence for the encoding; the character's
 // check happens in add().
@@ -1182,7 +1185,7 @@ struct Utf8Miss
     bool sawUtf8 = false;
 };
 
-PassEnd readPass(int fd, qint64 size, Encoding &encoding, qsizetype pieceSize,
+PassEnd readPass(int fd, qint64 size, Encoding &encoding, bool chosen, qsizetype pieceSize,
                  const PieceObserver &observe, QByteArray &buffer, Decoded &d, QString &errorText,
                  Utf8Miss &miss)
 {
@@ -1218,7 +1221,7 @@ PassEnd readPass(int fd, qint64 size, Encoding &encoding, qsizetype pieceSize,
         const bool more = got == want;
         const uchar *p = reinterpret_cast<const uchar *>(base);
         const uchar *const end = p + carry + got;
-        if (first && encoding == Encoding::Utf8) {
+        if (first && encoding == Encoding::Utf8 && !chosen) {
             const Bom bom = bomOf(QByteArrayView(base, got));
             if (bom == Bom::Utf32) {
                 d.problem = utf32Problem();
@@ -1332,8 +1335,11 @@ bool readFile(const QString &path, QByteArray &bytes, QString &errorText)
     return true;
 }
 
-bool readDocument(const QString &path, Decoded &decoded, QString &errorText,
-                  const PieceObserver &observe, qsizetype pieceSize)
+namespace {
+
+// readDocument, in chosen when it is not null.
+bool readDocumentIn(const QString &path, const Encoding *chosen, Decoded &decoded,
+                    QString &errorText, const PieceObserver &observe, qsizetype pieceSize)
 {
     const int fd = openOrdinary(path, errorText);
     if (fd < 0)
@@ -1355,19 +1361,22 @@ bool readDocument(const QString &path, Decoded &decoded, QString &errorText,
         }
         d.problem.clear();
         d.notice.clear();
-        Encoding encoding = Encoding::Utf8;
+        Encoding encoding = chosen ? *chosen : Encoding::Utf8;
         Utf8Miss miss;
-        PassEnd end =
-            readPass(fd, before.st_size, encoding, pieceSize, observe, buffer, d, errorText, miss);
-        if (end == PassEnd::NotUtf8) {
+        PassEnd end = readPass(fd, before.st_size, encoding, chosen, pieceSize, observe, buffer, d,
+                               errorText, miss);
+        if (end == PassEnd::NotUtf8 && chosen) {
+            d.problem = texts::notUtf8Refused(miss.line);
+            end = PassEnd::Refused;
+        } else if (end == PassEnd::NotUtf8) {
             char head[1024];
             const ssize_t got = ::pread(fd, head, sizeof head, 0);
             const Fallback fallback =
                 fallbackFor(QByteArrayView(head, qMax<ssize_t>(got, 0)), miss.sawUtf8, miss.line);
             encoding = fallback.encoding;
             d.notice = fallback.notice;
-            end = readPass(fd, before.st_size, encoding, pieceSize, observe, buffer, d, errorText,
-                           miss);
+            end = readPass(fd, before.st_size, encoding, false, pieceSize, observe, buffer, d,
+                           errorText, miss);
         }
         if (end == PassEnd::Failed)
             return false;
@@ -1389,6 +1398,21 @@ bool readDocument(const QString &path, Decoded &decoded, QString &errorText,
     }
     errorText = texts::FileKeptChanging;
     return false;
+}
+
+} // namespace
+
+bool readDocument(const QString &path, Decoded &decoded, QString &errorText,
+                  const PieceObserver &observe, qsizetype pieceSize)
+{
+    return readDocumentIn(path, nullptr, decoded, errorText, observe, pieceSize);
+}
+
+bool readDocumentAs(const QString &path, Encoding encoding, Decoded &decoded, QString &errorText,
+                    const PieceObserver &observe, qsizetype pieceSize)
+{
+    Q_ASSERT(encoding != Encoding::Utf16Le && encoding != Encoding::Utf16Be);
+    return readDocumentIn(path, &encoding, decoded, errorText, observe, pieceSize);
 }
 
 bool decodeFileName(const QByteArray &name, QString &path)

@@ -2,7 +2,11 @@
 
 #include <QThread>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <ctime>
+#include <mutex>
 #include <pthread.h>
 
 namespace recovery {
@@ -13,6 +17,51 @@ struct BackgroundSave::Job
     textengine::TextSnapshot text;
     textfile::Format format;
     Result result;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool cancelled = false;
+
+    // Waits until the file's times are settled (the wall clock a step past
+    // them); false when cancelled first.
+    bool waitUntilSettled(const FileIdentity &file)
+    {
+        const qint64 until = qMax(file.mtimeNs, file.ctimeNs) + file.stepNs + 1'000'000;
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            if (cancelled)
+                return false;
+            struct timespec now;
+            ::clock_gettime(CLOCK_REALTIME, &now);
+            const qint64 left = until - (qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec);
+            if (left <= 0)
+                return true;
+            wake.wait_for(lock, std::chrono::nanoseconds(left));
+        }
+    }
+    bool isCancelled()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return cancelled;
+    }
+    // The file as the save left it, looked at once that look settles: its
+    // identity the same before and after its bytes are read, and the bytes
+    // the ones written.
+    bool confirm(FileIdentity &settled)
+    {
+        const FileIdentity &written = result.file;
+        if (!waitUntilSettled(written))
+            return false;
+        settled = statFile(path);
+        if (!sameStat(settled, written) || !isSettled(settled))
+            return false;
+        QByteArray hash;
+        if (!hashFile(path, hash, [this] { return isCancelled(); }) || hash != written.hash)
+            return false;
+        if (!sameStat(statFile(path), settled))
+            return false;
+        settled.hash = hash;
+        return true;
+    }
 };
 
 BackgroundSave::BackgroundSave(QString path, textengine::TextSnapshot text,
@@ -26,6 +75,11 @@ BackgroundSave::BackgroundSave(QString path, textengine::TextSnapshot text,
 
 BackgroundSave::~BackgroundSave()
 {
+    {
+        const std::lock_guard<std::mutex> lock(m_job->mutex);
+        m_job->cancelled = true;
+    }
+    m_job->wake.notify_all();
     if (m_thread) {
         m_thread->wait();
         delete m_thread;
@@ -66,6 +120,8 @@ void BackgroundSave::start(std::function<void()> gate)
             return made;
         };
         r.ok = textfile::saveFile(job->path, hashing, r.errorText);
+        // Written: the text's pieces may go as soon as the document lets them.
+        job->text = textengine::TextSnapshot();
         if (r.ok) {
             r.unencodable.clear();
             r.file = statFile(job->path);
@@ -74,6 +130,10 @@ void BackgroundSave::start(std::function<void()> gate)
         // The object outlives the thread (its destructor waits), and an event
         // posted to it is dropped should it go first.
         QMetaObject::invokeMethod(this, &BackgroundSave::finished, Qt::QueuedConnection);
+        FileIdentity settled;
+        if (r.ok && job->confirm(settled))
+            QMetaObject::invokeMethod(
+                this, [this, settled] { Q_EMIT this->settled(settled); }, Qt::QueuedConnection);
     });
     m_thread->start();
 }

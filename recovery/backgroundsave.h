@@ -34,7 +34,8 @@ public:
 
     BackgroundSave(QString path, textengine::TextSnapshot text, const textfile::Format &format,
                    QObject *parent = nullptr);
-    // Waits for the thread, should it still be writing.
+    // Waits for the thread, should it still be writing; a look after the
+    // save is given up.
     ~BackgroundSave() override;
 
     // gate, when set, is called on the save's thread before the first byte is
@@ -46,6 +47,12 @@ public:
 Q_SIGNALS:
     // The save has ended, emitted on the thread the object lives in.
     void finished();
+    // After a successful save, once the file's times are a timestamp step
+    // old: a look at the file then (its bytes read again, off the window
+    // thread) found it as written. From that identity alone a later change
+    // shows, with no need to read the file again. Not emitted when the file
+    // changed meanwhile, or when the object goes first.
+    void settled(const recovery::FileIdentity &file);
 
 private:
     struct Job;

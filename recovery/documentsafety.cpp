@@ -68,8 +68,10 @@ struct DocumentSafety::Doc
     // file changes once more.
     bool kept = false;
     recovery::FileIdentity keptFile;
-    // The save under way, if any.
-    recovery::BackgroundSave *save = nullptr;
+    // The save under way, if any, and the last one, until the file it
+    // wrote is settled.
+    std::unique_ptr<recovery::BackgroundSave> save;
+    std::unique_ptr<recovery::BackgroundSave> settling;
 };
 
 DocumentSafety::DocumentSafety(QWidget *window, DocumentSafetyHost &host)
@@ -93,8 +95,8 @@ DocumentSafety::DocumentSafety(QWidget *window, DocumentSafetyHost &host)
 DocumentSafety::~DocumentSafety()
 {
     for (Doc *d : std::as_const(m_docs)) {
-        delete d->save;
-        d->save = nullptr;
+        d->save.reset();
+        d->settling.reset();
         if (!d->editor->modified())
             dropJournal(d);
         else if (d->timer->isActive())
@@ -139,6 +141,7 @@ void DocumentSafety::track(Editor *editor)
     d->timer->setSingleShot(true);
     connect(d->timer, &QTimer::timeout, this, [this, d] { writeJournal(d); });
     connect(editor, &Editor::changed, this, [this, d] { changed(d); });
+    connect(editor, &Editor::formatChosen, this, [this, d] { changed(d); });
     m_docs.insert(editor, d);
 }
 
@@ -213,7 +216,8 @@ void DocumentSafety::forget(Editor *editor)
         return;
     dropJournal(d);
     // A save still under way ends first: the file is whole, old or new.
-    delete d->save;
+    d->save.reset();
+    d->settling.reset();
     delete d->timer;
     delete d;
 }
@@ -221,7 +225,7 @@ void DocumentSafety::forget(Editor *editor)
 // ---- The document's file --------------------------------------------------------
 
 bool DocumentSafety::readDocument(Editor *editor, const QString &path, textfile::Decoded &decoded,
-                                  QString &errorText)
+                                  QString &errorText, std::optional<textfile::Encoding> encoding)
 {
     // Taken before the read: a change made while we read shows as a change.
     const recovery::FileIdentity before = recovery::statFile(path);
@@ -233,7 +237,8 @@ bool DocumentSafety::readDocument(Editor *editor, const QString &path, textfile:
             hasher.emplace();
         hasher->add(piece);
     };
-    if (!textfile::readDocument(path, decoded, errorText, observe))
+    if (!(encoding ? textfile::readDocumentAs(path, *encoding, decoded, errorText, observe)
+                   : textfile::readDocument(path, decoded, errorText, observe)))
         return false;
     if (Doc *d = docOf(editor)) {
         d->watch.recordHashed(before, hasher->result());
@@ -317,33 +322,39 @@ void DocumentSafety::startSave(Editor *editor, const QString &path, const Editor
                                std::function<void(const SaveOutcome &)> done)
 {
     Doc *d = docOf(editor);
-    auto *save = new recovery::BackgroundSave(path, point.text, point.format, this);
-    d->save = save;
+    // The last save's look at its file is given up; it may be this very
+    // save's caller, ending (a save begun as one ends), so it goes later.
+    if (d->settling) {
+        d->settling->disconnect(this);
+        d->settling.release()->deleteLater();
+    }
+    d->save = std::make_unique<recovery::BackgroundSave>(path, point.text, point.format);
+    recovery::BackgroundSave *save = d->save.get();
     connect(save, &recovery::BackgroundSave::finished, this,
-            [this, d, point, done = std::move(done)] { saveFinished(d, point, done); });
+            [this, d, done = std::move(done)] { saveFinished(d, done); });
+    connect(save, &recovery::BackgroundSave::settled, this,
+            [d](const recovery::FileIdentity &file) { d->watch.confirm(file); });
     save->start(m_saveGate);
 }
 
-void DocumentSafety::saveFinished(Doc *d, const Editor::SavePoint &point,
-                                  const std::function<void(const SaveOutcome &)> &done)
+void DocumentSafety::saveFinished(Doc *d, const std::function<void(const SaveOutcome &)> &done)
 {
-    const std::unique_ptr<recovery::BackgroundSave> save(d->save);
-    d->save = nullptr;
-    const recovery::BackgroundSave::Result &r = save->result();
+    d->settling = std::move(d->save);
+    const recovery::BackgroundSave::Result &r = d->settling->result();
     if (r.ok) {
         d->watch.recordHashed(r.file, r.file.hash);
         d->kept = false;
         if (d->bar)
             d->bar->dismiss();
-        // What was typed during the save is not in the file: its journal
-        // must say so against the file as it is now.
-        if (d->editor->changedSince(point))
-            writeJournal(d);
-        else
-            dropJournal(d);
     }
+    const SaveOutcome outcome{r.ok, r.errorText, r.unencodable};
     Editor *editor = d->editor;
-    done(SaveOutcome{r.ok, r.errorText, r.unencodable});
+    done(outcome);
+    // Once the document knows it is saved: a text still modified (typed
+    // during the save) gets a journal against the file as it is now, any
+    // other loses its journal.
+    if (outcome.ok)
+        writeJournal(d);
     Q_EMIT saveEnded(editor);
 }
 
@@ -432,17 +443,25 @@ void DocumentSafety::showBar(Doc *d, int kind)
     d->bar->showFor(FileChangedBar::Kind(kind));
 }
 
-void DocumentSafety::reload(Doc *d)
+bool DocumentSafety::reopen(Editor *editor, textfile::Encoding encoding)
 {
+    Doc *d = docOf(editor);
+    return d && reload(d, encoding);
+}
+
+bool DocumentSafety::reload(Doc *d, std::optional<textfile::Encoding> encoding)
+{
+    // A save under way decides what the file is; it ends first.
+    waitForSave(d->editor);
     const int i = indexOf(d);
     if (i < 0)
-        return;
+        return false;
     const QString path = m_host.documentPath(i);
     textfile::Decoded decoded;
     QString error;
-    if (!readDocument(d->editor, path, decoded, error)) {
+    if (!readDocument(d->editor, path, decoded, error, encoding)) {
         messages::reportSystemError(m_form, texts::about(path, error));
-        return;
+        return false;
     }
     const int line = d->editor->caretPos().y();
     d->editor->load(std::move(decoded.text), decoded.format, std::move(decoded.breakKinds));
@@ -454,6 +473,7 @@ void DocumentSafety::reload(Doc *d)
         d->bar->dismiss();
     if (i == m_host.tabIndex())
         m_host.TabControl1Change();
+    return true;
 }
 
 void DocumentSafety::keep(Doc *d)

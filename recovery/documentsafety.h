@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class FileChangedBar;
 class NoticeBar;
@@ -77,8 +78,13 @@ public:
     void track(Editor *editor);
     // Reads and decodes the document's file (textfile::readDocument),
     // remembering what the file was.
+    // With encoding, the file is read in it (textfile::readDocumentAs).
     bool readDocument(Editor *editor, const QString &path, textfile::Decoded &decoded,
-                      QString &errorText);
+                      QString &errorText, std::optional<textfile::Encoding> encoding = {});
+    // Reads the document's file again in encoding, in place of its text (the
+    // caret stays on its line); its journal goes. On failure says why and
+    // leaves the document as it was.
+    bool reopen(Editor *editor, textfile::Encoding encoding);
     // The document is to be a new file at its path, where nothing is now.
     void fileIsNew(Editor *editor);
     // Before a save to path: false when the user chose not to overwrite a file
@@ -146,11 +152,10 @@ private:
     void showBar(Doc *doc, int kind);
     // Makes the document read-only under a bar that says so, or ends both.
     void showBinaryBar(Doc *doc, bool binary);
-    void reload(Doc *doc);
+    bool reload(Doc *doc, std::optional<textfile::Encoding> encoding = {});
     void keep(Doc *doc);
     bool restore(const recovery::JournalFolder::Found &found);
-    void saveFinished(Doc *doc, const Editor::SavePoint &point,
-                      const std::function<void(const SaveOutcome &)> &done);
+    void saveFinished(Doc *doc, const std::function<void(const SaveOutcome &)> &done);
     void waitWhile(const std::function<bool()> &saving);
 
     QWidget *m_form;

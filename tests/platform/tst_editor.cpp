@@ -275,6 +275,40 @@ private Q_SLOTS:
         QCOMPARE(editor->line(0), QStringLiteral("Xyqab"));
     }
 
+    // A format chosen while a save of the text runs is not in that file: the
+    // document stays modified, also when undo comes back to the saved text.
+    void formatChosenDuringASaveStaysModified_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("typed"); // during the save too
+        QTest::newRow("the format alone") << 1 << false;
+        QTest::newRow("one step of undo") << 1 << true;
+        QTest::newRow("a deep history") << 100 << true;
+    }
+    void formatChosenDuringASaveStaysModified()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, typed);
+        editor->setHistoryDepth(depth);
+        QTest::keyClick(editor, Qt::Key_Y);
+        const Editor::SavePoint point = editor->savePoint();
+        if (typed) {
+            editor->setSelStart(editor->length());
+            QTest::keyClick(editor, Qt::Key_Z);
+        }
+        textfile::Format format = editor->fileFormat();
+        format.lineBreak = textfile::LineBreak::Cr;
+        format.ownBreaks = false;
+        editor->chooseFileFormat(format, false);
+        editor->setSaved(point);
+        QVERIFY(editor->modified());
+        if (typed) {
+            editor->undoOnce();
+            QCOMPARE(editor->line(0), QStringLiteral("yab"));
+            QVERIFY(editor->modified());
+        }
+    }
+
     void typedCharactersAreReportedFirst()
     {
         QSignalSpy typed(editor, &Editor::keyTyped);

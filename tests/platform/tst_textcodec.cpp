@@ -184,6 +184,10 @@ private Q_SLOTS:
     void fileChangedWhileRead_data();
     void fileChangedWhileRead();
     void readDocumentRefusesWhatReadFileRefuses();
+    void readInAChosenEncoding_data();
+    void readInAChosenEncoding();
+    void oneStyleForEveryBreak_data();
+    void oneStyleForEveryBreak();
 };
 
 void TestTextCodec::roundTripIsExact_data()
@@ -872,6 +876,97 @@ void TestTextCodec::readDocumentRefusesWhatReadFileRefuses()
         QCOMPARE(error, expected);
         QCOMPARE(got.text.toString(), QStringLiteral("kept"));
     }
+}
+
+// The user chose the encoding: the file's declaration, its guess and a UTF-16
+// mark count for nothing, every byte comes back, and UTF-8 that is not is refused.
+void TestTextCodec::readInAChosenEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Encoding>("encoding");
+    QTest::addColumn<QString>("text"); // empty: refused
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("ISO-8859-2 over the guess")
+        << QByteArray("\xB9\xBE\xBB\r\n") << Encoding::Iso88592 << QString::fromUtf8("šžť\r\n")
+        << QString();
+    QTest::newRow("a declaration that lies")
+        << QByteArray("<meta charset=iso-8859-2>\x9A") << Encoding::Windows1250
+        << QString::fromUtf8("<meta charset=iso-8859-2>š") << QString();
+    QTest::newRow("a UTF-16 mark as two characters")
+        << QByteArray("\xFF\xFE"
+                      "a\0\n\0",
+                      6)
+        << Encoding::Windows1252 << QString::fromUtf16(u"\u00FF\u00FEa\u0000\r\n\u0000", 7)
+        << QString();
+    QTest::newRow("UTF-8") << QByteArray("\xC5\xA1\n\xC5\xA1") << Encoding::Utf8
+                           << QString::fromUtf8("š\r\nš") << QString();
+    QTest::newRow("UTF-8 over a UTF-16 mark") << QByteArray("\xFF\xFE"
+                                                            "a\0",
+                                                            4)
+                                              << Encoding::Utf8 << QString() << "řádku 1";
+    QTest::newRow("UTF-8 invalid late")
+        << QByteArray("a\nb\r\n\xC5\xA1\xE8") << Encoding::Utf8 << QString() << "řádku 3";
+}
+
+void TestTextCodec::readInAChosenEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Encoding, encoding);
+    QFETCH(QString, text);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.html"));
+    QVERIFY(writeFile(path, bytes));
+    for (const qsizetype size : {qsizetype(1), qsizetype(3), textfile::readPieceSize}) {
+        textfile::Decoded got;
+        QString error;
+        const bool read = textfile::readDocumentAs(path, encoding, got, error, {}, size);
+        QCOMPARE(read, problem.isEmpty());
+        if (!read) {
+            QVERIFY2(error.contains(problem), qPrintable(error));
+            QCOMPARE(got.problem, error);
+            continue;
+        }
+        QCOMPARE(got.text, text);
+        QCOMPARE(got.format.encoding, encoding);
+        QVERIFY(got.notice.isEmpty());
+        textengine::TextDocument doc;
+        doc.setText(got.text, got.breakKinds);
+        QCOMPARE(encodeDocument(doc, got.format), bytes);
+    }
+}
+
+// A break style chosen for every break: the kinds read count no more.
+void TestTextCodec::oneStyleForEveryBreak_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("mixed to CR") << QByteArray("a\nb\r\nc\rd\n") << int(LineBreak::Cr)
+                                 << QByteArray("a\rb\rc\rd\r");
+    QTest::newRow("mixed UTF-16 to CR LF") << QByteArray("\xFF\xFE"
+                                                         "a\0\n\0b\0\r\0\n\0c\0\n\0",
+                                                         16)
+                                           << int(LineBreak::CrLf)
+                                           << QByteArray("\xFF\xFE"
+                                                         "a\0\r\0\n\0b\0\r\0\n\0c\0\r\0\n\0",
+                                                         20);
+}
+
+void TestTextCodec::oneStyleForEveryBreak()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, style);
+    QFETCH(QByteArray, saved);
+    const textfile::Decoded d = textfile::decode(bytes);
+    QVERIFY(!d.breakKinds.isEmpty());
+    textengine::TextDocument doc;
+    doc.setText(d.text, d.breakKinds);
+    textfile::Format format = d.format;
+    format.lineBreak = LineBreak(style);
+    format.ownBreaks = false;
+    QCOMPARE(encodeDocument(doc, format), saved);
+    QCOMPARE(encodeDocument(doc, d.format), bytes);
 }
 
 QTEST_MAIN(TestTextCodec)
