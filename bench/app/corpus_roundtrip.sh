@@ -155,11 +155,13 @@ sys.stdout.buffer.write(d)
 EOF
 }
 
-# The program's windows other than the main one (a message box, a dialog).
+# The program's windows other than the main one (a message box, a dialog);
+# one that goes while it is looked at (at the program's end) has no name.
 other_windows() {
-  local w
+  local w name
   for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
-    if [[ $(xdotool getwindowname "$w" 2>/dev/null) != Kalto ]]; then echo "$w"; fi
+    name=$(xdotool getwindowname "$w" 2>/dev/null || true)
+    if [[ -n $name && $name != Kalto ]]; then echo "$w"; fi
   done
   return 0
 }
@@ -209,7 +211,7 @@ while IFS=$'\t' read -r group orig; do
     message=$(other_windows | head -1)
     if [[ -n $message ]]; then
       asked[$group]=$((asked[$group] + 1))
-      echo "asked: $group $orig: $(xdotool getwindowname "$message")"
+      echo "asked: $group $orig: $(xdotool getwindowname "$message" 2>/dev/null || true)"
       xdotool key --window "$message" n Return 2>/dev/null || true
       sleep 0.2
     fi
