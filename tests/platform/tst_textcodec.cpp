@@ -927,7 +927,7 @@ void TestTextCodec::readInAChosenEncoding()
             QCOMPARE(got.problem, error);
             continue;
         }
-        QCOMPARE(got.text, text);
+        QCOMPARE(got.text.toString(), text);
         QCOMPARE(got.format.encoding, encoding);
         QVERIFY(got.notice.isEmpty());
         textengine::TextDocument doc;
