@@ -705,7 +705,10 @@ struct LoadedText::Data
     std::shared_ptr<const quint8> narrowRoom(size_t n);
 
     // Puts the staged characters in a block of their own.
-    void seal();
+    void seal() { sealChars(staging.data(), staging.size()); }
+    // Puts s[0, n) (breaks CR LF, no break cut) in a block of its own after
+    // the staged characters, which must be none.
+    void sealChars(const char16_t *s, size_t n);
     // Puts a break (CR LF) in the staged characters.
     void stageBreak()
     {
@@ -777,10 +780,8 @@ quint8 *byteSlots()
     return slots.get();
 }
 
-void LoadedText::Data::seal()
+void LoadedText::Data::sealChars(const char16_t *s, size_t n)
 {
-    const size_t n = staging.size();
-    const char16_t *s = staging.data();
     auto block = std::make_shared<Block>();
     block->len = quint32(n);
     quint8 *const slot = byteSlots();
@@ -934,8 +935,14 @@ void LoadedText::append(QStringView text)
             --span;
         qsizetype breaks = 0;
         if (span > 0 && crLfOnly(part.utf16() + pos, span, breaks)) {
-            d->staging.insert(d->staging.end(), part.utf16() + pos, part.utf16() + pos + span);
             d->breaks += breaks;
+            if (had == 0 && span >= kBlockChars - 1) {
+                // A whole block: sealed from where it stands.
+                d->sealChars(part.utf16() + pos, size_t(span));
+                pos += span;
+                continue;
+            }
+            d->staging.insert(d->staging.end(), part.utf16() + pos, part.utf16() + pos + span);
             pos += span;
             if (pos < n)
                 d->seal();
