@@ -105,6 +105,7 @@ std::atomic<qsizetype> Buffer::heldBytes{0};
 // Characters of a narrow buffer are handed out this many at a time, widened
 // on the caller's stack.
 constexpr qsizetype kWidened = 8192;
+constexpr qsizetype kFirstWindow = 256;
 
 // Writes the characters b holds at [from, from + n) to out.
 void widen(const Buffer *b, qsizetype from, qsizetype n, char16_t *out)
@@ -130,13 +131,13 @@ void widen(const Buffer *b, qsizetype from, qsizetype n, char16_t *out)
 }
 
 // How many of the n characters from from a widened window takes: at most
-// kWidened, never ending between a CR and its LF or inside a surrogate pair
+// most, never ending between a CR and its LF or inside a surrogate pair
 // while more follows.
-inline qsizetype windowForward(const Buffer *b, qsizetype from, qsizetype n)
+inline qsizetype windowForward(const Buffer *b, qsizetype from, qsizetype n, qsizetype most)
 {
-    if (n <= kWidened)
+    if (n <= most)
         return n;
-    qsizetype k = kWidened;
+    qsizetype k = most;
     const char16_t last = b->at(from + k - 1);
     if (last == u'\r' || QChar::isHighSurrogate(last))
         --k;
@@ -144,11 +145,11 @@ inline qsizetype windowForward(const Buffer *b, qsizetype from, qsizetype n)
 }
 
 // The same for a window that ends at to, taken backward from it.
-inline qsizetype windowBackward(const Buffer *b, qsizetype to, qsizetype n)
+inline qsizetype windowBackward(const Buffer *b, qsizetype to, qsizetype n, qsizetype most)
 {
-    if (n <= kWidened)
+    if (n <= most)
         return n;
-    qsizetype k = kWidened;
+    qsizetype k = most;
     const char16_t first = b->at(to - k);
     if (first == u'\n' || QChar::isLowSurrogate(first))
         --k;
@@ -173,7 +174,11 @@ static_assert(sizeof(Node) == 64);
 // Calls f(view, at) with the characters of the piece n from its local
 // position at for len characters: the buffer's own characters in one view,
 // or a narrow buffer's widened in windows, in order (backward: last first).
-template <class F> bool readPart(const Node *n, qsizetype at, qsizetype len, bool backward, F &f)
+// The windows of one walk over the text grow from kFirstWindow to kWidened
+// characters (most says how far they have grown): a search that stops soon
+// widens little.
+template <class F>
+bool readPart(const Node *n, qsizetype at, qsizetype len, bool backward, qsizetype &most, F &f)
 {
     const Buffer *b = n->buf.get();
     const qsizetype from = n->start + at;
@@ -181,8 +186,8 @@ template <class F> bool readPart(const Node *n, qsizetype at, qsizetype len, boo
         return f(QStringView(b->chars + from, len), at);
     char16_t window[kWidened];
     if (!backward) {
-        for (qsizetype done = 0; done < len;) {
-            const qsizetype k = windowForward(b, from + done, len - done);
+        for (qsizetype done = 0; done < len; most = std::min(2 * most, kWidened)) {
+            const qsizetype k = windowForward(b, from + done, len - done, most);
             widen(b, from + done, k, window);
             if (!f(QStringView(window, k), at + done))
                 return false;
@@ -190,8 +195,8 @@ template <class F> bool readPart(const Node *n, qsizetype at, qsizetype len, boo
         }
         return true;
     }
-    for (qsizetype left = len; left > 0;) {
-        const qsizetype k = windowBackward(b, from + left, left);
+    for (qsizetype left = len; left > 0; most = std::min(2 * most, kWidened)) {
+        const qsizetype k = windowBackward(b, from + left, left, most);
         widen(b, from + left - k, k, window);
         if (!f(QStringView(window, k), at + left - k))
             return false;
@@ -359,28 +364,30 @@ bool visitParts(const Node *n, qsizetype base, qsizetype from, qsizetype to, F &
 template <class F> bool visit(const Node *n, qsizetype base, qsizetype from, qsizetype to, F &f)
 {
     auto view = [&f](QStringView chunk, qsizetype) { return f(chunk); };
-    auto part = [&view](const Node *node, qsizetype at, qsizetype len) {
-        return readPart(node, at, len, false, view);
+    qsizetype most = kFirstWindow;
+    auto part = [&view, &most](const Node *node, qsizetype at, qsizetype len) {
+        return readPart(node, at, len, false, most, view);
     };
     return visitParts(n, base, from, to, part);
 }
 
 // The same, last piece first.
 template <class F>
-bool visitBackward(const Node *n, qsizetype base, qsizetype from, qsizetype to, F &f)
+bool visitBackward(const Node *n, qsizetype base, qsizetype from, qsizetype to, F &f,
+                   qsizetype &most)
 {
     while (n) {
         if (to <= base || from >= base + n->total)
             return true;
         const qsizetype pieceStart = base + lengthOf(n->left);
         const qsizetype pieceEnd = pieceStart + n->len;
-        if (to > pieceEnd && !visitBackward(n->right.get(), pieceEnd, from, to, f))
+        if (to > pieceEnd && !visitBackward(n->right.get(), pieceEnd, from, to, f, most))
             return false;
         if (from < pieceEnd && to > pieceStart) {
             const qsizetype s = std::max(from, pieceStart);
             const qsizetype e = std::min(to, pieceEnd);
             auto view = [&f](QStringView chunk, qsizetype) { return f(chunk); };
-            if (!readPart(n, s - pieceStart, e - s, true, view))
+            if (!readPart(n, s - pieceStart, e - s, true, most, view))
                 return false;
         }
         n = n->left.get();
@@ -509,13 +516,14 @@ QString collect(const Node *root, qsizetype offset, qsizetype length)
 
 void forEachKinded(const Node *root, const KindedChunkFunction &f)
 {
-    auto part = [&f](const Node *n, qsizetype at, qsizetype len) {
+    qsizetype most = kFirstWindow;
+    auto part = [&f, &most](const Node *n, qsizetype at, qsizetype len) {
         auto view = [&f, n](QStringView chunk, qsizetype from) {
             const BreakKind *kinds =
                 n->buf->kinds ? n->buf->kinds + n->firstBreak + breaksBefore(n, from) : nullptr;
             return f(chunk, kinds);
         };
-        return readPart(n, at, len, false, view);
+        return readPart(n, at, len, false, most, view);
     };
     visitParts(root, 0, 0, lengthOf(root), part);
 }
@@ -1364,8 +1372,9 @@ void TextDocument::forEachChunkBackward(qsizetype offset, qsizetype length,
                                         const ChunkFunction &f) const
 {
     const auto [s, e] = range(d->root.get(), offset, length);
+    qsizetype most = kFirstWindow;
     if (s < e)
-        visitBackward(d->root.get(), 0, s, e, f);
+        visitBackward(d->root.get(), 0, s, e, f, most);
 }
 
 void TextDocument::insert(qsizetype offset, QStringView text)
@@ -1492,7 +1501,8 @@ qsizetype TextDocument::findBackward(QStringView needle, qsizetype from,
         chunkEnd -= chunk.size();
         return true;
     };
-    visitBackward(root, 0, 0, end, search);
+    qsizetype most = kFirstWindow;
+    visitBackward(root, 0, 0, end, search, most);
     return found;
 }
 
