@@ -92,6 +92,10 @@ void EditingTools::buildMenus(const EditingMenus &menus)
     m_items.whitespaceItem = item(view, QStringLiteral("Zobrazit &mezery"), {});
     m_items.whitespaceItem->setCheckable(true);
     view->addSeparator();
+    m_items.foldItem = item(view, QStringLiteral("Sbalit či rozbalit &blok"),
+                            {QKeySequence(ctrl | shift | Qt::Key_J)});
+    m_items.unfoldAllItem = item(view, QStringLiteral("Rozbal&it vše"), {});
+    view->addSeparator();
     // Ctrl++ where "+" has a key of its own (the keypad, Czech keyboards),
     // Ctrl+= where it shares one with "=".
     m_items.zoomInItem =
@@ -118,6 +122,14 @@ void EditingTools::buildMenus(const EditingMenus &menus)
     connect(m_items.whitespaceItem, &QAction::triggered, this, &EditingTools::setWhitespace);
     connect(m_items.blockSelectionItem, &QAction::triggered, this,
             &EditingTools::setBlockSelection);
+    connect(m_items.foldItem, &QAction::triggered, this, [this] {
+        if (Editor *e = m_host.currentEditor())
+            e->toggleFold();
+    });
+    connect(m_items.unfoldAllItem, &QAction::triggered, this, [this] {
+        if (Editor *e = m_host.currentEditor())
+            e->unfoldAll();
+    });
     connect(m_items.zoomInItem, &QAction::triggered, this, [this] { zoomBy(1); });
     connect(m_items.zoomOutItem, &QAction::triggered, this, [this] { zoomBy(-1); });
     connect(m_items.zoomResetItem, &QAction::triggered, this, &EditingTools::zoomReset);
@@ -144,6 +156,9 @@ void EditingTools::viewRules()
     m_items.lineNumbersItem->setChecked(m_options.lineNumbers);
     m_items.wrapItem->setChecked(m_options.wrap);
     m_items.whitespaceItem->setChecked(m_options.whitespace);
+    const bool any = m_host.documentCount() > 0;
+    m_items.foldItem->setEnabled(any);
+    m_items.unfoldAllItem->setEnabled(any);
     m_items.zoomInItem->setEnabled(m_options.zoom < Editor::maxZoom);
     m_items.zoomOutItem->setEnabled(m_options.zoom > Editor::minZoom);
 }

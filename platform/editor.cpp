@@ -91,6 +91,7 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
 
     m_languageHighlighter = textengine::highlighterForFileName(QString());
     applyColours();
+    m_view->setFolding(true);
     applyHighlighter();
     setLineNumbers(true);
 }
@@ -382,6 +383,7 @@ void Editor::applyHighlighter()
     const textengine::Highlighter *h = m_highlighting ? m_languageHighlighter : nullptr;
     if (m_view->highlighter() != h)
         m_view->setHighlighter(h);
+    m_view->setFoldLanguage(m_languageHighlighter);
     if (m_ownStates && (h || m_ownStates->highlighter() != m_languageHighlighter))
         m_ownStates.reset();
     markTags();
@@ -583,9 +585,10 @@ void Editor::paintGutter(QPainter &painter, const QRect &rect)
     const QFontMetricsF metrics(font);
     const qreal right = width - metrics.horizontalAdvance(u'9') * 0.75;
     const qsizetype current = m_document.lineOfOffset(m_core.position());
-    const qsizetype first = m_view->firstVisibleLine();
-    const qsizetype last = std::min(m_document.lineCount() - 1, first + m_view->visibleLineCount());
-    for (qsizetype line = first; line <= last; ++line) {
+    const qsizetype count = m_document.lineCount();
+    // Lines folded away are left out.
+    for (qsizetype line = m_view->firstVisibleLine(); line < count;
+         line = m_view->lineBelow(line)) {
         const int top = m_view->lineTop(line);
         if (top > rect.bottom())
             break;
@@ -601,6 +604,16 @@ void Editor::paintGutter(QPainter &painter, const QRect &rect)
         painter.drawText(QPointF(right - metrics.horizontalAdvance(number), top + metrics.ascent()),
                          number);
     }
+}
+
+void Editor::toggleFold()
+{
+    m_view->toggleFoldAtCaret();
+}
+
+void Editor::unfoldAll()
+{
+    m_view->unfoldAll();
 }
 
 void Editor::setZoom(int steps)
