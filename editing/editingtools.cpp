@@ -108,7 +108,12 @@ void EditingTools::buildMenus(const EditingMenus &menus)
 
     shortcuts->setEnableRules(edit, [this] { editRules(); });
     shortcuts->setEnableRules(insert, [this] { insertRules(); });
-    shortcuts->setEnableRules(view, [this] { viewRules(); });
+    shortcuts->setEnableRules(view, [this] {
+        viewRules();
+        const bool any = m_host.documentCount() > 0;
+        m_items.foldItem->setEnabled(any);
+        m_items.unfoldAllItem->setEnabled(any);
+    });
 
     connect(m_items.findItem, &QAction::triggered, this, &EditingTools::find);
     connect(m_items.findNextItem, &QAction::triggered, this, &EditingTools::findNext);
@@ -156,9 +161,6 @@ void EditingTools::viewRules()
     m_items.lineNumbersItem->setChecked(m_options.lineNumbers);
     m_items.wrapItem->setChecked(m_options.wrap);
     m_items.whitespaceItem->setChecked(m_options.whitespace);
-    const bool any = m_host.documentCount() > 0;
-    m_items.foldItem->setEnabled(any);
-    m_items.unfoldAllItem->setEnabled(any);
     m_items.zoomInItem->setEnabled(m_options.zoom < Editor::maxZoom);
     m_items.zoomOutItem->setEnabled(m_options.zoom > Editor::minZoom);
 }

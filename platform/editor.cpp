@@ -595,7 +595,9 @@ void Editor::paintGutter(QPainter &painter, const QRect &rect)
         if (top + height <= rect.top())
             continue;
         if (line == current) {
-            painter.fillRect(QRect(0, top, width, height), mixed(base, text, 0.10));
+            // Across the fold markers' column too.
+            painter.fillRect(QRect(0, top, painter.device()->width(), height),
+                             mixed(base, text, 0.10));
             painter.setPen(text);
         } else {
             painter.setPen(mixed(text, background, 0.45));
