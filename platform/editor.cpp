@@ -68,6 +68,8 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
                     m_ownStates->documentChanged(change);
             });
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &Editor::viewMoved);
+    connect(this, &Editor::viewMoved, this, &Editor::markFound);
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &Editor::markFound);
     connect(m_view, &textengine::TextView::keyReleased, this, &Editor::keyReleased);
     connect(m_view, &textengine::TextView::leftButtonReleased, this, &Editor::leftClicked);
 
@@ -87,6 +89,7 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
         }
         m_tagTimer.start();
         updateGutterWidth();
+        markFound();
     });
 
     m_languageHighlighter = textengine::highlighterForFileName(QString());
@@ -454,6 +457,10 @@ void Editor::showMarks()
     if (m_markedBrackets.partner >= 0)
         for (const qsizetype at : {m_markedBrackets.bracket, m_markedBrackets.partner})
             marks.append({at, 1, tag});
+    QTextCharFormat found;
+    found.setBackground(textengine::foundMarkColour(palette()));
+    for (const Range &r : std::as_const(m_foundMarks))
+        marks.append({r.start, r.length, found});
     QTextCharFormat misspelt;
     misspelt.setUnderlineStyle(QTextCharFormat::WaveUnderline);
     misspelt.setUnderlineColor(QColor(220, 0, 0));
@@ -472,6 +479,57 @@ void Editor::setWordWrap(bool on)
 bool Editor::wordWrap() const
 {
     return m_view->wordWrap();
+}
+
+void Editor::setFoundMarks(const std::optional<textengine::TextSearch> &search)
+{
+    m_foundSearch = search;
+    markFound();
+}
+
+void Editor::markFound()
+{
+    // So many in sight leave the text hard to read anyway.
+    constexpr qsizetype kMostMarks = 5000;
+    QList<Range> marks;
+    if (m_view && m_foundSearch && m_foundSearch->isValid()) {
+        // The offsets each row in sight shows, neighbouring ones joined.
+        const int rowHeight = m_view->lineHeight();
+        const int width = m_view->viewport()->width();
+        qsizetype from = -1;
+        qsizetype to = -1;
+        const auto mark = [&] {
+            if (from < 0)
+                return;
+            const QList<textengine::SearchMatch> found =
+                m_foundSearch->matchesIn(m_document, from, to, kMostMarks - marks.size());
+            for (const textengine::SearchMatch &m : found)
+                marks.append({m.offset, m.length});
+        };
+        for (int y = rowHeight / 2; y < m_view->viewport()->height() + rowHeight / 2;
+             y += rowHeight) {
+            const qsizetype a = m_view->offsetAt(QPoint(0, y));
+            const qsizetype b = m_view->offsetAt(QPoint(width, y));
+            // A row that goes on where the last one ended (a break between).
+            if (from >= 0 && a >= from && a <= to + 2) {
+                to = std::max(to, b);
+                continue;
+            }
+            mark();
+            from = a;
+            to = b;
+        }
+        mark();
+    }
+    const bool same = marks.size() == m_foundMarks.size() &&
+                      std::equal(marks.begin(), marks.end(), m_foundMarks.begin(),
+                                 [](const Range &a, const Range &b) {
+                                     return a.start == b.start && a.length == b.length;
+                                 });
+    if (same)
+        return;
+    m_foundMarks = marks;
+    showMarks();
 }
 
 void Editor::setSpellingMarks(const QList<Range> &marks)

@@ -37,6 +37,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 
@@ -267,6 +268,11 @@ public:
     };
     void setSpellingMarks(const QList<Range> &marks);
     const QList<Range> &spellingMarks() const { return m_spellingMarks; }
+    // Every match of search in sight marked with a background of its own (no
+    // search: none); the marks follow the view as it scrolls and the text as
+    // it changes.
+    void setFoundMarks(const std::optional<textengine::TextSearch> &search);
+    const QList<Range> &foundMarks() const { return m_foundMarks; }
     // Adds items to the text's context menu, for the offset it is shown for.
     void setContextMenuHook(std::function<void(QMenu *menu, qsizetype offset)> hook);
 
@@ -301,6 +307,7 @@ private:
     void markTags();
     void showMarks();
     void moveSpellingMarks(const textengine::TextChange &change);
+    void markFound();
     bool markup() const;
 
     textengine::TextDocument m_document;
@@ -326,6 +333,8 @@ private:
     BracketFinder m_bracketFinder;
     BracketPair m_markedBrackets;
     QList<Range> m_spellingMarks;
+    std::optional<textengine::TextSearch> m_foundSearch;
+    QList<Range> m_foundMarks;
     // The language's colouring states while the view does not colour with it.
     mutable std::unique_ptr<textengine::LineStates> m_ownStates;
 };

@@ -359,9 +359,12 @@ void TestEditing::regularExpressionErrorIsShownInTheBar()
     QCOMPARE(e->selLength(), 0);
     QTest::keyClicks(bar()->findField(), QStringLiteral(")"));
     QCOMPARE(bar()->messageLabel()->text(), QString());
-    QTest::keyClick(bar()->findField(), Qt::Key_Return);
+    // Valid once more, it finds as it is typed; Enter goes on to the next.
     QCOMPARE(e->selStart(), 1);
     QCOMPARE(e->selLength(), 1);
+    QTest::keyClick(bar()->findField(), Qt::Key_Return);
+    QCOMPARE(e->selStart(), 4);
+    QCOMPARE(e->selLength(), 2);
 }
 
 // The engine gives up on the second line: finding stops there and says so,
