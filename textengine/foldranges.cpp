@@ -18,7 +18,7 @@ bool isBlockLanguage(Language language)
 // brace and each '<', with the state there; stops when at returns false.
 // Returns the state at the end (or where it stopped). Braces and '<' are no
 // word characters, so the text may be cut before each of them.
-template<typename At>
+template <typename At>
 HighlightState walk(const Highlighter &h, QStringView text, HighlightState state, At at)
 {
     qsizetype from = 0;

@@ -875,7 +875,8 @@ qsizetype TextView::offsetAt(const QPoint &viewportPoint) const
             return m_core->previousPosition(lineStart + end);
         return lineStart + column;
     }
-    const qsizetype line = lineAtShownRow(std::max<qsizetype>(0, verticalScrollBar()->value() + row));
+    const qsizetype line =
+        lineAtShownRow(std::max<qsizetype>(0, verticalScrollBar()->value() + row));
     return offsetInLine(line, viewportPoint.x() - textLeft());
 }
 
@@ -2260,10 +2261,9 @@ bool TextView::stepOverFold(qsizetype oldPosition)
     if (!fold.isValid())
         return false;
     const bool select = m_core->anchor() != position;
-    const qsizetype target =
-        position > oldPosition
-            ? m_document->lineStart(fold.last)
-            : m_document->lineStart(fold.first) + m_document->lineLength(fold.first);
+    const qsizetype target = position > oldPosition ? m_document->lineStart(fold.last)
+                                                    : m_document->lineStart(fold.first) +
+                                                          m_document->lineLength(fold.first);
     m_core->setCaret(target, select);
     return true;
 }

@@ -60,62 +60,106 @@ void TestFoldRanges::ranges_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("element over lines")
-        << "a.html" << "<ul>\n<li>a</li>\n<li>b</li>\n</ul>\n" << "0-3";
-    QTest::newRow("nested elements")
-        << "a.html" << "<div>\n <p>\n  x\n </p>\n</div>\n" << "0-4 1-3";
-    QTest::newRow("two lines hide nothing") << "a.html" << "<div>\n</div>\n<p>\n" << "";
-    QTest::newRow("closed on its own line")
-        << "a.html" << "<b>x</b><div class=\"a\">\ny\nz\n</div>\n" << "0-3";
-    QTest::newRow("attributes over lines")
-        << "a.html" << "<div\n class=\"a\">\nx\n</div>\n" << "0-3";
-    QTest::newRow("unclosed element") << "a.html" << "<div>\n<p>a\n<p>b\n\n" << "";
-    QTest::newRow("unclosed inside closed")
-        << "a.html" << "<section>\n<p>a\n<p>b\n</section>\n" << "0-3";
-    QTest::newRow("void elements") << "a.html" << "<br>\n<img src=x>\n<hr>\n<br/>\n" << "";
-    QTest::newRow("self-closed") << "a.html" << "<div/>\nx\ny\n</div>\n" << "";
-    QTest::newRow("end tag case") << "a.html" << "<DIV>\nx\ny\n</div>\n" << "0-3";
-    QTest::newRow("tag in text is no tag") << "a.html" << "a < b\nx\ny\n</b>\n" << "";
-    QTest::newRow("tag in an attribute value")
-        << "a.html" << "<a title=\"<div>\">\nx\ny\n</div>\n" << "";
-    QTest::newRow("html comment")
-        << "a.html" << "<!-- a\nb\nc -->\n<p>\n" << "0-2";
-    QTest::newRow("one-line comments") << "a.html" << "<!-- a -->\n<!-- b -->\nx\n" << "";
-    QTest::newRow("tags inside a comment")
-        << "a.html" << "<!--\n<div>\nx\n</div>\n-->\n" << "0-4";
+    QTest::newRow("element over lines") << "a.html"
+                                        << "<ul>\n<li>a</li>\n<li>b</li>\n</ul>\n"
+                                        << "0-3";
+    QTest::newRow("nested elements") << "a.html"
+                                     << "<div>\n <p>\n  x\n </p>\n</div>\n"
+                                     << "0-4 1-3";
+    QTest::newRow("two lines hide nothing") << "a.html"
+                                            << "<div>\n</div>\n<p>\n"
+                                            << "";
+    QTest::newRow("closed on its own line") << "a.html"
+                                            << "<b>x</b><div class=\"a\">\ny\nz\n</div>\n"
+                                            << "0-3";
+    QTest::newRow("attributes over lines") << "a.html"
+                                           << "<div\n class=\"a\">\nx\n</div>\n"
+                                           << "0-3";
+    QTest::newRow("unclosed element") << "a.html"
+                                      << "<div>\n<p>a\n<p>b\n\n"
+                                      << "";
+    QTest::newRow("unclosed inside closed") << "a.html"
+                                            << "<section>\n<p>a\n<p>b\n</section>\n"
+                                            << "0-3";
+    QTest::newRow("void elements") << "a.html"
+                                   << "<br>\n<img src=x>\n<hr>\n<br/>\n"
+                                   << "";
+    QTest::newRow("self-closed") << "a.html"
+                                 << "<div/>\nx\ny\n</div>\n"
+                                 << "";
+    QTest::newRow("end tag case") << "a.html"
+                                  << "<DIV>\nx\ny\n</div>\n"
+                                  << "0-3";
+    QTest::newRow("tag in text is no tag") << "a.html"
+                                           << "a < b\nx\ny\n</b>\n"
+                                           << "";
+    QTest::newRow("tag in an attribute value") << "a.html"
+                                               << "<a title=\"<div>\">\nx\ny\n</div>\n"
+                                               << "";
+    QTest::newRow("html comment") << "a.html"
+                                  << "<!-- a\nb\nc -->\n<p>\n"
+                                  << "0-2";
+    QTest::newRow("one-line comments") << "a.html"
+                                       << "<!-- a -->\n<!-- b -->\nx\n"
+                                       << "";
+    QTest::newRow("tags inside a comment") << "a.html"
+                                           << "<!--\n<div>\nx\n</div>\n-->\n"
+                                           << "0-4";
     QTest::newRow("script element and its blocks")
         << "a.html"
         << "<script>\nfunction f() {\n  if (a) {\n    b();\n  }\n}\n</script>\n"
         << "0-6 1-5 2-4";
     QTest::newRow("script with a tag in a string")
-        << "a.html" << "<script>\nvar s = \"<div>\";\nx();\n</script>\n<p>\n" << "0-3";
-    QTest::newRow("style element and rules")
-        << "a.html" << "<style>\nbody {\n  color: red;\n}\n</style>\n" << "0-4 1-3";
-    QTest::newRow("brace in page text") << "a.html" << "<p>{\nx\ny\n}</p>\n" << "0-3";
-    QTest::newRow("php block")
-        << "a.php" << "<?php\nif ($a) {\n  echo 1;\n}\n?>\n" << "1-3";
+        << "a.html"
+        << "<script>\nvar s = \"<div>\";\nx();\n</script>\n<p>\n"
+        << "0-3";
+    QTest::newRow("style element and rules") << "a.html"
+                                             << "<style>\nbody {\n  color: red;\n}\n</style>\n"
+                                             << "0-4 1-3";
+    QTest::newRow("brace in page text") << "a.html"
+                                        << "<p>{\nx\ny\n}</p>\n"
+                                        << "0-3";
+    QTest::newRow("php block") << "a.php"
+                               << "<?php\nif ($a) {\n  echo 1;\n}\n?>\n"
+                               << "1-3";
     QTest::newRow("php braces around html")
-        << "a.php" << "<?php if ($a) { ?>\n<b>x</b>\n<i>y</i>\n<?php } ?>\n" << "0-3";
-    QTest::newRow("php string brace")
-        << "a.php" << "<?php\n$s = '{';\nx();\ny();\n?>\n" << "";
+        << "a.php"
+        << "<?php if ($a) { ?>\n<b>x</b>\n<i>y</i>\n<?php } ?>\n"
+        << "0-3";
+    QTest::newRow("php string brace") << "a.php"
+                                      << "<?php\n$s = '{';\nx();\ny();\n?>\n"
+                                      << "";
     QTest::newRow("css rules")
-        << "a.css" << "a {\n  color: red;\n}\n@media print {\n  b {\n    x: y;\n  }\n}\n"
+        << "a.css"
+        << "a {\n  color: red;\n}\n@media print {\n  b {\n    x: y;\n  }\n}\n"
         << "0-2 3-7 4-6";
-    QTest::newRow("css comment")
-        << "a.css" << "/* a\n b\n*/\np { }\n" << "0-2";
-    QTest::newRow("css brace in a string")
-        << "a.css" << "a { content: \"}\";\n  x: y;\n}\n" << "0-2";
-    QTest::newRow("javascript")
-        << "a.js" << "var o = {\n  a: 1,\n  b: '}',\n};\n// {\nx\ny\n" << "0-3";
-    QTest::newRow("javascript block comment")
-        << "a.js" << "/**\n * doc\n */\nf();\n" << "0-2";
-    QTest::newRow("first of two openers that spans")
-        << "a.js" << "if (a) { b(); } else {\n  c();\n}\n" << "0-2";
-    QTest::newRow("close then open")
-        << "a.js" << "if (a) {\n  b();\n} else {\n  c();\n}\n" << "0-2 2-4";
-    QTest::newRow("unclosed brace") << "a.js" << "function f() {\n  a();\n  b();\n" << "";
-    QTest::newRow("plain text") << "a.txt" << "{\n<div>\nx\n</div>\n}\n" << "";
-    QTest::newRow("CR LF breaks") << "a.html" << "<ul>\r\n<li>a\r\n</ul>\r\n" << "0-2";
+    QTest::newRow("css comment") << "a.css"
+                                 << "/* a\n b\n*/\np { }\n"
+                                 << "0-2";
+    QTest::newRow("css brace in a string") << "a.css"
+                                           << "a { content: \"}\";\n  x: y;\n}\n"
+                                           << "0-2";
+    QTest::newRow("javascript") << "a.js"
+                                << "var o = {\n  a: 1,\n  b: '}',\n};\n// {\nx\ny\n"
+                                << "0-3";
+    QTest::newRow("javascript block comment") << "a.js"
+                                              << "/**\n * doc\n */\nf();\n"
+                                              << "0-2";
+    QTest::newRow("first of two openers that spans") << "a.js"
+                                                     << "if (a) { b(); } else {\n  c();\n}\n"
+                                                     << "0-2";
+    QTest::newRow("close then open") << "a.js"
+                                     << "if (a) {\n  b();\n} else {\n  c();\n}\n"
+                                     << "0-2 2-4";
+    QTest::newRow("unclosed brace") << "a.js"
+                                    << "function f() {\n  a();\n  b();\n"
+                                    << "";
+    QTest::newRow("plain text") << "a.txt"
+                                << "{\n<div>\nx\n</div>\n}\n"
+                                << "";
+    QTest::newRow("CR LF breaks") << "a.html"
+                                  << "<ul>\r\n<li>a\r\n</ul>\r\n"
+                                  << "0-2";
 }
 
 void TestFoldRanges::ranges()
@@ -155,12 +199,13 @@ void TestFoldRanges::keptRangesAfterAnEdit()
     ranges.setLanguage(&textengine::htmlHighlighter(),
                        [&](qsizetype line) { return states.stateAt(line); });
     const auto edit = [&](qsizetype offset, qsizetype length, const QString &text) {
-        QObject::connect(&document, &TextDocument::changed, &document,
-                         [&](const TextChange &change) {
-                             states.documentChanged(change);
-                             ranges.documentChanged(change);
-                         },
-                         Qt::SingleShotConnection);
+        QObject::connect(
+            &document, &TextDocument::changed, &document,
+            [&](const TextChange &change) {
+                states.documentChanged(change);
+                ranges.documentChanged(change);
+            },
+            Qt::SingleShotConnection);
         document.replace(offset, length, text);
     };
     QCOMPARE(ranges.rangeAt(0), (LineRange{0, 3}));
@@ -246,16 +291,13 @@ void TestFoldRanges::editsMoveOrUnfold_data()
         << qsizetype(1) << qsizetype(2) << qsizetype(0) << "2-6";
     QTest::newRow("joined into its first line")
         << qsizetype(3) << qsizetype(1) << qsizetype(0) << "";
-    QTest::newRow("within its first line")
-        << qsizetype(4) << qsizetype(0) << qsizetype(0) << "4-8";
+    QTest::newRow("within its first line") << qsizetype(4) << qsizetype(0) << qsizetype(0) << "4-8";
     QTest::newRow("a break in its first line")
         << qsizetype(4) << qsizetype(0) << qsizetype(1) << "";
     QTest::newRow("in a hidden line") << qsizetype(6) << qsizetype(0) << qsizetype(0) << "";
-    QTest::newRow("within its last line")
-        << qsizetype(8) << qsizetype(0) << qsizetype(0) << "4-8";
+    QTest::newRow("within its last line") << qsizetype(8) << qsizetype(0) << qsizetype(0) << "4-8";
     QTest::newRow("below") << qsizetype(9) << qsizetype(3) << qsizetype(0) << "4-8";
-    QTest::newRow("over it from above")
-        << qsizetype(2) << qsizetype(8) << qsizetype(0) << "";
+    QTest::newRow("over it from above") << qsizetype(2) << qsizetype(8) << qsizetype(0) << "";
 }
 
 void TestFoldRanges::editsMoveOrUnfold()

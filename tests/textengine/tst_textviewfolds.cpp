@@ -82,7 +82,8 @@ QPoint TestTextViewFolds::markerPoint(qsizetype line) const
 {
     // The fold column is the gutter's right end, left of the viewport.
     const QRect viewport = view->viewport()->geometry();
-    return QPoint(viewport.left() - 4, viewport.top() + view->lineTop(line) + view->lineHeight() / 2);
+    return QPoint(viewport.left() - 4,
+                  viewport.top() + view->lineTop(line) + view->lineHeight() / 2);
 }
 
 void TestTextViewFolds::clickFoldsAndUnfolds_data()
