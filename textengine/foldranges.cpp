@@ -2,6 +2,7 @@
 
 #include "textengine/tagscan.h"
 
+#include <limits>
 #include <vector>
 
 namespace textengine {
@@ -57,31 +58,47 @@ void FoldRanges::setLanguage(const Highlighter *highlighter, StateAt stateAt)
 
 LineRange FoldRanges::rangeAt(qsizetype line)
 {
+    qsizetype unlimited = std::numeric_limits<qsizetype>::max();
+    return *rangeWithin(line, unlimited);
+}
+
+std::optional<LineRange> FoldRanges::rangeWithin(qsizetype line, qsizetype &budget)
+{
     if (line < 0 || line >= m_document->lineCount())
-        return {};
+        return LineRange{};
     auto known = m_known.find(line);
     if (known == m_known.end()) {
+        if (budget <= 0)
+            return std::nullopt;
         qsizetype readUpTo = line;
         const LineRange found = find(line, readUpTo);
-        known = m_known.emplace(line, Known{found.last, std::max(readUpTo, found.last)}).first;
+        readUpTo = std::max(readUpTo, found.last);
+        const qsizetype lines = m_document->lineCount();
+        const qsizetype readEnd =
+            readUpTo + 1 < lines ? m_document->lineStart(readUpTo + 1) : m_document->length();
+        budget -= std::max<qsizetype>(1, readEnd - m_document->lineStart(line));
+        known = m_known.emplace(line, Known{found.last, readUpTo}).first;
     }
     if (known->second.last < 0)
-        return {};
-    return {line, known->second.last};
+        return LineRange{};
+    return LineRange{line, known->second.last};
 }
 
 LineRange FoldRanges::rangeAround(qsizetype line)
 {
-    if (const LineRange here = rangeAt(line); here.isValid())
+    qsizetype budget = aroundBudget;
+    if (const LineRange here = rangeWithin(line, budget).value_or(LineRange{}); here.isValid())
         return here;
     // A range starting farther up than its end is looked for cannot reach line.
     const qsizetype start = m_document->lineStart(line);
     for (qsizetype above = line - 1;
          above >= 0 && above >= line - reachUp && start - m_document->lineStart(above) <= reach;
          --above) {
-        const LineRange r = rangeAt(above);
-        if (r.isValid() && r.last > line)
-            return r;
+        const std::optional<LineRange> r = rangeWithin(above, budget);
+        if (!r)
+            return {};
+        if (r->isValid() && r->last > line)
+            return *r;
     }
     return {};
 }

@@ -19,6 +19,7 @@
 #include "textengine/textdocument.h"
 
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 namespace textengine {
@@ -54,9 +55,14 @@ public:
     // The range that starts on line (the first of its ranges that spans two
     // lines or more), or none.
     LineRange rangeAt(qsizetype line);
+    // The same when it is known or budget (characters to read) is not spent
+    // yet, spending what the search reads; nothing otherwise.
+    std::optional<LineRange> rangeWithin(qsizetype line, qsizetype &budget);
     // The innermost range that holds line below its first line and above
     // its last, or the one starting on line; none when no range within
-    // reachUp lines above (and within reach characters) holds it.
+    // reachUp lines above (and within reach characters) holds it, or when
+    // looking for it would read more than aroundBudget characters.
+    static constexpr qsizetype aroundBudget = 8 * 262144;
     LineRange rangeAround(qsizetype line);
 
     // To be told of every change of the document, in order. What was found

@@ -1461,6 +1461,10 @@ void TextView::timerEvent(QTimerEvent *event)
         autoScroll();
     } else if (event->timerId() == m_tripleClickTimer.timerId()) {
         m_tripleClickTimer.stop();
+    } else if (event->timerId() == m_foldMarkerTimer.timerId()) {
+        m_foldMarkerTimer.stop();
+        if (m_gutter)
+            m_gutter->update(m_gutterWidth, 0, foldColumnWidth(), m_gutter->height());
     } else {
         QAbstractScrollArea::timerEvent(event);
     }
@@ -2355,6 +2359,9 @@ void TextView::paintFoldColumn(QPainter &painter, const QRect &rect)
     qsizetype line = first;
     // What was found for lines out of sight is let go.
     const auto keep = qScopeGuard([&] { m_foldRanges->keepOnly(first, line); });
+    // Unclosed elements are looked for as far as a matching tag may stand:
+    // a paint reads about two of those searches, the rest waits.
+    qsizetype budget = 2 * FoldRanges::reach;
     for (; line < count; line = lineBelow(line)) {
         const int top = lineTop(line);
         if (top > rect.bottom())
@@ -2362,8 +2369,15 @@ void TextView::paintFoldColumn(QPainter &painter, const QRect &rect)
         if (top + m_lineHeight <= rect.top())
             continue;
         const bool folded = m_folded.foldAt(line).isValid();
-        if (!folded && !m_foldRanges->rangeAt(line).isValid())
-            continue;
+        if (!folded) {
+            const std::optional<LineRange> range = m_foldRanges->rangeWithin(line, budget);
+            if (!range) {
+                m_foldMarkerTimer.start(0, this);
+                continue;
+            }
+            if (!range->isValid())
+                continue;
+        }
         // Open: a triangle pointing down; folded: one pointing right.
         const QPointF c(left + width / 2.0, top + m_lineHeight / 2.0);
         const qreal h = size / 2;
