@@ -310,6 +310,9 @@ void FindBar::typed()
         return;
     }
     mark(editor, s);
+    // The figure of the text before is gone; this one's comes with its match.
+    forgetCount();
+    m_count->setText(texts::matchOfCount(0, -1));
     textengine::SearchTask::Request request;
     request.kind = textengine::SearchTask::Kind::Next;
     request.start = m_typingFrom;
@@ -453,9 +456,11 @@ void FindBar::showCount()
     } else if (m_countTotal > 0) {
         text = m_countIndex > 0 ? texts::matchOfCount(m_countIndex, m_countTotal)
                                 : texts::matchesInText(m_countTotal);
+    } else if (m_counter->isRunning() && m_countCurrent < 0) {
+        text = QStringLiteral("…");
     } else if (m_counter->isRunning()) {
         // The current match's number is known once the count has passed it.
-        const qsizetype before = m_countCurrent >= 0 ? m_counter->countBefore() : -1;
+        const qsizetype before = m_counter->countBefore();
         text = texts::matchOfCount(before >= 0 ? before + 1 : 0, -1);
     }
     if (text == m_count->text())

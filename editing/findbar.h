@@ -79,8 +79,8 @@ public:
     // user and the search goes on beside it.
     static constexpr int kAtOnceMs = 150;
     // The same for the search made as the text is typed, and for the count.
-    static constexpr int kTypingAtOnceMs = 30;
-    static constexpr int kCountAtOnceMs = 20;
+    static constexpr int kTypingAtOnceMs = 10;
+    static constexpr int kCountAtOnceMs = 5;
     // How long after an edit of the document its matches are counted again.
     static constexpr int kRecountMs = 250;
 
