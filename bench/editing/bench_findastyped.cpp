@@ -42,8 +42,8 @@ std::pair<double, double> typeKey(FindBar &bar, int code, const QString &text)
 {
     QElapsedTimer clock;
     clock.start();
-    const double answer = benchwindow::timed(
-        [&] { benchwindow::key(bar.findField(), code, Qt::NoModifier, text); });
+    const double answer =
+        benchwindow::timed([&] { benchwindow::key(bar.findField(), code, Qt::NoModifier, text); });
     while (bar.searching() || bar.counting() ||
            bar.countLabel()->text().contains(QStringLiteral("…")))
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
@@ -103,14 +103,13 @@ int main(int argc, char **argv)
         keys[word.size() + 1].figure = bar->countLabel()->text();
         bar->closeBar();
     }
-    std::printf("%-34s %14s %18s %s\n", "search text after the key", "key answered",
-                "figure shown", "figure");
+    std::printf("%-34s %14s %18s %s\n", "search text after the key", "key answered", "figure shown",
+                "figure");
     for (qsizetype i = 0; i < qsizetype(keys.size()); ++i) {
         const QString typed = i < word.size()    ? QStringLiteral("\"%1\"").arg(word.left(i + 1))
                               : i == word.size() ? QStringLiteral("\"%1\" by Backspace").arg(word)
                                                  : QStringLiteral("\"%1x\"").arg(word);
-        std::printf("%-34s %11.1f ms %15.1f ms %s\n",
-                    qPrintable(typed), median(keys[i].answer),
+        std::printf("%-34s %11.1f ms %15.1f ms %s\n", qPrintable(typed), median(keys[i].answer),
                     median(keys[i].counted), qPrintable(keys[i].figure));
     }
     return 0;

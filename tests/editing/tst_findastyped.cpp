@@ -94,7 +94,8 @@ void TestFindAsTyped::typing_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("figure");
     QTest::newRow("narrows") << "|abc «abd» abe"
-                             << "" << "abd"
+                             << ""
+                             << "abd"
                              << "1 z 1";
     QTest::newRow("from where it started") << "abd x|abc «abd»"
                                            << ""
