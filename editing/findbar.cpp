@@ -15,6 +15,30 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
+namespace {
+
+// The figure beside the search text: room for the usual figures kept from
+// the start, so the field does not jump as they change; in the narrowest
+// window it gives that room up (cut) before the window would grow.
+class CountLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        QSize size = QLabel::sizeHint();
+        const int usual = fontMetrics().horizontalAdvance(QStringLiteral("nenalezeno")) +
+                          2 * fontMetrics().averageCharWidth();
+        size.setWidth(std::max(size.width(), usual));
+        return size;
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+};
+
+} // namespace
+
 FindBar::FindBar(std::function<Editor *()> currentEditor, QWidget *parent)
     : QFrame(parent), m_currentEditor(std::move(currentEditor))
 {
@@ -46,10 +70,7 @@ FindBar::FindBar(std::function<Editor *()> currentEditor, QWidget *parent)
     m_closeButton->setAutoRaise(true);
     m_closeButton->setToolTip(QStringLiteral("Zavřít (Esc)"));
 
-    m_count = new QLabel(this);
-    // The figure takes the room it needs, but gives it up (cut) before the
-    // window would have to grow beyond its smallest width.
-    m_count->setMinimumWidth(1);
+    m_count = new CountLabel(this);
     m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     m_message = new QLabel(this);
