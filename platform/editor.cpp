@@ -94,6 +94,7 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
 
     m_languageHighlighter = textengine::highlighterForFileName(QString());
     applyColours();
+    m_view->setFolding(true);
     applyHighlighter();
     setLineNumbers(true);
 }
@@ -385,6 +386,7 @@ void Editor::applyHighlighter()
     const textengine::Highlighter *h = m_highlighting ? m_languageHighlighter : nullptr;
     if (m_view->highlighter() != h)
         m_view->setHighlighter(h);
+    m_view->setFoldLanguage(m_languageHighlighter);
     if (m_ownStates && (h || m_ownStates->highlighter() != m_languageHighlighter))
         m_ownStates.reset();
     markTags();
@@ -641,16 +643,19 @@ void Editor::paintGutter(QPainter &painter, const QRect &rect)
     const QFontMetricsF metrics(font);
     const qreal right = width - metrics.horizontalAdvance(u'9') * 0.75;
     const qsizetype current = m_document.lineOfOffset(m_core.position());
-    const qsizetype first = m_view->firstVisibleLine();
-    const qsizetype last = std::min(m_document.lineCount() - 1, first + m_view->visibleLineCount());
-    for (qsizetype line = first; line <= last; ++line) {
+    const qsizetype count = m_document.lineCount();
+    // Lines folded away are left out.
+    for (qsizetype line = m_view->firstVisibleLine(); line < count;
+         line = m_view->lineBelow(line)) {
         const int top = m_view->lineTop(line);
         if (top > rect.bottom())
             break;
         if (top + height <= rect.top())
             continue;
         if (line == current) {
-            painter.fillRect(QRect(0, top, width, height), mixed(base, text, 0.10));
+            // Across the fold markers' column too.
+            painter.fillRect(QRect(0, top, painter.device()->width(), height),
+                             mixed(base, text, 0.10));
             painter.setPen(text);
         } else {
             painter.setPen(mixed(text, background, 0.45));
@@ -659,6 +664,16 @@ void Editor::paintGutter(QPainter &painter, const QRect &rect)
         painter.drawText(QPointF(right - metrics.horizontalAdvance(number), top + metrics.ascent()),
                          number);
     }
+}
+
+void Editor::toggleFold()
+{
+    m_view->toggleFoldAtCaret();
+}
+
+void Editor::unfoldAll()
+{
+    m_view->unfoldAll();
 }
 
 void Editor::setZoom(int steps)

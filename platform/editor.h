@@ -176,6 +176,10 @@ public:
     // Long lines wrapped at the window's edge.
     void setWordWrap(bool on);
     bool wordWrap() const;
+    // Folding (see TextView): the fold on the caret's line unfolds, or else
+    // the innermost range around it folds; and every fold unfolds.
+    void toggleFold();
+    void unfoldAll();
 
     // The size of the text: steps of one point up (positive) or down from the
     // standard size, kept between minZoom and maxZoom.

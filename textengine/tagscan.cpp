@@ -535,6 +535,13 @@ MatchedTag matchingTag(QStringView text, qsizetype textOffset, qsizetype caret)
     return matching(r, textOffset, caret, textOffset);
 }
 
+TagSpan endTagOf(const TextDocument &doc, qsizetype tagStart)
+{
+    Reader r(doc);
+    const MatchedTag m = matching(r, tagStart, tagStart + 1, tagStart);
+    return m.endTag ? TagSpan{} : m.match;
+}
+
 MatchedTag matchingTag(const TextDocument &doc, qsizetype caret)
 {
     Reader r(doc);

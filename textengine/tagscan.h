@@ -78,6 +78,11 @@ StartTag startTagAt(const textengine::TextDocument &doc, qsizetype caret);
 MatchedTag matchingTag(QStringView text, qsizetype textOffset, qsizetype caret);
 MatchedTag matchingTag(const textengine::TextDocument &doc, qsizetype caret);
 
+// The end tag of the element whose start tag begins at tagStart, read from
+// there as from outside all markup; none for void and self-closed elements
+// and when it does not come within as far as a matching tag is looked for.
+TagSpan endTagOf(const textengine::TextDocument &doc, qsizetype tagStart);
+
 // The name, as written, of the innermost element open at offset: the last
 // start tag before it whose end tag has not come, where an end tag also
 // closes the elements opened inside it; empty when none is. The reading
