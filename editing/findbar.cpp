@@ -188,6 +188,23 @@ void FindBar::open(bool replacing, const QString &text)
     count(editor, s, current ? m_placedStart : -1, Step::Anew);
 }
 
+void FindBar::refresh()
+{
+    if (!isVisible())
+        return;
+    Editor *editor = m_currentEditor();
+    const textengine::TextSearch s = search();
+    if (!editor || !s.isValid()) {
+        mark(nullptr, std::nullopt);
+        forgetCount();
+        return;
+    }
+    mark(editor, s);
+    const qsizetype start = editor->selStart();
+    const bool current = s.isMatch(editor->document(), start, editor->selLength());
+    count(editor, s, current ? start : -1, Step::Anew);
+}
+
 void FindBar::closeBar()
 {
     stopSearch();
@@ -446,12 +463,7 @@ void FindBar::recount()
     Editor *editor = m_counted;
     if (!isVisible() || !editor || editor != m_currentEditor())
         return;
-    const textengine::TextSearch s = search();
-    if (!s.isValid())
-        return;
-    const qsizetype start = editor->selStart();
-    const bool current = s.isMatch(editor->document(), start, editor->selLength());
-    count(editor, s, current ? start : -1, Step::Anew);
+    refresh();
 }
 
 void FindBar::counted(const textengine::SearchTask::Outcome &outcome)

@@ -72,6 +72,9 @@ public:
     // Replaces every match as one edit; the number replaced at once.
     qsizetype replaceAll();
     bool searching() const { return m_task->isRunning(); }
+    // Marks and counts the current document's matches anew while the bar is
+    // open (another document has come to the front, say).
+    void refresh();
     // Stops a search that is running; it changes nothing.
     void stopSearch();
 
