@@ -126,7 +126,7 @@ qsizetype FoldedLines::shownCount(qsizetype lineCount) const
     return lineCount - (m_hiddenBefore.empty() ? 0 : m_hiddenBefore.back());
 }
 
-bool FoldedLines::documentChanged(const TextChange &change)
+bool FoldedLines::documentChanged(const TextChange &change, bool atLineStart)
 {
     if (m_folds.empty())
         return false;
@@ -136,7 +136,8 @@ bool FoldedLines::documentChanged(const TextChange &change)
     std::vector<LineRange> kept;
     kept.reserve(m_folds.size());
     for (LineRange r : m_folds) {
-        if (lastTouched < r.first) {
+        const bool before = atLineStart && change.removedLength == 0 && change.firstLine == r.first;
+        if (lastTouched < r.first || before) {
             r.first += delta;
             r.last += delta;
         } else if (change.firstLine > r.last) {

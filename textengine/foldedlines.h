@@ -45,9 +45,11 @@ public:
 
     // To be told of every change of the document, in order: a fold whose
     // hidden lines the change touched, or whose lines it broke or joined, is
-    // unfolded; the folds below move with their lines. Returns whether a fold
-    // was unfolded.
-    bool documentChanged(const TextChange &change);
+    // unfolded; the folds below move with their lines. atLineStart: the
+    // change inserted text at the start of its line, before a fold starting
+    // there, which moves down with its text. Returns whether a fold was
+    // unfolded.
+    bool documentChanged(const TextChange &change, bool atLineStart = false);
 
 private:
     // The index of the first fold whose first line is after line.

@@ -2,6 +2,7 @@
 
 #include "textengine/tagscan.h"
 
+#include <limits>
 #include <vector>
 
 namespace textengine {
@@ -57,41 +58,79 @@ void FoldRanges::setLanguage(const Highlighter *highlighter, StateAt stateAt)
 
 LineRange FoldRanges::rangeAt(qsizetype line)
 {
+    qsizetype unlimited = std::numeric_limits<qsizetype>::max();
+    return *rangeWithin(line, unlimited);
+}
+
+std::optional<LineRange> FoldRanges::rangeWithin(qsizetype line, qsizetype &budget)
+{
     if (line < 0 || line >= m_document->lineCount())
-        return {};
+        return LineRange{};
     auto known = m_known.find(line);
-    if (known == m_known.end())
-        known = m_known.emplace(line, find(line).last).first;
-    if (known->second < 0)
-        return {};
-    return {line, known->second};
+    if (known == m_known.end()) {
+        if (budget <= 0)
+            return std::nullopt;
+        qsizetype readUpTo = line;
+        const LineRange found = find(line, readUpTo);
+        readUpTo = std::max(readUpTo, found.last);
+        const qsizetype lines = m_document->lineCount();
+        const qsizetype readEnd =
+            readUpTo + 1 < lines ? m_document->lineStart(readUpTo + 1) : m_document->length();
+        budget -= std::max<qsizetype>(1, readEnd - m_document->lineStart(line));
+        known = m_known.emplace(line, Known{found.last, readUpTo}).first;
+    }
+    if (known->second.last < 0)
+        return LineRange{};
+    return LineRange{line, known->second.last};
 }
 
 LineRange FoldRanges::rangeAround(qsizetype line)
 {
-    if (const LineRange here = rangeAt(line); here.isValid())
+    qsizetype budget = aroundBudget;
+    if (const LineRange here = rangeWithin(line, budget).value_or(LineRange{}); here.isValid())
         return here;
-    for (qsizetype above = line - 1; above >= 0 && above >= line - reachUp; --above) {
-        const LineRange r = rangeAt(above);
-        if (r.isValid() && r.last > line)
-            return r;
+    // A range starting farther up than its end is looked for cannot reach line.
+    const qsizetype start = m_document->lineStart(line);
+    for (qsizetype above = line - 1;
+         above >= 0 && above >= line - reachUp && start - m_document->lineStart(above) <= reach;
+         --above) {
+        const std::optional<LineRange> r = rangeWithin(above, budget);
+        if (!r)
+            return {};
+        if (r->isValid() && r->last > line)
+            return *r;
     }
     return {};
 }
 
 void FoldRanges::documentChanged(const TextChange &change)
 {
-    // A range found above the change, that ended above it, read nothing the
-    // change touched; every other one may have changed.
+    // What was found from a line above the change that read nothing the
+    // change touched holds; so does what was found below it, moved.
+    const qsizetype lastTouched = change.firstLine + change.removedBreaks;
+    const qsizetype delta = change.insertedBreaks - change.removedBreaks;
+    std::unordered_map<qsizetype, Known> kept;
+    for (const auto &[line, known] : m_known) {
+        if (line < change.firstLine && known.readUpTo < change.firstLine)
+            kept.emplace(line, known);
+        else if (line > lastTouched)
+            kept.emplace(line + delta,
+                         Known{known.last < 0 ? -1 : known.last + delta, known.readUpTo + delta});
+    }
+    m_known = std::move(kept);
+}
+
+void FoldRanges::keepOnly(qsizetype first, qsizetype last)
+{
     for (auto it = m_known.begin(); it != m_known.end();) {
-        if (it->first < change.firstLine && it->second >= 0 && it->second < change.firstLine)
-            ++it;
-        else
+        if (it->first < first || it->first > last)
             it = m_known.erase(it);
+        else
+            ++it;
     }
 }
 
-LineRange FoldRanges::find(qsizetype line) const
+LineRange FoldRanges::find(qsizetype line, qsizetype &readUpTo) const
 {
     if (!m_highlighter || m_document->lineLength(line) > longLine ||
         line + 2 >= m_document->lineCount())
@@ -133,19 +172,26 @@ LineRange FoldRanges::find(qsizetype line) const
 
     for (const Opener &o : open) {
         qsizetype last = -1;
+        qsizetype read = line;
         if (o.brace) {
-            last = braceEnd(line, o.column, o.state, o.language);
+            last = braceEnd(line, o.column, o.state, o.language, read);
         } else {
             const tagscan::TagSpan endTag = tagscan::endTagOf(*m_document, lineStart + o.column);
             if (endTag.isValid())
-                last = m_document->lineOfOffset(endTag.offset);
+                last = read = m_document->lineOfOffset(endTag.offset);
+            else
+                read = m_document->lineOfOffset(
+                    std::min(m_document->length(), lineStart + o.column + 1 + tagscan::matchReach));
         }
+        readUpTo = std::max(readUpTo, read);
         if (last >= line + 2)
             return {line, last};
     }
     // A comment that starts on the line and goes on below it.
     if (h.context(end).place == Place::Comment && h.context(start).place != Place::Comment) {
-        const qsizetype last = commentEnd(line, end);
+        qsizetype read = line;
+        const qsizetype last = commentEnd(line, end, read);
+        readUpTo = std::max(readUpTo, read);
         if (last >= line + 2)
             return {line, last};
     }
@@ -153,7 +199,7 @@ LineRange FoldRanges::find(qsizetype line) const
 }
 
 qsizetype FoldRanges::braceEnd(qsizetype line, qsizetype column, HighlightState state,
-                               Language language) const
+                               Language language, qsizetype &readUpTo) const
 {
     const Highlighter &h = *m_highlighter;
     int depth = 0;
@@ -161,6 +207,7 @@ qsizetype FoldRanges::braceEnd(qsizetype line, qsizetype column, HighlightState 
     const qsizetype lines = m_document->lineCount();
     bool found = false;
     for (qsizetype l = line; l < lines && budget > 0; ++l) {
+        readUpTo = l;
         const qsizetype length = m_document->lineLength(l);
         const qsizetype from = l == line ? column : 0;
         if (length - from > budget)
@@ -183,13 +230,14 @@ qsizetype FoldRanges::braceEnd(qsizetype line, qsizetype column, HighlightState 
     return -1;
 }
 
-qsizetype FoldRanges::commentEnd(qsizetype line, HighlightState endState) const
+qsizetype FoldRanges::commentEnd(qsizetype line, HighlightState endState, qsizetype &readUpTo) const
 {
     const Highlighter &h = *m_highlighter;
     HighlightState state = h.lineEnd(endState);
     qsizetype budget = reach;
     const qsizetype lines = m_document->lineCount();
     for (qsizetype l = line + 1; l < lines && budget > 0; ++l) {
+        readUpTo = l;
         const qsizetype length = m_document->lineLength(l);
         if (length > budget)
             return -1;

@@ -19,6 +19,7 @@
 #include "textengine/textdocument.h"
 
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 namespace textengine {
@@ -54,27 +55,43 @@ public:
     // The range that starts on line (the first of its ranges that spans two
     // lines or more), or none.
     LineRange rangeAt(qsizetype line);
+    // The same when it is known or budget (characters to read) is not spent
+    // yet, spending what the search reads; nothing otherwise.
+    std::optional<LineRange> rangeWithin(qsizetype line, qsizetype &budget);
     // The innermost range that holds line below its first line and above
     // its last, or the one starting on line; none when no range within
-    // reachUp lines above holds it.
+    // reachUp lines above (and within reach characters) holds it, or when
+    // looking for it would read more than aroundBudget characters.
+    static constexpr qsizetype aroundBudget = 8 * 262144;
     LineRange rangeAround(qsizetype line);
 
-    // To be told of every change of the document, in order.
+    // To be told of every change of the document, in order. What was found
+    // for the lines below the change is kept (moved with them): it read only
+    // the text below, from their states, and a change of those states is
+    // told by clear().
     void documentChanged(const TextChange &change);
     // The states may have changed: every range is found again.
     void clear() { m_known.clear(); }
+    // Forgets what was found for lines outside [first, last].
+    void keepOnly(qsizetype first, qsizetype last);
 
 private:
-    LineRange find(qsizetype line) const;
-    qsizetype braceEnd(qsizetype line, qsizetype column, HighlightState state,
-                       Language language) const;
-    qsizetype commentEnd(qsizetype line, HighlightState endState) const;
+    struct Known
+    {
+        qsizetype last;     // of the range, -1 for none
+        qsizetype readUpTo; // the last line the search read
+    };
+    // Sets readUpTo to the last line it read.
+    LineRange find(qsizetype line, qsizetype &readUpTo) const;
+    // The line of the end; readUpTo is set to the last line read.
+    qsizetype braceEnd(qsizetype line, qsizetype column, HighlightState state, Language language,
+                       qsizetype &readUpTo) const;
+    qsizetype commentEnd(qsizetype line, HighlightState endState, qsizetype &readUpTo) const;
 
     const TextDocument *m_document;
     const Highlighter *m_highlighter = nullptr;
     StateAt m_stateAt;
-    // The last line of the range found for a line, -1 for none.
-    std::unordered_map<qsizetype, qsizetype> m_known;
+    std::unordered_map<qsizetype, Known> m_known;
 };
 
 } // namespace textengine

@@ -12,7 +12,7 @@ namespace {
 using textengine::TextDocument;
 
 constexpr qsizetype kTagReach = 1 << 16;
-constexpr qsizetype kMatchReach = 1 << 18;
+constexpr qsizetype kMatchReach = matchReach;
 
 bool isAsciiLetter(char16_t c)
 {

@@ -82,6 +82,8 @@ MatchedTag matchingTag(const textengine::TextDocument &doc, qsizetype caret);
 // there as from outside all markup; none for void and self-closed elements
 // and when it does not come within as far as a matching tag is looked for.
 TagSpan endTagOf(const textengine::TextDocument &doc, qsizetype tagStart);
+// How far past a tag its matching tag is looked for, in characters.
+constexpr qsizetype matchReach = 1 << 18;
 
 // The name, as written, of the innermost element open at offset: the last
 // start tag before it whose end tag has not come, where an end tag also

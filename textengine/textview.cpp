@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPolygonF>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -661,7 +662,8 @@ void TextView::onDocumentChanged(const TextChange &change)
     m_foldRanges->documentChanged(change);
     bool foldsMovedHere = false;
     if (!m_folded.isEmpty()) {
-        foldsMovedHere = m_folded.documentChanged(change);
+        foldsMovedHere = m_folded.documentChanged(
+            change, change.offset == m_document->lineStart(change.firstLine));
         // An edit in a fold's first or last line may have ended its range.
         for (const LineRange fold : std::vector<LineRange>(m_folded.folds()))
             if ((fold.first == change.firstLine || fold.last == change.firstLine) &&
@@ -686,8 +688,8 @@ void TextView::onDocumentChanged(const TextChange &change)
     }
     if (m_dropPosition >= 0)
         m_dropPosition = offsetAfter(m_dropPosition, change);
-    if (m_folding)
-        updateGutter();
+    if (m_folding && m_gutter)
+        m_gutter->update(m_gutterWidth, 0, foldColumnWidth(), m_gutter->height());
     const RowMap::ChangedRows &rows = m_rows->changedRows();
     if (foldsMovedHere) {
         foldsMoved();
@@ -1459,6 +1461,10 @@ void TextView::timerEvent(QTimerEvent *event)
         autoScroll();
     } else if (event->timerId() == m_tripleClickTimer.timerId()) {
         m_tripleClickTimer.stop();
+    } else if (event->timerId() == m_foldMarkerTimer.timerId()) {
+        m_foldMarkerTimer.stop();
+        if (m_gutter)
+            m_gutter->update(m_gutterWidth, 0, foldColumnWidth(), m_gutter->height());
     } else {
         QAbstractScrollArea::timerEvent(event);
     }
@@ -2200,6 +2206,8 @@ void TextView::setFoldLanguage(const Highlighter *highlighter)
 
 bool TextView::foldLine(qsizetype line)
 {
+    if (!m_folding)
+        return false;
     const LineRange range = m_foldRanges->rangeAt(line);
     if (!range.isValid() || m_folded.isHidden(line))
         return false;
@@ -2234,7 +2242,7 @@ void TextView::toggleFoldAtCaret()
     if (unfoldLine(line))
         return;
     const LineRange range = m_foldRanges->rangeAround(line);
-    if (range.isValid())
+    if (range.isValid() && m_folding)
         fold(range);
 }
 
@@ -2347,15 +2355,29 @@ void TextView::paintFoldColumn(QPainter &painter, const QRect &rect)
     painter.setPen(Qt::NoPen);
     const qreal size = std::min<qreal>(width - 2, m_lineHeight * 0.5);
     const qsizetype count = m_document->lineCount();
-    for (qsizetype line = firstVisibleLine(); line < count; line = lineBelow(line)) {
+    const qsizetype first = firstVisibleLine();
+    qsizetype line = first;
+    // What was found for lines out of sight is let go.
+    const auto keep = qScopeGuard([&] { m_foldRanges->keepOnly(first, line); });
+    // Unclosed elements are looked for as far as a matching tag may stand:
+    // a paint reads about two of those searches, the rest waits.
+    qsizetype budget = 2 * FoldRanges::reach;
+    for (; line < count; line = lineBelow(line)) {
         const int top = lineTop(line);
         if (top > rect.bottom())
             break;
         if (top + m_lineHeight <= rect.top())
             continue;
         const bool folded = m_folded.foldAt(line).isValid();
-        if (!folded && !m_foldRanges->rangeAt(line).isValid())
-            continue;
+        if (!folded) {
+            const std::optional<LineRange> range = m_foldRanges->rangeWithin(line, budget);
+            if (!range) {
+                m_foldMarkerTimer.start(0, this);
+                continue;
+            }
+            if (!range->isValid())
+                continue;
+        }
         // Open: a triangle pointing down; folded: one pointing right.
         const QPointF c(left + width / 2.0, top + m_lineHeight / 2.0);
         const qreal h = size / 2;

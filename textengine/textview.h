@@ -348,6 +348,9 @@ private:
     std::unique_ptr<LineStates> m_foldStates;
     // A caret move from the keyboard is under way.
     bool m_keyMove = false;
+    // The markers of lines whose ranges a paint had no time to look for
+    // are looked for at the next turn of the event loop.
+    QBasicTimer m_foldMarkerTimer;
     int m_lineHeight = 16;
     int m_ascent = 12;
     qreal m_maxWidth = 0;

@@ -214,9 +214,14 @@ void TestFoldRanges::keptRangesAfterAnEdit()
     edit(endDiv, 6, QStringLiteral("</dvi>"));
     QCOMPARE(ranges.rangeAt(0), (LineRange{0, 3}));
     QVERIFY(!ranges.rangeAt(4).isValid());
+    // A line added above moves what was found below with its lines.
+    edit(0, 0, QStringLiteral("<p>x</p>\n"));
+    QCOMPARE(ranges.rangeAt(1), (LineRange{1, 4}));
+    QVERIFY(!ranges.rangeAt(5).isValid());
+    QCOMPARE(ranges.rangeAt(0), LineRange{});
     // An edit inside a range found above finds it again.
-    edit(document.lineStart(3), 5, QString());
-    QVERIFY(!ranges.rangeAt(0).isValid());
+    edit(document.lineStart(4), 5, QString());
+    QVERIFY(!ranges.rangeAt(1).isValid());
 }
 
 void TestFoldRanges::farEndNotLookedFor()
@@ -285,19 +290,27 @@ void TestFoldRanges::editsMoveOrUnfold_data()
     QTest::addColumn<qsizetype>("firstLine");
     QTest::addColumn<qsizetype>("removedBreaks");
     QTest::addColumn<qsizetype>("insertedBreaks");
+    QTest::addColumn<bool>("atLineStart");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("above, a line more") << qsizetype(1) << qsizetype(0) << qsizetype(1) << "5-9";
+    QTest::newRow("above, a line more")
+        << qsizetype(1) << qsizetype(0) << qsizetype(1) << false << "5-9";
     QTest::newRow("above, two lines joined")
-        << qsizetype(1) << qsizetype(2) << qsizetype(0) << "2-6";
+        << qsizetype(1) << qsizetype(2) << qsizetype(0) << false << "2-6";
     QTest::newRow("joined into its first line")
-        << qsizetype(3) << qsizetype(1) << qsizetype(0) << "";
-    QTest::newRow("within its first line") << qsizetype(4) << qsizetype(0) << qsizetype(0) << "4-8";
+        << qsizetype(3) << qsizetype(1) << qsizetype(0) << false << "";
+    QTest::newRow("within its first line")
+        << qsizetype(4) << qsizetype(0) << qsizetype(0) << false << "4-8";
     QTest::newRow("a break in its first line")
-        << qsizetype(4) << qsizetype(0) << qsizetype(1) << "";
-    QTest::newRow("in a hidden line") << qsizetype(6) << qsizetype(0) << qsizetype(0) << "";
-    QTest::newRow("within its last line") << qsizetype(8) << qsizetype(0) << qsizetype(0) << "4-8";
-    QTest::newRow("below") << qsizetype(9) << qsizetype(3) << qsizetype(0) << "4-8";
-    QTest::newRow("over it from above") << qsizetype(2) << qsizetype(8) << qsizetype(0) << "";
+        << qsizetype(4) << qsizetype(0) << qsizetype(1) << false << "";
+    QTest::newRow("in a hidden line")
+        << qsizetype(6) << qsizetype(0) << qsizetype(0) << false << "";
+    QTest::newRow("within its last line")
+        << qsizetype(8) << qsizetype(0) << qsizetype(0) << false << "4-8";
+    QTest::newRow("below") << qsizetype(9) << qsizetype(3) << qsizetype(0) << false << "4-8";
+    QTest::newRow("a break before its first line")
+        << qsizetype(4) << qsizetype(0) << qsizetype(1) << true << "5-9";
+    QTest::newRow("over it from above")
+        << qsizetype(2) << qsizetype(8) << qsizetype(0) << false << "";
 }
 
 void TestFoldRanges::editsMoveOrUnfold()
@@ -305,6 +318,7 @@ void TestFoldRanges::editsMoveOrUnfold()
     QFETCH(qsizetype, firstLine);
     QFETCH(qsizetype, removedBreaks);
     QFETCH(qsizetype, insertedBreaks);
+    QFETCH(bool, atLineStart);
     QFETCH(QString, expected);
     FoldedLines folded;
     folded.fold({4, 8});
@@ -312,7 +326,9 @@ void TestFoldRanges::editsMoveOrUnfold()
     change.firstLine = firstLine;
     change.removedBreaks = removedBreaks;
     change.insertedBreaks = insertedBreaks;
-    const bool unfolded = folded.documentChanged(change);
+    change.removedLength = removedBreaks * 2;
+    change.insertedLength = insertedBreaks * 2;
+    const bool unfolded = folded.documentChanged(change, atLineStart);
     QStringList left;
     for (const LineRange &r : folded.folds())
         left << QStringLiteral("%1-%2").arg(r.first).arg(r.last);

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void typingIntoAFoldUnfoldsIt();
     void typingOnItsFirstLineKeepsIt();
     void searchUnfolds();
+    void markersFollowTheStatesBelowAnEdit();
     void foldAtCaretAndUnfoldAll();
     void scrollingCountsTheLinesShown();
     void foldingOffUnfolds();
@@ -231,6 +232,20 @@ void TestTextViewFolds::searchUnfolds()
     QVERIFY(view->foldedLines().isEmpty());
 }
 
+void TestTextViewFolds::markersFollowTheStatesBelowAnEdit()
+{
+    // A comment opened above makes the ranges below it text of the comment:
+    // what was found for them before goes.
+    QCOMPARE(view->foldRanges().rangeAt(1), (LineRange{1, 5}));
+    QCOMPARE(view->foldRanges().rangeAt(8), (LineRange{8, 10}));
+    view->setCursorPosition(0);
+    QTest::keyClicks(view, QStringLiteral("<!--"));
+    QTRY_VERIFY(!view->foldRanges().rangeAt(1).isValid());
+    QVERIFY(!view->foldRanges().rangeAt(8).isValid());
+    QTest::keyClicks(view, QStringLiteral("-->"));
+    QTRY_COMPARE(view->foldRanges().rangeAt(8), (LineRange{8, 10}));
+}
+
 void TestTextViewFolds::foldAtCaretAndUnfoldAll()
 {
     // Inside a range: the innermost one around the caret folds, and the
@@ -285,7 +300,9 @@ void TestTextViewFolds::foldingOffUnfolds()
     view->setFolding(false);
     QVERIFY(view->foldedLines().isEmpty());
     QVERIFY(view->viewport()->geometry().left() < margin);
-    QVERIFY(!view->foldLine(1) || !view->folding());
+    QVERIFY(!view->foldLine(1));
+    view->toggleFoldAtCaret();
+    QVERIFY(view->foldedLines().isEmpty());
 }
 
 QTEST_MAIN(TestTextViewFolds)
