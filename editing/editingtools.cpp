@@ -45,6 +45,8 @@ FindBar *EditingTools::findBar()
         m_tabs->setBottomBar(m_findBar);
         // The status bar's caret position follows a caret moved by the bar.
         connect(m_findBar, &FindBar::caretMoved, this, [this] { m_host.caretMoved(); });
+        // Once the new document is in front.
+        connect(m_tabs, &TabStrip::changed, m_findBar, &FindBar::refresh, Qt::QueuedConnection);
     }
     return m_findBar;
 }

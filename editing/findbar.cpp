@@ -15,6 +15,30 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
+namespace {
+
+// The figure beside the search text: room for the usual figures kept from
+// the start, so the field does not jump as they change; in the narrowest
+// window it gives that room up (cut) before the window would grow.
+class CountLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        QSize size = QLabel::sizeHint();
+        const int usual = fontMetrics().horizontalAdvance(QStringLiteral("nenalezeno")) +
+                          2 * fontMetrics().averageCharWidth();
+        size.setWidth(std::max(size.width(), usual));
+        return size;
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+};
+
+} // namespace
+
 FindBar::FindBar(std::function<Editor *()> currentEditor, QWidget *parent)
     : QFrame(parent), m_currentEditor(std::move(currentEditor))
 {
@@ -46,10 +70,7 @@ FindBar::FindBar(std::function<Editor *()> currentEditor, QWidget *parent)
     m_closeButton->setAutoRaise(true);
     m_closeButton->setToolTip(QStringLiteral("Zavřít (Esc)"));
 
-    m_count = new QLabel(this);
-    // The figure takes the room it needs, but gives it up (cut) before the
-    // window would have to grow beyond its smallest width.
-    m_count->setMinimumWidth(1);
+    m_count = new CountLabel(this);
     m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     m_message = new QLabel(this);
@@ -165,6 +186,23 @@ void FindBar::open(bool replacing, const QString &text)
     mark(editor, s);
     const bool current = s.isMatch(editor->document(), m_placedStart, m_placedLength);
     count(editor, s, current ? m_placedStart : -1, Step::Anew);
+}
+
+void FindBar::refresh()
+{
+    if (!isVisible())
+        return;
+    Editor *editor = m_currentEditor();
+    const textengine::TextSearch s = search();
+    if (!editor || !s.isValid()) {
+        mark(nullptr, std::nullopt);
+        forgetCount();
+        return;
+    }
+    mark(editor, s);
+    const qsizetype start = editor->selStart();
+    const bool current = s.isMatch(editor->document(), start, editor->selLength());
+    count(editor, s, current ? start : -1, Step::Anew);
 }
 
 void FindBar::closeBar()
@@ -310,6 +348,9 @@ void FindBar::typed()
         return;
     }
     mark(editor, s);
+    // The figure of the text before is gone; this one's comes with its match.
+    forgetCount();
+    m_count->setText(texts::matchOfCount(0, -1));
     textengine::SearchTask::Request request;
     request.kind = textengine::SearchTask::Kind::Next;
     request.start = m_typingFrom;
@@ -422,12 +463,7 @@ void FindBar::recount()
     Editor *editor = m_counted;
     if (!isVisible() || !editor || editor != m_currentEditor())
         return;
-    const textengine::TextSearch s = search();
-    if (!s.isValid())
-        return;
-    const qsizetype start = editor->selStart();
-    const bool current = s.isMatch(editor->document(), start, editor->selLength());
-    count(editor, s, current ? start : -1, Step::Anew);
+    refresh();
 }
 
 void FindBar::counted(const textengine::SearchTask::Outcome &outcome)
@@ -453,9 +489,11 @@ void FindBar::showCount()
     } else if (m_countTotal > 0) {
         text = m_countIndex > 0 ? texts::matchOfCount(m_countIndex, m_countTotal)
                                 : texts::matchesInText(m_countTotal);
+    } else if (m_counter->isRunning() && m_countCurrent < 0) {
+        text = QStringLiteral("…");
     } else if (m_counter->isRunning()) {
         // The current match's number is known once the count has passed it.
-        const qsizetype before = m_countCurrent >= 0 ? m_counter->countBefore() : -1;
+        const qsizetype before = m_counter->countBefore();
         text = texts::matchOfCount(before >= 0 ? before + 1 : 0, -1);
     }
     if (text == m_count->text())

@@ -72,6 +72,9 @@ public:
     // Replaces every match as one edit; the number replaced at once.
     qsizetype replaceAll();
     bool searching() const { return m_task->isRunning(); }
+    // Marks and counts the current document's matches anew while the bar is
+    // open (another document has come to the front, say).
+    void refresh();
     // Stops a search that is running; it changes nothing.
     void stopSearch();
 
@@ -79,8 +82,8 @@ public:
     // user and the search goes on beside it.
     static constexpr int kAtOnceMs = 150;
     // The same for the search made as the text is typed, and for the count.
-    static constexpr int kTypingAtOnceMs = 30;
-    static constexpr int kCountAtOnceMs = 20;
+    static constexpr int kTypingAtOnceMs = 10;
+    static constexpr int kCountAtOnceMs = 5;
     // How long after an edit of the document its matches are counted again.
     static constexpr int kRecountMs = 250;
 

@@ -69,6 +69,7 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
             });
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &Editor::viewMoved);
     connect(this, &Editor::viewMoved, this, &Editor::markFound);
+    connect(m_view, &textengine::TextView::foldsChanged, this, &Editor::markFound);
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &Editor::markFound);
     connect(m_view, &textengine::TextView::keyReleased, this, &Editor::keyReleased);
     connect(m_view, &textengine::TextView::leftButtonReleased, this, &Editor::leftClicked);

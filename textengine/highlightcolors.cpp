@@ -104,7 +104,10 @@ QColor foundMarkColour(const QPalette &palette)
     double bestWorst = 0;
     for (int step = 5; step <= 95; ++step) {
         const QColor c = QColor::fromHslF(50 / 360.0, 0.95, step / 100.0);
-        if (contrastRatio(c, base) < 1.3)
+        // Set off by its hue as much as by its lightness.
+        const int distance = qAbs(c.red() - base.red()) + qAbs(c.green() - base.green()) +
+                             qAbs(c.blue() - base.blue());
+        if (distance < 90)
             continue;
         double worst = 21;
         for (const QColor &ink : std::as_const(inks))
