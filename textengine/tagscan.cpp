@@ -12,7 +12,7 @@ namespace {
 using textengine::TextDocument;
 
 constexpr qsizetype kTagReach = 1 << 16;
-constexpr qsizetype kMatchReach = matchReach;
+constexpr qsizetype kMatchReach = 1 << 18;
 
 bool isAsciiLetter(char16_t c)
 {
@@ -535,11 +535,44 @@ MatchedTag matchingTag(QStringView text, qsizetype textOffset, qsizetype caret)
     return matching(r, textOffset, caret, textOffset);
 }
 
-TagSpan endTagOf(const TextDocument &doc, qsizetype tagStart)
+TagSpan endTagOf(const TextDocument &doc, qsizetype tagStart, qsizetype *readEnd)
 {
     Reader r(doc);
-    const MatchedTag m = matching(r, tagStart, tagStart + 1, tagStart);
-    return m.endTag ? TagSpan{} : m.match;
+    const qsizetype limit = std::min(r.end(), tagStart + 1 + kMatchReach);
+    if (readEnd)
+        *readEnd = limit;
+    Scanner s(r, tagStart, limit);
+    Item item;
+    if (!tagAt(s, tagStart + 1, item) || item.kind != Kind::StartTag || item.selfClosed)
+        return {};
+    const QString name = s.lowerName(item);
+    if (isVoidElement(name))
+        return {};
+    // The elements opened since, not yet closed. An end tag closes the
+    // innermost of its name and those left open inside it; one of no element
+    // opened since (and not of this one) closes an element this one stands
+    // in, and this one with it.
+    std::vector<QString> open;
+    Item next;
+    while (s.next(next, item.end + kMatchReach) && next.kind != Kind::Unclosed) {
+        if (next.selfClosed || (next.kind != Kind::StartTag && next.kind != Kind::EndTag))
+            continue;
+        QString nextName = s.lowerName(next);
+        if (next.kind == Kind::StartTag) {
+            if (!isVoidElement(nextName))
+                open.push_back(std::move(nextName));
+            continue;
+        }
+        const auto it = std::find(open.rbegin(), open.rend(), nextName);
+        if (it != open.rend()) {
+            open.erase(std::next(it).base(), open.end());
+            continue;
+        }
+        if (readEnd)
+            *readEnd = next.end;
+        return nextName == name ? TagSpan{next.start, next.end - next.start} : TagSpan{};
+    }
+    return {};
 }
 
 MatchedTag matchingTag(const TextDocument &doc, qsizetype caret)
