@@ -661,6 +661,11 @@ void TextView::onDocumentChanged(const TextChange &change)
     m_rows->documentChanged(change);
     m_foldRanges->documentChanged(change);
     bool foldsMovedHere = false;
+    // The line at the top before the change, where it stands after it.
+    qsizetype top = firstVisibleLine();
+    if (change.firstLine < top)
+        top = std::clamp<qsizetype>(top + change.insertedBreaks - change.removedBreaks,
+                                    change.firstLine, m_document->lineCount() - 1);
     if (!m_folded.isEmpty()) {
         foldsMovedHere = m_folded.documentChanged(
             change, change.offset == m_document->lineStart(change.firstLine));
@@ -692,7 +697,7 @@ void TextView::onDocumentChanged(const TextChange &change)
         m_gutter->update(m_gutterWidth, 0, foldColumnWidth(), m_gutter->height());
     const RowMap::ChangedRows &rows = m_rows->changedRows();
     if (foldsMovedHere) {
-        foldsMoved();
+        foldsMoved(wraps() ? m_top.line : top);
     } else if (wraps() && rows.line >= 0) {
         // Only the rows the edit cut again show new text.
         const qsizetype limit = visibleLineCount() + 1;
@@ -2404,6 +2409,10 @@ void TextView::paintFoldColumn(QPainter &painter, const QRect &rect)
         painter.drawPolygon(shape);
     }
     painter.restore();
+    // States of their own, which no paint of the text asks for: the state
+    // below the lines in sight tells whether an edit changed those in sight.
+    if (m_foldStates)
+        m_foldStates->stateAt(std::min(line, count - 1), LineStates::Wait::Briefly);
 }
 
 void TextView::foldColumnClicked(int y)

@@ -49,6 +49,9 @@ private Q_SLOTS:
     void typingOnItsFirstLineKeepsIt();
     void searchUnfolds();
     void markersFollowTheStatesBelowAnEdit();
+    void foldingWithTheColouringOff();
+    void anEditUnfoldingAboveKeepsTheTopLine_data();
+    void anEditUnfoldingAboveKeepsTheTopLine();
     void foldAtCaretAndUnfoldAll();
     void scrollingCountsTheLinesShown();
     void foldingOffUnfolds();
@@ -244,6 +247,52 @@ void TestTextViewFolds::markersFollowTheStatesBelowAnEdit()
     QVERIFY(!view->foldRanges().rangeAt(8).isValid());
     QTest::keyClicks(view, QStringLiteral("-->"));
     QTRY_COMPARE(view->foldRanges().rangeAt(8), (LineRange{8, 10}));
+}
+
+void TestTextViewFolds::foldingWithTheColouringOff()
+{
+    // The ranges come from the language's own states, which follow edits too.
+    view->setHighlighter(nullptr);
+    QVERIFY(!view->foldRanges().rangeAt(1).isValid());
+    view->setFoldLanguage(&textengine::htmlHighlighter());
+    QCOMPARE(view->foldRanges().rangeAt(1), (LineRange{1, 5}));
+    QCOMPARE(view->foldRanges().rangeAt(8), (LineRange{8, 10}));
+    // Every line in sight known, as after a paint of the gutter.
+    for (qsizetype line = 0; line < view->document()->lineCount(); ++line)
+        view->foldRanges().rangeAt(line);
+    view->setCursorPosition(0);
+    QTest::keyClicks(view, QStringLiteral("<!--"));
+    // The comment now takes in what was found below it.
+    QTRY_VERIFY(!view->foldRanges().rangeAt(8).isValid());
+}
+
+void TestTextViewFolds::anEditUnfoldingAboveKeepsTheTopLine_data()
+{
+    QTest::addColumn<bool>("wrap");
+    QTest::newRow("unwrapped") << false;
+    QTest::newRow("wrapped") << true;
+}
+
+void TestTextViewFolds::anEditUnfoldingAboveKeepsTheTopLine()
+{
+    QFETCH(bool, wrap);
+    view->setWordWrap(wrap);
+    QString text = QStringLiteral("<ul>\n");
+    for (int i = 0; i < 300; ++i)
+        text += QStringLiteral("<li>%1</li>\n").arg(i);
+    text += QStringLiteral("</ul>\n") + QStringLiteral("<p>x</p>\n").repeated(200);
+    view->document()->setText(text);
+    QVERIFY(view->foldLine(0));
+    view->setCursorPosition(view->document()->lineStart(400));
+    view->centreOnLine(400);
+    const qsizetype top = view->firstVisibleLine();
+    QVERIFY(top > 301 && top < 400 - 3);
+    // A replace in a hidden line (from the find bar, say) unfolds the list
+    // above: what is in sight stays.
+    const qsizetype at = view->document()->lineStart(100);
+    view->replaceText(at, at + 4, u"<li>");
+    QVERIFY(view->foldedLines().isEmpty());
+    QCOMPARE(view->firstVisibleLine(), top);
 }
 
 void TestTextViewFolds::foldAtCaretAndUnfoldAll()
