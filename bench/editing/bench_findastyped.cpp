@@ -14,6 +14,7 @@
 #include "platform/editor.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,6 +112,34 @@ int main(int argc, char **argv)
                                                  : QStringLiteral("\"%1x\"").arg(word);
         std::printf("%-34s %11.1f ms %15.1f ms %s\n", qPrintable(typed), median(keys[i].answer),
                     median(keys[i].counted), qPrintable(keys[i].figure));
+    }
+
+    // A key typed into the text of a 7 MB page on one line, at its end, with
+    // the bar closed and with the matches in sight marked.
+    QString oneLine = benchtexts::searchPage(120000, 119000);
+    oneLine.remove(QStringLiteral("\r\n"));
+    editor->load(oneLine, textfile::Format());
+    std::printf("\n%.1f MB on one line, a key typed at its end (the mean of 50):\n",
+                oneLine.toUtf8().size() / 1e6);
+    const auto typing = [&](const char *what) {
+        editor->setFocus();
+        editor->setSelStart(editor->length());
+        QApplication::processEvents();
+        double total = 0;
+        for (int i = 0; i < 50; ++i)
+            total += benchwindow::timed(
+                [&] { benchwindow::key(editor, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")); });
+        std::printf("  %-40s %8.2f ms\n", what, total / 50);
+    };
+    typing("the bar closed");
+    for (const bool regex : {false, true}) {
+        bar->regularExpressionBox()->setChecked(regex);
+        bar->findField()->setText(QStringLiteral("odkaz"));
+        bar->openFind(QString());
+        while (bar->counting())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        typing(regex ? "\"odkaz\" marked, regular expression" : "\"odkaz\" marked");
+        bar->closeBar();
     }
     return 0;
 }
