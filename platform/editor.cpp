@@ -574,6 +574,11 @@ qsizetype Editor::visibleLineCount() const
     return m_view->visibleLineCount();
 }
 
+qsizetype Editor::lineBelow(qsizetype line) const
+{
+    return m_view->lineBelow(line);
+}
+
 void Editor::setContextMenuHook(std::function<void(QMenu *menu, qsizetype offset)> hook)
 {
     if (!m_view)
@@ -696,11 +701,12 @@ void Editor::showMatch(const textengine::SearchMatch &match)
         return;
     // A match out of sight comes to the middle of the text, not to its edge.
     const qsizetype line = m_document.lineOfOffset(match.end());
-    const qsizetype first = m_view->firstVisibleLine();
-    const qsizetype full = std::max(1, m_view->viewport()->height() / m_view->lineHeight());
-    if (line < first || line >= first + full)
-        m_view->verticalScrollBar()->setValue(int(std::max<qsizetype>(0, line - full / 2)));
+    const int top = m_view->lineTop(line);
+    const bool inSight = top >= 0 && top + m_view->lineHeight() <= m_view->viewport()->height();
+    // Selecting it shows the lines a fold hid there and brings it to an edge.
     m_view->setSelection(match.offset, match.end());
+    if (!inSight)
+        m_view->centreOnLine(line);
 }
 
 textengine::SearchMatch Editor::findNext(const textengine::TextSearch &search)

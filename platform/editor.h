@@ -258,6 +258,9 @@ public:
     // The lines in sight: the first and how many fit (the last maybe in part).
     qsizetype firstVisibleLine() const;
     qsizetype visibleLineCount() const;
+    // The next line shown below line, past those folded away (past the last
+    // line when none).
+    qsizetype lineBelow(qsizetype line) const;
     // Ranges drawn with a red wavy underline, beside the matching tags'
     // marks; they move with the text as it is edited, and a range an edit
     // touches goes.

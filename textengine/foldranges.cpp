@@ -176,12 +176,12 @@ LineRange FoldRanges::find(qsizetype line, qsizetype &readUpTo) const
         if (o.brace) {
             last = braceEnd(line, o.column, o.state, o.language, read);
         } else {
-            const tagscan::TagSpan endTag = tagscan::endTagOf(*m_document, lineStart + o.column);
+            qsizetype readEnd = 0;
+            const tagscan::TagSpan endTag =
+                tagscan::endTagOf(*m_document, lineStart + o.column, &readEnd);
             if (endTag.isValid())
-                last = read = m_document->lineOfOffset(endTag.offset);
-            else
-                read = m_document->lineOfOffset(
-                    std::min(m_document->length(), lineStart + o.column + 1 + tagscan::matchReach));
+                last = m_document->lineOfOffset(endTag.offset);
+            read = m_document->lineOfOffset(std::min(readEnd, m_document->length()));
         }
         readUpTo = std::max(readUpTo, read);
         if (last >= line + 2)

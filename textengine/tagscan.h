@@ -79,11 +79,13 @@ MatchedTag matchingTag(QStringView text, qsizetype textOffset, qsizetype caret);
 MatchedTag matchingTag(const textengine::TextDocument &doc, qsizetype caret);
 
 // The end tag of the element whose start tag begins at tagStart, read from
-// there as from outside all markup; none for void and self-closed elements
-// and when it does not come within as far as a matching tag is looked for.
-TagSpan endTagOf(const textengine::TextDocument &doc, qsizetype tagStart);
-// How far past a tag its matching tag is looked for, in characters.
-constexpr qsizetype matchReach = 1 << 18;
+// there as from outside all markup; none for void and self-closed elements,
+// when an end tag of an element it stands in comes first (a "<li>" left open
+// before "</ul>"), and when it does not come within as far as a matching tag
+// is looked for. An end tag closes the elements left open inside its own.
+// readEnd, when given, is set to where the reading stopped.
+TagSpan endTagOf(const textengine::TextDocument &doc, qsizetype tagStart,
+                 qsizetype *readEnd = nullptr);
 
 // The name, as written, of the innermost element open at offset: the last
 // start tag before it whose end tag has not come, where an end tag also

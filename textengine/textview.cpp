@@ -831,6 +831,18 @@ int TextView::lineTop(qsizetype line) const
     return int((shownRow(line) - verticalScrollBar()->value()) * m_lineHeight);
 }
 
+void TextView::centreOnLine(qsizetype line)
+{
+    const qsizetype half = std::max(1, viewport()->height() / m_lineHeight) / 2;
+    if (wraps()) {
+        updateScrollBars();
+        scrollToRow(rowsAway({line, 0}, -half));
+        return;
+    }
+    updateScrollBars();
+    verticalScrollBar()->setValue(clampToInt(std::max<qsizetype>(0, shownRow(line) - half)));
+}
+
 QRect TextView::cursorRect() const
 {
     return cursorRect(m_core->position());

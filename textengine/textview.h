@@ -175,6 +175,8 @@ public:
     // The lines that fit in the viewport, the last one maybe in part.
     qsizetype visibleLineCount() const;
     int lineHeight() const { return m_lineHeight; }
+    // Scrolls line to the middle of the viewport, as far as the text goes.
+    void centreOnLine(qsizetype line);
     // The top of line's first row in viewport (and gutter) coordinates.
     int lineTop(qsizetype line) const;
     // The caret's rectangle in viewport coordinates.

@@ -81,6 +81,13 @@ void TestFoldRanges::ranges_data()
     QTest::newRow("unclosed inside closed") << "a.html"
                                             << "<section>\n<p>a\n<p>b\n</section>\n"
                                             << "0-3";
+    QTest::newRow("items left open end with their list") << "a.html"
+                                                         << "<ul>\n<li>a\n</ul>\nx\n</li>\n"
+                                                         << "0-2";
+    QTest::newRow("end tag closes what is open inside")
+        << "a.html"
+        << "<div>\n<span>a\n<b>b\n</div>\nx\n</span>\n"
+        << "0-3";
     QTest::newRow("void elements") << "a.html"
                                    << "<br>\n<img src=x>\n<hr>\n<br/>\n"
                                    << "";
