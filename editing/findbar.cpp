@@ -313,6 +313,7 @@ bool FindBar::run(Editor *editor, const textengine::TextSearch &search,
 {
     disconnect(m_editWatch);
     m_ran = search;
+    m_ranFrom = request.start;
     m_searched = editor;
     m_searchedChanged = false;
     m_lastFound = false;
@@ -555,7 +556,9 @@ void FindBar::ended(const textengine::SearchTask::Outcome &outcome)
             if (!m_typing)
                 m_typingFrom = m.offset;
             say(m.wrapped ? texts::searchWrapped(forward) : QString());
-            const Step step = m_typing  ? Step::Anew
+            // A step from the match counted last, or a search from elsewhere.
+            const bool stepped = !m_typing && m_ranFrom == m_countCurrent;
+            const Step step = !stepped  ? Step::Anew
                               : forward ? (m.wrapped ? Step::NextWrapped : Step::Next)
                                         : (m.wrapped ? Step::PreviousWrapped : Step::Previous);
             count(editor, s, m.offset, step);

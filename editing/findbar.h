@@ -173,6 +173,7 @@ private:
     // The document searched, and whether it changed since the search began.
     QPointer<Editor> m_searched;
     std::optional<textengine::TextSearch> m_ran; // the search started last
+    qsizetype m_ranFrom = -1;                    // where it started
     QMetaObject::Connection m_editWatch;
     bool m_searchedChanged = false;
     bool m_replacedFirst = false; // a replace() before the search for the next

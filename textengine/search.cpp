@@ -560,21 +560,38 @@ QList<SearchMatch> TextSearch::matchesIn(const TextDocument &doc, qsizetype from
         return found;
     }
     bool past = false;
-    forEachLine(doc, doc.lineOfOffset(from), [&](QStringView text, qsizetype lineOffset) {
+    const auto take = [&](const QRegularExpressionMatch &m, qsizetype base) {
+        const qsizetype s = base + m.capturedStart(0);
+        const qsizetype e = s + m.capturedLength(0);
+        if (s >= to && s > from) {
+            past = true;
+            return false;
+        }
+        if (e > from && e > s)
+            found.append({s, e - s, false});
+        return found.size() < limit;
+    };
+    // Of a long line only the stretch around the range is read: what the
+    // line holds far before or after it is out of sight anyway, and an
+    // anchor or a look-behind at the stretch's edge marks nothing in it.
+    const qsizetype line = doc.lineOfOffset(from);
+    const qsizetype lineStart = doc.lineStart(line);
+    const qsizetype lineEnd = lineStart + doc.lineLength(line);
+    if (lineEnd - lineStart > kBlock && to <= lineEnd) {
+        constexpr qsizetype kMargin = 4096;
+        const qsizetype a = std::max(lineStart, from - kMargin);
+        const qsizetype b = std::min(lineEnd, to + kMargin);
+        const QString text = doc.text(a, b - a);
+        forEachMatch(m_regex, text, 0, true,
+                     [&](const QRegularExpressionMatch &m) { return take(m, a); });
+        return found;
+    }
+    forEachLine(doc, line, [&](QStringView text, qsizetype lineOffset) {
         if (lineOffset >= to && lineOffset > from)
             return false;
         const Walk walk =
-            forEachMatch(m_regex, text, 0, true, [&](const QRegularExpressionMatch &m) {
-                const qsizetype s = lineOffset + m.capturedStart(0);
-                const qsizetype e = s + m.capturedLength(0);
-                if (s >= to && s > from) {
-                    past = true;
-                    return false;
-                }
-                if (e > from && e > s)
-                    found.append({s, e - s, false});
-                return found.size() < limit;
-            });
+            forEachMatch(m_regex, text, 0, true,
+                         [&](const QRegularExpressionMatch &m) { return take(m, lineOffset); });
         // A line the engine gives up on marks what it found before.
         return !past && walk == Walk::Done && found.size() < limit;
     });

@@ -3,7 +3,9 @@
 // how long the window takes to answer it (the key and the events it leaves,
 // the repaint with the marks among them), and how long until the figure
 // beside the text ("1 z 100 000") shows, counted over the whole page. Then
-// Backspace at once after a key that finds nothing, and that key itself.
+// Backspace at once after a key that finds nothing, that key itself, and
+// the regular expression option turned on. Last, a key typed into a 7 MB
+// page on one line with the matches in sight marked.
 // Runs on the display when there is one, otherwise offscreen.
 // Usage: bench_findastyped [runs]
 
@@ -14,12 +16,14 @@
 #include "platform/editor.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -36,18 +40,22 @@ struct Figures
     QString figure;
 };
 
-// Types key into the field and waits until the figure is a final one (not
-// "… z …"); returns the answer time and the time until then.
-std::pair<double, double> typeKey(FindBar &bar, int code, const QString &text)
+// Does action (a key into the field, say) and waits until the figure is a
+// final one (not "… z …"); returns the answer time and the time until then.
+std::pair<double, double> answered(FindBar &bar, const std::function<void()> &action)
 {
     QElapsedTimer clock;
     clock.start();
-    const double answer =
-        benchwindow::timed([&] { benchwindow::key(bar.findField(), code, Qt::NoModifier, text); });
+    const double answer = benchwindow::timed(action);
     while (bar.searching() || bar.counting() ||
            bar.countLabel()->text().contains(QStringLiteral("…")))
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     return {answer, ms(clock)};
+}
+
+std::pair<double, double> typeKey(FindBar &bar, int code, const QString &text)
+{
+    return answered(bar, [&] { benchwindow::key(bar.findField(), code, Qt::NoModifier, text); });
 }
 
 } // namespace
@@ -77,7 +85,7 @@ int main(int argc, char **argv)
                 qPrintable(QGuiApplication::platformName()));
 
     const QString word = QStringLiteral("odkaz");
-    std::vector<Figures> keys(word.size() + 2);
+    std::vector<Figures> keys(word.size() + 3);
     for (int run = 0; run < runs; ++run) {
         editor->setSelStart(0);
         bar->findField()->clear();
@@ -101,6 +109,14 @@ int main(int argc, char **argv)
         keys[word.size() + 1].answer.push_back(answer);
         keys[word.size() + 1].counted.push_back(counted);
         keys[word.size() + 1].figure = bar->countLabel()->text();
+        // The same text as a regular expression, line by line.
+        typeKey(*bar, Qt::Key_Backspace, QString());
+        const auto [regex, regexCounted] =
+            answered(*bar, [&] { bar->regularExpressionBox()->setChecked(true); });
+        keys[word.size() + 2].answer.push_back(regex);
+        keys[word.size() + 2].counted.push_back(regexCounted);
+        keys[word.size() + 2].figure = bar->countLabel()->text();
+        bar->regularExpressionBox()->setChecked(false);
         bar->closeBar();
     }
     std::printf("%-34s %14s %18s %s\n", "search text after the key", "key answered", "figure shown",
@@ -108,9 +124,39 @@ int main(int argc, char **argv)
     for (qsizetype i = 0; i < qsizetype(keys.size()); ++i) {
         const QString typed = i < word.size()    ? QStringLiteral("\"%1\"").arg(word.left(i + 1))
                               : i == word.size() ? QStringLiteral("\"%1\" by Backspace").arg(word)
-                                                 : QStringLiteral("\"%1x\"").arg(word);
+                              : i == word.size() + 1
+                                  ? QStringLiteral("\"%1x\"").arg(word)
+                                  : QStringLiteral("\"%1\", regular expression on").arg(word);
         std::printf("%-34s %11.1f ms %15.1f ms %s\n", qPrintable(typed), median(keys[i].answer),
                     median(keys[i].counted), qPrintable(keys[i].figure));
+    }
+
+    // A key typed into the text of a 7 MB page on one line, at its end, with
+    // the bar closed and with the matches in sight marked.
+    QString oneLine = benchtexts::searchPage(120000, 119000);
+    oneLine.remove(QStringLiteral("\r\n"));
+    editor->load(oneLine, textfile::Format());
+    std::printf("\n%.1f MB on one line, a key typed at its end (the mean of 50):\n",
+                oneLine.toUtf8().size() / 1e6);
+    const auto typing = [&](const char *what) {
+        editor->setFocus();
+        editor->setSelStart(editor->length());
+        QApplication::processEvents();
+        double total = 0;
+        for (int i = 0; i < 50; ++i)
+            total += benchwindow::timed(
+                [&] { benchwindow::key(editor, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")); });
+        std::printf("  %-40s %8.2f ms\n", what, total / 50);
+    };
+    typing("the bar closed");
+    for (const bool regex : {false, true}) {
+        bar->regularExpressionBox()->setChecked(regex);
+        bar->findField()->setText(QStringLiteral("odkaz"));
+        bar->openFind(QString());
+        while (bar->counting())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        typing(regex ? "\"odkaz\" marked, regular expression" : "\"odkaz\" marked");
+        bar->closeBar();
     }
     return 0;
 }

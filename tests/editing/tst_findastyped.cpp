@@ -184,6 +184,13 @@ void TestFindAsTyped::enterGoesOnAndTypingNarrowsFromThere()
     QTest::keyClick(m_bar->findField(), Qt::Key_Return);
     QCOMPARE(m_editor->selStart(), 0);
     QCOMPARE(m_bar->countLabel()->text(), QStringLiteral("1 z 4"));
+    // From a caret put elsewhere, the next match is not the one after the last.
+    m_editor->setSelStart(8);
+    QTest::keyClick(m_bar->findField(), Qt::Key_Return);
+    QCOMPARE(m_editor->selStart(), 10);
+    QTRY_COMPARE(m_bar->countLabel()->text(), QStringLiteral("4 z 4"));
+    QTest::keyClick(m_bar->findField(), Qt::Key_Return);
+    QCOMPARE(m_bar->countLabel()->text(), QStringLiteral("1 z 4"));
     QTest::keyClick(m_bar->findField(), Qt::Key_Return);
     type("c");
     QTRY_COMPARE(m_editor->selStart(), 6);

@@ -755,6 +755,33 @@ private Q_SLOTS:
         QVERIFY(search.matchesIn(doc, 0, doc.length(), 1).size() <= 1);
     }
 
+    // Deep in a line far longer than a screen: what is in sight is found,
+    // and an anchor marks only the line's real start and end.
+    void matchesInALongLine()
+    {
+        const qsizetype middle = 300000;
+        const QString text = QString(middle, u'a') + QStringLiteral("x12 y345") +
+                             QString(middle, u'a') + QStringLiteral("\r\nab");
+        TextDocument doc;
+        doc.setText(text);
+        const auto marked = [&](const QString &pattern, qsizetype from, qsizetype to) {
+            QStringList found;
+            for (const SearchMatch &m :
+                 TextSearch(pattern, searchOptions("r")).matchesIn(doc, from, to, 100))
+                found.append(describe(m));
+            return found.join(u' ');
+        };
+        QCOMPARE(marked(QStringLiteral("\\d+"), middle - 50, middle + 50),
+                 QStringLiteral("%1+2 %2+3").arg(middle + 1).arg(middle + 5));
+        QCOMPARE(marked(QStringLiteral("(?<=x)\\d"), middle, middle + 3),
+                 QStringLiteral("%1+1").arg(middle + 1));
+        QCOMPARE(marked(QStringLiteral("^a|a$"), middle - 50, middle + 50), QString());
+        QCOMPARE(marked(QStringLiteral("^a|a$"), 0, 3), QStringLiteral("0+1"));
+        const qsizetype lineEnd = 2 * middle + 8;
+        QCOMPARE(marked(QStringLiteral("^a|a$"), lineEnd - 3, lineEnd),
+                 QStringLiteral("%1+1").arg(lineEnd - 1));
+    }
+
     // A search on a thread of its own: the caller goes on meanwhile, sees how
     // far it has got, and can stop it; a short one answers at once.
     void searchTaskRunsBesideItsCaller()
