@@ -276,6 +276,12 @@ void DocumentSafety::showBinaryBar(Doc *d, bool binary)
     d->binaryBar->showText(texts::LooksBinary);
 }
 
+recovery::FileIdentity DocumentSafety::recordedFile(Editor *editor) const
+{
+    const Doc *d = docOf(editor);
+    return d ? d->watch.recorded() : recovery::FileIdentity();
+}
+
 NoticeBar *DocumentSafety::binaryBarOf(Editor *editor) const
 {
     const Doc *d = docOf(editor);

@@ -4,6 +4,7 @@
 
 #include "app/documentset.h"
 #include "recovery/documentsafety.h"
+#include "recovery/fileidentity.h"
 #include "recovery/journal.h"
 #include "settings/recentfiles.h"
 #include "tests/support/files.h"
@@ -16,6 +17,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -170,6 +173,30 @@ private Q_SLOTS:
         QVERIFY(!form->currentEditor()->modified());
         QCOMPARE(modifiedPanel(), QString());
         QCOMPARE(journalTexts(), QStringList());
+    }
+
+    // Once the file a save wrote is settled, the look at it before the next
+    // save reads nothing of it: its identity tells.
+    void nextSaveReadsNoFile()
+    {
+        gate->held = 0;
+        openDocument("<p>");
+        Editor *editor = form->currentEditor();
+        QTest::keyClicks(editor, QStringLiteral("a"));
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        form->documents()->waitForSaves();
+        QTRY_VERIFY_WITH_TIMEOUT(recovery::isSettled(form->documentSafety()->recordedFile(editor)),
+                                 10000);
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(path).constData(),
+                                    IN_OPEN | IN_ACCESS) >= 0);
+        QTest::keyClicks(editor, QStringLiteral("b"));
+        QVERIFY(form->documentSafety()->mayOverwrite(editor, path));
+        char events[4096];
+        QCOMPARE(::read(watch, events, sizeof events), ssize_t(-1));
+        QCOMPARE(errno, EAGAIN);
     }
 
     // Ctrl+S again while the first save runs: once it ends, the text as it
