@@ -383,7 +383,8 @@ void DocumentSafety::waitWhile(const std::function<bool()> &saving)
     while (saving())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     QApplication::restoreOverrideCursor();
-    --m_waiting;
+    if (--m_waiting == 0)
+        Q_EMIT waitEnded();
 }
 
 void DocumentSafety::waitForSave(const Editor *editor)

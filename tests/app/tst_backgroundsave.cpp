@@ -11,6 +11,7 @@
 #include "tests/support/mainwindow.h"
 #include "tests/support/modal.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
 #include <QSemaphore>
@@ -266,6 +267,31 @@ private Q_SLOTS:
             const QByteArray entry = "file0=" + path.toUtf8();
             QVERIFY2(ini.contains(entry), ini.constData());
         }
+    }
+
+    // The window's close box while Save All waits for a save: the window
+    // closes once the save has ended.
+    void closeAskedWhileSaveAllWaits()
+    {
+        openDocument("<p>");
+        QTest::keyClicks(form->currentEditor(), QStringLiteral("a"));
+        bool refused = false;
+        auto *poll = new QTimer(form);
+        connect(poll, &QTimer::timeout, poll, [&, poll] {
+            if (!form->documents()->isWaiting())
+                return;
+            QCloseEvent close;
+            QApplication::sendEvent(form, &close);
+            refused = !close.isAccepted();
+            gate->open.release();
+            poll->deleteLater();
+        });
+        poll->start(2);
+        form->Uloitve1Click();
+        QVERIFY(refused);
+        QVERIFY(form->isVisible());
+        QCOMPARE(readBytes(path), QByteArray("<p>a"));
+        QTRY_VERIFY(!form->isVisible());
     }
 
     // A full disk while typing goes on: the message comes when the save
