@@ -160,6 +160,34 @@ private Q_SLOTS:
         QCOMPARE(journalTexts(), QStringList());
     }
 
+    // The text a save is writing gets no journal while it runs; when the save
+    // fails, it gets one then.
+    void textBeingSavedGetsNoJournal_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("saved") << false;
+        QTest::newRow("failed") << true;
+    }
+    void textBeingSavedGetsNoJournal()
+    {
+        QFETCH(bool, fails);
+        openDocument("<p>");
+        QTest::keyClicks(form->currentEditor(), QStringLiteral("a"));
+        saveHeld();
+        QCOMPARE(journalTexts(), QStringList());
+        ModalAnswers answers;
+        if (fails) {
+            answers.thenMessage(QMessageBox::Ok);
+            // The folder goes: the new file cannot be made beside the old.
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QDir(workDir->path()).removeRecursively());
+        }
+        gate->open.release();
+        form->documents()->waitForSaves();
+        QVERIFY(answers.done());
+        QCOMPARE(journalTexts(), fails ? QStringList{QStringLiteral("<p>a")} : QStringList());
+    }
+
     // Nothing typed: the save is the document's last word, and no journal stays.
     void saveWithoutKeysClearsTheChange()
     {
