@@ -249,6 +249,8 @@ private Q_SLOTS:
         form->Uloit1Click();
         form->documents()->waitForSaves();
         QCOMPARE(readBytes(path), undone);
+        // The file has one style now: its old breaks are no more on offer.
+        QVERIFY(!editor->hasOwnBreaks());
         QCOMPARE(form->statusPanel(TForm1::StatusPanel::Format)->text(), panel);
         form->redo();
         form->Uloit1Click();
