@@ -148,9 +148,12 @@ void DocumentSet::startSaving(Editor *editor, const QString &path)
     if (!m_safety.mayOverwrite(editor, path))
         return;
     const Editor::SavePoint point = editor->savePoint();
+    // The text is the save's to hold while it writes, and no longer.
+    Editor::SavePoint mark = point;
+    mark.text = textengine::TextSnapshot();
     m_safety.startSave(editor, path, point,
-                       [this, editor, path, point](const DocumentSafety::SaveOutcome &outcome) {
-                           saveEnded(editor, path, point, outcome);
+                       [this, editor, path, mark](const DocumentSafety::SaveOutcome &outcome) {
+                           saveEnded(editor, path, mark, outcome);
                        });
 }
 

@@ -229,7 +229,13 @@ textengine::TextSnapshot Editor::snapshot() const
     return m_document.snapshot();
 }
 
-void Editor::load(QString text, const textfile::Format &format, QByteArray breakKinds)
+void Editor::load(const QString &text, const textfile::Format &format, QByteArray breakKinds)
+{
+    load(textengine::LoadedText(text), format, std::move(breakKinds));
+}
+
+void Editor::load(textengine::LoadedText text, const textfile::Format &format,
+                  QByteArray breakKinds)
 {
     m_loading = true;
     m_format = format;
@@ -281,6 +287,9 @@ void Editor::setSaved(const SavePoint &point)
         m_core.markClean(point.state);
     else
         m_core.forgetClean();
+    // Undone back to the text saved while the save ran.
+    if (m_core.isClean())
+        setModified(false);
 }
 
 void Editor::undoOnce()

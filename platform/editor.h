@@ -89,7 +89,9 @@ public:
     // Replaces the whole text by a loaded one (any break style; CR LF text is
     // kept without a copy); the modified flag stays clear, the caret stands at
     // the start, no undo.
-    void load(QString text, const textfile::Format &format, QByteArray breakKinds = {});
+    void load(textengine::LoadedText text, const textfile::Format &format,
+              QByteArray breakKinds = {});
+    void load(const QString &text, const textfile::Format &format, QByteArray breakKinds = {});
     const textfile::Format &fileFormat() const { return m_format; }
     // The format the next save writes.
     void setFileFormat(const textfile::Format &format) { m_format = format; }

@@ -56,7 +56,7 @@ QString formatCaption(const Format &format, bool byteOrderMark, bool mixedBreaks
 
 struct Decoded
 {
-    QString text; // lines separated by CR LF
+    textengine::LoadedText text; // lines separated by CR LF
     Format format;
     // When the file's breaks are not all alike: a textengine::BreakKind for
     // each break of text, in order (for TextDocument::setText); else empty.

@@ -276,6 +276,12 @@ void DocumentSafety::showBinaryBar(Doc *d, bool binary)
     d->binaryBar->showText(texts::LooksBinary);
 }
 
+recovery::FileIdentity DocumentSafety::recordedFile(Editor *editor) const
+{
+    const Doc *d = docOf(editor);
+    return d ? d->watch.recorded() : recovery::FileIdentity();
+}
+
 NoticeBar *DocumentSafety::binaryBarOf(Editor *editor) const
 {
     const Doc *d = docOf(editor);
@@ -331,14 +337,13 @@ void DocumentSafety::startSave(Editor *editor, const QString &path, const Editor
     d->save = std::make_unique<recovery::BackgroundSave>(path, point.text, point.format);
     recovery::BackgroundSave *save = d->save.get();
     connect(save, &recovery::BackgroundSave::finished, this,
-            [this, d, point, done = std::move(done)] { saveFinished(d, point, done); });
+            [this, d, done = std::move(done)] { saveFinished(d, done); });
     connect(save, &recovery::BackgroundSave::settled, this,
             [d](const recovery::FileIdentity &file) { d->watch.confirm(file); });
     save->start(m_saveGate);
 }
 
-void DocumentSafety::saveFinished(Doc *d, const Editor::SavePoint &point,
-                                  const std::function<void(const SaveOutcome &)> &done)
+void DocumentSafety::saveFinished(Doc *d, const std::function<void(const SaveOutcome &)> &done)
 {
     d->settling = std::move(d->save);
     const recovery::BackgroundSave::Result &r = d->settling->result();
@@ -347,16 +352,15 @@ void DocumentSafety::saveFinished(Doc *d, const Editor::SavePoint &point,
         d->kept = false;
         if (d->bar)
             d->bar->dismiss();
-        // What was typed during the save is not in the file: its journal
-        // must say so against the file as it is now.
-        if (d->editor->changedSince(point))
-            writeJournal(d);
-        else
-            dropJournal(d);
     }
     const SaveOutcome outcome{r.ok, r.errorText, r.unencodable};
     Editor *editor = d->editor;
     done(outcome);
+    // Once the document knows it is saved: a text still modified (typed
+    // during the save) gets a journal against the file as it is now, any
+    // other loses its journal.
+    if (outcome.ok)
+        writeJournal(d);
     Q_EMIT saveEnded(editor);
 }
 

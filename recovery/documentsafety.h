@@ -129,6 +129,8 @@ public:
     NoticeBar *binaryBarOf(Editor *editor) const;
     // The bar that says a file was not all UTF-8 (null until one was read).
     NoticeBar *noticeBarOf(Editor *editor) const;
+    // The document's file as last read or saved (and confirmed since).
+    recovery::FileIdentity recordedFile(Editor *editor) const;
     // Window-thread time of the last journal write handed over, in ns.
     qint64 lastHandOverNs() const { return m_lastHandOverNs; }
     // Called on a save's thread before its first byte is made: a test holds
@@ -155,8 +157,7 @@ private:
     bool reload(Doc *doc, std::optional<textfile::Encoding> encoding = {});
     void keep(Doc *doc);
     bool restore(const recovery::JournalFolder::Found &found);
-    void saveFinished(Doc *doc, const Editor::SavePoint &point,
-                      const std::function<void(const SaveOutcome &)> &done);
+    void saveFinished(Doc *doc, const std::function<void(const SaveOutcome &)> &done);
     void waitWhile(const std::function<bool()> &saving);
 
     QWidget *m_form;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <utility>
 #include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#include <sys/mman.h>
 
 namespace textengine {
 namespace piecetree {
@@ -103,6 +105,7 @@ std::atomic<qsizetype> Buffer::heldBytes{0};
 // Characters of a narrow buffer are handed out this many at a time, widened
 // on the caller's stack.
 constexpr qsizetype kWidened = 8192;
+constexpr qsizetype kFirstWindow = 256;
 
 // Writes the characters b holds at [from, from + n) to out.
 void widen(const Buffer *b, qsizetype from, qsizetype n, char16_t *out)
@@ -128,13 +131,13 @@ void widen(const Buffer *b, qsizetype from, qsizetype n, char16_t *out)
 }
 
 // How many of the n characters from from a widened window takes: at most
-// kWidened, never ending between a CR and its LF or inside a surrogate pair
+// most, never ending between a CR and its LF or inside a surrogate pair
 // while more follows.
-inline qsizetype windowForward(const Buffer *b, qsizetype from, qsizetype n)
+inline qsizetype windowForward(const Buffer *b, qsizetype from, qsizetype n, qsizetype most)
 {
-    if (n <= kWidened)
+    if (n <= most)
         return n;
-    qsizetype k = kWidened;
+    qsizetype k = most;
     const char16_t last = b->at(from + k - 1);
     if (last == u'\r' || QChar::isHighSurrogate(last))
         --k;
@@ -142,11 +145,11 @@ inline qsizetype windowForward(const Buffer *b, qsizetype from, qsizetype n)
 }
 
 // The same for a window that ends at to, taken backward from it.
-inline qsizetype windowBackward(const Buffer *b, qsizetype to, qsizetype n)
+inline qsizetype windowBackward(const Buffer *b, qsizetype to, qsizetype n, qsizetype most)
 {
-    if (n <= kWidened)
+    if (n <= most)
         return n;
-    qsizetype k = kWidened;
+    qsizetype k = most;
     const char16_t first = b->at(to - k);
     if (first == u'\n' || QChar::isLowSurrogate(first))
         --k;
@@ -171,7 +174,11 @@ static_assert(sizeof(Node) == 64);
 // Calls f(view, at) with the characters of the piece n from its local
 // position at for len characters: the buffer's own characters in one view,
 // or a narrow buffer's widened in windows, in order (backward: last first).
-template <class F> bool readPart(const Node *n, qsizetype at, qsizetype len, bool backward, F &f)
+// The windows of one walk over the text grow from kFirstWindow to kWidened
+// characters (most says how far they have grown): a search that stops soon
+// widens little.
+template <class F>
+bool readPart(const Node *n, qsizetype at, qsizetype len, bool backward, qsizetype &most, F &f)
 {
     const Buffer *b = n->buf.get();
     const qsizetype from = n->start + at;
@@ -179,8 +186,8 @@ template <class F> bool readPart(const Node *n, qsizetype at, qsizetype len, boo
         return f(QStringView(b->chars + from, len), at);
     char16_t window[kWidened];
     if (!backward) {
-        for (qsizetype done = 0; done < len;) {
-            const qsizetype k = windowForward(b, from + done, len - done);
+        for (qsizetype done = 0; done < len; most = std::min(2 * most, kWidened)) {
+            const qsizetype k = windowForward(b, from + done, len - done, most);
             widen(b, from + done, k, window);
             if (!f(QStringView(window, k), at + done))
                 return false;
@@ -188,8 +195,8 @@ template <class F> bool readPart(const Node *n, qsizetype at, qsizetype len, boo
         }
         return true;
     }
-    for (qsizetype left = len; left > 0;) {
-        const qsizetype k = windowBackward(b, from + left, left);
+    for (qsizetype left = len; left > 0; most = std::min(2 * most, kWidened)) {
+        const qsizetype k = windowBackward(b, from + left, left, most);
         widen(b, from + left - k, k, window);
         if (!f(QStringView(window, k), at + left - k))
             return false;
@@ -357,28 +364,30 @@ bool visitParts(const Node *n, qsizetype base, qsizetype from, qsizetype to, F &
 template <class F> bool visit(const Node *n, qsizetype base, qsizetype from, qsizetype to, F &f)
 {
     auto view = [&f](QStringView chunk, qsizetype) { return f(chunk); };
-    auto part = [&view](const Node *node, qsizetype at, qsizetype len) {
-        return readPart(node, at, len, false, view);
+    qsizetype most = kFirstWindow;
+    auto part = [&view, &most](const Node *node, qsizetype at, qsizetype len) {
+        return readPart(node, at, len, false, most, view);
     };
     return visitParts(n, base, from, to, part);
 }
 
 // The same, last piece first.
 template <class F>
-bool visitBackward(const Node *n, qsizetype base, qsizetype from, qsizetype to, F &f)
+bool visitBackward(const Node *n, qsizetype base, qsizetype from, qsizetype to, F &f,
+                   qsizetype &most)
 {
     while (n) {
         if (to <= base || from >= base + n->total)
             return true;
         const qsizetype pieceStart = base + lengthOf(n->left);
         const qsizetype pieceEnd = pieceStart + n->len;
-        if (to > pieceEnd && !visitBackward(n->right.get(), pieceEnd, from, to, f))
+        if (to > pieceEnd && !visitBackward(n->right.get(), pieceEnd, from, to, f, most))
             return false;
         if (from < pieceEnd && to > pieceStart) {
             const qsizetype s = std::max(from, pieceStart);
             const qsizetype e = std::min(to, pieceEnd);
             auto view = [&f](QStringView chunk, qsizetype) { return f(chunk); };
-            if (!readPart(n, s - pieceStart, e - s, true, view))
+            if (!readPart(n, s - pieceStart, e - s, true, most, view))
                 return false;
         }
         n = n->left.get();
@@ -507,13 +516,14 @@ QString collect(const Node *root, qsizetype offset, qsizetype length)
 
 void forEachKinded(const Node *root, const KindedChunkFunction &f)
 {
-    auto part = [&f](const Node *n, qsizetype at, qsizetype len) {
+    qsizetype most = kFirstWindow;
+    auto part = [&f, &most](const Node *n, qsizetype at, qsizetype len) {
         auto view = [&f, n](QStringView chunk, qsizetype from) {
             const BreakKind *kinds =
                 n->buf->kinds ? n->buf->kinds + n->firstBreak + breaksBefore(n, from) : nullptr;
             return f(chunk, kinds);
         };
-        return readPart(n, at, len, false, view);
+        return readPart(n, at, len, false, most, view);
     };
     visitParts(root, 0, 0, lengthOf(root), part);
 }
@@ -547,6 +557,45 @@ inline qsizetype nextBreak(const char16_t *s, qsizetype i, qsizetype n)
 inline bool isCrLf(const char16_t *s, qsizetype i, qsizetype n)
 {
     return s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n';
+}
+
+// True when every break of s[0, n) is a CR LF whole in it; counts them.
+bool crLfOnly(const char16_t *s, qsizetype n, qsizetype &breaks)
+{
+    qsizetype i = 0;
+    qsizetype crs = 0;
+#ifdef __SSE2__
+    // Two bits a character: each LF must stand right after a CR.
+    const __m128i crv = _mm_set1_epi16(0x0d);
+    const __m128i lfv = _mm_set1_epi16(0x0a);
+    unsigned carry = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const auto cr = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, crv)));
+        const auto lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, lfv)));
+        if (((cr << 2 | carry) & 0xffff) != lf)
+            return false;
+        carry = cr >> 14;
+        crs += __builtin_popcount(cr) / 2;
+    }
+    if (carry) {
+        if (i >= n || s[i] != u'\n')
+            return false;
+        ++i;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (s[i] == u'\n')
+            return false;
+        if (s[i] == u'\r') {
+            if (i + 1 >= n || s[i + 1] != u'\n')
+                return false;
+            ++crs;
+            ++i;
+        }
+    }
+    breaks = crs;
+    return true;
 }
 
 // Characters and breaks of text once each break is CR LF.
@@ -608,7 +657,7 @@ constexpr qsizetype kOwnBufferAbove = kChunkChars / 4;
 // each (narrow, with its table) when they fit, else two; the CR of each break.
 struct Block
 {
-    std::unique_ptr<quint8[]> narrow;
+    std::shared_ptr<const quint8> narrow; // may point into a slab that it keeps
     std::unique_ptr<char16_t[]> table;
     std::unique_ptr<char16_t[]> chars;
     std::vector<quint32> breaks;
@@ -656,9 +705,18 @@ struct LoadedText::Data
     std::vector<char16_t> staging;
     // The last piece ended in a CR whose LF may begin the next.
     bool pendingCr = false;
+    // Where the narrow blocks of a long text go, one after the other.
+    std::shared_ptr<quint8> slab;
+    size_t slabUsed = 0;
+
+    // Room for n bytes of a narrow block.
+    std::shared_ptr<const quint8> narrowRoom(size_t n);
 
     // Puts the staged characters in a block of their own.
-    void seal();
+    void seal() { sealChars(staging.data(), staging.size()); }
+    // Puts s[0, n) (breaks CR LF, no break cut) in a block of its own after
+    // the staged characters, which must be none.
+    void sealChars(const char16_t *s, size_t n);
     // Puts a break (CR LF) in the staged characters.
     void stageBreak()
     {
@@ -678,50 +736,149 @@ struct LoadedText::Data
     }
 };
 
-void LoadedText::Data::seal()
+// A long text's narrow blocks are put in slabs of this size, mapped in large
+// pages where the system has them: they save most of the page faults that
+// fresh memory costs.
+constexpr size_t kSlabBytes = size_t(4) << 20;
+// A text shorter than this takes no slab.
+constexpr qsizetype kSlabsFrom = qsizetype(4) << 20;
+
+std::shared_ptr<const quint8> LoadedText::Data::narrowRoom(size_t n)
 {
-    const size_t n = staging.size();
-    const char16_t *s = staging.data();
+    if (sealedLength < kSlabsFrom)
+        return std::shared_ptr<const quint8>(new quint8[n], std::default_delete<quint8[]>());
+    if (!slab || slabUsed + n > kSlabBytes) {
+        // Mapped on its own, so that its memory goes back to the system
+        // with it; aligned to the large pages.
+        constexpr size_t huge = size_t(2) << 20;
+        void *p = ::mmap(nullptr, kSlabBytes + huge, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        auto *const mapped = static_cast<char *>(p);
+        char *const start =
+            reinterpret_cast<char *>((quintptr(mapped) + huge - 1) & ~quintptr(huge - 1));
+        if (start > mapped)
+            ::munmap(mapped, size_t(start - mapped));
+        if (start + kSlabBytes < mapped + kSlabBytes + huge)
+            ::munmap(start + kSlabBytes, size_t(mapped + kSlabBytes + huge - (start + kSlabBytes)));
+#ifdef MADV_HUGEPAGE
+        ::madvise(start, kSlabBytes, MADV_HUGEPAGE);
+#endif
+        slab = std::shared_ptr<quint8>(reinterpret_cast<quint8 *>(start),
+                                       [](quint8 *q) { ::munmap(q, kSlabBytes); });
+        slabUsed = 0;
+    }
+    // Shares the slab's ownership: the slab goes with its last block.
+    std::shared_ptr<const quint8> room(slab, slab.get() + slabUsed);
+    slabUsed += n;
+    return room;
+}
+
+// Which byte each character gets in the block being sealed: a character
+// below 0x80 itself, another the byte its table entry has, 0 for none yet.
+quint8 *byteSlots()
+{
+    thread_local std::unique_ptr<quint8[]> slots = [] {
+        std::unique_ptr<quint8[]> t(new quint8[65536]());
+        for (int c = 0; c < 0x80; ++c)
+            t[c] = quint8(c);
+        return t;
+    }();
+    return slots.get();
+}
+
+void LoadedText::Data::sealChars(const char16_t *s, size_t n)
+{
     auto block = std::make_shared<Block>();
     block->len = quint32(n);
-    // Which byte each character other than ASCII gets, 0 for none yet.
-    static thread_local std::unique_ptr<quint8[]> slot(new quint8[65536]());
+    quint8 *const slot = byteSlots();
+    thread_local std::vector<quint32> breaks;
+    breaks.clear();
+    // Written in place; given back when the block does not fit.
+    const size_t slabAt = slabUsed;
+    std::shared_ptr<const quint8> room = narrowRoom(n);
+    quint8 *out = const_cast<quint8 *>(room.get());
     char16_t extras[kTableExtras];
     int used = 0;
     bool fits = true;
-    for (size_t i = 0; i < n; ++i) {
-        const char16_t u = s[i];
-        if (u == u'\r')
-            block->breaks.push_back(quint32(i));
-        if (u < 0x80 || slot[u] != 0)
-            continue;
-        if (used == kTableExtras) {
-            fits = false;
+    // Gives the characters of s[from, to) that have no byte yet the next
+    // ones; false when the table is full.
+    const auto assign = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            const char16_t u = s[k];
+            if (u == 0 || slot[u] != 0)
+                continue;
+            if (used == kTableExtras)
+                return false;
+            extras[used++] = u;
+            slot[u] = quint8(0x80 + used - 1);
+        }
+        return true;
+    };
+    // Writes the bytes of s[from, to) without a branch a character; false
+    // when one had no byte yet.
+    const auto write = [&](size_t from, size_t to) {
+        bool complete = true;
+        for (size_t k = from; k < to; ++k) {
+            const char16_t u = s[k];
+            const quint8 b = slot[u];
+            out[k] = b;
+            complete &= b != 0 || u == 0;
+        }
+        return complete;
+    };
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i high = _mm_set1_epi16(qint16(0xff80));
+    const __m128i cr = _mm_set1_epi16(0x0d);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        // Two bits a character in the mask.
+        for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, cr))); mask;) {
+            const unsigned bit = unsigned(__builtin_ctz(mask));
+            breaks.push_back(quint32(i + bit / 2));
+            mask &= ~(3u << bit);
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) == 0xffff) {
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(v, v));
             continue;
         }
-        extras[used++] = u;
-        slot[u] = quint8(0x80 + used - 1);
+        if (!write(i, i + 8) && (!assign(i, i + 8) || !write(i, i + 8))) {
+            fits = false;
+            break;
+        }
+    }
+#endif
+    if (fits) {
+        for (size_t k = i; k < n; ++k)
+            if (s[k] == u'\r')
+                breaks.push_back(quint32(k));
+        fits = write(i, n) || (assign(i, n) && write(i, n));
     }
     if (fits) {
-        block->narrow.reset(new quint8[n]);
-        quint8 *out = block->narrow.get();
-        for (size_t i = 0; i < n; ++i) {
-            const char16_t u = s[i];
-            out[i] = u < 0x80 ? quint8(u) : slot[u];
-        }
+        block->narrow = std::move(room);
         block->table.reset(new char16_t[256]());
         for (int c = 0; c < 0x80; ++c)
             block->table[c] = char16_t(c);
         std::copy(extras, extras + used, block->table.get() + 0x80);
         block->bytes = qsizetype(n) + 512;
+        block->breaks.assign(breaks.begin(), breaks.end());
     } else {
+        if (room.get() == slab.get() + slabAt)
+            slabUsed = slabAt;
+        room.reset();
         block->chars.reset(new char16_t[n]);
         std::copy(s, s + n, block->chars.get());
         block->bytes = 2 * qsizetype(n);
+        for (size_t k = 0; k < n; ++k)
+            if (s[k] == u'\r')
+                block->breaks.push_back(quint32(k));
+        block->breaks.shrink_to_fit();
     }
     for (int k = 0; k < used; ++k)
         slot[extras[k]] = 0;
-    block->breaks.shrink_to_fit();
     block->bytes += qsizetype(block->breaks.size() * sizeof(quint32));
     Buffer::heldBytes.fetch_add(block->bytes, std::memory_order_relaxed);
     sealedLength += qsizetype(n);
@@ -780,6 +937,25 @@ void LoadedText::append(QStringView text)
         d->staging.reserve(size_t(kBlockChars));
     while (pos < n) {
         const size_t had = d->staging.size();
+        // What a file reader gives, breaks CR LF already, is copied as it is.
+        qsizetype span = std::min(n - pos, kBlockChars - qsizetype(had));
+        if (pos + span < n && part[pos + span - 1] == u'\r')
+            --span;
+        qsizetype breaks = 0;
+        if (span > 0 && crLfOnly(part.utf16() + pos, span, breaks)) {
+            d->breaks += breaks;
+            if (had == 0 && span >= kBlockChars - 1) {
+                // A whole block: sealed from where it stands.
+                d->sealChars(part.utf16() + pos, size_t(span));
+                pos += span;
+                continue;
+            }
+            d->staging.insert(d->staging.end(), part.utf16() + pos, part.utf16() + pos + span);
+            pos += span;
+            if (pos < n)
+                d->seal();
+            continue;
+        }
         d->staging.resize(size_t(kBlockChars));
         const qsizetype written =
             writeNormalized(part, pos, d->staging.data() + had, kBlockChars - qsizetype(had),
@@ -1196,8 +1372,9 @@ void TextDocument::forEachChunkBackward(qsizetype offset, qsizetype length,
                                         const ChunkFunction &f) const
 {
     const auto [s, e] = range(d->root.get(), offset, length);
+    qsizetype most = kFirstWindow;
     if (s < e)
-        visitBackward(d->root.get(), 0, s, e, f);
+        visitBackward(d->root.get(), 0, s, e, f, most);
 }
 
 void TextDocument::insert(qsizetype offset, QStringView text)
@@ -1324,7 +1501,8 @@ qsizetype TextDocument::findBackward(QStringView needle, qsizetype from,
         chunkEnd -= chunk.size();
         return true;
     };
-    visitBackward(root, 0, 0, end, search);
+    qsizetype most = kFirstWindow;
+    visitBackward(root, 0, 0, end, search, most);
     return found;
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/documentset.h"
 #include "recovery/documentsafety.h"
+#include "recovery/fileidentity.h"
 #include "recovery/journal.h"
 #include "settings/recentfiles.h"
 #include "tests/support/files.h"
@@ -16,6 +17,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -136,6 +139,26 @@ private Q_SLOTS:
             QCOMPARE(editor->text(), QStringLiteral("<p>a"));
     }
 
+    // A key typed and undone while the save runs leaves the saved text: with
+    // an undo history the document is saved when the save ends.
+    void keyUndoneDuringTheSave()
+    {
+        openDocument("<p>");
+        Editor *editor = form->currentEditor();
+        editor->setHistoryDepth(100);
+        QTest::keyClicks(editor, QStringLiteral("a"));
+        saveHeld();
+        QTest::keyClicks(editor, QStringLiteral("b"));
+        editor->undoOnce();
+        QVERIFY(editor->modified());
+        gate->open.release();
+        form->documents()->waitForSaves();
+        QCOMPARE(readBytes(path), QByteArray("<p>a"));
+        QVERIFY(!editor->modified());
+        QCOMPARE(modifiedPanel(), QString());
+        QCOMPARE(journalTexts(), QStringList());
+    }
+
     // Nothing typed: the save is the document's last word, and no journal stays.
     void saveWithoutKeysClearsTheChange()
     {
@@ -150,6 +173,30 @@ private Q_SLOTS:
         QVERIFY(!form->currentEditor()->modified());
         QCOMPARE(modifiedPanel(), QString());
         QCOMPARE(journalTexts(), QStringList());
+    }
+
+    // Once the file a save wrote is settled, the look at it before the next
+    // save reads nothing of it: its identity tells.
+    void nextSaveReadsNoFile()
+    {
+        gate->held = 0;
+        openDocument("<p>");
+        Editor *editor = form->currentEditor();
+        QTest::keyClicks(editor, QStringLiteral("a"));
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        form->documents()->waitForSaves();
+        QTRY_VERIFY_WITH_TIMEOUT(recovery::isSettled(form->documentSafety()->recordedFile(editor)),
+                                 10000);
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(path).constData(),
+                                    IN_OPEN | IN_ACCESS) >= 0);
+        QTest::keyClicks(editor, QStringLiteral("b"));
+        QVERIFY(form->documentSafety()->mayOverwrite(editor, path));
+        char events[4096];
+        QCOMPARE(::read(watch, events, sizeof events), ssize_t(-1));
+        QCOMPARE(errno, EAGAIN);
     }
 
     // Ctrl+S again while the first save runs: once it ends, the text as it

@@ -189,7 +189,7 @@ private Q_SLOTS:
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            QVERIFY(f.resize(400 << 20)); // NUL bytes: valid UTF-8, two bytes a character decoded
+            QVERIFY(f.resize(400 << 20)); // NUL bytes: valid UTF-8, a byte a character held
         }
         TForm1 f(programDir->path());
         f.Przdn1Click();
@@ -200,9 +200,9 @@ private Q_SLOTS:
         QVERIFY(::getrlimit(RLIMIT_AS, &old) == 0);
         const qint64 inUse = addressSpaceInUse();
         QVERIFY(inUse > 0);
-        // Room for the file's bytes but not for its decoded text as well.
+        // Room for half of the text.
         struct rlimit tight = old;
-        tight.rlim_cur = rlim_t(inUse + (600 << 20));
+        tight.rlim_cur = rlim_t(inUse + (200 << 20));
         QVERIFY(::setrlimit(RLIMIT_AS, &tight) == 0);
         const bool opened = f.otevri(path);
         ::setrlimit(RLIMIT_AS, &old);

@@ -161,6 +161,32 @@ class TestProgramRecovery : public QObject
         return all.value(QStringLiteral("documents")).toArray();
     }
 
+    // A page of 400,000 lines (12 MB, LF breaks) at doc, reopened at start; its bytes.
+    QByteArray bigDocument(const QString &doc)
+    {
+        QByteArray big;
+        for (int i = 0; i < 400000; ++i)
+            big += "<p>line of a big document</p>\n";
+        [&] {
+            QVERIFY(writeBytes(doc, big));
+            reopenAtStart(doc);
+        }();
+        return big;
+    }
+
+    // The next start offers one document and restores it with text, modified.
+    void restoresOne(const QString &text)
+    {
+        const QString report = workDir + QStringLiteral("/report.json");
+        Program next(programDir, stateDir,
+                     {"answer Obnovit vybrané", "dump " + report, "say restored", "wait 600000"});
+        QVERIFY(next.said(QStringLiteral("restored"), 60000));
+        const QJsonArray docs = documents(report);
+        QCOMPARE(docs.size(), 1);
+        QCOMPARE(docs.at(0).toObject().value("sha256").toString(), utf16Hash(text));
+        QCOMPARE(docs.at(0).toObject().value("status1").toString(), QStringLiteral("Změna"));
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -231,11 +257,7 @@ private Q_SLOTS:
     void killedWhileWritingAJournal()
     {
         const QString doc = workDir + QStringLiteral("/big.htm");
-        QByteArray big;
-        for (int i = 0; i < 400000; ++i)
-            big += "<p>line of a big document</p>\n";
-        QVERIFY(writeBytes(doc, big));
-        reopenAtStart(doc);
+        const QByteArray big = bigDocument(doc);
         const QString base = QString::fromUtf8(big).replace(u'\n', QStringLiteral("\r\n"));
         const QString one = base + u'A', two = base + QStringLiteral("AB");
         Program first(
@@ -268,14 +290,7 @@ private Q_SLOTS:
             QVERIFY2(texts.first() == one, "the journal write was cut, yet the journal changed");
         qInfo("killed %s the journal's rename", interrupted ? "before" : "after");
 
-        const QString report = workDir + QStringLiteral("/report.json");
-        Program second(programDir, stateDir,
-                       {"answer Obnovit vybrané", "dump " + report, "say restored", "wait 600000"});
-        QVERIFY(second.said(QStringLiteral("restored"), 60000));
-        const QJsonArray docs = documents(report);
-        QCOMPARE(docs.size(), 1);
-        QCOMPARE(docs.at(0).toObject().value("sha256").toString(), utf16Hash(texts.first()));
-        QCOMPARE(docs.at(0).toObject().value("status1").toString(), QStringLiteral("Změna"));
+        restoresOne(texts.first());
         // The temporary file of the cut write is gone.
         QCOMPARE(QDir(recoveryDir()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
                  QStringList());
@@ -286,11 +301,7 @@ private Q_SLOTS:
     void killedDuringABackgroundSave()
     {
         const QString doc = workDir + QStringLiteral("/big.htm");
-        QByteArray big;
-        for (int i = 0; i < 400000; ++i)
-            big += "<p>line of a big document</p>\n";
-        QVERIFY(writeBytes(doc, big));
-        reopenAtStart(doc);
+        const QByteArray big = bigDocument(doc);
         const QString base = QString::fromUtf8(big).replace(u'\n', QStringLiteral("\r\n"));
         // Every write of a document's file takes half a second.
         QProcessEnvironment slow;
@@ -314,15 +325,7 @@ private Q_SLOTS:
         const QByteArray onDisk = readBytes(doc);
         QVERIFY2(onDisk == big || onDisk == big + "A", "the file is neither old nor new");
 
-        const QString report = workDir + QStringLiteral("/report.json");
-        Program second(programDir, stateDir,
-                       {"answer Obnovit vybrané", "dump " + report, "say restored", "wait 600000"});
-        QVERIFY(second.said(QStringLiteral("restored"), 60000));
-        const QJsonArray docs = documents(report);
-        QCOMPARE(docs.size(), 1);
-        QCOMPARE(docs.at(0).toObject().value("sha256").toString(),
-                 utf16Hash(base + QStringLiteral("AB")));
-        QCOMPARE(docs.at(0).toObject().value("status1").toString(), QStringLiteral("Změna"));
+        restoresOne(base + QStringLiteral("AB"));
         // The killed save's temporary file went at the start.
         QVERIFY(!saving());
     }
