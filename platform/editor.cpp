@@ -278,6 +278,9 @@ Editor::SavePoint Editor::savePoint()
 
 void Editor::setSaved(const SavePoint &point)
 {
+    // The file has one break style now: the breaks as first read are gone from it.
+    if (!point.format.ownBreaks && !m_format.ownBreaks)
+        m_mixedBreaks = false;
     if (!changedSince(point)) {
         setModified(false);
         return;

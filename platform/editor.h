@@ -105,7 +105,8 @@ public:
     // The loaded file's breaks were not all alike and each is written back as
     // it was.
     bool mixedBreaks() const { return m_mixedBreaks && m_format.ownBreaks; }
-    // The loaded file's breaks were not all alike: each can be written back as it was.
+    // The file's breaks were not all alike when it was read, and it has not
+    // been saved with one style since: each can be written back as it was.
     bool hasOwnBreaks() const { return m_mixedBreaks; }
     // The encoding the page's head names for itself (textfile::declaredEncoding).
     bool declaredEncoding(textfile::Encoding &encoding) const;

@@ -22,7 +22,8 @@ struct BackgroundSave::Job
     bool cancelled = false;
 
     // Waits until the file's times are settled (the wall clock a step past
-    // them); false when cancelled first.
+    // them); false when cancelled first, or when the times lie further ahead
+    // than a step (another clock, or ours set back), which no wait settles.
     bool waitUntilSettled(const FileIdentity &file)
     {
         const qint64 until = qMax(file.mtimeNs, file.ctimeNs) + file.stepNs + 1'000'000;
@@ -35,6 +36,8 @@ struct BackgroundSave::Job
             const qint64 left = until - (qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec);
             if (left <= 0)
                 return true;
+            if (left > file.stepNs + 1'000'000'000)
+                return false;
             wake.wait_for(lock, std::chrono::nanoseconds(left));
         }
     }

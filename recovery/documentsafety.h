@@ -129,6 +129,8 @@ public:
     NoticeBar *binaryBarOf(Editor *editor) const;
     // The bar that says a file was not all UTF-8 (null until one was read).
     NoticeBar *noticeBarOf(Editor *editor) const;
+    // The document's file as last read or saved (and confirmed since).
+    recovery::FileIdentity recordedFile(Editor *editor) const;
     // Window-thread time of the last journal write handed over, in ns.
     qint64 lastHandOverNs() const { return m_lastHandOverNs; }
     // Called on a save's thread before its first byte is made: a test holds
@@ -138,6 +140,8 @@ public:
 Q_SIGNALS:
     // A save of the document has ended, successful or not.
     void saveEnded(Editor *editor);
+    // The last wait for saves has ended.
+    void waitEnded();
     // A journal reached the disk (a test waits for it).
     void journalWritten(const QString &fileName);
 

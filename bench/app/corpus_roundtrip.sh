@@ -112,8 +112,12 @@ words = ["<p>Příliš žluťoučký kůň</p>".encode("utf-8"), "<p>Příliš �
 for i in range(40):
     data = b""
     line = 0
+    # Two kinds that differ, the first in runs of 1 to 3 lines among the other.
+    first, other = i % 3, (i // 3) % 3
+    if other == first:
+        other = (other + 1) % 3
     while len(data) < 200 + 37 * i:
-        data += words[i % 2] + kinds[i % 3 if (line // (1 + i % 3) + i) % 3 == 0 else (i // 3) % 3]
+        data += words[i % 2] + kinds[first if (line // (1 + i % 3) + i) % 3 == 0 else other]
         line += 1
     put("mixed", data, "html")
 system = rnd.sample(found_binary, min(binaries // 2, len(found_binary)))

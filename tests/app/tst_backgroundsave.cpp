@@ -4,18 +4,22 @@
 
 #include "app/documentset.h"
 #include "recovery/documentsafety.h"
+#include "recovery/fileidentity.h"
 #include "recovery/journal.h"
 #include "settings/recentfiles.h"
 #include "tests/support/files.h"
 #include "tests/support/mainwindow.h"
 #include "tests/support/modal.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
 #include <QSemaphore>
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -156,6 +160,34 @@ private Q_SLOTS:
         QCOMPARE(journalTexts(), QStringList());
     }
 
+    // The text a save is writing gets no journal while it runs; when the save
+    // fails, it gets one then.
+    void textBeingSavedGetsNoJournal_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("saved") << false;
+        QTest::newRow("failed") << true;
+    }
+    void textBeingSavedGetsNoJournal()
+    {
+        QFETCH(bool, fails);
+        openDocument("<p>");
+        QTest::keyClicks(form->currentEditor(), QStringLiteral("a"));
+        saveHeld();
+        QCOMPARE(journalTexts(), QStringList());
+        ModalAnswers answers;
+        if (fails) {
+            answers.thenMessage(QMessageBox::Ok);
+            // The folder goes: the new file cannot be made beside the old.
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QDir(workDir->path()).removeRecursively());
+        }
+        gate->open.release();
+        form->documents()->waitForSaves();
+        QVERIFY(answers.done());
+        QCOMPARE(journalTexts(), fails ? QStringList{QStringLiteral("<p>a")} : QStringList());
+    }
+
     // Nothing typed: the save is the document's last word, and no journal stays.
     void saveWithoutKeysClearsTheChange()
     {
@@ -170,6 +202,30 @@ private Q_SLOTS:
         QVERIFY(!form->currentEditor()->modified());
         QCOMPARE(modifiedPanel(), QString());
         QCOMPARE(journalTexts(), QStringList());
+    }
+
+    // Once the file a save wrote is settled, the look at it before the next
+    // save reads nothing of it: its identity tells.
+    void nextSaveReadsNoFile()
+    {
+        gate->held = 0;
+        openDocument("<p>");
+        Editor *editor = form->currentEditor();
+        QTest::keyClicks(editor, QStringLiteral("a"));
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        form->documents()->waitForSaves();
+        QTRY_VERIFY_WITH_TIMEOUT(recovery::isSettled(form->documentSafety()->recordedFile(editor)),
+                                 10000);
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(path).constData(),
+                                    IN_OPEN | IN_ACCESS) >= 0);
+        QTest::keyClicks(editor, QStringLiteral("b"));
+        QVERIFY(form->documentSafety()->mayOverwrite(editor, path));
+        char events[4096];
+        QCOMPARE(::read(watch, events, sizeof events), ssize_t(-1));
+        QCOMPARE(errno, EAGAIN);
     }
 
     // Ctrl+S again while the first save runs: once it ends, the text as it
@@ -239,6 +295,31 @@ private Q_SLOTS:
             const QByteArray entry = "file0=" + path.toUtf8();
             QVERIFY2(ini.contains(entry), ini.constData());
         }
+    }
+
+    // The window's close box while Save All waits for a save: the window
+    // closes once the save has ended.
+    void closeAskedWhileSaveAllWaits()
+    {
+        openDocument("<p>");
+        QTest::keyClicks(form->currentEditor(), QStringLiteral("a"));
+        bool refused = false;
+        auto *poll = new QTimer(form);
+        connect(poll, &QTimer::timeout, poll, [&, poll] {
+            if (!form->documents()->isWaiting())
+                return;
+            QCloseEvent close;
+            QApplication::sendEvent(form, &close);
+            refused = !close.isAccepted();
+            gate->open.release();
+            poll->deleteLater();
+        });
+        poll->start(2);
+        form->Uloitve1Click();
+        QVERIFY(refused);
+        QVERIFY(form->isVisible());
+        QCOMPARE(readBytes(path), QByteArray("<p>a"));
+        QTRY_VERIFY(!form->isVisible());
     }
 
     // A full disk while typing goes on: the message comes when the save

@@ -249,6 +249,8 @@ private Q_SLOTS:
         form->Uloit1Click();
         form->documents()->waitForSaves();
         QCOMPARE(readBytes(path), undone);
+        // The file has one style now: its old breaks are no more on offer.
+        QVERIFY(!editor->hasOwnBreaks());
         QCOMPARE(form->statusPanel(TForm1::StatusPanel::Format)->text(), panel);
         form->redo();
         form->Uloit1Click();
@@ -321,6 +323,24 @@ private Q_SLOTS:
         QCOMPARE(answers.unexpected(), 0);
         QCOMPARE(readBytes(path), saved);
         QVERIFY(!form->currentEditor()->modified());
+    }
+
+    // The byte order mark is the text's first character: undo takes it back,
+    // and the panel follows; the encoding chosen with it stays.
+    void undoTakesBackTheMark()
+    {
+        const QString path = openFile(QStringLiteral("mark.txt"), "a\n");
+        QVERIFY(!path.isEmpty());
+        ModalAnswers answers;
+        setSaveFormat(answers, Encoding::Utf8, true, int(LineBreak::CrLf));
+        form->chooseFileFormat();
+        QVERIFY(answers.done());
+        QCOMPARE(form->statusPanel(TForm1::StatusPanel::Format)->text(), "UTF-8 BOM · CR LF");
+        form->Zpt1Click();
+        QCOMPARE(form->statusPanel(TForm1::StatusPanel::Format)->text(), "UTF-8 · CR LF");
+        form->Uloit1Click();
+        form->documents()->waitForSaves();
+        QCOMPARE(readBytes(path), QByteArray("a\r\n"));
     }
 
     // Saving in another encoding than the page declares: the dialog says the
