@@ -939,7 +939,7 @@ void LoadedText::append(QStringView text)
         const size_t had = d->staging.size();
         // What a file reader gives, breaks CR LF already, is copied as it is.
         qsizetype span = std::min(n - pos, kBlockChars - qsizetype(had));
-        if (pos + span < n && part[pos + span - 1] == u'\r')
+        if (span > 0 && pos + span < n && part[pos + span - 1] == u'\r')
             --span;
         qsizetype breaks = 0;
         if (span > 0 && crLfOnly(part.utf16() + pos, span, breaks)) {
@@ -952,7 +952,7 @@ void LoadedText::append(QStringView text)
             }
             d->staging.insert(d->staging.end(), part.utf16() + pos, part.utf16() + pos + span);
             pos += span;
-            if (pos < n)
+            if (pos < n || d->staging.size() == size_t(kBlockChars))
                 d->seal();
             continue;
         }
