@@ -30,6 +30,9 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
+
+#include <utility>
 
 static QList<QPair<QString, QString>> documentFilters()
 {
@@ -85,6 +88,11 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
     setupFileSearch();
     m_safety = new DocumentSafety(this, *this);
     m_documents = new DocumentSet(this, m_tabs, *m_safety, *this);
+    // A close asked for while a command waited for a save is asked again.
+    connect(m_safety, &DocumentSafety::waitEnded, this, [this] {
+        if (std::exchange(m_closeAskedWhileWaiting, false))
+            QTimer::singleShot(0, this, &QWidget::close);
+    });
 
     FormCreate();
 
@@ -428,8 +436,9 @@ void TForm1::closeEvent(QCloseEvent *event)
     }
     // A close asked for while a save is waited for (the window system's close
     // box is no input that waits) would run the close sequence inside the
-    // command that waits: that command finishes first, the close is asked again.
+    // command that waits: that command finishes first, then the close comes.
     if (m_documents->isWaiting()) {
+        m_closeAskedWhileWaiting = true;
         event->ignore();
         return;
     }

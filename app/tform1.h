@@ -318,6 +318,7 @@ private:
     ProgramSettings *m_settings = nullptr;
     DocumentSafety *m_safety = nullptr;
     DocumentSet *m_documents = nullptr;
+    bool m_closeAskedWhileWaiting = false;
     EditingTools *m_editing = nullptr;
     PageChecks *m_checks = nullptr;
     EditingMoves *m_moves = nullptr;

@@ -72,6 +72,10 @@ struct DocumentSafety::Doc
     // wrote is settled.
     std::unique_ptr<recovery::BackgroundSave> save;
     std::unique_ptr<recovery::BackgroundSave> settling;
+    // What the save under way writes (its text left out), and whether a
+    // journal was put off until it ends.
+    Editor::SavePoint savePoint;
+    bool journalAfterSave = false;
 };
 
 DocumentSafety::DocumentSafety(QWidget *window, DocumentSafetyHost &host)
@@ -166,6 +170,13 @@ void DocumentSafety::writeJournal(Doc *d)
         dropJournal(d);
         return;
     }
+    // The text a save under way is writing needs no journal of its own (a
+    // big one would only be thrown away): should the save fail, it gets one then.
+    if (d->save && !d->editor->changedSince(d->savePoint)) {
+        d->journalAfterSave = true;
+        return;
+    }
+    d->journalAfterSave = false;
     const int i = indexOf(d);
     if (i < 0)
         return;
@@ -335,6 +346,8 @@ void DocumentSafety::startSave(Editor *editor, const QString &path, const Editor
         d->settling.release()->deleteLater();
     }
     d->save = std::make_unique<recovery::BackgroundSave>(path, point.text, point.format);
+    d->savePoint = point;
+    d->savePoint.text = textengine::TextSnapshot();
     recovery::BackgroundSave *save = d->save.get();
     connect(save, &recovery::BackgroundSave::finished, this,
             [this, d, done = std::move(done)] { saveFinished(d, done); });
@@ -359,7 +372,7 @@ void DocumentSafety::saveFinished(Doc *d, const std::function<void(const SaveOut
     // Once the document knows it is saved: a text still modified (typed
     // during the save) gets a journal against the file as it is now, any
     // other loses its journal.
-    if (outcome.ok)
+    if (outcome.ok || d->journalAfterSave)
         writeJournal(d);
     Q_EMIT saveEnded(editor);
 }
@@ -383,7 +396,8 @@ void DocumentSafety::waitWhile(const std::function<bool()> &saving)
     while (saving())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     QApplication::restoreOverrideCursor();
-    --m_waiting;
+    if (--m_waiting == 0)
+        Q_EMIT waitEnded();
 }
 
 void DocumentSafety::waitForSave(const Editor *editor)

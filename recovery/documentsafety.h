@@ -140,6 +140,8 @@ public:
 Q_SIGNALS:
     // A save of the document has ended, successful or not.
     void saveEnded(Editor *editor);
+    // The last wait for saves has ended.
+    void waitEnded();
     // A journal reached the disk (a test waits for it).
     void journalWritten(const QString &fileName);
 

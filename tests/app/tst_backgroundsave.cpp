@@ -11,6 +11,7 @@
 #include "tests/support/mainwindow.h"
 #include "tests/support/modal.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
 #include <QSemaphore>
@@ -159,6 +160,34 @@ private Q_SLOTS:
         QCOMPARE(journalTexts(), QStringList());
     }
 
+    // The text a save is writing gets no journal while it runs; when the save
+    // fails, it gets one then.
+    void textBeingSavedGetsNoJournal_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("saved") << false;
+        QTest::newRow("failed") << true;
+    }
+    void textBeingSavedGetsNoJournal()
+    {
+        QFETCH(bool, fails);
+        openDocument("<p>");
+        QTest::keyClicks(form->currentEditor(), QStringLiteral("a"));
+        saveHeld();
+        QCOMPARE(journalTexts(), QStringList());
+        ModalAnswers answers;
+        if (fails) {
+            answers.thenMessage(QMessageBox::Ok);
+            // The folder goes: the new file cannot be made beside the old.
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QDir(workDir->path()).removeRecursively());
+        }
+        gate->open.release();
+        form->documents()->waitForSaves();
+        QVERIFY(answers.done());
+        QCOMPARE(journalTexts(), fails ? QStringList{QStringLiteral("<p>a")} : QStringList());
+    }
+
     // Nothing typed: the save is the document's last word, and no journal stays.
     void saveWithoutKeysClearsTheChange()
     {
@@ -266,6 +295,31 @@ private Q_SLOTS:
             const QByteArray entry = "file0=" + path.toUtf8();
             QVERIFY2(ini.contains(entry), ini.constData());
         }
+    }
+
+    // The window's close box while Save All waits for a save: the window
+    // closes once the save has ended.
+    void closeAskedWhileSaveAllWaits()
+    {
+        openDocument("<p>");
+        QTest::keyClicks(form->currentEditor(), QStringLiteral("a"));
+        bool refused = false;
+        auto *poll = new QTimer(form);
+        connect(poll, &QTimer::timeout, poll, [&, poll] {
+            if (!form->documents()->isWaiting())
+                return;
+            QCloseEvent close;
+            QApplication::sendEvent(form, &close);
+            refused = !close.isAccepted();
+            gate->open.release();
+            poll->deleteLater();
+        });
+        poll->start(2);
+        form->Uloitve1Click();
+        QVERIFY(refused);
+        QVERIFY(form->isVisible());
+        QCOMPARE(readBytes(path), QByteArray("<p>a"));
+        QTRY_VERIFY(!form->isVisible());
     }
 
     // A full disk while typing goes on: the message comes when the save
