@@ -116,14 +116,18 @@ bool SpellMarks::pass(bool lookEverything)
         m_editor->setSpellingMarks({});
         return true;
     }
+    // The lines in sight, leaving out those folded away.
     const qsizetype first = m_editor->firstVisibleLine();
-    const qsizetype last = std::min(doc.lineCount() - 1, first + m_editor->visibleLineCount());
+    qsizetype last = first;
+    for (qsizetype n = m_editor->visibleLineCount();
+         n > 0 && m_editor->lineBelow(last) < doc.lineCount(); --n)
+        last = m_editor->lineBelow(last);
     m_states->setShownLines(first, last);
     QElapsedTimer clock;
     clock.start();
     bool complete = true;
     QList<Misspelt> misspelt;
-    for (qsizetype line = first; line <= last; ++line) {
+    for (qsizetype line = first; line <= last; line = m_editor->lineBelow(line)) {
         const qsizetype length = std::min(doc.lineLength(line), longestRead);
         const qsizetype start = doc.lineStart(line);
         const QString text = doc.text(start, length);

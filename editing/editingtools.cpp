@@ -45,6 +45,8 @@ FindBar *EditingTools::findBar()
         m_tabs->setBottomBar(m_findBar);
         // The status bar's caret position follows a caret moved by the bar.
         connect(m_findBar, &FindBar::caretMoved, this, [this] { m_host.caretMoved(); });
+        // Once the new document is in front.
+        connect(m_tabs, &TabStrip::changed, m_findBar, &FindBar::refresh, Qt::QueuedConnection);
     }
     return m_findBar;
 }
@@ -92,6 +94,10 @@ void EditingTools::buildMenus(const EditingMenus &menus)
     m_items.whitespaceItem = item(view, QStringLiteral("Zobrazit &mezery"), {});
     m_items.whitespaceItem->setCheckable(true);
     view->addSeparator();
+    m_items.foldItem = item(view, QStringLiteral("Sbalit či rozbalit &blok"),
+                            {QKeySequence(ctrl | shift | Qt::Key_J)});
+    m_items.unfoldAllItem = item(view, QStringLiteral("Rozbal&it vše"), {});
+    view->addSeparator();
     // Ctrl++ where "+" has a key of its own (the keypad, Czech keyboards),
     // Ctrl+= where it shares one with "=".
     m_items.zoomInItem =
@@ -104,7 +110,12 @@ void EditingTools::buildMenus(const EditingMenus &menus)
 
     shortcuts->setEnableRules(edit, [this] { editRules(); });
     shortcuts->setEnableRules(insert, [this] { insertRules(); });
-    shortcuts->setEnableRules(view, [this] { viewRules(); });
+    shortcuts->setEnableRules(view, [this] {
+        viewRules();
+        const bool any = m_host.documentCount() > 0;
+        m_items.foldItem->setEnabled(any);
+        m_items.unfoldAllItem->setEnabled(any);
+    });
 
     connect(m_items.findItem, &QAction::triggered, this, &EditingTools::find);
     connect(m_items.findNextItem, &QAction::triggered, this, &EditingTools::findNext);
@@ -118,6 +129,14 @@ void EditingTools::buildMenus(const EditingMenus &menus)
     connect(m_items.whitespaceItem, &QAction::triggered, this, &EditingTools::setWhitespace);
     connect(m_items.blockSelectionItem, &QAction::triggered, this,
             &EditingTools::setBlockSelection);
+    connect(m_items.foldItem, &QAction::triggered, this, [this] {
+        if (Editor *e = m_host.currentEditor())
+            e->toggleFold();
+    });
+    connect(m_items.unfoldAllItem, &QAction::triggered, this, [this] {
+        if (Editor *e = m_host.currentEditor())
+            e->unfoldAll();
+    });
     connect(m_items.zoomInItem, &QAction::triggered, this, [this] { zoomBy(1); });
     connect(m_items.zoomOutItem, &QAction::triggered, this, [this] { zoomBy(-1); });
     connect(m_items.zoomResetItem, &QAction::triggered, this, &EditingTools::zoomReset);

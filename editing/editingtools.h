@@ -83,6 +83,7 @@ public:
         QAction *highlightItem = nullptr, *lineNumbersItem = nullptr, *wrapItem = nullptr,
                 *zoomInItem = nullptr, *zoomOutItem = nullptr, *zoomResetItem = nullptr,
                 *whitespaceItem = nullptr;
+        QAction *foldItem = nullptr, *unfoldAllItem = nullptr;
         QAction *blockSelectionItem = nullptr;
     };
     const Items &items() const { return m_items; }

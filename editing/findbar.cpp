@@ -15,6 +15,30 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
+namespace {
+
+// The figure beside the search text: room for the usual figures kept from
+// the start, so the field does not jump as they change; in the narrowest
+// window it gives that room up (cut) before the window would grow.
+class CountLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        QSize size = QLabel::sizeHint();
+        const int usual = fontMetrics().horizontalAdvance(QStringLiteral("nenalezeno")) +
+                          2 * fontMetrics().averageCharWidth();
+        size.setWidth(std::max(size.width(), usual));
+        return size;
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+};
+
+} // namespace
+
 FindBar::FindBar(std::function<Editor *()> currentEditor, QWidget *parent)
     : QFrame(parent), m_currentEditor(std::move(currentEditor))
 {
@@ -46,6 +70,9 @@ FindBar::FindBar(std::function<Editor *()> currentEditor, QWidget *parent)
     m_closeButton->setAutoRaise(true);
     m_closeButton->setToolTip(QStringLiteral("Zavřít (Esc)"));
 
+    m_count = new CountLabel(this);
+    m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
     m_message = new QLabel(this);
     // A long message must not widen the window: it is cut, whole in the tooltip.
     m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -67,7 +94,11 @@ FindBar::FindBar(std::function<Editor *()> currentEditor, QWidget *parent)
     m_grid->setHorizontalSpacing(4);
     m_grid->setVerticalSpacing(2);
     m_grid->addWidget(findLabel, 0, 0);
-    m_grid->addWidget(m_findField, 0, 1);
+    auto *fieldRow = new QHBoxLayout;
+    fieldRow->setContentsMargins(0, 0, 0, 0);
+    fieldRow->addWidget(m_findField, 1);
+    fieldRow->addWidget(m_count);
+    m_grid->addLayout(fieldRow, 0, 1);
     m_grid->addWidget(m_nextButton, 0, 2);
     m_grid->addWidget(m_previousButton, 0, 3);
     m_grid->addWidget(m_closeButton, 0, 5);
@@ -84,8 +115,14 @@ FindBar::FindBar(std::function<Editor *()> currentEditor, QWidget *parent)
     connect(m_replaceAllButton, &QPushButton::clicked, this, &FindBar::replaceAll);
     connect(m_closeButton, &QToolButton::clicked, this, &FindBar::closeBar);
     connect(m_findField, &QLineEdit::textChanged, this, &FindBar::checkPattern);
-    for (QCheckBox *box : {m_matchCase, m_wholeWords, m_regularExpression})
+    connect(m_findField, &QLineEdit::textEdited, this, &FindBar::typed);
+    for (QCheckBox *box : {m_matchCase, m_wholeWords, m_regularExpression}) {
         connect(box, &QCheckBox::toggled, this, &FindBar::checkPattern);
+        connect(box, &QCheckBox::toggled, this, [this] {
+            if (isVisible() && hasSearchText())
+                typed();
+        });
+    }
     m_findField->installEventFilter(this);
     m_replaceField->installEventFilter(this);
 
@@ -94,6 +131,16 @@ FindBar::FindBar(std::function<Editor *()> currentEditor, QWidget *parent)
     m_progress = new QTimer(this);
     m_progress->setInterval(200);
     connect(m_progress, &QTimer::timeout, this, &FindBar::showProgress);
+
+    m_counter = new textengine::SearchTask(this);
+    connect(m_counter, &textengine::SearchTask::finished, this, &FindBar::counted);
+    m_countPoll = new QTimer(this);
+    m_countPoll->setInterval(100);
+    connect(m_countPoll, &QTimer::timeout, this, &FindBar::showCount);
+    m_recount = new QTimer(this);
+    m_recount->setSingleShot(true);
+    m_recount->setInterval(kRecountMs);
+    connect(m_recount, &QTimer::timeout, this, &FindBar::recount);
     hide();
 }
 
@@ -121,11 +168,48 @@ void FindBar::open(bool replacing, const QString &text)
     show();
     m_findField->setFocus(Qt::ShortcutFocusReason);
     m_findField->selectAll();
+    // Typing searches from here; what the text finds already is marked and
+    // counted without moving the caret.
+    Editor *editor = m_currentEditor();
+    m_typingEditor = editor;
+    if (!editor)
+        return;
+    m_typingFrom = editor->selStart();
+    m_placedStart = editor->selStart();
+    m_placedLength = editor->selLength();
+    const textengine::TextSearch s = search();
+    if (!s.isValid()) {
+        mark(editor, std::nullopt);
+        forgetCount();
+        return;
+    }
+    mark(editor, s);
+    const bool current = s.isMatch(editor->document(), m_placedStart, m_placedLength);
+    count(editor, s, current ? m_placedStart : -1, Step::Anew);
+}
+
+void FindBar::refresh()
+{
+    if (!isVisible())
+        return;
+    Editor *editor = m_currentEditor();
+    const textengine::TextSearch s = search();
+    if (!editor || !s.isValid()) {
+        mark(nullptr, std::nullopt);
+        forgetCount();
+        return;
+    }
+    mark(editor, s);
+    const qsizetype start = editor->selStart();
+    const bool current = s.isMatch(editor->document(), start, editor->selLength());
+    count(editor, s, current ? start : -1, Step::Anew);
 }
 
 void FindBar::closeBar()
 {
     stopSearch();
+    mark(nullptr, std::nullopt);
+    forgetCount();
     hide();
     if (Editor *editor = m_currentEditor())
         editor->setFocus(Qt::OtherFocusReason);
@@ -188,6 +272,8 @@ bool FindBar::find(bool forward)
     request.start = editor->selStart();
     request.length = forward ? editor->selLength() : 0;
     m_replacedFirst = false;
+    m_typing = false;
+    mark(editor, s);
     return run(editor, s, request) && m_lastFound;
 }
 
@@ -203,6 +289,7 @@ bool FindBar::replace()
     request.start = editor->selStart();
     request.length = editor->selLength();
     m_replacedFirst = replaced;
+    m_typing = false;
     run(editor, s, request);
     return replaced;
 }
@@ -217,13 +304,16 @@ qsizetype FindBar::replaceAll()
     request.kind = textengine::SearchTask::Kind::ReplaceAll;
     request.replacement = m_replaceField->text();
     m_replacedFirst = false;
+    m_typing = false;
     return run(editor, s, request) ? m_lastReplaced : 0;
 }
 
 bool FindBar::run(Editor *editor, const textengine::TextSearch &search,
-                  const textengine::SearchTask::Request &request)
+                  const textengine::SearchTask::Request &request, int atOnceMs)
 {
     disconnect(m_editWatch);
+    m_ran = search;
+    m_ranFrom = request.start;
     m_searched = editor;
     m_searchedChanged = false;
     m_lastFound = false;
@@ -234,11 +324,194 @@ bool FindBar::run(Editor *editor, const textengine::TextSearch &search,
         m_task->cancel();
     });
     m_task->start(editor->snapshot(), search, request);
-    if (m_task->waitFor(kAtOnceMs))
+    if (m_task->waitFor(atOnceMs))
         return true;
     showProgress();
     m_progress->start();
     return false;
+}
+
+void FindBar::typed()
+{
+    Editor *editor = m_currentEditor();
+    if (!editor)
+        return;
+    takeTypingStart(editor);
+    const textengine::TextSearch s = search();
+    if (!s.isValid()) {
+        stopSearch();
+        mark(editor, std::nullopt);
+        forgetCount();
+        // All of it deleted: back where the search began. (A regular
+        // expression half typed leaves the caret where it is.)
+        if (!hasSearchText())
+            place(editor, m_typingFrom, 0);
+        return;
+    }
+    mark(editor, s);
+    // The figure of the text before is gone; this one's comes with its match.
+    forgetCount();
+    m_count->setText(texts::matchOfCount(0, -1));
+    textengine::SearchTask::Request request;
+    request.kind = textengine::SearchTask::Kind::Next;
+    request.start = m_typingFrom;
+    request.length = 0;
+    m_replacedFirst = false;
+    m_typing = true;
+    run(editor, s, request, kTypingAtOnceMs);
+}
+
+void FindBar::takeTypingStart(Editor *editor)
+{
+    if (editor == m_typingEditor && editor->selStart() == m_placedStart &&
+        editor->selLength() == m_placedLength)
+        return;
+    m_typingEditor = editor;
+    m_typingFrom = editor->selStart();
+    m_placedStart = editor->selStart();
+    m_placedLength = editor->selLength();
+}
+
+void FindBar::place(Editor *editor, qsizetype start, qsizetype length)
+{
+    if (length > 0) {
+        editor->showMatch({start, length, false});
+    } else {
+        editor->setSelStart(int(start));
+    }
+    m_typingEditor = editor;
+    m_placedStart = editor->selStart();
+    m_placedLength = editor->selLength();
+}
+
+void FindBar::mark(Editor *editor, const std::optional<textengine::TextSearch> &search)
+{
+    if (m_marked && m_marked != editor)
+        m_marked->setFoundMarks(std::nullopt);
+    m_marked = editor;
+    if (editor)
+        editor->setFoundMarks(search);
+}
+
+void FindBar::count(Editor *editor, const textengine::TextSearch &search, qsizetype current,
+                    Step step)
+{
+    const bool same = editor == m_counted && !m_countStale && m_countTotal >= 0 &&
+                      m_countedPattern == m_findField->text() &&
+                      m_countedOptions.matchCase == m_matchCase->isChecked() &&
+                      m_countedOptions.wholeWords == m_wholeWords->isChecked() &&
+                      m_countedOptions.regularExpression == m_regularExpression->isChecked();
+    // A step to the next or the one before from a known count: no need to
+    // count them all again.
+    if (same && current >= 0 && m_countIndex > 0 && step != Step::Anew) {
+        qsizetype index = 0;
+        switch (step) {
+        case Step::Next:
+            index = m_countIndex + 1;
+            break;
+        case Step::Previous:
+            index = m_countIndex - 1;
+            break;
+        case Step::NextWrapped:
+            index = 1;
+            break;
+        case Step::PreviousWrapped:
+            index = m_countTotal;
+            break;
+        case Step::Anew:
+            break;
+        }
+        if (index >= 1 && index <= m_countTotal) {
+            m_countIndex = index;
+            m_countCurrent = current;
+            showCount();
+            return;
+        }
+    }
+    if (m_counted != editor) {
+        disconnect(m_countWatch);
+        m_counted = editor;
+        // An edit makes the figures stale; they are counted again once the
+        // edits pause.
+        m_countWatch = connect(editor, &Editor::changed, this, [this] {
+            m_countStale = true;
+            m_counter->cancel();
+            if (isVisible())
+                m_recount->start();
+        });
+    }
+    m_recount->stop();
+    m_countedPattern = m_findField->text();
+    m_countedOptions.matchCase = m_matchCase->isChecked();
+    m_countedOptions.wholeWords = m_wholeWords->isChecked();
+    m_countedOptions.regularExpression = m_regularExpression->isChecked();
+    m_countStale = false;
+    m_countIndex = 0;
+    m_countTotal = -1;
+    m_countCurrent = current;
+    textengine::SearchTask::Request request;
+    request.kind = textengine::SearchTask::Kind::Count;
+    request.start = current >= 0 ? current : editor->length() + 1;
+    m_counter->start(editor->snapshot(), search, request);
+    if (m_counter->waitFor(kCountAtOnceMs))
+        return;
+    showCount();
+    m_countPoll->start();
+}
+
+void FindBar::recount()
+{
+    Editor *editor = m_counted;
+    if (!isVisible() || !editor || editor != m_currentEditor())
+        return;
+    refresh();
+}
+
+void FindBar::counted(const textengine::SearchTask::Outcome &outcome)
+{
+    m_countPoll->stop();
+    if (m_countStale || outcome.status != textengine::SearchStatus::Complete) {
+        // Counted again after the edit; a regular expression the engine
+        // gives up on has no figure.
+        if (outcome.status == textengine::SearchStatus::EngineFailed)
+            forgetCount();
+        return;
+    }
+    m_countTotal = outcome.count.total;
+    m_countIndex = m_countCurrent >= 0 ? outcome.count.before + 1 : 0;
+    showCount();
+}
+
+void FindBar::showCount()
+{
+    QString text;
+    if (m_countTotal == 0) {
+        text = texts::NoMatchesInText;
+    } else if (m_countTotal > 0) {
+        text = m_countIndex > 0 ? texts::matchOfCount(m_countIndex, m_countTotal)
+                                : texts::matchesInText(m_countTotal);
+    } else if (m_counter->isRunning() && m_countCurrent < 0) {
+        text = QStringLiteral("…");
+    } else if (m_counter->isRunning()) {
+        // The current match's number is known once the count has passed it.
+        const qsizetype before = m_counter->countBefore();
+        text = texts::matchOfCount(before >= 0 ? before + 1 : 0, -1);
+    }
+    if (text == m_count->text())
+        return;
+    m_count->setText(text);
+    Q_EMIT countShown();
+}
+
+void FindBar::forgetCount()
+{
+    m_counter->cancel();
+    m_countPoll->stop();
+    m_recount->stop();
+    m_countTotal = -1;
+    m_countIndex = 0;
+    m_countStale = true;
+    m_count->clear();
 }
 
 void FindBar::stopSearch()
@@ -274,15 +547,33 @@ void FindBar::ended(const textengine::SearchTask::Outcome &outcome)
                                : texts::SearchNotFound);
     } else {
         const textengine::SearchMatch &m = outcome.match;
-        editor->showMatch(m);
+        const bool forward = outcome.kind == textengine::SearchTask::Kind::Next;
+        const textengine::TextSearch s = m_ran.value_or(search());
         m_lastFound = m.isValid();
-        Q_EMIT caretMoved();
-        if (!m.isValid())
+        if (m.isValid()) {
+            place(editor, m.offset, m.length);
+            // Typing more narrows from the match Enter or F3 went to.
+            if (!m_typing)
+                m_typingFrom = m.offset;
+            say(m.wrapped ? texts::searchWrapped(forward) : QString());
+            // A step from the match counted last, or a search from elsewhere.
+            const bool stepped = !m_typing && m_ranFrom == m_countCurrent;
+            const Step step = !stepped  ? Step::Anew
+                              : forward ? (m.wrapped ? Step::NextWrapped : Step::Next)
+                                        : (m.wrapped ? Step::PreviousWrapped : Step::Previous);
+            count(editor, s, m.offset, step);
+        } else if (m_typing) {
+            // Nothing to narrow to: the caret goes back to where the search began.
+            place(editor, m_typingFrom, 0);
+            say(QString());
+            count(editor, s, -1, Step::Anew);
+        } else {
             say(m_replacedFirst ? texts::ReplacedNoMoreFound : texts::SearchNotFound);
-        else
-            say(m.wrapped ? texts::searchWrapped(outcome.kind == textengine::SearchTask::Kind::Next)
-                          : QString());
+            count(editor, s, -1, Step::Anew);
+        }
+        Q_EMIT caretMoved();
     }
+    m_typing = false;
     if (wentOn)
         Q_EMIT searchEnded();
 }

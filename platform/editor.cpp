@@ -69,6 +69,9 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
                     m_ownStates->documentChanged(change);
             });
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &Editor::viewMoved);
+    connect(this, &Editor::viewMoved, this, &Editor::markFound);
+    connect(m_view, &textengine::TextView::foldsChanged, this, &Editor::markFound);
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &Editor::markFound);
     connect(m_view, &textengine::TextView::keyReleased, this, &Editor::keyReleased);
     connect(m_view, &textengine::TextView::leftButtonReleased, this, &Editor::leftClicked);
 
@@ -88,10 +91,12 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
         }
         m_tagTimer.start();
         updateGutterWidth();
+        markFound();
     });
 
     m_languageHighlighter = textengine::highlighterForFileName(QString());
     applyColours();
+    m_view->setFolding(true);
     applyHighlighter();
     setLineNumbers(true);
 }
@@ -410,6 +415,7 @@ void Editor::applyHighlighter()
     const textengine::Highlighter *h = m_highlighting ? m_languageHighlighter : nullptr;
     if (m_view->highlighter() != h)
         m_view->setHighlighter(h);
+    m_view->setFoldLanguage(m_languageHighlighter);
     if (m_ownStates && (h || m_ownStates->highlighter() != m_languageHighlighter))
         m_ownStates.reset();
     markTags();
@@ -480,6 +486,10 @@ void Editor::showMarks()
     if (m_markedBrackets.partner >= 0)
         for (const qsizetype at : {m_markedBrackets.bracket, m_markedBrackets.partner})
             marks.append({at, 1, tag});
+    QTextCharFormat found;
+    found.setBackground(textengine::foundMarkColour(palette()));
+    for (const Range &r : std::as_const(m_foundMarks))
+        marks.append({r.start, r.length, found});
     QTextCharFormat misspelt;
     misspelt.setUnderlineStyle(QTextCharFormat::WaveUnderline);
     misspelt.setUnderlineColor(QColor(220, 0, 0));
@@ -498,6 +508,57 @@ void Editor::setWordWrap(bool on)
 bool Editor::wordWrap() const
 {
     return m_view->wordWrap();
+}
+
+void Editor::setFoundMarks(const std::optional<textengine::TextSearch> &search)
+{
+    m_foundSearch = search;
+    markFound();
+}
+
+void Editor::markFound()
+{
+    // So many in sight leave the text hard to read anyway.
+    constexpr qsizetype kMostMarks = 5000;
+    QList<Range> marks;
+    if (m_view && m_foundSearch && m_foundSearch->isValid()) {
+        // The offsets each row in sight shows, neighbouring ones joined.
+        const int rowHeight = m_view->lineHeight();
+        const int width = m_view->viewport()->width();
+        qsizetype from = -1;
+        qsizetype to = -1;
+        const auto mark = [&] {
+            if (from < 0)
+                return;
+            const QList<textengine::SearchMatch> found =
+                m_foundSearch->matchesIn(m_document, from, to, kMostMarks - marks.size());
+            for (const textengine::SearchMatch &m : found)
+                marks.append({m.offset, m.length});
+        };
+        for (int y = rowHeight / 2; y < m_view->viewport()->height() + rowHeight / 2;
+             y += rowHeight) {
+            const qsizetype a = m_view->offsetAt(QPoint(0, y));
+            const qsizetype b = m_view->offsetAt(QPoint(width, y));
+            // A row that goes on where the last one ended (a break between).
+            if (from >= 0 && a >= from && a <= to + 2) {
+                to = std::max(to, b);
+                continue;
+            }
+            mark();
+            from = a;
+            to = b;
+        }
+        mark();
+    }
+    const bool same = marks.size() == m_foundMarks.size() &&
+                      std::equal(marks.begin(), marks.end(), m_foundMarks.begin(),
+                                 [](const Range &a, const Range &b) {
+                                     return a.start == b.start && a.length == b.length;
+                                 });
+    if (same)
+        return;
+    m_foundMarks = marks;
+    showMarks();
 }
 
 void Editor::setSpellingMarks(const QList<Range> &marks)
@@ -539,6 +600,11 @@ qsizetype Editor::firstVisibleLine() const
 qsizetype Editor::visibleLineCount() const
 {
     return m_view->visibleLineCount();
+}
+
+qsizetype Editor::lineBelow(qsizetype line) const
+{
+    return m_view->lineBelow(line);
 }
 
 void Editor::setContextMenuHook(std::function<void(QMenu *menu, qsizetype offset)> hook)
@@ -611,16 +677,19 @@ void Editor::paintGutter(QPainter &painter, const QRect &rect)
     const QFontMetricsF metrics(font);
     const qreal right = width - metrics.horizontalAdvance(u'9') * 0.75;
     const qsizetype current = m_document.lineOfOffset(m_core.position());
-    const qsizetype first = m_view->firstVisibleLine();
-    const qsizetype last = std::min(m_document.lineCount() - 1, first + m_view->visibleLineCount());
-    for (qsizetype line = first; line <= last; ++line) {
+    const qsizetype count = m_document.lineCount();
+    // Lines folded away are left out.
+    for (qsizetype line = m_view->firstVisibleLine(); line < count;
+         line = m_view->lineBelow(line)) {
         const int top = m_view->lineTop(line);
         if (top > rect.bottom())
             break;
         if (top + height <= rect.top())
             continue;
         if (line == current) {
-            painter.fillRect(QRect(0, top, width, height), mixed(base, text, 0.10));
+            // Across the fold markers' column too.
+            painter.fillRect(QRect(0, top, painter.device()->width(), height),
+                             mixed(base, text, 0.10));
             painter.setPen(text);
         } else {
             painter.setPen(mixed(text, background, 0.45));
@@ -629,6 +698,16 @@ void Editor::paintGutter(QPainter &painter, const QRect &rect)
         painter.drawText(QPointF(right - metrics.horizontalAdvance(number), top + metrics.ascent()),
                          number);
     }
+}
+
+void Editor::toggleFold()
+{
+    m_view->toggleFoldAtCaret();
+}
+
+void Editor::unfoldAll()
+{
+    m_view->unfoldAll();
 }
 
 void Editor::setZoom(int steps)
@@ -650,11 +729,12 @@ void Editor::showMatch(const textengine::SearchMatch &match)
         return;
     // A match out of sight comes to the middle of the text, not to its edge.
     const qsizetype line = m_document.lineOfOffset(match.end());
-    const qsizetype first = m_view->firstVisibleLine();
-    const qsizetype full = std::max(1, m_view->viewport()->height() / m_view->lineHeight());
-    if (line < first || line >= first + full)
-        m_view->verticalScrollBar()->setValue(int(std::max<qsizetype>(0, line - full / 2)));
+    const int top = m_view->lineTop(line);
+    const bool inSight = top >= 0 && top + m_view->lineHeight() <= m_view->viewport()->height();
+    // Selecting it shows the lines a fold hid there and brings it to an edge.
     m_view->setSelection(match.offset, match.end());
+    if (!inSight)
+        m_view->centreOnLine(line);
 }
 
 textengine::SearchMatch Editor::findNext(const textengine::TextSearch &search)

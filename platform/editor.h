@@ -37,6 +37,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 
@@ -204,6 +205,10 @@ public:
     // Long lines wrapped at the window's edge.
     void setWordWrap(bool on);
     bool wordWrap() const;
+    // Folding (see TextView): the fold on the caret's line unfolds, or else
+    // the innermost range around it folds; and every fold unfolds.
+    void toggleFold();
+    void unfoldAll();
 
     // The size of the text: steps of one point up (positive) or down from the
     // standard size, kept between minZoom and maxZoom.
@@ -282,6 +287,9 @@ public:
     // The lines in sight: the first and how many fit (the last maybe in part).
     qsizetype firstVisibleLine() const;
     qsizetype visibleLineCount() const;
+    // The next line shown below line, past those folded away (past the last
+    // line when none).
+    qsizetype lineBelow(qsizetype line) const;
     // Ranges drawn with a red wavy underline, beside the matching tags'
     // marks; they move with the text as it is edited, and a range an edit
     // touches goes.
@@ -292,6 +300,11 @@ public:
     };
     void setSpellingMarks(const QList<Range> &marks);
     const QList<Range> &spellingMarks() const { return m_spellingMarks; }
+    // Every match of search in sight marked with a background of its own (no
+    // search: none); the marks follow the view as it scrolls and the text as
+    // it changes.
+    void setFoundMarks(const std::optional<textengine::TextSearch> &search);
+    const QList<Range> &foundMarks() const { return m_foundMarks; }
     // Adds items to the text's context menu, for the offset it is shown for.
     void setContextMenuHook(std::function<void(QMenu *menu, qsizetype offset)> hook);
 
@@ -328,6 +341,7 @@ private:
     void markTags();
     void showMarks();
     void moveSpellingMarks(const textengine::TextChange &change);
+    void markFound();
     bool markup() const;
 
     textengine::TextDocument m_document;
@@ -355,6 +369,8 @@ private:
     BracketFinder m_bracketFinder;
     BracketPair m_markedBrackets;
     QList<Range> m_spellingMarks;
+    std::optional<textengine::TextSearch> m_foundSearch;
+    QList<Range> m_foundMarks;
     // The language's colouring states while the view does not colour with it.
     mutable std::unique_ptr<textengine::LineStates> m_ownStates;
 };

@@ -397,6 +397,26 @@ inline QString occurrencesReplaced(qsizetype count)
         return QStringLiteral("Nahrazeny %1 výskyty.").arg(number);
     return QStringLiteral("Nahrazeno %1 výskytů.").arg(number);
 }
+// Beside the search text as it is typed: the current match's number of all
+// of them, index 0 while it is not known yet, total -1 while it is counted.
+inline QString matchOfCount(qsizetype index, qsizetype total)
+{
+    const QLocale czech(QLocale::Czech);
+    const QString unknown = QStringLiteral("…");
+    return QStringLiteral("%1 z %2").arg(index > 0 ? czech.toString(qlonglong(index)) : unknown,
+                                         total >= 0 ? czech.toString(qlonglong(total)) : unknown);
+}
+// The same when no match is current (the selection is none of them).
+inline QString matchesInText(qsizetype total)
+{
+    const QString number = QLocale(QLocale::Czech).toString(qlonglong(total));
+    if (total == 1)
+        return QStringLiteral("1 výskyt");
+    if (total >= 2 && total <= 4)
+        return QStringLiteral("%1 výskyty").arg(number);
+    return QStringLiteral("%1 výskytů").arg(number);
+}
+inline const QString NoMatchesInText = QStringLiteral("nenalezeno");
 // The regular expression engine's reason in Czech; one it does not know stays
 // as the engine gave it.
 inline QString regexReason(const QString &engineReason)

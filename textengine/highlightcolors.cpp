@@ -92,4 +92,32 @@ QList<QTextCharFormat> highlightFormats(const QPalette &palette)
     return formats;
 }
 
+QColor foundMarkColour(const QPalette &palette)
+{
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    QList<QColor> inks;
+    for (const QTextCharFormat &f : highlightFormats(palette))
+        inks.append(f.foreground().color());
+    // Of the lightnesses that set the mark off from the base, the one whose
+    // worst contrast with any ink is best.
+    QColor best = QColor::fromHslF(50 / 360.0, 0.95, 0.5);
+    double bestWorst = 0;
+    for (int step = 5; step <= 95; ++step) {
+        const QColor c = QColor::fromHslF(50 / 360.0, 0.95, step / 100.0);
+        // Set off by its hue as much as by its lightness.
+        const int distance = qAbs(c.red() - base.red()) + qAbs(c.green() - base.green()) +
+                             qAbs(c.blue() - base.blue());
+        if (distance < 90)
+            continue;
+        double worst = 21;
+        for (const QColor &ink : std::as_const(inks))
+            worst = qMin(worst, contrastRatio(c, ink));
+        if (worst > bestWorst) {
+            bestWorst = worst;
+            best = c;
+        }
+    }
+    return best;
+}
+
 } // namespace textengine

@@ -472,6 +472,132 @@ SearchMatch TextSearch::replace(TextDocument &doc, const SearchMatch &current,
     return {current.offset, text->size(), false};
 }
 
+TextSearch::Found TextSearch::forEveryMatch(const TextDocument &doc, const SearchControl &control,
+                                            const MatchVisitor &f) const
+{
+    Found stopped;
+    if (!isValid())
+        return stopped;
+    if (!m_options.regularExpression) {
+        for (Found h = next(doc, 0, true, control); h.offset >= 0;
+             h = next(doc, h.offset + h.length, true, control)) {
+            f(h.offset, h.length, nullptr);
+            if (stopped.halted(control, h.offset))
+                break;
+        }
+        return stopped;
+    }
+    forEachLine(doc, 0, [&](QStringView text, qsizetype lineOffset) {
+        if (stopped.halted(control, lineOffset))
+            return false;
+        const Walk walk =
+            forEachMatch(m_regex, text, 0, true, [&](const QRegularExpressionMatch &m) {
+                f(lineOffset + m.capturedStart(0), m.capturedLength(0), &m);
+                return true;
+            });
+        return !stopped.failed(walk, doc, lineOffset);
+    });
+    return stopped;
+}
+
+MatchCount TextSearch::countMatches(const TextDocument &doc, qsizetype current,
+                                    const SearchControl &control) const
+{
+    MatchCount count;
+    bool told = false;
+    const auto tell = [&] {
+        if (!told && control.before)
+            control.before->store(count.before, std::memory_order_relaxed);
+        told = true;
+    };
+    const Found stopped = forEveryMatch(
+        doc, control, [&](qsizetype offset, qsizetype, const QRegularExpressionMatch *) {
+            if (offset < current)
+                ++count.before;
+            else
+                tell();
+            ++count.total;
+        });
+    if (stopped.status != SearchStatus::Complete) {
+        count = {};
+        count.status = stopped.status;
+        count.failedLine = stopped.failedLine;
+        return count;
+    }
+    tell();
+    return count;
+}
+
+QList<SearchMatch> TextSearch::matchesIn(const TextDocument &doc, qsizetype from, qsizetype to,
+                                         qsizetype limit) const
+{
+    QList<SearchMatch> found;
+    if (!isValid() || limit <= 0)
+        return found;
+    from = std::clamp<qsizetype>(from, 0, doc.length());
+    to = std::clamp<qsizetype>(to, from, doc.length());
+    if (!m_options.regularExpression) {
+        // A match that starts before the range may reach into it, one that
+        // starts near its end may run past it.
+        const qsizetype n = m_needle.size();
+        qsizetype start = std::max<qsizetype>(0, from - n + 1);
+        if (start > 0 && doc.charAt(start - 1) == u'\r')
+            --start; // not inside a break
+        const QString text = doc.text(start, to + n - 1 - start);
+        const Qt::CaseSensitivity cs =
+            m_options.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        for (qsizetype i = text.indexOf(m_needle, 0, cs); i >= 0 && found.size() < limit;) {
+            const qsizetype at = start + i;
+            if (at >= to)
+                break;
+            if (at + n > from && (!m_options.wholeWords || wordBounded(doc, at, n))) {
+                found.append({at, n, false});
+                i = text.indexOf(m_needle, i + n, cs);
+            } else {
+                i = text.indexOf(m_needle, i + 1, cs);
+            }
+        }
+        return found;
+    }
+    bool past = false;
+    const auto take = [&](const QRegularExpressionMatch &m, qsizetype base) {
+        const qsizetype s = base + m.capturedStart(0);
+        const qsizetype e = s + m.capturedLength(0);
+        if (s >= to && s > from) {
+            past = true;
+            return false;
+        }
+        if (e > from && e > s)
+            found.append({s, e - s, false});
+        return found.size() < limit;
+    };
+    // Of a long line only the stretch around the range is read: what the
+    // line holds far before or after it is out of sight anyway, and an
+    // anchor or a look-behind at the stretch's edge marks nothing in it.
+    const qsizetype line = doc.lineOfOffset(from);
+    const qsizetype lineStart = doc.lineStart(line);
+    const qsizetype lineEnd = lineStart + doc.lineLength(line);
+    if (lineEnd - lineStart > kBlock && to <= lineEnd) {
+        constexpr qsizetype kMargin = 4096;
+        const qsizetype a = std::max(lineStart, from - kMargin);
+        const qsizetype b = std::min(lineEnd, to + kMargin);
+        const QString text = doc.text(a, b - a);
+        forEachMatch(m_regex, text, 0, true,
+                     [&](const QRegularExpressionMatch &m) { return take(m, a); });
+        return found;
+    }
+    forEachLine(doc, line, [&](QStringView text, qsizetype lineOffset) {
+        if (lineOffset >= to && lineOffset > from)
+            return false;
+        const Walk walk =
+            forEachMatch(m_regex, text, 0, true,
+                         [&](const QRegularExpressionMatch &m) { return take(m, lineOffset); });
+        // A line the engine gives up on marks what it found before.
+        return !past && walk == Walk::Done && found.size() < limit;
+    });
+    return found;
+}
+
 ReplaceAllEdit TextSearch::replaceAllEdit(const TextDocument &doc, const QString &replacement,
                                           const SearchControl &control) const
 {
@@ -484,30 +610,16 @@ ReplaceAllEdit TextSearch::replaceAllEdit(const TextDocument &doc, const QString
     QStringList expansions; // one per hit, when the replacement refers to groups
     QString fixed;          // the replacement of every hit otherwise
     const bool perMatch = m_options.regularExpression && hasGroupReference(replacement);
-    Found stopped;
-    if (!m_options.regularExpression) {
+    if (!m_options.regularExpression)
         fixed = withCrLf(replacement);
-        for (Found f = next(doc, 0, true, control); f.offset >= 0;
-             f = next(doc, f.offset + f.length, true, control)) {
-            hits.push_back({f.offset, f.length});
-            if (stopped.halted(control, f.offset))
-                break;
-        }
-    } else {
-        fixed = perMatch ? QString() : expand(QRegularExpressionMatch(), replacement);
-        forEachLine(doc, 0, [&](QStringView text, qsizetype lineOffset) {
-            if (stopped.halted(control, lineOffset))
-                return false;
-            const Walk walk =
-                forEachMatch(m_regex, text, 0, true, [&](const QRegularExpressionMatch &m) {
-                    hits.push_back({lineOffset + m.capturedStart(0), m.capturedLength(0)});
-                    if (perMatch)
-                        expansions.append(expand(m, replacement));
-                    return true;
-                });
-            return !stopped.failed(walk, doc, lineOffset);
+    else if (!perMatch)
+        fixed = expand(QRegularExpressionMatch(), replacement);
+    const Found stopped = forEveryMatch(
+        doc, control, [&](qsizetype offset, qsizetype length, const QRegularExpressionMatch *m) {
+            hits.push_back({offset, length});
+            if (perMatch)
+                expansions.append(expand(*m, replacement));
         });
-    }
     // Replacing only the matches before the stop would be a replace-all that
     // did not replace all.
     if (stopped.status != SearchStatus::Complete) {

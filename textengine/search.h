@@ -27,10 +27,12 @@
 
 #include "textengine/textdocument.h"
 
+#include <QList>
 #include <QRegularExpression>
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 namespace textengine {
@@ -53,6 +55,9 @@ struct SearchControl
 {
     const std::atomic<bool> *cancel = nullptr;
     std::atomic<qsizetype> *reached = nullptr;
+    // Counting: the matches before the current one, once the count has
+    // gone past it (it is -1 until then).
+    std::atomic<qsizetype> *before = nullptr;
 };
 
 struct SearchMatch
@@ -83,6 +88,17 @@ struct ReplaceAllEdit
     qsizetype count = 0; // matches replaced; 0 when there is nothing to do
     // Not Complete: nothing is to be replaced (count is 0), whatever was found
     // before the search stopped.
+    SearchStatus status = SearchStatus::Complete;
+    qsizetype failedLine = -1;
+};
+
+// How many matches the text holds, and how many of them start before a
+// given offset (the current match's number is before + 1).
+struct MatchCount
+{
+    qsizetype total = 0;
+    qsizetype before = 0;
+    // Not Complete: the figures are not to be shown.
     SearchStatus status = SearchStatus::Complete;
     qsizetype failedLine = -1;
 };
@@ -126,6 +142,16 @@ public:
     // range, or an invalid match when nothing was replaced.
     SearchMatch replace(TextDocument &doc, const SearchMatch &current,
                         const QString &replacement) const;
+    // Every match, in the order find next goes through them, counted; before
+    // counts those that start before current.
+    MatchCount countMatches(const TextDocument &doc, qsizetype current,
+                            const SearchControl &control = {}) const;
+    // The matches that overlap [from, to), for marking what is in sight; at
+    // most limit of them. A regular expression reads the whole of each line
+    // the range touches.
+    QList<SearchMatch> matchesIn(const TextDocument &doc, qsizetype from, qsizetype to,
+                                 qsizetype limit) const;
+
     // What replacing every match would change, leaving the model as it is, so
     // that the edit may be made by whoever records it for undo.
     ReplaceAllEdit replaceAllEdit(const TextDocument &doc, const QString &replacement,
@@ -140,6 +166,12 @@ private:
     Found next(const TextDocument &doc, qsizetype from, bool emptyAtFrom,
                const SearchControl &control) const;
     Found previous(const TextDocument &doc, qsizetype before, const SearchControl &control) const;
+    // Calls f for every match from the start of the text on (m is null for
+    // plain text); stops where the search is stopped or the engine fails.
+    using MatchVisitor =
+        std::function<void(qsizetype offset, qsizetype length, const QRegularExpressionMatch *m)>;
+    Found forEveryMatch(const TextDocument &doc, const SearchControl &control,
+                        const MatchVisitor &f) const;
     bool wordBounded(const TextDocument &doc, qsizetype offset, qsizetype length) const;
     QString expand(const QRegularExpressionMatch &m, const QString &replacement) const;
 

@@ -19,6 +19,7 @@ struct SearchTask::Run
     qsizetype total = 0;
     std::atomic<bool> cancel{false};
     std::atomic<qsizetype> reached{0};
+    std::atomic<qsizetype> before{-1};
     std::thread thread;
 
     std::mutex mutex;
@@ -53,6 +54,11 @@ SearchTask::Outcome runSearch(const TextSnapshot &snapshot, const TextSearch &se
         outcome.status = outcome.edit.status;
         outcome.failedLine = outcome.edit.failedLine;
         break;
+    case SearchTask::Kind::Count:
+        outcome.count = search.countMatches(doc, request.start, control);
+        outcome.status = outcome.count.status;
+        outcome.failedLine = outcome.count.failedLine;
+        break;
     }
     return outcome;
 }
@@ -68,6 +74,8 @@ SearchTask::SearchTask(QObject *parent) : QObject(parent)
 SearchTask::~SearchTask()
 {
     stop();
+    for (const std::shared_ptr<Run> &run : m_stopped)
+        run->thread.join();
 }
 
 void SearchTask::stop()
@@ -75,9 +83,8 @@ void SearchTask::stop()
     if (!m_run)
         return;
     m_run->cancel = true;
-    if (m_run->thread.joinable())
-        m_run->thread.join();
     m_run->delivered = true;
+    m_stopped.push_back(std::move(m_run));
     m_run.reset();
 }
 
@@ -94,7 +101,8 @@ void SearchTask::start(const TextSnapshot &snapshot, const TextSearch &search,
     m_run = run;
     const quint64 id = run->id;
     run->thread = std::thread([this, run, snapshot, search, request, id] {
-        Outcome outcome = runSearch(snapshot, search, request, {&run->cancel, &run->reached});
+        Outcome outcome =
+            runSearch(snapshot, search, request, {&run->cancel, &run->reached, &run->before});
         {
             const std::lock_guard<std::mutex> lock(run->mutex);
             run->outcome = std::move(outcome);
@@ -150,14 +158,28 @@ int SearchTask::percentDone() const
                                        : m_run->start + m_run->total - reached;
         break;
     case Kind::ReplaceAll:
+    case Kind::Count:
         gone = reached;
         break;
     }
     return int(std::clamp<qsizetype>(gone * 100 / m_run->total, 0, 100));
 }
 
+qsizetype SearchTask::countBefore() const
+{
+    return isRunning() ? m_run->before.load() : -1;
+}
+
 void SearchTask::deliver(quint64 id)
 {
+    // A search stopped by a later start has ended: its thread is let go of.
+    const auto stopped = std::find_if(m_stopped.begin(), m_stopped.end(),
+                                      [id](const std::shared_ptr<Run> &r) { return r->id == id; });
+    if (stopped != m_stopped.end()) {
+        (*stopped)->thread.join();
+        m_stopped.erase(stopped);
+        return;
+    }
     if (!m_run || m_run->id != id || m_run->delivered)
         return;
     const std::shared_ptr<Run> run = m_run;

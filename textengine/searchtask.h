@@ -14,6 +14,10 @@
 //   outcome at once (finished() is emitted inside waitFor()).
 // - cancel() asks the running search to stop; it then ends with status
 //   Cancelled, having changed nothing.
+// - start() never waits for a search it replaces: that one is told to stop
+//   and left to end by itself (a plain text search over a long stretch
+//   without a match checks the flag only when it gets through), so a new
+//   key does not wait for the old count.
 
 #include "textengine/search.h"
 #include "textengine/textdocument.h"
@@ -23,6 +27,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace textengine {
 
@@ -30,13 +35,14 @@ class SearchTask : public QObject
 {
     Q_OBJECT
 public:
-    enum class Kind { Next, Previous, ReplaceAll };
+    enum class Kind { Next, Previous, ReplaceAll, Count };
 
     struct Request
     {
         Kind kind = Kind::Next;
         // Next: the selection searched from (after it when it is a match
-        // itself); Previous: the offset the match starts before.
+        // itself); Previous: the offset the match starts before; Count: the
+        // current match's offset.
         qsizetype start = 0;
         qsizetype length = 0;
         QString replacement; // ReplaceAll
@@ -47,6 +53,7 @@ public:
         Kind kind = Kind::Next;
         SearchMatch match;   // Next, Previous
         ReplaceAllEdit edit; // ReplaceAll
+        MatchCount count;    // Count
         SearchStatus status = SearchStatus::Complete;
         qsizetype failedLine = -1; // EngineFailed: the line, from 0
     };
@@ -65,6 +72,9 @@ public:
     bool waitFor(int ms);
     // How much of the text the running search has gone through, 0 to 100.
     int percentDone() const;
+    // A running count: the matches before the current one once it has got
+    // that far, -1 until then.
+    qsizetype countBefore() const;
 
 Q_SIGNALS:
     void finished(const textengine::SearchTask::Outcome &outcome);
@@ -75,6 +85,8 @@ private:
     void stop();
 
     std::shared_ptr<Run> m_run;
+    // Searches stopped by a later start(), until their threads end.
+    std::vector<std::shared_ptr<Run>> m_stopped;
     quint64 m_nextId = 0;
 };
 

@@ -256,6 +256,11 @@ struct Item
     bool selfClosed = false;
 };
 
+// The elements that never have an end tag.
+constexpr QStringView voidElements[] = {
+    u"area", u"base",  u"basefont", u"bgsound", u"br",   u"col",   u"embed",  u"frame", u"hr",
+    u"img",  u"input", u"keygen",   u"link",    u"meta", u"param", u"source", u"track", u"wbr"};
+
 // The elements whose text holds no tags.
 constexpr QStringView rawTextElements[] = {u"script", u"style", u"textarea", u"title"};
 
@@ -328,6 +333,18 @@ public:
     QString lowerName(const Item &item)
     {
         return lowerAscii(m_r.text(item.nameStart, item.nameEnd - item.nameStart));
+    }
+
+    // Whether two tags have the same name, ignoring ASCII case.
+    bool sameName(const Item &a, const Item &b)
+    {
+        const qsizetype n = a.nameEnd - a.nameStart;
+        if (b.nameEnd - b.nameStart != n)
+            return false;
+        for (qsizetype k = 0; k < n; ++k)
+            if (lowerAscii(m_r.at(a.nameStart + k)) != lowerAscii(m_r.at(b.nameStart + k)))
+                return false;
+        return true;
     }
 
 private:
@@ -480,11 +497,8 @@ MatchedTag matching(Reader &r, qsizetype from, qsizetype caret, qsizetype farFro
 
 bool isVoidElement(QStringView lowerName)
 {
-    static const char16_t *const names[] = {
-        u"area", u"base",  u"basefont", u"bgsound", u"br",   u"col",   u"embed",  u"frame", u"hr",
-        u"img",  u"input", u"keygen",   u"link",    u"meta", u"param", u"source", u"track", u"wbr"};
-    return std::any_of(std::begin(names), std::end(names),
-                       [lowerName](const char16_t *n) { return lowerName == QStringView(n); });
+    return std::any_of(std::begin(voidElements), std::end(voidElements),
+                       [lowerName](QStringView n) { return lowerName == n; });
 }
 
 QString openElementAt(const TextDocument &doc, qsizetype offset)
@@ -533,6 +547,47 @@ MatchedTag matchingTag(QStringView text, qsizetype textOffset, qsizetype caret)
 {
     Reader r(text, textOffset);
     return matching(r, textOffset, caret, textOffset);
+}
+
+TagSpan endTagOf(const TextDocument &doc, qsizetype tagStart, qsizetype *readEnd)
+{
+    Reader r(doc);
+    const qsizetype limit = std::min(r.end(), tagStart + 1 + kMatchReach);
+    if (readEnd)
+        *readEnd = limit;
+    Scanner s(r, tagStart, limit);
+    Item item;
+    if (!tagAt(s, tagStart + 1, item) || item.kind != Kind::StartTag || item.selfClosed)
+        return {};
+    const QString name = s.lowerName(item);
+    if (isVoidElement(name))
+        return {};
+    // The start tags since, of elements not yet closed. An end tag closes
+    // the innermost of its name and those left open inside it; one of no
+    // element opened since (and not of this one) closes an element this one
+    // stands in, and this one with it.
+    std::vector<Item> open;
+    Item next;
+    while (s.next(next, item.end + kMatchReach) && next.kind != Kind::Unclosed) {
+        if (next.selfClosed || (next.kind != Kind::StartTag && next.kind != Kind::EndTag))
+            continue;
+        if (next.kind == Kind::StartTag) {
+            if (std::none_of(std::begin(voidElements), std::end(voidElements),
+                             [&](QStringView v) { return s.nameIs(next, v); }))
+                open.push_back(next);
+            continue;
+        }
+        const auto it = std::find_if(open.rbegin(), open.rend(),
+                                     [&](const Item &o) { return s.sameName(o, next); });
+        if (it != open.rend()) {
+            open.erase(std::next(it).base(), open.end());
+            continue;
+        }
+        if (readEnd)
+            *readEnd = next.end;
+        return s.sameName(item, next) ? TagSpan{next.start, next.end - next.start} : TagSpan{};
+    }
+    return {};
 }
 
 MatchedTag matchingTag(const TextDocument &doc, qsizetype caret)

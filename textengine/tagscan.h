@@ -78,6 +78,15 @@ StartTag startTagAt(const textengine::TextDocument &doc, qsizetype caret);
 MatchedTag matchingTag(QStringView text, qsizetype textOffset, qsizetype caret);
 MatchedTag matchingTag(const textengine::TextDocument &doc, qsizetype caret);
 
+// The end tag of the element whose start tag begins at tagStart, read from
+// there as from outside all markup; none for void and self-closed elements,
+// when an end tag of an element it stands in comes first (a "<li>" left open
+// before "</ul>"), and when it does not come within as far as a matching tag
+// is looked for. An end tag closes the elements left open inside its own.
+// readEnd, when given, is set to where the reading stopped.
+TagSpan endTagOf(const textengine::TextDocument &doc, qsizetype tagStart,
+                 qsizetype *readEnd = nullptr);
+
 // The name, as written, of the innermost element open at offset: the last
 // start tag before it whose end tag has not come, where an end tag also
 // closes the elements opened inside it; empty when none is. The reading

@@ -21,6 +21,9 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QPolygonF>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -109,11 +112,19 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override
     {
-        if (!m_view->m_gutterPainter)
-            return;
         QPainter painter(this);
-        m_view->m_gutterPainter(painter, event->rect());
+        if (m_view->m_gutterPainter && m_view->m_gutterWidth > 0)
+            m_view->m_gutterPainter(painter, event->rect());
+        if (m_view->m_folding)
+            m_view->paintFoldColumn(painter, event->rect());
     }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && m_view->m_folding &&
+            event->position().x() >= m_view->m_gutterWidth)
+            m_view->foldColumnClicked(event->position().toPoint().y());
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
 
 private:
     TextView *m_view;
@@ -182,6 +193,9 @@ void TextView::attach(EditingCore *core)
         [this](qsizetype line) { return formatKey(line); });
     m_states = std::make_unique<LineStates>(m_document);
     m_states->setHighlighter(m_highlighter);
+    m_folded.unfoldAll();
+    m_foldRanges = std::make_unique<FoldRanges>(m_document);
+    m_foldStates.reset();
     m_rows = std::make_unique<RowMap>(m_document, [this](qsizetype line, qsizetype column) {
         return m_layouts->xOfColumn(line, column);
     });
@@ -189,6 +203,7 @@ void TextView::attach(EditingCore *core)
     m_top = {};
     m_states->setChangedHandler(
         [this](qsizetype first, qsizetype last) { coloursChanged(first, last); });
+    setFoldLanguage(m_foldLanguage);
     core->setGeometry(this);
     connect(core, &EditingCore::documentChanged, this, &TextView::onDocumentChanged);
     connect(core, &EditingCore::textChanged, this, &TextView::textChanged);
@@ -243,12 +258,14 @@ qsizetype TextView::columnAt(qsizetype line, qreal x)
 
 qsizetype TextView::offsetRowsAway(qsizetype offset, qsizetype rows, qreal x)
 {
-    if (!wraps())
+    if (!wraps() && m_folded.isEmpty())
         return -2;
     const RowPlace from = placeOf(offset);
     const RowPlace to = rowsAway(from, rows);
     if (to.line == from.line && to.row == from.row)
         return -1;
+    if (!wraps())
+        return offsetInLine(to.line, x);
     const qsizetype start = m_rows->rowStart(to.line, to.row);
     const qsizetype end = m_rows->rowEnd(to.line, to.row);
     const qsizetype lineStart = m_document->lineStart(to.line);
@@ -278,7 +295,7 @@ TextView::RowPlace TextView::rowsAway(RowPlace place, qsizetype rows) const
 {
     const qsizetype last = m_document->lineCount() - 1;
     if (!wraps()) {
-        place.line = std::clamp<qsizetype>(place.line + rows, 0, last);
+        place.line = lineAtShownRow(shownRow(place.line) + rows);
         return place;
     }
     while (rows > 0) {
@@ -292,7 +309,7 @@ TextView::RowPlace TextView::rowsAway(RowPlace place, qsizetype rows) const
             break;
         }
         rows -= left + 1;
-        ++place.line;
+        place.line = lineBelow(place.line);
         place.row = 0;
     }
     while (rows < 0) {
@@ -305,7 +322,7 @@ TextView::RowPlace TextView::rowsAway(RowPlace place, qsizetype rows) const
             break;
         }
         rows += place.row + 1;
-        --place.line;
+        place.line = m_folded.lineAbove(place.line);
         place.row = m_rows->rowCount(place.line) - 1;
     }
     return place;
@@ -314,7 +331,8 @@ TextView::RowPlace TextView::rowsAway(RowPlace place, qsizetype rows) const
 qsizetype TextView::rowsFromTop(RowPlace place, qsizetype limit) const
 {
     if (!wraps())
-        return std::clamp<qsizetype>(place.line - firstVisibleLine(), -limit, limit);
+        return std::clamp<qsizetype>(shownRow(place.line) - verticalScrollBar()->value(), -limit,
+                                     limit);
     return rowsFromTopOf(m_top, place, limit);
 }
 
@@ -326,12 +344,14 @@ qsizetype TextView::rowsFromTopOf(RowPlace top, RowPlace place, qsizetype limit)
     qsizetype count = 0;
     if (below) {
         count = m_rows->rowCount(top.line) - top.row;
-        for (qsizetype line = top.line + 1; line < place.line && count <= limit; ++line)
+        for (qsizetype line = lineBelow(top.line); line < place.line && count <= limit;
+             line = lineBelow(line))
             count += m_rows->rowCount(line);
         return std::min(count + place.row, limit);
     }
     count = top.row + m_rows->rowCount(place.line) - place.row;
-    for (qsizetype line = place.line + 1; line < top.line && count <= limit; ++line)
+    for (qsizetype line = lineBelow(place.line); line < top.line && count <= limit;
+         line = lineBelow(line))
         count += m_rows->rowCount(line);
     return -std::min(count, limit);
 }
@@ -391,7 +411,9 @@ void TextView::showTopOnBar()
 TextView::RowPlace TextView::topOfBar(int value) const
 {
     const qsizetype scale = barScale();
-    const qsizetype line = std::min<qsizetype>(value / scale, m_document->lineCount() - 1);
+    qsizetype line = std::min<qsizetype>(value / scale, m_document->lineCount() - 1);
+    if (const LineRange fold = m_folded.foldHiding(line); fold.isValid())
+        return {fold.first, 0};
     const qsizetype rows = m_rows->rowCount(line);
     return {line, std::min(rows - 1, (value % scale) * rows / scale)};
 }
@@ -428,10 +450,22 @@ void TextView::setWordWrap(bool wrap)
     if (wraps())
         showTopOnBar();
     else
-        verticalScrollBar()->setValue(clampToInt(top));
+        verticalScrollBar()->setValue(clampToInt(shownRow(top)));
     viewport()->update();
     updateGutter();
     ensureCursorVisible();
+}
+
+qsizetype TextView::shownRow(qsizetype line) const
+{
+    return m_folded.isEmpty() ? line : m_folded.shownIndex(line);
+}
+
+qsizetype TextView::lineAtShownRow(qsizetype row) const
+{
+    if (m_folded.isEmpty())
+        return std::clamp<qsizetype>(row, 0, m_document->lineCount() - 1);
+    return m_folded.lineAtShownIndex(row, m_document->lineCount());
 }
 
 bool TextView::wordWrap() const
@@ -497,6 +531,20 @@ void TextView::caretChanged(qsizetype oldAnchor, qsizetype oldPosition)
                                             std::max(oldAnchor, oldPosition) != selectionEnd());
     if (!moved && !selectionMoved && oldAnchor == m_core->anchor())
         return;
+    if (!m_folded.isEmpty() && !m_core->isEditing()) {
+        if (m_keyMove) {
+            if (stepOverFold(oldPosition)) {
+                // The move that stepped over paints what it must; the line
+                // left from here may be far above it.
+                viewport()->update();
+                updateGutter();
+                return;
+            }
+        } else {
+            unfoldAround(position);
+            unfoldAround(m_core->anchor());
+        }
+    }
     if (selectionMoved) {
         viewport()->update();
     } else if (wraps()) {
@@ -607,8 +655,26 @@ void TextView::redo()
 void TextView::onDocumentChanged(const TextChange &change)
 {
     m_states->documentChanged(change);
+    if (m_foldStates)
+        m_foldStates->documentChanged(change);
     m_layouts->documentChanged(change);
     m_rows->documentChanged(change);
+    m_foldRanges->documentChanged(change);
+    bool foldsMovedHere = false;
+    // The line at the top before the change, where it stands after it.
+    qsizetype top = firstVisibleLine();
+    if (change.firstLine < top)
+        top = std::clamp<qsizetype>(top + change.insertedBreaks - change.removedBreaks,
+                                    change.firstLine, m_document->lineCount() - 1);
+    if (!m_folded.isEmpty()) {
+        foldsMovedHere = m_folded.documentChanged(
+            change, change.offset == m_document->lineStart(change.firstLine));
+        // An edit in a fold's first or last line may have ended its range.
+        for (const LineRange fold : std::vector<LineRange>(m_folded.folds()))
+            if ((fold.first == change.firstLine || fold.last == change.firstLine) &&
+                !(m_foldRanges->rangeAt(fold.first) == fold))
+                foldsMovedHere = m_folded.unfold(fold.first) || foldsMovedHere;
+    }
     if (wraps()) {
         // The top row keeps its place in the text around the change.
         if (change.firstLine < m_top.line)
@@ -627,8 +693,12 @@ void TextView::onDocumentChanged(const TextChange &change)
     }
     if (m_dropPosition >= 0)
         m_dropPosition = offsetAfter(m_dropPosition, change);
+    if (m_folding && m_gutter)
+        m_gutter->update(m_gutterWidth, 0, foldColumnWidth(), m_gutter->height());
     const RowMap::ChangedRows &rows = m_rows->changedRows();
-    if (wraps() && rows.line >= 0) {
+    if (foldsMovedHere) {
+        foldsMoved(wraps() ? m_top.line : top);
+    } else if (wraps() && rows.line >= 0) {
         // Only the rows the edit cut again show new text.
         const qsizetype limit = visibleLineCount() + 1;
         const qsizetype a = std::max<qsizetype>(0, rowsFromTop({rows.line, rows.first}, limit));
@@ -751,7 +821,7 @@ int TextView::textLeft() const
 
 qsizetype TextView::firstVisibleLine() const
 {
-    return wraps() ? m_top.line : verticalScrollBar()->value();
+    return wraps() ? m_top.line : lineAtShownRow(verticalScrollBar()->value());
 }
 
 qsizetype TextView::visibleLineCount() const
@@ -763,7 +833,19 @@ int TextView::lineTop(qsizetype line) const
 {
     if (wraps())
         return int(rowsFromTop({line, 0}, visibleLineCount() + 1) * m_lineHeight);
-    return int((line - firstVisibleLine()) * m_lineHeight);
+    return int((shownRow(line) - verticalScrollBar()->value()) * m_lineHeight);
+}
+
+void TextView::centreOnLine(qsizetype line)
+{
+    const qsizetype half = std::max(1, viewport()->height() / m_lineHeight) / 2;
+    if (wraps()) {
+        updateScrollBars();
+        scrollToRow(rowsAway({line, 0}, -half));
+        return;
+    }
+    updateScrollBars();
+    verticalScrollBar()->setValue(clampToInt(std::max<qsizetype>(0, shownRow(line) - half)));
 }
 
 QRect TextView::cursorRect() const
@@ -813,7 +895,7 @@ qsizetype TextView::offsetAt(const QPoint &viewportPoint) const
         return lineStart + column;
     }
     const qsizetype line =
-        std::clamp<qsizetype>(firstVisibleLine() + row, 0, m_document->lineCount() - 1);
+        lineAtShownRow(std::max<qsizetype>(0, verticalScrollBar()->value() + row));
     return offsetInLine(line, viewportPoint.x() - textLeft());
 }
 
@@ -836,14 +918,15 @@ void TextView::ensureVisible(qsizetype offset)
         return;
     }
     const qsizetype line = m_document->lineOfOffset(offset);
-    const qsizetype first = firstVisibleLine();
-    const qsizetype full = std::max(1, viewport()->height() / m_lineHeight);
+    const qsizetype row = shownRow(line);
     QScrollBar *vertical = verticalScrollBar();
+    const qsizetype first = vertical->value();
+    const qsizetype full = std::max(1, viewport()->height() / m_lineHeight);
     updateScrollBars();
-    if (line < first)
-        vertical->setValue(int(line));
-    else if (line >= first + full)
-        vertical->setValue(int(line - full + 1));
+    if (row < first)
+        vertical->setValue(int(row));
+    else if (row >= first + full)
+        vertical->setValue(int(row - full + 1));
 
     noteWidth(m_layouts->lineWidth(line));
     QScrollBar *horizontal = horizontalScrollBar();
@@ -888,7 +971,7 @@ void TextView::updateScrollBars()
         horizontalScrollBar()->setRange(0, 0);
         return;
     }
-    setScrollRange(vertical, std::max(0, clampToInt(lines - page)));
+    setScrollRange(vertical, std::max(0, clampToInt(m_folded.shownCount(lines) - page)));
     const int width = viewport()->width();
     const int content = int(std::ceil(m_maxWidth)) + 2 * textMargin + m_lineHeight / 4;
     QScrollBar *horizontal = horizontalScrollBar();
@@ -936,7 +1019,8 @@ void TextView::resizeEvent(QResizeEvent *event)
     updateScrollBars();
     if (m_gutter) {
         const QRect r = contentsRect();
-        m_gutter->setGeometry(r.left(), r.top(), m_gutterWidth, viewport()->height());
+        m_gutter->setGeometry(r.left(), r.top(), m_gutterWidth + foldColumnWidth(),
+                              viewport()->height());
     }
 }
 
@@ -953,18 +1037,24 @@ void TextView::updateLines(qsizetype first, qsizetype last)
             int((std::min(b, limit) - std::max<qsizetype>(0, a) + 1) * m_lineHeight));
         return;
     }
-    const qsizetype top = firstVisibleLine();
+    const qsizetype top = verticalScrollBar()->value();
     const qsizetype bottom = top + visibleLineCount();
-    if (last < top || first > bottom)
+    qsizetype a = shownRow(first);
+    qsizetype b = shownRow(last);
+    if (b < top || a > bottom)
         return;
-    first = std::max(first, top);
-    last = std::min(last, bottom);
-    viewport()->update(0, lineTop(first), viewport()->width(),
-                       int((last - first + 1) * m_lineHeight));
+    a = std::max(a, top);
+    b = std::min(b, bottom);
+    viewport()->update(0, int((a - top) * m_lineHeight), viewport()->width(),
+                       int((b - a + 1) * m_lineHeight));
 }
 
 void TextView::coloursChanged(qsizetype first, qsizetype last)
 {
+    if (m_folding && m_foldStates == nullptr) {
+        m_foldRanges->clear();
+        updateGutter();
+    }
     const auto again = [this](qsizetype a, qsizetype b) {
         if (a > b)
             return;
@@ -984,17 +1074,28 @@ void TextView::setGutter(int width, GutterPainter painter)
 {
     m_gutterWidth = std::max(0, width);
     m_gutterPainter = std::move(painter);
-    if (m_gutterWidth > 0 && !m_gutter) {
+    placeGutter();
+}
+
+int TextView::foldColumnWidth() const
+{
+    return m_folding ? std::max(9, m_lineHeight * 3 / 4) : 0;
+}
+
+void TextView::placeGutter()
+{
+    const int width = m_gutterWidth + foldColumnWidth();
+    if (width > 0 && !m_gutter) {
         m_gutter = new TextViewGutter(this);
         m_gutter->show();
-    } else if (m_gutterWidth == 0 && m_gutter) {
+    } else if (width == 0 && m_gutter) {
         delete m_gutter;
         m_gutter = nullptr;
     }
-    setViewportMargins(m_gutterWidth, 0, 0, 0);
+    setViewportMargins(width, 0, 0, 0);
     if (m_gutter) {
         const QRect r = contentsRect();
-        m_gutter->setGeometry(r.left(), r.top(), m_gutterWidth, viewport()->height());
+        m_gutter->setGeometry(r.left(), r.top(), width, viewport()->height());
         m_gutter->update();
     }
 }
@@ -1026,6 +1127,7 @@ void TextView::setHighlighter(const Highlighter *highlighter)
 {
     m_highlighter = highlighter;
     m_states->setHighlighter(highlighter);
+    setFoldLanguage(m_foldLanguage);
     m_layouts->invalidate();
     viewport()->update();
 }
@@ -1108,16 +1210,23 @@ void TextView::paintEvent(QPaintEvent *event)
         paintRows(painter, clip);
         return;
     }
-    const qsizetype first = firstVisibleLine();
+    // Rows count the lines shown, which leave out those folded away.
+    const qsizetype top = verticalScrollBar()->value();
     const qsizetype count = m_document->lineCount();
-    const qsizetype from = first + std::max(0, clip.top()) / m_lineHeight;
-    const qsizetype to = std::min(count - 1, first + clip.bottom() / m_lineHeight);
+    const qsizetype first = lineAtShownRow(top);
+    const qsizetype lastShown = lineAtShownRow(top + visibleLineCount());
+    const qsizetype fromRow = top + std::max(0, clip.top()) / m_lineHeight;
+    const qsizetype toRow =
+        std::min(m_folded.shownCount(count) - 1, top + clip.bottom() / m_lineHeight);
+    const qsizetype from = lineAtShownRow(fromRow);
+    const qsizetype to = lineAtShownRow(toRow);
     m_paintFirst = from;
     m_paintLast = to;
     if (m_highlighter)
-        m_states->setShownLines(first, first + visibleLineCount());
-    for (qsizetype line = from; line <= to; ++line)
-        paintLine(painter, line, lineTop(line), textLeft(), clip);
+        m_states->setShownLines(first, lastShown);
+    qsizetype line = from;
+    for (qsizetype row = fromRow; row <= toRow && line < count; ++row, line = lineBelow(line))
+        paintLine(painter, line, int((row - top) * m_lineHeight), textLeft(), clip);
     // The state after the last line painted tells at once whether an edit in
     // sight changed the lines below (which are then painted again), and keeps
     // the states held there from waiting for edits elsewhere, which could no
@@ -1125,7 +1234,7 @@ void TextView::paintEvent(QPaintEvent *event)
     if (m_highlighter && to + 1 < count)
         m_states->stateAt(to + 1, LineStates::Wait::Briefly);
     m_paintFirst = m_paintLast = -1;
-    m_layouts->keepOnly(first, first + visibleLineCount());
+    m_layouts->keepOnly(first, lastShown);
 }
 
 void TextView::paintRows(QPainter &painter, const QRect &clip)
@@ -1170,7 +1279,7 @@ void TextView::paintRows(QPainter &painter, const QRect &clip)
             painter.restore();
         }
         lastLine = line;
-        place = {line + 1, 0};
+        place = {lineBelow(line), 0};
     }
     if (m_highlighter && lastLine + 1 < count)
         m_states->stateAt(lastLine + 1, LineStates::Wait::Briefly);
@@ -1254,6 +1363,8 @@ void TextView::paintLine(QPainter &painter, qsizetype line, int y, qreal left, c
         if (hasSelection() && !block && selStart <= lineEnd && selEnd > lineEnd)
             painter.fillRect(QRectF(origin.x() + end, y, m_layouts->advance(), m_lineHeight),
                              pal.brush(QPalette::Highlight));
+        if (!m_folded.isEmpty() && m_folded.foldAt(line).isValid())
+            paintFoldMark(painter, line);
     } else if (length > LineLayouts::shortLine) {
         noteWidth(m_layouts->lineWidth(line));
     }
@@ -1367,6 +1478,10 @@ void TextView::timerEvent(QTimerEvent *event)
         autoScroll();
     } else if (event->timerId() == m_tripleClickTimer.timerId()) {
         m_tripleClickTimer.stop();
+    } else if (event->timerId() == m_foldMarkerTimer.timerId()) {
+        m_foldMarkerTimer.stop();
+        if (m_gutter)
+            m_gutter->update(m_gutterWidth, 0, foldColumnWidth(), m_gutter->height());
     } else {
         QAbstractScrollArea::timerEvent(event);
     }
@@ -1522,6 +1637,7 @@ bool TextView::handleShortcut(QKeyEvent *e)
             updatePrimarySelection();
             return true;
         }
+        const QScopedValueRollback<bool> keyMove(m_keyMove, true);
         if (m.move == CaretMove::PageDown || m.move == CaretMove::PageUp)
             pageMove(m.move == CaretMove::PageDown ? 1 : -1, m.select);
         else if (wraps() && (m.move == CaretMove::LineStart || m.move == CaretMove::LineEnd))
@@ -1619,6 +1735,13 @@ void TextView::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
+    }
+    if (!m_folded.isEmpty()) {
+        const qsizetype line = m_document->lineOfOffset(offsetAt(point));
+        if (foldMarkRect(line).contains(point)) {
+            unfoldLine(line);
+            return;
+        }
     }
     const qsizetype offset = offsetAt(point);
     m_lastMousePoint = point;
@@ -2056,6 +2179,247 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const
     default:
         return QAbstractScrollArea::inputMethodQuery(query);
     }
+}
+
+} // namespace textengine
+
+// ---------------------------------------------------------------------------
+// Folding
+
+namespace textengine {
+
+void TextView::setFolding(bool on)
+{
+    if (on == m_folding)
+        return;
+    if (!on)
+        unfoldAll();
+    m_folding = on;
+    placeGutter();
+}
+
+void TextView::setFoldLanguage(const Highlighter *highlighter)
+{
+    m_foldLanguage = highlighter;
+    const Highlighter *language = highlighter ? highlighter : m_highlighter;
+    if (language == m_highlighter) {
+        m_foldStates.reset();
+        m_foldRanges->setLanguage(language, [this](qsizetype line) {
+            return m_states->stateAt(line, LineStates::Wait::Briefly);
+        });
+    } else {
+        m_foldStates = std::make_unique<LineStates>(m_document);
+        m_foldStates->setHighlighter(language);
+        m_foldStates->setChangedHandler([this](qsizetype, qsizetype) {
+            m_foldRanges->clear();
+            updateGutter();
+        });
+        m_foldRanges->setLanguage(language, [this](qsizetype line) {
+            return m_foldStates->stateAt(line, LineStates::Wait::Briefly);
+        });
+    }
+    updateGutter();
+}
+
+bool TextView::foldLine(qsizetype line)
+{
+    if (!m_folding)
+        return false;
+    const LineRange range = m_foldRanges->rangeAt(line);
+    if (!range.isValid() || m_folded.isHidden(line))
+        return false;
+    fold(range);
+    return true;
+}
+
+void TextView::fold(LineRange range)
+{
+    const qsizetype top = firstVisibleLine();
+    m_folded.fold(range);
+    // What the fold hides leaves the caret and the selection: they go to
+    // the end of its first line.
+    if (m_folded.isHidden(m_document->lineOfOffset(m_core->position())) ||
+        m_folded.isHidden(m_document->lineOfOffset(m_core->anchor())))
+        m_core->setCaret(m_document->lineStart(range.first) + m_document->lineLength(range.first));
+    foldsMoved(top);
+}
+
+bool TextView::unfoldLine(qsizetype line)
+{
+    const qsizetype top = firstVisibleLine();
+    if (!m_folded.unfold(line))
+        return false;
+    foldsMoved(top);
+    return true;
+}
+
+void TextView::toggleFoldAtCaret()
+{
+    const qsizetype line = cursorLine();
+    if (unfoldLine(line))
+        return;
+    const LineRange range = m_foldRanges->rangeAround(line);
+    if (range.isValid() && m_folding)
+        fold(range);
+}
+
+void TextView::unfoldAll()
+{
+    if (m_folded.isEmpty())
+        return;
+    const qsizetype top = firstVisibleLine();
+    m_folded.unfoldAll();
+    foldsMoved(top);
+}
+
+void TextView::unfoldAround(qsizetype offset)
+{
+    const LineRange fold = m_folded.foldHiding(m_document->lineOfOffset(offset));
+    if (fold.isValid())
+        unfoldLine(fold.first);
+}
+
+bool TextView::stepOverFold(qsizetype oldPosition)
+{
+    const qsizetype position = m_core->position();
+    const LineRange fold = m_folded.foldHiding(m_document->lineOfOffset(position));
+    if (!fold.isValid())
+        return false;
+    const bool select = m_core->anchor() != position;
+    const qsizetype target = position > oldPosition ? m_document->lineStart(fold.last)
+                                                    : m_document->lineStart(fold.first) +
+                                                          m_document->lineLength(fold.first);
+    m_core->setCaret(target, select);
+    return true;
+}
+
+void TextView::foldsMoved(qsizetype top)
+{
+    // The line at the top stays there, or the fold that now hides it.
+    if (top < 0)
+        top = firstVisibleLine();
+    if (const LineRange fold = m_folded.foldHiding(top); fold.isValid())
+        top = fold.first;
+    if (wraps()) {
+        m_top = {top, top == m_top.line ? m_top.row : 0};
+        showTopOnBar();
+    } else {
+        updateScrollBars();
+        verticalScrollBar()->setValue(clampToInt(shownRow(top)));
+    }
+    viewport()->update();
+    updateGutter();
+    updateMicroFocus();
+    Q_EMIT foldsChanged();
+}
+
+QString TextView::foldMarkText(qsizetype hiddenLines)
+{
+    const qsizetype n = hiddenLines;
+    const QString word = n == 1             ? QStringLiteral("řádek")
+                         : n >= 2 && n <= 4 ? QStringLiteral("řádky")
+                                            : QStringLiteral("řádků");
+    return QStringLiteral("… %1 %2").arg(n).arg(word);
+}
+
+QRect TextView::foldMarkRect(qsizetype line) const
+{
+    const LineRange fold = m_folded.foldAt(line);
+    if (!fold.isValid())
+        return {};
+    const QRect end = cursorRect(m_document->lineStart(line) + m_document->lineLength(line));
+    const QFontMetrics metrics(font());
+    const int width =
+        metrics.horizontalAdvance(foldMarkText(fold.last - fold.first - 1)) + m_lineHeight / 2;
+    return QRect(end.left() + int(m_layouts->advance()), end.top() + 1, width, m_lineHeight - 2);
+}
+
+void TextView::paintFoldMark(QPainter &painter, qsizetype line)
+{
+    const LineRange fold = m_folded.foldAt(line);
+    const QRect rect = foldMarkRect(line);
+    const QPalette &pal = palette();
+    // Selected when the selection takes the hidden lines.
+    const bool selected = hasSelection() && !m_core->hasBlock() &&
+                          selectionStart() <= m_document->lineStart(fold.first + 1) &&
+                          selectionEnd() >= m_document->lineStart(fold.last);
+    const QColor base = pal.color(QPalette::Base);
+    const QColor text = pal.color(QPalette::Text);
+    painter.save();
+    painter.setClipping(false);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(selected ? pal.color(QPalette::Highlight) : mixedColour(base, text, 0.12));
+    painter.drawRoundedRect(QRectF(rect), 3, 3);
+    painter.setPen(selected ? pal.color(QPalette::HighlightedText) : mixedColour(text, base, 0.3));
+    painter.setFont(font());
+    painter.drawText(rect, Qt::AlignCenter, foldMarkText(fold.last - fold.first - 1));
+    painter.restore();
+}
+
+void TextView::paintFoldColumn(QPainter &painter, const QRect &rect)
+{
+    const QPalette &pal = palette();
+    const QColor base = pal.color(QPalette::Base);
+    const QColor text = pal.color(QPalette::Text);
+    const int left = m_gutterWidth;
+    const int width = foldColumnWidth();
+    if (!m_gutterPainter || m_gutterWidth == 0)
+        painter.fillRect(QRect(left, rect.top(), width, rect.height()),
+                         mixedColour(base, text, 0.04));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const qreal size = std::min<qreal>(width - 2, m_lineHeight * 0.5);
+    const qsizetype count = m_document->lineCount();
+    const qsizetype first = firstVisibleLine();
+    qsizetype line = first;
+    // What was found for lines out of sight is let go.
+    const auto keep = qScopeGuard([&] { m_foldRanges->keepOnly(first, line); });
+    // Unclosed elements are looked for as far as a matching tag may stand:
+    // a paint reads about two of those searches, the rest waits.
+    qsizetype budget = 2 * FoldRanges::reach;
+    for (; line < count; line = lineBelow(line)) {
+        const int top = lineTop(line);
+        if (top > rect.bottom())
+            break;
+        if (top + m_lineHeight <= rect.top())
+            continue;
+        const bool folded = m_folded.foldAt(line).isValid();
+        if (!folded) {
+            const std::optional<LineRange> range = m_foldRanges->rangeWithin(line, budget);
+            if (!range) {
+                m_foldMarkerTimer.start(0, this);
+                continue;
+            }
+            if (!range->isValid())
+                continue;
+        }
+        // Open: a triangle pointing down; folded: one pointing right.
+        const QPointF c(left + width / 2.0, top + m_lineHeight / 2.0);
+        const qreal h = size / 2;
+        QPolygonF shape;
+        if (folded)
+            shape << QPointF(c.x() - h * 0.6, c.y() - h) << QPointF(c.x() + h * 0.7, c.y())
+                  << QPointF(c.x() - h * 0.6, c.y() + h);
+        else
+            shape << QPointF(c.x() - h, c.y() - h * 0.6) << QPointF(c.x() + h, c.y() - h * 0.6)
+                  << QPointF(c.x(), c.y() + h * 0.7);
+        painter.setBrush(folded ? text : mixedColour(text, base, 0.5));
+        painter.drawPolygon(shape);
+    }
+    painter.restore();
+    // States of their own, which no paint of the text asks for: the state
+    // below the lines in sight tells whether an edit changed those in sight.
+    if (m_foldStates)
+        m_foldStates->stateAt(std::min(line, count - 1), LineStates::Wait::Briefly);
+}
+
+void TextView::foldColumnClicked(int y)
+{
+    const qsizetype line = m_document->lineOfOffset(offsetAt(QPoint(0, y)));
+    if (!unfoldLine(line))
+        foldLine(line);
 }
 
 } // namespace textengine

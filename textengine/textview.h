@@ -16,6 +16,8 @@
 // mouse, drops and input methods into the core's commands, and paints.
 
 #include "textengine/editingcore.h"
+#include "textengine/foldedlines.h"
+#include "textengine/foldranges.h"
 #include "textengine/highlighting.h"
 #include "textengine/textdocument.h"
 
@@ -110,6 +112,35 @@ public:
     void setWordWrap(bool wrap);
     bool wordWrap() const;
 
+    // Folding (off at first): a marker in a column of the gutter at each line
+    // that starts a range that can fold (see FoldRanges); a click on it folds
+    // the range to its first and last lines, with a mark after the first
+    // telling how many lines are hidden, and a click on the marker or the
+    // mark unfolds it. Caret moves step over a fold; an edit of its hidden
+    // lines, or the caret or a selection put into them from elsewhere (a
+    // search), unfolds it. Turning folding off unfolds all.
+    void setFolding(bool on);
+    bool folding() const { return m_folding; }
+    // The language whose ranges fold, when it is not the colouring's (the
+    // colouring turned off); null: the colouring's.
+    void setFoldLanguage(const Highlighter *highlighter);
+    FoldRanges &foldRanges() { return *m_foldRanges; }
+    const FoldedLines &foldedLines() const { return m_folded; }
+    // Folds the range starting on line; false when none does.
+    bool foldLine(qsizetype line);
+    bool unfoldLine(qsizetype line);
+    // Unfolds the fold on the caret's line, or else folds the innermost
+    // range around it.
+    void toggleFoldAtCaret();
+    void unfoldAll();
+    // The next line shown below line (past the last line when none).
+    qsizetype lineBelow(qsizetype line) const { return m_folded.lineBelow(line); }
+    // Where the mark of a fold starting on line stands, in viewport
+    // coordinates; empty when line holds no fold.
+    QRect foldMarkRect(qsizetype line) const;
+    // What the mark of a fold hiding that many lines says.
+    static QString foldMarkText(qsizetype hiddenLines);
+
     // Spaces, tabs and line ends shown as faint marks (off at first).
     void setShowWhitespace(bool on);
     bool showWhitespace() const { return m_showWhitespace; }
@@ -144,6 +175,8 @@ public:
     // The lines that fit in the viewport, the last one maybe in part.
     qsizetype visibleLineCount() const;
     int lineHeight() const { return m_lineHeight; }
+    // Scrolls line to the middle of the viewport, as far as the text goes.
+    void centreOnLine(qsizetype line);
     // The top of line's first row in viewport (and gutter) coordinates.
     int lineTop(qsizetype line) const;
     // The caret's rectangle in viewport coordinates.
@@ -172,6 +205,8 @@ Q_SIGNALS:
     void textChanged();
     void cursorPositionChanged();
     void selectionChanged();
+    // A range was folded or unfolded.
+    void foldsChanged();
 
 protected:
     bool event(QEvent *event) override;
@@ -233,6 +268,22 @@ private:
     RowPlace topOfBar(int value) const;
     RowPlace lastTop(RowPlace top) const;
     void rowHomeEnd(bool end, bool keepAnchor);
+    // The row of the vertical bar and the line shown there, when not wrapping.
+    qsizetype shownRow(qsizetype line) const;
+    qsizetype lineAtShownRow(qsizetype row) const;
+
+    void fold(LineRange range);
+    // After folds changed: top is the line to keep at the top (-1: the one there).
+    void foldsMoved(qsizetype top = -1);
+    // After a caret move from the keyboard into hidden lines: past the fold.
+    bool stepOverFold(qsizetype oldPosition);
+    // A caret or a selection put into hidden lines from elsewhere shows them.
+    void unfoldAround(qsizetype offset);
+    int foldColumnWidth() const;
+    void placeGutter();
+    void paintFoldColumn(QPainter &painter, const QRect &rect);
+    void paintFoldMark(QPainter &painter, qsizetype line);
+    void foldColumnClicked(int y);
 
     void attach(EditingCore *core);
     void ensureVisible(qsizetype offset);
@@ -291,6 +342,17 @@ private:
     qsizetype m_paintLast = -1;
 
     bool m_showWhitespace = false;
+    bool m_folding = false;
+    FoldedLines m_folded;
+    std::unique_ptr<FoldRanges> m_foldRanges;
+    const Highlighter *m_foldLanguage = nullptr;
+    // The states of the fold language when the colouring's differs.
+    std::unique_ptr<LineStates> m_foldStates;
+    // A caret move from the keyboard is under way.
+    bool m_keyMove = false;
+    // The markers of lines whose ranges a paint had no time to look for
+    // are looked for at the next turn of the event loop.
+    QBasicTimer m_foldMarkerTimer;
     int m_lineHeight = 16;
     int m_ascent = 12;
     qreal m_maxWidth = 0;

@@ -3,16 +3,20 @@
 // figure is one user action, key event to finished repaint:
 // a key typed at the end, in the middle and at the start, the caret moved by
 // a word and by a page, and Ctrl+End; each unwrapped and then with long lines
-// wrapped at the window's edge. Runs on the display when there is one,
+// wrapped at the window's edge; then with HTML colouring and folding on (the
+// gutter's markers looked for in every line in sight), and over a million
+// lines of lists folded 10,000 times. Runs on the display when there is one,
 // otherwise offscreen.
 // Usage: bench_textview [runs]
 
+#include "textengine/highlighters.h"
 #include "textengine/textdocument.h"
 #include "textengine/textview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QPainter>
 
 #include <algorithm>
 #include <cstdio>
@@ -65,6 +69,20 @@ QString manyLines(int lines)
     return text;
 }
 
+// Lists of 98 items each, with the list's tags on lines of their own.
+QString manyLists(int lists)
+{
+    QString text;
+    text.reserve(qsizetype(lists) * 100 * 24);
+    for (int i = 0; i < lists; ++i) {
+        text += QLatin1String("<ul>\r\n");
+        for (int item = 0; item < 98; ++item)
+            text += QStringLiteral("  <li>%1 %2</li>\r\n").arg(i).arg(item);
+        text += QLatin1String("</ul>\r\n");
+    }
+    return text + QLatin1String("<p>end</p>");
+}
+
 struct Figures
 {
     double median = 0;
@@ -115,7 +133,7 @@ void report(const char *what, const Figures &f)
                 what, f.median, f.worst, f.fullMedian);
 }
 
-void run(TextView &view, const char *title, const QString &text, int runs)
+void run(TextView &view, const char *title, const QString &text, int runs, qsizetype foldEvery = 0)
 {
     std::printf("%s (%lld characters, %lld lines)\n", title, qlonglong(text.size()),
                 qlonglong(text.count(QLatin1String("\r\n")) + 1));
@@ -124,6 +142,15 @@ void run(TextView &view, const char *title, const QString &text, int runs)
     view.document()->setText(text);
     view.viewport()->repaint();
     std::printf("  %-34s %7.1f ms\n", "set the text and paint", double(timer.nsecsElapsed()) / 1e6);
+    if (foldEvery > 0) {
+        timer.start();
+        qsizetype folds = 0;
+        for (qsizetype line = 0; line < view.document()->lineCount(); line += foldEvery)
+            folds += view.foldLine(line) ? 1 : 0;
+        view.viewport()->repaint();
+        std::printf("  %-34s %7.1f ms\n", qPrintable(QStringLiteral("fold %1 ranges").arg(folds)),
+                    double(timer.nsecsElapsed()) / 1e6);
+    }
 
     const qsizetype length = view.document()->length();
     timer.start();
@@ -183,6 +210,23 @@ int main(int argc, char *argv[])
         QApplication::processEvents();
         run(view, "One line of 7 MB", line, runs);
         run(view, "A million lines", lines, runs);
+    }
+    for (const bool wrap : {false, true}) {
+        if (onlyWrapped && !wrap)
+            continue;
+        std::printf("\n== HTML colouring and folding, %s ==\n", wrap ? "wrapped" : "unwrapped");
+        TextView view;
+        view.setWordWrap(wrap);
+        view.setHighlighter(&textengine::htmlHighlighter());
+        view.setFolding(true);
+        view.setGutter(40, [](QPainter &, const QRect &) {});
+        view.resize(1000, 700);
+        view.show();
+        view.setFocus();
+        QApplication::processEvents();
+        run(view, "One line of 7 MB", line, runs);
+        run(view, "A million lines", lines, runs);
+        run(view, "A million lines in 10,000 folded lists", manyLists(10000), runs, 100);
     }
     return 0;
 }

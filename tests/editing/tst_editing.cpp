@@ -11,12 +11,14 @@
 #include "platform/editor.h"
 #include "platform/menushortcuts.h"
 #include "platform/messagetexts.h"
+#include "platform/tabstrip.h"
 #include "settings/programsettings.h"
 #include "settings/settingsini.h"
 #include "tests/support/modal.h"
 #include "textengine/highlightcolors.h"
 #include "textengine/highlighters.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -79,6 +81,7 @@ private Q_SLOTS:
     void noShortcutIsTakenTwice();
     void itemsNeedADocument();
     void findBarFindsAndSaysWhatCameOfIt();
+    void theFigureFollowsTheDocumentInFront();
     void regularExpressionErrorIsShownInTheBar();
     void replaceAndReplaceAllThroughTheBar();
     void aRegexThatGivesUpStopsAndNamesTheLine();
@@ -348,6 +351,25 @@ void TestEditing::findBarFindsAndSaysWhatCameOfIt()
     QCOMPARE(e->selStart(), 16);
 }
 
+// The bar's figure and marks are those of the document in front, also after
+// a click on another tab.
+void TestEditing::theFigureFollowsTheDocumentInFront()
+{
+    Editor *first = open(QStringLiteral("ab ab"));
+    Editor *second = open(QStringLiteral("ab ab ab"));
+    QTest::keyClick(second, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(bar()->findField(), QStringLiteral("ab"));
+    QTRY_COMPARE(bar()->countLabel()->text(), QStringLiteral("1 z 3"));
+    QCOMPARE(second->foundMarks().size(), 3);
+    QTest::mouseClick(m_form->TabControl1()->tabButton(0), Qt::LeftButton);
+    QCOMPARE(editor(), first);
+    QTRY_COMPARE(bar()->countLabel()->text(), QStringLiteral("2 výskyty"));
+    QCOMPARE(first->foundMarks().size(), 2);
+    QVERIFY(second->foundMarks().isEmpty());
+    QTest::keyClick(bar()->findField(), Qt::Key_Return);
+    QCOMPARE(bar()->countLabel()->text(), QStringLiteral("1 z 2"));
+}
+
 void TestEditing::regularExpressionErrorIsShownInTheBar()
 {
     Editor *e = open(QStringLiteral("a1 b22"));
@@ -359,9 +381,12 @@ void TestEditing::regularExpressionErrorIsShownInTheBar()
     QCOMPARE(e->selLength(), 0);
     QTest::keyClicks(bar()->findField(), QStringLiteral(")"));
     QCOMPARE(bar()->messageLabel()->text(), QString());
-    QTest::keyClick(bar()->findField(), Qt::Key_Return);
+    // Valid once more, it finds as it is typed; Enter goes on to the next.
     QCOMPARE(e->selStart(), 1);
     QCOMPARE(e->selLength(), 1);
+    QTest::keyClick(bar()->findField(), Qt::Key_Return);
+    QCOMPARE(e->selStart(), 4);
+    QCOMPARE(e->selLength(), 2);
 }
 
 // The engine gives up on the second line: finding stops there and says so,

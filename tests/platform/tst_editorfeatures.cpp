@@ -6,6 +6,7 @@
 #include "tests/support/searchcases.h"
 #include "textengine/highlightcolors.h"
 #include "textengine/highlighters.h"
+#include "textengine/textview.h"
 
 #include <QApplication>
 #include <QImage>
@@ -161,6 +162,35 @@ private Q_SLOTS:
         QCOMPARE(m.wrapped, wrapped);
         QCOMPARE(editor->selStart(), foundAt);
         QCOMPARE(editor->selLength(), foundLength);
+    }
+
+    void findUnfoldsAndCentresTheMatch_data()
+    {
+        QTest::addColumn<bool>("wrap");
+        QTest::newRow("unwrapped") << false;
+        QTest::newRow("wrapped") << true;
+    }
+    void findUnfoldsAndCentresTheMatch()
+    {
+        // A match in a folded list far down: the fold opens, and the match
+        // comes to the middle of the text, not to its edge.
+        QFETCH(bool, wrap);
+        QString text = QStringLiteral("<p>a</p>\n").repeated(100) + QStringLiteral("<ul>\n");
+        for (int i = 0; i < 300; ++i)
+            text += i == 150 ? QStringLiteral("<li>needle</li>\n") : QStringLiteral("<li>x</li>\n");
+        text += QStringLiteral("</ul>\n<p>end</p>");
+        editor->load(crlf(text), textfile::Format());
+        editor->setWordWrap(wrap);
+        auto *view = qobject_cast<textengine::TextView *>(editor->textArea()->parentWidget());
+        QVERIFY(view);
+        QVERIFY(view->foldLine(100));
+        const TextSearch search(QStringLiteral("needle"), searchOptions(QString()));
+        const SearchMatch m = editor->findNext(search);
+        QVERIFY(m.isValid());
+        QVERIFY(view->foldedLines().isEmpty());
+        const int h = view->lineHeight();
+        const int middle = view->viewport()->height() / 2;
+        QVERIFY2(std::abs(view->lineTop(251) + h / 2 - middle) <= h, "the match stands mid-way");
     }
 
     void findNextWalksEveryMatchOnce()

@@ -47,6 +47,28 @@ void TestHighlightColors::readable()
                                 .arg(c.name(), base.name())
                                 .arg(contrastRatio(c, base))));
     }
+    // Matches found are marked on the text: the mark stands out from the
+    // base and from the caret line's tint, and every ink stays readable on it.
+    const QColor mark = foundMarkColour(palette);
+    const QColor caretLine =
+        QColor::fromRgbF(float(base.redF() + (text.redF() - base.redF()) * 0.07),
+                         float(base.greenF() + (text.greenF() - base.greenF()) * 0.07),
+                         float(base.blueF() + (text.blueF() - base.blueF()) * 0.07));
+    const auto distance = [](const QColor &a, const QColor &b) {
+        return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+    };
+    QVERIFY2(distance(mark, base) >= 80 && distance(mark, caretLine) >= 60,
+             qPrintable(mark.name()));
+    // Body text as readable as on the base, nearly (a base of low contrast
+    // to begin with gives little room).
+    QVERIFY2(contrastRatio(mark, text) >= qMin(4.5, 0.85 * contrastRatio(base, text)),
+             qPrintable(mark.name()));
+    for (const QTextCharFormat &f : formats) {
+        const QColor c = f.foreground().color();
+        QVERIFY2(contrastRatio(c, mark) >= 2.5, qPrintable(QStringLiteral("%1 on the mark %2: %3")
+                                                               .arg(c.name(), mark.name())
+                                                               .arg(contrastRatio(c, mark))));
+    }
     if (!distinct)
         return;
     // Styles of different families must not look alike, nor like body text.

@@ -629,6 +629,159 @@ private Q_SLOTS:
         QCOMPARE(describe(m), found);
     }
 
+    // The text has the current match's place as "|"; the count agrees with
+    // find next going through the text, the same matches in the same order.
+    void countMatches_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("before");
+        QTest::newRow("plain") << "ab |ab ab"
+                               << "ab"
+                               << "" << 3 << 1;
+        QTest::newRow("ignoring case") << "Ab aB |ab"
+                                       << "ab"
+                                       << "" << 3 << 2;
+        QTest::newRow("matching case") << "Ab |aB ab"
+                                       << "ab"
+                                       << "c" << 1 << 0;
+        QTest::newRow("whole words") << "ab |ab abc xab ab"
+                                     << "ab"
+                                     << "w" << 3 << 1;
+        QTest::newRow("not overlapping") << "aa|aaa"
+                                         << "aa"
+                                         << "" << 2 << 1;
+        QTest::newRow("regular expression") << "a1 b22 |c333"
+                                            << "\\d+"
+                                            << "r" << 3 << 2;
+        QTest::newRow("across a line break") << "a\nb |a\nb"
+                                             << "a\nb"
+                                             << "" << 2 << 1;
+        QTest::newRow("empty matches") << "ab\n|cd"
+                                       << "^"
+                                       << "r" << 2 << 1;
+        QTest::newRow("none") << "abc|"
+                              << "x"
+                              << "" << 0 << 0;
+        QTest::newRow("current past the end") << "ab ab|"
+                                              << "ab"
+                                              << "" << 2 << 2;
+    }
+    void countMatches()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        QFETCH(QString, flags);
+        QFETCH(int, total);
+        QFETCH(int, before);
+        const Marked m(text);
+        TextDocument doc;
+        buildFromPieces(doc, m.text, 3);
+        const TextSearch search(crLf(pattern), searchOptions(flags));
+        std::atomic<qsizetype> told{-1};
+        SearchControl control;
+        control.before = &told;
+        const textengine::MatchCount count = search.countMatches(doc, m.from, control);
+        QCOMPARE(count.status, SearchStatus::Complete);
+        QCOMPARE(count.total, total);
+        QCOMPARE(count.before, before);
+        QCOMPARE(told.load(), before);
+        int walked = 0;
+        for (SearchMatch f = search.findNext(doc, 0); f.isValid() && !f.wrapped && walked <= total;
+             f = search.findNextAfter(doc, f))
+            ++walked;
+        QCOMPARE(walked, total);
+    }
+
+    // The matches marked in sight: those that overlap the range, found by
+    // the same rules as find next, empty ones left out.
+    void matchesIn_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("inside") << "ab ab ab ab"
+                                << "ab"
+                                << "" << 3 << 8 << "3+2 6+2";
+        QTest::newRow("reaching in from before") << "xabcx"
+                                                 << "abc"
+                                                 << "" << 2 << 4 << "1+3";
+        QTest::newRow("running past the end") << "xabcx"
+                                              << "abc"
+                                              << "" << 0 << 2 << "1+3";
+        QTest::newRow("starting at the end") << "ab ab"
+                                             << "ab"
+                                             << "" << 0 << 3 << "0+2";
+        QTest::newRow("whole words at the edge") << "ab abc"
+                                                 << "ab"
+                                                 << "w" << 1 << 6 << "0+2";
+        QTest::newRow("ignoring case") << "AB ab"
+                                       << "ab"
+                                       << "" << 0 << 5 << "0+2 3+2";
+        QTest::newRow("across a break") << "a\nb a\nb"
+                                        << "a\nb"
+                                        << "" << 4 << 10 << "5+4";
+        QTest::newRow("regular expression") << "a1 b22\nc333 4"
+                                            << "\\d+"
+                                            << "r" << 2 << 10 << "4+2 9+3";
+        QTest::newRow("regular expression reaching in") << "a1 b22\nc333"
+                                                        << "\\d+"
+                                                        << "r" << 5 << 6 << "4+2";
+        QTest::newRow("empty matches left out") << "ab"
+                                                << "x*"
+                                                << "r" << 0 << 2 << "";
+    }
+    void matchesIn()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        QFETCH(QString, flags);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, expected);
+        TextDocument doc;
+        buildFromPieces(doc, crLf(text), 2);
+        const TextSearch search(crLf(pattern), searchOptions(flags));
+        QStringList found;
+        for (const SearchMatch &m : search.matchesIn(doc, from, to, 100))
+            found.append(describe(m));
+        QCOMPARE(found.join(u' '), expected);
+        // No more than asked for.
+        QVERIFY(search.matchesIn(doc, 0, doc.length(), 1).size() <= 1);
+    }
+
+    // Deep in a line far longer than a screen: what is in sight is found,
+    // and an anchor marks only the line's real start and end.
+    void matchesInALongLine()
+    {
+        const qsizetype middle = 300000;
+        const QString text = QString(middle, u'a') + QStringLiteral("x12 y345") +
+                             QString(middle, u'a') + QStringLiteral("\r\nab");
+        TextDocument doc;
+        doc.setText(text);
+        const auto marked = [&](const QString &pattern, qsizetype from, qsizetype to) {
+            QStringList found;
+            for (const SearchMatch &m :
+                 TextSearch(pattern, searchOptions("r")).matchesIn(doc, from, to, 100))
+                found.append(describe(m));
+            return found.join(u' ');
+        };
+        QCOMPARE(marked(QStringLiteral("\\d+"), middle - 50, middle + 50),
+                 QStringLiteral("%1+2 %2+3").arg(middle + 1).arg(middle + 5));
+        QCOMPARE(marked(QStringLiteral("(?<=x)\\d"), middle, middle + 3),
+                 QStringLiteral("%1+1").arg(middle + 1));
+        QCOMPARE(marked(QStringLiteral("^a|a$"), middle - 50, middle + 50), QString());
+        QCOMPARE(marked(QStringLiteral("^a|a$"), 0, 3), QStringLiteral("0+1"));
+        const qsizetype lineEnd = 2 * middle + 8;
+        QCOMPARE(marked(QStringLiteral("^a|a$"), lineEnd - 3, lineEnd),
+                 QStringLiteral("%1+1").arg(lineEnd - 1));
+    }
+
     // A search on a thread of its own: the caller goes on meanwhile, sees how
     // far it has got, and can stop it; a short one answers at once.
     void searchTaskRunsBesideItsCaller()
