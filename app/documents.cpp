@@ -90,6 +90,19 @@ void TForm1::documentAdded(Editor *editor, const QString &path)
         if (editor == currentEditor())
             zmena();
     });
+    // The status bar follows a new format at once, and a byte order mark
+    // added or removed (an edit of the first character, also by undo).
+    connect(editor, &Editor::formatChosen, this, [this, editor] {
+        if (editor == currentEditor()) {
+            setStatus(StatusPanel::Modified, texts::Modified);
+            showFileFormat();
+        }
+    });
+    connect(&editor->document(), &textengine::TextDocument::changed, this,
+            [this, editor](const textengine::TextChange &change) {
+                if (change.offset == 0 && editor == currentEditor())
+                    showFileFormat();
+            });
     // Undo has come back to the saved text: no change any more.
     connect(editor, &Editor::savedTextAgain, this, [this, editor] {
         if (editor == currentEditor())
@@ -115,11 +128,15 @@ void TForm1::fileOpened(const QString &path)
     showFileFormat();
 }
 
-void TForm1::fileSaved(const QString &path)
+void TForm1::fileSaved(Editor *editor, const QString &path)
 {
     HistoryAdd(path);
     refreshFileList();
-    setStatus(StatusPanel::Modified, QString());
+    // A save ends while the user goes on: what was typed meanwhile is still a
+    // change, and another document may be in front by now.
+    if (editor != currentEditor())
+        return;
+    setStatus(StatusPanel::Modified, editor->modified() ? texts::Modified : QString());
     showFileFormat();
 }
 

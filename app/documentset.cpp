@@ -98,6 +98,7 @@ void DocumentSet::remove(int k)
 {
     Editor *editor = m_editors.takeAt(k);
     m_paths.removeAt(k);
+    m_saves.remove(editor);
     m_tabs->removeTab(k);
     m_host.documentRemoved(editor);
     delete editor;
@@ -106,49 +107,157 @@ void DocumentSet::remove(int k)
 bool DocumentSet::saveCurrent(const QString &path)
 {
     Editor *editor = currentEditor();
-    if (!m_safety.mayOverwrite(editor, path))
-        return false;
-    QString problem;
-    if (!m_safety.saveFile(editor, path, editor->fileBytes(), problem) &&
-        !saveInUtf8Instead(editor, path, problem)) {
-        if (!problem.isEmpty())
-            messages::error(m_window, texts::saveFailed(problem));
-        return false;
-    }
-    m_paths[current()] = path;
-    editor->setFileName(path);
-    editor->setModified(false);
-    m_host.fileSaved(path);
-    if (m_closing)
-        m_host.reopenAtNextStart(path);
-    return true;
+    // A save begun before ends first; this one writes the text as it is then.
+    m_safety.waitForSave(editor);
+    startSaving(editor, path);
+    m_safety.waitForSave(editor);
+    return m_saves.value(editor).succeeded;
 }
 
-bool DocumentSet::saveInUtf8Instead(Editor *editor, const QString &path, QString &problem)
+void DocumentSet::startSavingCurrent(const QString &path)
 {
-    const textfile::Format format = editor->fileFormat();
-    QString unencodable;
-    if (format.encoding == textfile::Encoding::Utf8 ||
+    startSaving(currentEditor(), path);
+}
+
+void DocumentSet::waitForCurrentSave()
+{
+    if (Editor *editor = currentEditor())
+        m_safety.waitForSave(editor);
+}
+
+void DocumentSet::waitForSaves()
+{
+    m_safety.waitForSaves();
+}
+
+bool DocumentSet::isWaiting() const
+{
+    return m_safety.isWaiting();
+}
+
+void DocumentSet::startSaving(Editor *editor, const QString &path)
+{
+    Saving &s = m_saves[editor];
+    if (m_safety.isSaving(editor)) {
+        // Saved once more when the save under way ends, with the text as it is then.
+        s.pending = true;
+        s.pendingPath = path;
+        return;
+    }
+    s.succeeded = false;
+    if (!m_safety.mayOverwrite(editor, path))
+        return;
+    const Editor::SavePoint point = editor->savePoint();
+    // The text is the save's to hold while it writes, and no longer.
+    Editor::SavePoint mark = point;
+    mark.text = textengine::TextSnapshot();
+    m_safety.startSave(editor, path, point,
+                       [this, editor, path, mark](const DocumentSafety::SaveOutcome &outcome) {
+                           saveEnded(editor, path, mark, outcome);
+                       });
+}
+
+void DocumentSet::saveEnded(Editor *editor, const QString &path, const Editor::SavePoint &point,
+                            const DocumentSafety::SaveOutcome &outcome)
+{
+    const int k = int(m_editors.indexOf(editor));
+    if (k < 0)
+        return;
+    Saving &s = m_saves[editor];
+    if (outcome.ok) {
+        s.succeeded = true;
+        s.formatBefore.reset();
+        m_paths[k] = path;
+        editor->setFileName(path);
+        editor->setSaved(point);
+        m_host.fileSaved(editor, path);
+        if (m_closing)
+            m_host.reopenAtNextStart(path);
+    } else {
+        s.succeeded = false;
+        QString problem = outcome.errorText;
+        if (saveInUtf8Instead(editor, path, point.format, outcome.unencodable, problem))
+            return;
+        if (s.formatBefore) {
+            editor->setFileFormat(*s.formatBefore);
+            s.formatBefore.reset();
+        }
+        // What was asked for during a failed save would fail the same way.
+        s.pending = false;
+        if (!problem.isEmpty())
+            messages::error(m_window, texts::saveFailed(problem));
+    }
+    if (s.pending) {
+        s.pending = false;
+        startSaving(editor, s.pendingPath);
+    }
+}
+
+bool DocumentSet::saveInUtf8Instead(Editor *editor, const QString &path,
+                                    const textfile::Format &format, const QString &unencodable,
+                                    QString &problem)
+{
+    if (unencodable.isEmpty() || format.encoding == textfile::Encoding::Utf8 ||
         format.encoding == textfile::Encoding::Utf16Le ||
-        format.encoding == textfile::Encoding::Utf16Be || editor->encodable(unencodable))
+        format.encoding == textfile::Encoding::Utf16Be)
         return false;
     if (!messages::confirmYesNo(
-            m_window, texts::offerUtf8(unencodable, textfile::encodingName(format.encoding)))) {
+            m_window,
+            texts::offerUtf8(unencodable, declaredOtherThan(editor, textfile::Encoding::Utf8)))) {
         problem.clear(); // the user's answer, no failure to report
         return false;
     }
-    textfile::Format utf8 = format;
+    m_saves[editor].formatBefore = editor->fileFormat();
+    textfile::Format utf8 = editor->fileFormat();
     utf8.encoding = textfile::Encoding::Utf8;
     editor->setFileFormat(utf8);
-    if (m_safety.saveFile(editor, path, editor->fileBytes(), problem))
+    startSaving(editor, path);
+    if (m_safety.isSaving(editor))
         return true;
-    editor->setFileFormat(format);
+    // The user chose not to write over a file changed meanwhile.
+    editor->setFileFormat(*m_saves[editor].formatBefore);
+    m_saves[editor].formatBefore.reset();
+    problem.clear();
     return false;
+}
+
+bool DocumentSet::reopenCurrent(textfile::Encoding encoding)
+{
+    Editor *editor = currentEditor();
+    const QString path = currentPath();
+    // A save under way ends first: its result decides whether there is anything to lose.
+    m_safety.waitForSave(editor);
+    if (editor->modified()) {
+        m_tabs->bringToFront(editor);
+        switch (messages::confirmYesNoCancel(
+            m_window, texts::reopenModified(m_tabs->tabs().at(current()),
+                                            textfile::encodingName(encoding)))) {
+        case messages::Answer::Cancel:
+            return false;
+        case messages::Answer::Yes:
+            if (!saveCurrent(path))
+                return false;
+            break;
+        case messages::Answer::No:
+            break;
+        }
+    }
+    return m_safety.reopen(editor, encoding);
+}
+
+QString DocumentSet::declaredOtherThan(const Editor *editor, textfile::Encoding encoding)
+{
+    textfile::Encoding declared = encoding;
+    return editor->declaredEncoding(declared) && declared != encoding
+               ? textfile::encodingName(declared)
+               : QString();
 }
 
 bool DocumentSet::closeCurrent()
 {
     Editor *editor = currentEditor();
+    // Whether there is anything to ask about is known when its save has ended.
+    m_safety.waitForSave(editor);
     const int k = current();
     const QString path = m_paths.at(k);
     if (editor->modified()) {

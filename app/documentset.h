@@ -4,13 +4,18 @@
 // program's close sequence. Opening, saving and closing a document happen
 // here; the window is told of each step through DocumentSetHost.
 
+#include "platform/editor.h"
+#include "platform/textfile.h"
+#include "recovery/documentsafety.h"
+
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-class DocumentSafety;
-class Editor;
+#include <optional>
+
 class QWidget;
 class TabStrip;
 
@@ -24,7 +29,7 @@ public:
     virtual void documentRemoved(Editor *editor) = 0;
     // A file was read into a document, or a document saved to its file.
     virtual void fileOpened(const QString &path) = 0;
-    virtual void fileSaved(const QString &path) = 0;
+    virtual void fileSaved(Editor *editor, const QString &path) = 0;
     // While the program closes: the document of path is to be reopened at the
     // next start.
     virtual void reopenAtNextStart(const QString &path) = 0;
@@ -70,8 +75,28 @@ public:
     // again and false is returned.
     bool open(const QString &path, bool load);
     // Saves the current document to path, which it is tied to from then on;
-    // a failure is reported and gives false.
+    // a failure is reported and gives false. Returns when the file is
+    // written; the window stays painted meanwhile and input waits.
     bool saveCurrent(const QString &path);
+    // The same save, begun and left to run while the user goes on: the
+    // document is tied to path and marked saved (at the text as it was when
+    // the save began) when the file is written, a failure reported then. A
+    // save begun while one of the document runs follows that one.
+    void startSavingCurrent(const QString &path);
+    // Returns when the saves of the current document, or of every document,
+    // have ended.
+    void waitForCurrentSave();
+    void waitForSaves();
+    // True while a save is waited for: the window takes no command that would
+    // start another.
+    bool isWaiting() const;
+    // Reads the current document's file again in encoding, first asking
+    // whether to save it when it is modified; false when the user cancelled,
+    // a save or the reading failed (reported; the document stays as it was).
+    bool reopenCurrent(textfile::Encoding encoding);
+    // The name of the encoding editor's page declares in its head, when that
+    // is not encoding; else empty.
+    static QString declaredOtherThan(const Editor *editor, textfile::Encoding encoding);
     // Closes the current document, first asking whether to save it when it is
     // modified; false when the user cancelled or the save failed.
     bool closeCurrent();
@@ -89,10 +114,23 @@ public:
     bool isClosing() const { return m_closing; }
 
 private:
+    // A document's saves: the one asked for while one ran, how the last
+    // ended, the format to go back to when a save in UTF-8 instead fails.
+    struct Saving
+    {
+        bool pending = false;
+        QString pendingPath;
+        bool succeeded = false;
+        std::optional<textfile::Format> formatBefore;
+    };
+    void startSaving(Editor *editor, const QString &path);
+    void saveEnded(Editor *editor, const QString &path, const Editor::SavePoint &point,
+                   const DocumentSafety::SaveOutcome &outcome);
     // After a save refused for a character the file's encoding cannot hold:
-    // offers UTF-8 and saves in it when the user agrees. False when it was
-    // not that, not agreed to (problem then empty) or failed again.
-    bool saveInUtf8Instead(Editor *editor, const QString &path, QString &problem);
+    // offers UTF-8 and begins a save in it when the user agrees. False when it
+    // was not that or not agreed to (problem then empty).
+    bool saveInUtf8Instead(Editor *editor, const QString &path, const textfile::Format &format,
+                           const QString &unencodable, QString &problem);
     void remove(int k);
 
     QWidget *m_window;
@@ -101,6 +139,7 @@ private:
     DocumentSetHost &m_host;
     QList<Editor *> m_editors;
     QStringList m_paths;
+    QHash<Editor *, Saving> m_saves;
     // The number of the last new document ("Nový1", "Nový2", ...).
     int m_newCounter = 0;
     bool m_closing = false;

@@ -7,6 +7,7 @@
 #include "platform/captions.h"
 #include "platform/editor.h"
 #include "platform/filedialogs.h"
+#include "platform/formatdialog.h"
 #include "platform/messages.h"
 #include "platform/messagetexts.h"
 #include "platform/tabstrip.h"
@@ -64,11 +65,13 @@ void TForm1::openFile(QString path)
 
 void TForm1::Uloit1Click()
 {
+    // The file is written while the user goes on; the callers that need it
+    // written wait for it (waitForCurrentSave).
     const QString path = currentPath();
     if (path.isEmpty())
         Uloitjako1Click();
     else
-        ulozit(path);
+        m_documents->startSavingCurrent(path);
 }
 
 void TForm1::Uloitjako1Click()
@@ -98,6 +101,8 @@ void TForm1::Uloitve1Click()
     for (int i = 0; i < documentCount(); ++i) {
         setTabIndex(i);
         Uloit1Click();
+        // One at a time, so that the recent files list them in this order.
+        m_documents->waitForCurrentSave();
     }
     setTabIndex(remembered);
 }
@@ -122,6 +127,38 @@ void TForm1::Tisk1Click()
         messages::error(this, texts::PrintFailed);
 }
 
+void TForm1::chooseFileFormat()
+{
+    Editor *editor = currentEditor();
+    if (!editor)
+        return;
+    const QString path = currentPath();
+    FormatDialog::Document document;
+    document.format = editor->fileFormat();
+    document.byteOrderMark = editor->startsWithByteOrderMark();
+    document.ownBreaksPossible = editor->hasOwnBreaks();
+    document.canReopen = !path.isEmpty() && QFileInfo(path).isFile();
+    document.canChange = !editor->isReadOnly();
+    textfile::Encoding declared;
+    if (editor->declaredEncoding(declared))
+        document.declared = textfile::encodingName(declared);
+    FormatDialog dialog(document, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (dialog.choice() == FormatDialog::Choice::Reopen) {
+        m_documents->reopenCurrent(dialog.reopenEncoding());
+        return;
+    }
+    const textfile::Format chosen = dialog.saveFormat();
+    const textfile::Format &was = document.format;
+    const bool sameBreaks = chosen.ownBreaks == was.ownBreaks &&
+                            (chosen.ownBreaks || chosen.lineBreak == was.lineBreak);
+    if (chosen.encoding == was.encoding && sameBreaks &&
+        dialog.byteOrderMark() == document.byteOrderMark)
+        return;
+    editor->chooseFileFormat(chosen, dialog.byteOrderMark());
+}
+
 void TForm1::Zavtve1Click()
 {
     while (documentCount() > 0) {
@@ -135,6 +172,8 @@ void TForm1::Zavtve1Click()
 
 void TForm1::FormCloseQuery(bool &canClose)
 {
+    // Saves under way end first, as saves of the documents still open.
+    m_documents->waitForSaves();
     // The reset and every append of the reopen list reach the file in one write.
     m_settings->beginBatch();
     m_documents->startClosing();

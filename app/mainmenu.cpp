@@ -41,6 +41,8 @@ MainMenu buildMainMenu(QMainWindow *window)
     m.Zavtve1 = item(m.Soubor1, m.Soubor1, QStringLiteral("Zavřít vš&e"),
                      {QKeySequence(shift | ctrl | Qt::Key_F4)});
     m.Soubor1->addSeparator();
+    m.formatItem = item(m.Soubor1, m.Soubor1, QStringLiteral("Kó&dování a konce řádků…"));
+    m.Soubor1->addSeparator();
     m.Konec1 =
         item(m.Soubor1, m.Soubor1, QStringLiteral("&Konec"), {QKeySequence(alt | Qt::Key_F4)});
 

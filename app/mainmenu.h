@@ -17,6 +17,8 @@ struct MainMenu
     QAction *Przdn1 = nullptr, *Otevt1 = nullptr, *Uloit1 = nullptr, *Uloitjako1 = nullptr,
             *Zavt1 = nullptr, *Uloitve1 = nullptr, *Tisk1 = nullptr, *Zavtve1 = nullptr,
             *Konec1 = nullptr;
+    // "Kódování a konce řádků…", before "Konec": the document's encoding and breaks.
+    QAction *formatItem = nullptr;
     // "Úpravy"
     QAction *Zpt1 = nullptr, *Koprovat1 = nullptr, *Vyjmout1 = nullptr, *Vloit1 = nullptr,
             *Vybratve1 = nullptr;

@@ -1,5 +1,6 @@
 #include "app/tform1.h"
 
+#include "app/documentset.h"
 #include "app/pagechecks.h"
 #include "editing/editingmoves.h"
 #include "editing/editingtools.h"
@@ -25,9 +26,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
+
+#include <utility>
 
 static QList<QPair<QString, QString>> documentFilters()
 {
@@ -83,6 +88,11 @@ TForm1::TForm1(const QString &programDir, QWidget *parent)
     setupFileSearch();
     m_safety = new DocumentSafety(this, *this);
     m_documents = new DocumentSet(this, m_tabs, *m_safety, *this);
+    // A close asked for while a command waited for a save is asked again.
+    connect(m_safety, &DocumentSafety::waitEnded, this, [this] {
+        if (std::exchange(m_closeAskedWhileWaiting, false))
+            QTimer::singleShot(0, this, &QWidget::close);
+    });
 
     FormCreate();
 
@@ -194,6 +204,7 @@ void TForm1::connectMenu()
     connect(m_menu.Zavt1, &QAction::triggered, this, &TForm1::Zavt1Click);
     connect(m_menu.Uloitve1, &QAction::triggered, this, &TForm1::Uloitve1Click);
     connect(m_menu.Tisk1, &QAction::triggered, this, &TForm1::Tisk1Click);
+    connect(m_menu.formatItem, &QAction::triggered, this, &TForm1::chooseFileFormat);
     connect(m_menu.Zavtve1, &QAction::triggered, this, &TForm1::Zavtve1Click);
     connect(m_menu.Konec1, &QAction::triggered, this, &TForm1::Konec1Click);
     connect(m_menu.Zpt1, &QAction::triggered, this, &TForm1::Zpt1Click);
@@ -236,6 +247,23 @@ void TForm1::buildStatusBar()
         }
         m_statusPanels[i] = panel;
     }
+    // A click on the format panel opens its dialog.
+    QLabel *format = m_statusPanels[int(StatusPanel::Format)];
+    format->setCursor(Qt::PointingHandCursor);
+    format->setToolTip(QStringLiteral("Kódování a konce řádků: klepnutím změníte"));
+    format->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_statusPanels[int(StatusPanel::Format)] &&
+        event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && currentEditor()) {
+        // After the click has ended: the dialog's own loop must not get its release.
+        QMetaObject::invokeMethod(this, &TForm1::chooseFileFormat, Qt::QueuedConnection);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm1::setStatus(StatusPanel panel, const QString &text)
@@ -253,6 +281,9 @@ void TForm1::setStatus(StatusPanel panel, const QString &text)
     }
     if (panel == StatusPanel::Path)
         label->setToolTip(shown);
+    // Without a document the format panel would be an empty frame at the edge.
+    if (panel == StatusPanel::Format)
+        label->setVisible(!shown.isEmpty());
 }
 
 // ---- Enable rules ---------------------------------------------------------
@@ -265,6 +296,7 @@ void TForm1::Soubor1Click()
     m_menu.Uloitjako1->setEnabled(n > 0);
     m_menu.Uloitve1->setEnabled(n > 0);
     m_menu.Tisk1->setEnabled(n > 0);
+    m_menu.formatItem->setEnabled(n > 0);
     m_menu.Uloit1->setEnabled(n > 0 && currentEditor()->modified());
     m_menu.Otevtposledn1->menuAction()->setEnabled(!m_menu.Otevtposledn1->actions().isEmpty());
 }
@@ -400,6 +432,14 @@ void TForm1::closeEvent(QCloseEvent *event)
             m_form3->raise();
             m_form3->activateWindow();
         }
+        return;
+    }
+    // A close asked for while a save is waited for (the window system's close
+    // box is no input that waits) would run the close sequence inside the
+    // command that waits: that command finishes first, then the close comes.
+    if (m_documents->isWaiting()) {
+        m_closeAskedWhileWaiting = true;
+        event->ignore();
         return;
     }
     // The close sequence and the close handler write the settings file once,

@@ -147,6 +147,10 @@ public:
     // Prints the current document through the print dialog (a PDF file too).
     void Tisk1Click();
     void Zavtve1Click();
+    // "Kódování a konce řádků…" (also a click on the format panel): reads the
+    // current document's file again in another encoding, or sets what its
+    // next save writes.
+    void chooseFileFormat();
     void FormCloseQuery(bool &canClose);
     // Opens an existing file as "Otevřít" does after its dialog: a missing file
     // is reported (and the file panel re-read), an open one is made current.
@@ -274,6 +278,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void connectMenu();
@@ -286,7 +291,7 @@ private:
     void documentAdded(Editor *editor, const QString &path) override;
     void documentRemoved(Editor *editor) override;
     void fileOpened(const QString &path) override;
-    void fileSaved(const QString &path) override;
+    void fileSaved(Editor *editor, const QString &path) override;
     void reopenAtNextStart(const QString &path) override;
     void documentModified() override;
     bool askSavePath(const QString &caption, QString &path) override;
@@ -313,6 +318,7 @@ private:
     ProgramSettings *m_settings = nullptr;
     DocumentSafety *m_safety = nullptr;
     DocumentSet *m_documents = nullptr;
+    bool m_closeAskedWhileWaiting = false;
     EditingTools *m_editing = nullptr;
     PageChecks *m_checks = nullptr;
     EditingMoves *m_moves = nullptr;

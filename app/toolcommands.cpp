@@ -3,6 +3,7 @@
 
 #include "app/tform1.h"
 
+#include "app/documentset.h"
 #include "platform/editor.h"
 #include "platform/messages.h"
 #include "platform/messagetexts.h"
@@ -88,8 +89,10 @@ void TForm1::InternetExplorer1Click()
         return;
     const QString path = currentPath();
     if (!path.isEmpty()) {
-        if (editor->modified() && messages::confirmYesNo(this, texts::UnsavedChangesSave))
+        if (editor->modified() && messages::confirmYesNo(this, texts::UnsavedChangesSave)) {
             Uloit1Click();
+            m_documents->waitForCurrentSave();
+        }
         // What opens is the file as it is on disk.
         showInBrowser(QFileInfo(path).absoluteFilePath());
         return;

@@ -53,7 +53,7 @@ const ElementDatabaseCache &ElementDatabase::current() const
     if (!bytes.isEmpty()) {
         // UTF-8 when valid, else Windows-1250, as for documents; SimpleIni then
         // works on UTF-8 with plain line feeds.
-        QString text = textfile::decode(bytes).text;
+        QString text = textfile::decode(bytes).text.toString();
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         const QByteArray utf8 = text.toUtf8();
         m_cache->ini.LoadData(utf8.constData(), size_t(utf8.size()));

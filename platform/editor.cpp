@@ -61,6 +61,7 @@ Editor::Editor(QWidget *parent) : QWidget(parent)
         if (alive && wasModified && !m_modified && !m_loading)
             Q_EMIT savedTextAgain();
     });
+    connect(&m_document, &textengine::TextDocument::changed, this, [this] { ++m_version; });
     connect(&m_document, &textengine::TextDocument::changed, this, &Editor::moveSpellingMarks);
     connect(&m_document, &textengine::TextDocument::changed, this,
             [this](const textengine::TextChange &change) {
@@ -193,39 +194,34 @@ bool Editor::encode(QByteArray &bytes, QString &problem) const
 
 textfile::ByteProducer Editor::fileBytes() const
 {
-    return [this](const textfile::ByteSink &sink, QString &problem) {
-        constexpr qsizetype kPiece = 1 << 20;
-        textfile::Encoder encoder(m_format);
-        QByteArray out;
-        out.reserve(4 * kPiece + 16);
-        bool ok = true;
-        m_document.forEachKindedChunk([&](QStringView chunk, const textengine::BreakKind *kinds) {
-            encoder.setBreakKinds(kinds);
-            // Pieces of the model can be large (a loaded file is one): cut them.
-            for (qsizetype at = 0; ok && at < chunk.size(); at += kPiece) {
-                out.clear();
-                ok = encoder.add(chunk.mid(at, kPiece), out);
-                if (!ok)
-                    problem = encoder.problem();
-                else if (!out.isEmpty() && !sink(out))
-                    ok = false;
-            }
-            return ok;
-        });
-        if (!ok)
-            return false;
-        out.clear();
-        if (!encoder.finish(out)) {
-            problem = encoder.problem();
-            return false;
-        }
-        return out.isEmpty() || sink(out);
-    };
+    return textfile::textBytes(m_document.snapshot(), m_format);
 }
 
 bool Editor::startsWithByteOrderMark() const
 {
     return m_document.charAt(0) == QChar(0xFEFF);
+}
+
+void Editor::chooseFileFormat(const textfile::Format &format, bool byteOrderMark)
+{
+    // UTF-16 writes its mark itself, an 8-bit encoding has none.
+    const bool mark = byteOrderMark && format.encoding == textfile::Encoding::Utf8;
+    const bool has = startsWithByteOrderMark();
+    if (mark != has)
+        replaceRange(0, has ? 1 : 0, mark ? QString(QChar(0xFEFF)) : QString());
+    m_format = format;
+    // A save under way writes the format it began with.
+    ++m_version;
+    setModified(true);
+    Q_EMIT formatChosen();
+}
+
+bool Editor::declaredEncoding(textfile::Encoding &encoding) const
+{
+    // The head of the file as bytes: the declaration is ASCII in every encoding read.
+    constexpr qsizetype kHead = 1024;
+    const QByteArray head = m_document.text(0, kHead).toUtf8().left(kHead);
+    return textfile::declaredEncoding(head, encoding);
 }
 
 bool Editor::encodable(QString &problem) const
@@ -238,7 +234,13 @@ textengine::TextSnapshot Editor::snapshot() const
     return m_document.snapshot();
 }
 
-void Editor::load(QString text, const textfile::Format &format, QByteArray breakKinds)
+void Editor::load(const QString &text, const textfile::Format &format, QByteArray breakKinds)
+{
+    load(textengine::LoadedText(text), format, std::move(breakKinds));
+}
+
+void Editor::load(textengine::LoadedText text, const textfile::Format &format,
+                  QByteArray breakKinds)
 {
     m_loading = true;
     m_format = format;
@@ -267,6 +269,32 @@ void Editor::setModified(bool modified)
         m_core.forgetClean();
     else
         m_core.markClean();
+}
+
+Editor::SavePoint Editor::savePoint()
+{
+    return SavePoint{m_document.snapshot(), m_format, m_version, m_core.cleanPoint()};
+}
+
+void Editor::setSaved(const SavePoint &point)
+{
+    // The file has one break style now: the breaks as first read are gone from it.
+    if (!point.format.ownBreaks && !m_format.ownBreaks)
+        m_mixedBreaks = false;
+    if (!changedSince(point)) {
+        setModified(false);
+        return;
+    }
+    // With one step of undo every change since counts; a deeper history knows
+    // whether undo comes back to the saved text, unless the format chosen
+    // since makes every text differ from the file.
+    if (m_core.historyDepth() > 1 && point.format == m_format)
+        m_core.markClean(point.state);
+    else
+        m_core.forgetClean();
+    // Undone back to the text saved while the save ran.
+    if (m_core.isClean())
+        setModified(false);
 }
 
 void Editor::undoOnce()

@@ -90,12 +90,26 @@ public:
     // Replaces the whole text by a loaded one (any break style; CR LF text is
     // kept without a copy); the modified flag stays clear, the caret stands at
     // the start, no undo.
-    void load(QString text, const textfile::Format &format, QByteArray breakKinds = {});
+    void load(textengine::LoadedText text, const textfile::Format &format,
+              QByteArray breakKinds = {});
+    void load(const QString &text, const textfile::Format &format, QByteArray breakKinds = {});
     const textfile::Format &fileFormat() const { return m_format; }
     // The format the next save writes.
     void setFileFormat(const textfile::Format &format) { m_format = format; }
-    // The loaded file's breaks were not all alike (each is written back as it was).
-    bool mixedBreaks() const { return m_mixedBreaks; }
+    // The user's choice of what the next save writes: the encoding, the break
+    // style (with format.ownBreaks false every break takes it) and, for UTF-8,
+    // whether the text starts with a byte order mark: adding or removing it
+    // is an edit of the first character, which undo takes back. The document
+    // counts as changed, and formatChosen follows.
+    void chooseFileFormat(const textfile::Format &format, bool byteOrderMark);
+    // The loaded file's breaks were not all alike and each is written back as
+    // it was.
+    bool mixedBreaks() const { return m_mixedBreaks && m_format.ownBreaks; }
+    // The file's breaks were not all alike when it was read, and it has not
+    // been saved with one style since: each can be written back as it was.
+    bool hasOwnBreaks() const { return m_mixedBreaks; }
+    // The encoding the page's head names for itself (textfile::declaredEncoding).
+    bool declaredEncoding(textfile::Encoding &encoding) const;
     // The text starts with a byte order mark (U+FEFF), which a save writes too.
     bool startsWithByteOrderMark() const;
     // False, with problem said in Czech, when the text has a character the
@@ -109,6 +123,21 @@ public:
     bool modified() const { return m_modified; }
     // Clearing it marks the text as the saved one.
     void setModified(bool modified);
+    // What a save writes, taken as it stands now: the save may run on while
+    // editing goes on.
+    struct SavePoint
+    {
+        textengine::TextSnapshot text;
+        textfile::Format format;
+        qint64 version = -1;
+        qint64 state = -1;
+    };
+    SavePoint savePoint();
+    // The text has changed since point was taken.
+    bool changedSince(const SavePoint &point) const { return m_version != point.version; }
+    // The text of point is in its file now: the saved one. A text changed
+    // since stays modified; in a deep history undo back to point clears it.
+    void setSaved(const SavePoint &point);
 
     // One level of undo: undoes the last edit; used again it brings the edit
     // back. With a deeper history it undoes one step.
@@ -289,6 +318,8 @@ Q_SIGNALS:
     void keyReleased();
     void leftClicked();
     void changed();
+    // chooseFileFormat changed what the next save writes.
+    void formatChosen();
     void savedTextAgain();
     void zoomRequested(int steps);
 
@@ -319,6 +350,8 @@ private:
     textfile::Format m_format;
     bool m_mixedBreaks = false;
     bool m_modified = false;
+    // Counts the changes of the text, to tell a text changed since a save point.
+    qint64 m_version = 0;
     bool m_loading = false;
     bool m_forwarding = false;
     bool m_committing = false;

@@ -136,6 +136,13 @@ inline QString notUtf8Notice(qsizetype line, const QString &encoding)
                           "Načten v kódování %2.")
         .arg(QString::number(line), encoding);
 }
+// A file the user chose to read as UTF-8 that is not.
+inline QString notUtf8Refused(qsizetype line)
+{
+    return QStringLiteral("Soubor není platný text v kódování UTF-8 (první neplatný bajt je na "
+                          "řádku %1); v tomto kódování ho nelze otevřít beze změny.")
+        .arg(line);
+}
 // A file of size bytes refused for being bigger than maxSize bytes.
 inline QString fileSizeTooBig(qint64 size, qint64 maxSize)
 {
@@ -477,12 +484,29 @@ inline const QString LooksBinary =
 inline const QString EditAnyway = QStringLiteral("Přesto upravovat");
 inline const QString CloseNotice = QStringLiteral("Zavřít");
 inline const QString MixedBreaks = QStringLiteral("smíšené konce řádků");
-// A save refused for a character the document's encoding cannot hold.
-inline QString offerUtf8(const QString &problem, const QString &encoding)
+// What the page's own declaration of encoding (declared, empty when it names
+// none) means for a save in another one: it is not rewritten.
+inline QString declarationKept(const QString &declared)
 {
-    return QStringLiteral("%1\n\nUložit dokument v kódování UTF-8? Značka kódování ve stránce "
-                          "(například <meta charset=\"%2\">) se sama nezmění: opravte ji v textu.")
-        .arg(problem, encoding.toLower());
+    return QStringLiteral("Stránka v hlavičce uvádí kódování %1; tato značka se sama nezmění: "
+                          "opravte ji v textu, jinak prohlížeč stránku přečte v kódování %1.")
+        .arg(declared.toLower());
+}
+// A save refused for a character the document's encoding cannot hold; the
+// page declares declared (empty when it names no encoding, or UTF-8 already).
+inline QString offerUtf8(const QString &problem, const QString &declared)
+{
+    QString text = problem + QStringLiteral("\n\nUložit dokument v kódování UTF-8?");
+    if (!declared.isEmpty())
+        text += QStringLiteral(" ") + declarationKept(declared);
+    return text;
+}
+// Reopening a modified document in another encoding.
+inline QString reopenModified(const QString &caption, const QString &encoding)
+{
+    return QStringLiteral("Dokument %1 byl změněn. Uložit změny, než se soubor znovu otevře "
+                          "v kódování %2?\n\nNe: změny se zahodí.")
+        .arg(caption, encoding);
 }
 inline const QString FileChangedMeanwhile =
     QStringLiteral("Soubor byl mezitím změněn jiným programem.");

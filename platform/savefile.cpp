@@ -24,6 +24,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -400,23 +401,33 @@ QString describe(Failure f, mode_t mode, const QString &note)
 }
 
 // A file size limit must fail the write, not kill the program with its temporary
-// file left behind, so SIGXFSZ is ignored while a save runs.
+// file left behind, so SIGXFSZ is ignored while a save runs. A thread that
+// blocks it (a save's own thread) needs nothing, and must not change the
+// disposition under a save running on another thread.
 class IgnoreFileSizeSignal
 {
 public:
     IgnoreFileSizeSignal()
     {
+        sigset_t blocked;
+        if (pthread_sigmask(SIG_BLOCK, nullptr, &blocked) == 0 && sigismember(&blocked, SIGXFSZ))
+            return;
         struct sigaction ignore = {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGXFSZ, &ignore, &m_old);
+        m_changed = ::sigaction(SIGXFSZ, &ignore, &m_old) == 0;
     }
-    ~IgnoreFileSizeSignal() { ::sigaction(SIGXFSZ, &m_old, nullptr); }
+    ~IgnoreFileSizeSignal()
+    {
+        if (m_changed)
+            ::sigaction(SIGXFSZ, &m_old, nullptr);
+    }
     IgnoreFileSizeSignal(const IgnoreFileSizeSignal &) = delete;
     IgnoreFileSizeSignal &operator=(const IgnoreFileSizeSignal &) = delete;
 
 private:
     struct sigaction m_old = {};
+    bool m_changed = false;
 };
 
 // A file the user may not write, also for root: root passes every access()

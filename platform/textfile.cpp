@@ -417,19 +417,36 @@ const uchar *byteRange(const uchar *p, const uchar *end, bool more, bool plain,
 }
 
 // A NUL anywhere, or in the text's start more than one character in 32 a
-// control character that text files do not hold.
+// control character that text files do not hold; told the text piece by piece.
+class BinaryCheck
+{
+public:
+    void add(QStringView text)
+    {
+        m_nul = m_nul || text.indexOf(QChar(0)) >= 0;
+        const QStringView start = text.first(std::min(text.size(), kStart - m_seen));
+        for (const QChar c : start) {
+            const char16_t u = c.unicode();
+            m_controls +=
+                (u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f' && u != 0x1B) ||
+                u == 0x7F;
+        }
+        m_seen += start.size();
+    }
+    bool result() const { return m_nul || m_controls * 32 > m_seen; }
+
+private:
+    static constexpr qsizetype kStart = 8192;
+    bool m_nul = false;
+    qsizetype m_controls = 0;
+    qsizetype m_seen = 0;
+};
+
 bool looksBinary(QStringView text)
 {
-    if (text.indexOf(QChar(0)) >= 0)
-        return true;
-    const QStringView start = text.first(std::min<qsizetype>(text.size(), 8192));
-    qsizetype controls = 0;
-    for (const QChar c : start) {
-        const char16_t u = c.unicode();
-        controls += (u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f' && u != 0x1B) ||
-                    u == 0x7F;
-    }
-    return controls * 32 > start.size();
+    BinaryCheck check;
+    check.add(text);
+    return check.result();
 }
 
 // ---- UTF-16 ----------------------------------------------------------------
@@ -687,7 +704,10 @@ Encoder::Encoder(Encoding encoding, LineBreak lineBreak, bool plain)
         m_break[i] = brk.at(i);
 }
 
-Encoder::Encoder(const Format &format) : Encoder(format.encoding, format.lineBreak, false) {}
+Encoder::Encoder(const Format &format) : Encoder(format.encoding, format.lineBreak, false)
+{
+    m_ownBreaks = format.ownBreaks;
+}
 
 // Writes one code unit or byte sequence for the encoding; the character's
 // check happens in add().
@@ -874,6 +894,7 @@ Decoded decode(const QByteArray &bytes)
 {
     Decoded d;
     BreakKinds kinds;
+    QString text;
     const Bom bom = bomOf(bytes);
     if (bom == Bom::Utf32) {
         d.problem = utf32Problem();
@@ -883,30 +904,28 @@ Decoded decode(const QByteArray &bytes)
         const bool big = bom == Bom::Utf16Be;
         d.format.encoding = big ? Encoding::Utf16Be : Encoding::Utf16Le;
         qsizetype invalidLine = 0;
-        if (decodeUtf16(bytes, big, false, d.text, kinds, invalidLine) == Outcome::NotValid) {
+        if (decodeUtf16(bytes, big, false, text, kinds, invalidLine) == Outcome::NotValid) {
             const Encoding encoding = d.format.encoding;
             d = Decoded();
             d.problem = brokenUtf16Problem(encoding, invalidLine);
             return d;
         }
-        d.format.lineBreak = styleOf(kinds);
-        d.breakKinds = std::move(kinds.list);
-        d.binary = looksBinary(d.text);
-        return d;
+    } else {
+        const qsizetype capacity = decodedCapacity(bytes);
+        if (decodeUtf8(bytes, false, capacity, text, kinds) == Outcome::NotValid) {
+            const Fallback fallback = fallbackFor(bytes.first(qMin<qsizetype>(bytes.size(), 1024)),
+                                                  hasNonAscii(text), kinds.total + 1);
+            kinds = BreakKinds();
+            decodeBytes(bytes, fallback.encoding, false, capacity, text, kinds);
+            d.format.encoding = fallback.encoding;
+            d.notice = fallback.notice;
+        }
+        trim(text, capacity);
     }
-    const qsizetype capacity = decodedCapacity(bytes);
-    if (decodeUtf8(bytes, false, capacity, d.text, kinds) == Outcome::NotValid) {
-        const Fallback fallback = fallbackFor(bytes.first(qMin<qsizetype>(bytes.size(), 1024)),
-                                              hasNonAscii(d.text), kinds.total + 1);
-        kinds = BreakKinds();
-        decodeBytes(bytes, fallback.encoding, false, capacity, d.text, kinds);
-        d.format.encoding = fallback.encoding;
-        d.notice = fallback.notice;
-    }
-    trim(d.text, capacity);
     d.format.lineBreak = styleOf(kinds);
     d.breakKinds = std::move(kinds.list);
-    d.binary = looksBinary(d.text);
+    d.binary = looksBinary(text);
+    d.text = textengine::LoadedText(text);
     return d;
 }
 
@@ -1029,6 +1048,38 @@ bool encode(QStringView text, const Format &format, QByteArray &bytes, QString &
     return true;
 }
 
+ByteProducer textBytes(textengine::TextSnapshot text, const Format &format)
+{
+    return [text = std::move(text), format](const ByteSink &sink, QString &problem) {
+        constexpr qsizetype kPiece = 1 << 20;
+        Encoder encoder(format);
+        QByteArray out;
+        out.reserve(4 * kPiece + 16);
+        bool ok = true;
+        text.forEachKindedChunk([&](QStringView chunk, const textengine::BreakKind *kinds) {
+            encoder.setBreakKinds(kinds);
+            // Pieces of the model can be large (a loaded file is one): cut them.
+            for (qsizetype at = 0; ok && at < chunk.size(); at += kPiece) {
+                out.clear();
+                ok = encoder.add(chunk.mid(at, kPiece), out);
+                if (!ok)
+                    problem = encoder.problem();
+                else if (!out.isEmpty() && !sink(out))
+                    ok = false;
+            }
+            return ok;
+        });
+        if (!ok)
+            return false;
+        out.clear();
+        if (!encoder.finish(out)) {
+            problem = encoder.problem();
+            return false;
+        }
+        return out.isEmpty() || sink(out);
+    };
+}
+
 PlainText decodePlain(const QByteArray &bytes)
 {
     PlainText t;
@@ -1120,8 +1171,8 @@ constexpr int kReadAttempts = 3;
 
 enum class PassEnd { Done, NotUtf8, Refused, Failed };
 
-// One pass over the file from its start, each piece decoded as it comes into
-// d.text (which grows only when the file has grown). encoding is Utf8 on the
+// One pass over the file from its start, each piece decoded as it comes and
+// put in d.text, so that no whole copy of the text is made. encoding is Utf8 on the
 // first pass, which a UTF-16 byte order mark turns into UTF-16, and
 // Windows1250 on the pass after one that found the file not UTF-8. size is
 // the file's size when the pass began. Refused and Failed set their message
@@ -1134,7 +1185,7 @@ struct Utf8Miss
     bool sawUtf8 = false;
 };
 
-PassEnd readPass(int fd, qint64 size, Encoding &encoding, qsizetype pieceSize,
+PassEnd readPass(int fd, qint64 size, Encoding &encoding, bool chosen, qsizetype pieceSize,
                  const PieceObserver &observe, QByteArray &buffer, Decoded &d, QString &errorText,
                  Utf8Miss &miss)
 {
@@ -1144,8 +1195,12 @@ PassEnd readPass(int fd, qint64 size, Encoding &encoding, qsizetype pieceSize,
     }
     BreakKinds kinds;
     qsizetype line = 1;
-    qsizetype written = 0;
     qsizetype carry = 0;
+    // Each piece's characters, before they go into d.text.
+    QString decodedPiece;
+    bool sawNonAscii = false;
+    BinaryCheck binary;
+    d.text.clear();
     qint64 offset = 0;
     for (bool first = true;; first = false) {
         // The first piece holds a byte order mark whole.
@@ -1166,7 +1221,7 @@ PassEnd readPass(int fd, qint64 size, Encoding &encoding, qsizetype pieceSize,
         const bool more = got == want;
         const uchar *p = reinterpret_cast<const uchar *>(base);
         const uchar *const end = p + carry + got;
-        if (first && encoding == Encoding::Utf8) {
+        if (first && encoding == Encoding::Utf8 && !chosen) {
             const Bom bom = bomOf(QByteArrayView(base, got));
             if (bom == Bom::Utf32) {
                 d.problem = utf32Problem();
@@ -1183,19 +1238,22 @@ PassEnd readPass(int fd, qint64 size, Encoding &encoding, qsizetype pieceSize,
         const bool wide = encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be;
         if (first && wide)
             p += 2;
-        const qsizetype room = written + 2 * (end - p) + 16;
-        if (d.text.size() < room)
-            d.text.resize(qMax(room, d.text.size() + d.text.size() / 2));
-        char16_t *const start = reinterpret_cast<char16_t *>(d.text.data());
-        char16_t *o = start + written;
+        // At most two characters a byte (a lone LF becomes CR LF).
+        const qsizetype room = 2 * (end - p) + 16;
+        if (decodedPiece.size() < room)
+            decodedPiece.resize(room);
+        char16_t *const start = reinterpret_cast<char16_t *>(decodedPiece.data());
+        char16_t *o = start;
         const uchar *const stop =
             encoding == Encoding::Utf8 ? utf8Range(p, end, more, false, o, kinds)
             : highTable(encoding)
                 ? byteRange(p, end, more, false, highTable(encoding), o, kinds)
                 : utf16Range(p, end, more, encoding == Encoding::Utf16Be, false, o, kinds, line);
+        const QStringView decoded(start, o - start);
+        sawNonAscii = sawNonAscii || hasNonAscii(decoded);
         if (!stop && encoding == Encoding::Utf8) {
             miss.line = kinds.total + 1;
-            miss.sawUtf8 = hasNonAscii(QStringView(start, o - start));
+            miss.sawUtf8 = sawNonAscii;
             return PassEnd::NotUtf8;
         }
         // Left over at the end of the file: only the odd byte of UTF-16.
@@ -1203,13 +1261,14 @@ PassEnd readPass(int fd, qint64 size, Encoding &encoding, qsizetype pieceSize,
             d.problem = brokenUtf16Problem(encoding, stop ? 0 : line);
             return PassEnd::Refused;
         }
-        written = o - start;
+        binary.add(decoded);
+        d.text.append(decoded);
         if (!more)
             break;
         carry = end - stop;
         std::memmove(base, stop, size_t(carry));
     }
-    d.text.resize(written);
+    d.binary = binary.result();
     d.format.encoding = encoding;
     d.format.lineBreak = styleOf(kinds);
     d.breakKinds = std::move(kinds.list);
@@ -1276,8 +1335,11 @@ bool readFile(const QString &path, QByteArray &bytes, QString &errorText)
     return true;
 }
 
-bool readDocument(const QString &path, Decoded &decoded, QString &errorText,
-                  const PieceObserver &observe, qsizetype pieceSize)
+namespace {
+
+// readDocument, in chosen when it is not null.
+bool readDocumentIn(const QString &path, const Encoding *chosen, Decoded &decoded,
+                    QString &errorText, const PieceObserver &observe, qsizetype pieceSize)
 {
     const int fd = openOrdinary(path, errorText);
     if (fd < 0)
@@ -1287,7 +1349,6 @@ bool readDocument(const QString &path, Decoded &decoded, QString &errorText,
     // A carried sequence (at most 3 bytes) goes before the next piece.
     QByteArray buffer(qMax<qsizetype>(pieceSize, 4) + 4, Qt::Uninitialized);
     Decoded d;
-    qsizetype reserved = 0;
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
         struct stat before;
         if (::fstat(fd, &before) != 0) {
@@ -1298,28 +1359,24 @@ bool readDocument(const QString &path, Decoded &decoded, QString &errorText,
             errorText = tooBigText(before.st_size);
             return false;
         }
-        if (attempt == 0) {
-            // Room for the most the bytes can become; the pages a shorter
-            // text leaves untouched take no memory, and trim gives them back.
-            reserved = 2 * qsizetype(before.st_size);
-            d.text.resize(reserved + 16);
-            preferLargePages(d.text.data(), d.text.size() * qsizetype(sizeof(char16_t)));
-        }
         d.problem.clear();
         d.notice.clear();
-        Encoding encoding = Encoding::Utf8;
+        Encoding encoding = chosen ? *chosen : Encoding::Utf8;
         Utf8Miss miss;
-        PassEnd end =
-            readPass(fd, before.st_size, encoding, pieceSize, observe, buffer, d, errorText, miss);
-        if (end == PassEnd::NotUtf8) {
+        PassEnd end = readPass(fd, before.st_size, encoding, chosen, pieceSize, observe, buffer, d,
+                               errorText, miss);
+        if (end == PassEnd::NotUtf8 && chosen) {
+            d.problem = texts::notUtf8Refused(miss.line);
+            end = PassEnd::Refused;
+        } else if (end == PassEnd::NotUtf8) {
             char head[1024];
             const ssize_t got = ::pread(fd, head, sizeof head, 0);
             const Fallback fallback =
                 fallbackFor(QByteArrayView(head, qMax<ssize_t>(got, 0)), miss.sawUtf8, miss.line);
             encoding = fallback.encoding;
             d.notice = fallback.notice;
-            end = readPass(fd, before.st_size, encoding, pieceSize, observe, buffer, d, errorText,
-                           miss);
+            end = readPass(fd, before.st_size, encoding, false, pieceSize, observe, buffer, d,
+                           errorText, miss);
         }
         if (end == PassEnd::Failed)
             return false;
@@ -1336,13 +1393,26 @@ bool readDocument(const QString &path, Decoded &decoded, QString &errorText,
             errorText = d.problem;
             return false;
         }
-        trim(d.text, reserved);
-        d.binary = looksBinary(d.text);
         decoded = std::move(d);
         return true;
     }
     errorText = texts::FileKeptChanging;
     return false;
+}
+
+} // namespace
+
+bool readDocument(const QString &path, Decoded &decoded, QString &errorText,
+                  const PieceObserver &observe, qsizetype pieceSize)
+{
+    return readDocumentIn(path, nullptr, decoded, errorText, observe, pieceSize);
+}
+
+bool readDocumentAs(const QString &path, Encoding encoding, Decoded &decoded, QString &errorText,
+                    const PieceObserver &observe, qsizetype pieceSize)
+{
+    Q_ASSERT(encoding != Encoding::Utf16Le && encoding != Encoding::Utf16Be);
+    return readDocumentIn(path, &encoding, decoded, errorText, observe, pieceSize);
 }
 
 bool decodeFileName(const QByteArray &name, QString &path)

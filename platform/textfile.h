@@ -34,6 +34,15 @@ struct Format
     // The break new lines get and every break without a kind of its own: the
     // file's most common one; the platform's style for new documents.
     LineBreak lineBreak = LineBreak::Lf;
+    // A break read with a way of its own (a file with mixed breaks) is written
+    // back that way; false once the user chose one style for every break.
+    bool ownBreaks = true;
+
+    friend bool operator==(const Format &a, const Format &b)
+    {
+        return a.encoding == b.encoding && a.lineBreak == b.lineBreak && a.ownBreaks == b.ownBreaks;
+    }
+    friend bool operator!=(const Format &a, const Format &b) { return !(a == b); }
 };
 
 // The break style new documents get on this platform.
@@ -47,7 +56,7 @@ QString formatCaption(const Format &format, bool byteOrderMark, bool mixedBreaks
 
 struct Decoded
 {
-    QString text; // lines separated by CR LF
+    textengine::LoadedText text; // lines separated by CR LF
     Format format;
     // When the file's breaks are not all alike: a textengine::BreakKind for
     // each break of text, in order (for TextDocument::setText); else empty.
@@ -126,6 +135,12 @@ constexpr qsizetype readPieceSize = qsizetype(1) << 20;
 // (for bytes that cannot be held, decoded.problem says the same).
 bool readDocument(const QString &path, Decoded &decoded, QString &errorText,
                   const PieceObserver &observe = {}, qsizetype pieceSize = readPieceSize);
+// readDocument in the encoding the user chose, whatever the file declares or
+// starts with (a UTF-16 byte order mark is then two characters). UTF-8 bytes
+// that are not valid are refused (decoded.problem names the line): reading
+// them as UTF-8 could not keep them. UTF-16 cannot be chosen.
+bool readDocumentAs(const QString &path, Encoding encoding, Decoded &decoded, QString &errorText,
+                    const PieceObserver &observe = {}, qsizetype pieceSize = readPieceSize);
 
 // A file name's bytes as the program holds names, when they come back from
 // it exactly; false for bytes that are not valid UTF-8 (the name would stand
@@ -161,8 +176,12 @@ public:
     bool add(QStringView piece, QByteArray &out);
     // The kinds of the breaks that the next pieces start, one each in order
     // (as TextDocument::forEachKindedChunk gives them); null writes each in
-    // the file's style. A kind other than Usual is written as it says.
-    void setBreakKinds(const textengine::BreakKind *kinds) { m_kinds = kinds; }
+    // the file's style. A kind other than Usual is written as it says, unless
+    // the format's ownBreaks is false.
+    void setBreakKinds(const textengine::BreakKind *kinds)
+    {
+        m_kinds = m_ownBreaks ? kinds : nullptr;
+    }
     // After the last piece: false when the text ended inside a surrogate pair.
     bool finish(QByteArray &out);
     const QString &problem() const { return m_problem; }
@@ -178,6 +197,7 @@ private:
     char m_break[2] = {};
     int m_breakLength = 0;
     const textengine::BreakKind *m_kinds = nullptr;
+    bool m_ownBreaks = true;
     bool m_started = false;
     bool m_afterCr = false;
     char16_t m_pendingHigh = 0;
@@ -219,6 +239,11 @@ using ByteProducer = std::function<bool(const ByteSink &sink, QString &problem)>
 // them is held (the in-place route gathers them first: it writes them twice).
 // produce is called once; when it fails, the file stays as it was.
 bool saveFile(const QString &path, const ByteProducer &produce, QString &errorText);
+
+// The bytes of a text in a file's encoding and break style (the kinds of its
+// breaks kept), made a piece at a time on whatever thread calls it; false,
+// with problem said in Czech, when a character cannot be held.
+ByteProducer textBytes(textengine::TextSnapshot text, const Format &format);
 
 // An in-place save that was cut short (the program was killed while it
 // rewrote a file): the file may be incomplete, backup holds its old text.

@@ -7,14 +7,17 @@
 #include "platform/paths.h"
 #include "platform/statefolder.h"
 #include "platform/textfile.h"
+#include "recovery/backgroundsave.h"
 #include "recovery/changedbar.h"
 #include "recovery/journalwriter.h"
 #include "recovery/recoverydialog.h"
 #include "settings/settingsini.h"
 #include "settings/settingskeys.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTimer>
 
@@ -65,6 +68,14 @@ struct DocumentSafety::Doc
     // file changes once more.
     bool kept = false;
     recovery::FileIdentity keptFile;
+    // The save under way, if any, and the last one, until the file it
+    // wrote is settled.
+    std::unique_ptr<recovery::BackgroundSave> save;
+    std::unique_ptr<recovery::BackgroundSave> settling;
+    // What the save under way writes (its text left out), and whether a
+    // journal was put off until it ends.
+    Editor::SavePoint savePoint;
+    bool journalAfterSave = false;
 };
 
 DocumentSafety::DocumentSafety(QWidget *window, DocumentSafetyHost &host)
@@ -88,6 +99,8 @@ DocumentSafety::DocumentSafety(QWidget *window, DocumentSafetyHost &host)
 DocumentSafety::~DocumentSafety()
 {
     for (Doc *d : std::as_const(m_docs)) {
+        d->save.reset();
+        d->settling.reset();
         if (!d->editor->modified())
             dropJournal(d);
         else if (d->timer->isActive())
@@ -132,6 +145,7 @@ void DocumentSafety::track(Editor *editor)
     d->timer->setSingleShot(true);
     connect(d->timer, &QTimer::timeout, this, [this, d] { writeJournal(d); });
     connect(editor, &Editor::changed, this, [this, d] { changed(d); });
+    connect(editor, &Editor::formatChosen, this, [this, d] { changed(d); });
     m_docs.insert(editor, d);
 }
 
@@ -156,6 +170,13 @@ void DocumentSafety::writeJournal(Doc *d)
         dropJournal(d);
         return;
     }
+    // The text a save under way is writing needs no journal of its own (a
+    // big one would only be thrown away): should the save fail, it gets one then.
+    if (d->save && !d->editor->changedSince(d->savePoint)) {
+        d->journalAfterSave = true;
+        return;
+    }
+    d->journalAfterSave = false;
     const int i = indexOf(d);
     if (i < 0)
         return;
@@ -205,6 +226,9 @@ void DocumentSafety::forget(Editor *editor)
     if (!d)
         return;
     dropJournal(d);
+    // A save still under way ends first: the file is whole, old or new.
+    d->save.reset();
+    d->settling.reset();
     delete d->timer;
     delete d;
 }
@@ -212,7 +236,7 @@ void DocumentSafety::forget(Editor *editor)
 // ---- The document's file --------------------------------------------------------
 
 bool DocumentSafety::readDocument(Editor *editor, const QString &path, textfile::Decoded &decoded,
-                                  QString &errorText)
+                                  QString &errorText, std::optional<textfile::Encoding> encoding)
 {
     // Taken before the read: a change made while we read shows as a change.
     const recovery::FileIdentity before = recovery::statFile(path);
@@ -224,7 +248,8 @@ bool DocumentSafety::readDocument(Editor *editor, const QString &path, textfile:
             hasher.emplace();
         hasher->add(piece);
     };
-    if (!textfile::readDocument(path, decoded, errorText, observe))
+    if (!(encoding ? textfile::readDocumentAs(path, *encoding, decoded, errorText, observe)
+                   : textfile::readDocument(path, decoded, errorText, observe)))
         return false;
     if (Doc *d = docOf(editor)) {
         d->watch.recordHashed(before, hasher->result());
@@ -260,6 +285,12 @@ void DocumentSafety::showBinaryBar(Doc *d, bool binary)
         });
     }
     d->binaryBar->showText(texts::LooksBinary);
+}
+
+recovery::FileIdentity DocumentSafety::recordedFile(Editor *editor) const
+{
+    const Doc *d = docOf(editor);
+    return d ? d->watch.recorded() : recovery::FileIdentity();
 }
 
 NoticeBar *DocumentSafety::binaryBarOf(Editor *editor) const
@@ -304,43 +335,84 @@ bool DocumentSafety::mayOverwrite(Editor *editor, const QString &path)
     return messages::confirmYesNo(m_form, texts::changedByAnotherProgram(path));
 }
 
-bool DocumentSafety::saveFile(Editor *editor, const QString &path, const QByteArray &bytes,
-                              QString &errorText)
+void DocumentSafety::startSave(Editor *editor, const QString &path, const Editor::SavePoint &point,
+                               std::function<void(const SaveOutcome &)> done)
 {
-    if (!textfile::saveFile(path, bytes, errorText))
-        return false;
-    if (Doc *d = docOf(editor)) {
-        d->watch.record(recovery::statFile(path), bytes);
-        dropJournal(d);
-        d->kept = false;
-        if (d->bar)
-            d->bar->dismiss();
+    Doc *d = docOf(editor);
+    // The last save's look at its file is given up; it may be this very
+    // save's caller, ending (a save begun as one ends), so it goes later.
+    if (d->settling) {
+        d->settling->disconnect(this);
+        d->settling.release()->deleteLater();
     }
-    return true;
+    d->save = std::make_unique<recovery::BackgroundSave>(path, point.text, point.format);
+    d->savePoint = point;
+    d->savePoint.text = textengine::TextSnapshot();
+    recovery::BackgroundSave *save = d->save.get();
+    connect(save, &recovery::BackgroundSave::finished, this,
+            [this, d, done = std::move(done)] { saveFinished(d, done); });
+    connect(save, &recovery::BackgroundSave::settled, this,
+            [d](const recovery::FileIdentity &file) { d->watch.confirm(file); });
+    save->start(m_saveGate);
 }
 
-bool DocumentSafety::saveFile(Editor *editor, const QString &path,
-                              const textfile::ByteProducer &produce, QString &errorText)
+void DocumentSafety::saveFinished(Doc *d, const std::function<void(const SaveOutcome &)> &done)
 {
-    recovery::ContentHasher hasher;
-    const textfile::ByteProducer hashing = [&](const textfile::ByteSink &sink, QString &problem) {
-        return produce(
-            [&](QByteArrayView chunk) {
-                hasher.add(chunk);
-                return sink(chunk);
-            },
-            problem);
-    };
-    if (!textfile::saveFile(path, hashing, errorText))
-        return false;
-    if (Doc *d = docOf(editor)) {
-        d->watch.recordHashed(recovery::statFile(path), hasher.result());
-        dropJournal(d);
+    d->settling = std::move(d->save);
+    const recovery::BackgroundSave::Result &r = d->settling->result();
+    if (r.ok) {
+        d->watch.recordHashed(r.file, r.file.hash);
         d->kept = false;
         if (d->bar)
             d->bar->dismiss();
     }
-    return true;
+    const SaveOutcome outcome{r.ok, r.errorText, r.unencodable};
+    Editor *editor = d->editor;
+    done(outcome);
+    // Once the document knows it is saved: a text still modified (typed
+    // during the save) gets a journal against the file as it is now, any
+    // other loses its journal.
+    if (outcome.ok || d->journalAfterSave)
+        writeJournal(d);
+    Q_EMIT saveEnded(editor);
+}
+
+bool DocumentSafety::isSaving(const Editor *editor) const
+{
+    const Doc *d = m_docs.value(const_cast<Editor *>(editor));
+    return d && d->save;
+}
+
+void DocumentSafety::waitWhile(const std::function<bool()> &saving)
+{
+    if (!saving())
+        return;
+    ++m_waiting;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QEventLoop loop;
+    connect(this, &DocumentSafety::saveEnded, &loop, &QEventLoop::quit);
+    // Painting, timers and the saves' own news go on; a key or a click waits
+    // in the window system's queue and comes after, to a document saved.
+    while (saving())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QApplication::restoreOverrideCursor();
+    if (--m_waiting == 0)
+        Q_EMIT waitEnded();
+}
+
+void DocumentSafety::waitForSave(const Editor *editor)
+{
+    waitWhile([this, editor] { return isSaving(editor); });
+}
+
+void DocumentSafety::waitForSaves()
+{
+    waitWhile([this] {
+        for (const Doc *d : std::as_const(m_docs))
+            if (d->save)
+                return true;
+        return false;
+    });
 }
 
 void DocumentSafety::windowActivated()
@@ -352,7 +424,8 @@ void DocumentSafety::windowActivated()
     for (int i = 0; i < m_host.documentCount(); ++i) {
         Doc *d = docOf(m_host.documentEditor(i));
         const QString path = m_host.documentPath(i);
-        if (!d || path.isEmpty() || !d->watch.isSet())
+        // A file being saved is ours until the save has ended.
+        if (!d || path.isEmpty() || !d->watch.isSet() || d->save)
             continue;
         switch (d->watch.check(path)) {
         case DiskState::Unchanged:
@@ -390,17 +463,25 @@ void DocumentSafety::showBar(Doc *d, int kind)
     d->bar->showFor(FileChangedBar::Kind(kind));
 }
 
-void DocumentSafety::reload(Doc *d)
+bool DocumentSafety::reopen(Editor *editor, textfile::Encoding encoding)
 {
+    Doc *d = docOf(editor);
+    return d && reload(d, encoding);
+}
+
+bool DocumentSafety::reload(Doc *d, std::optional<textfile::Encoding> encoding)
+{
+    // A save under way decides what the file is; it ends first.
+    waitForSave(d->editor);
     const int i = indexOf(d);
     if (i < 0)
-        return;
+        return false;
     const QString path = m_host.documentPath(i);
     textfile::Decoded decoded;
     QString error;
-    if (!readDocument(d->editor, path, decoded, error)) {
+    if (!readDocument(d->editor, path, decoded, error, encoding)) {
         messages::reportSystemError(m_form, texts::about(path, error));
-        return;
+        return false;
     }
     const int line = d->editor->caretPos().y();
     d->editor->load(std::move(decoded.text), decoded.format, std::move(decoded.breakKinds));
@@ -412,6 +493,7 @@ void DocumentSafety::reload(Doc *d)
         d->bar->dismiss();
     if (i == m_host.tabIndex())
         m_host.TabControl1Change();
+    return true;
 }
 
 void DocumentSafety::keep(Doc *d)

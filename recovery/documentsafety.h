@@ -12,6 +12,7 @@
 // The document set calls in at the points named below; everything else
 // happens here.
 
+#include "platform/editor.h"
 #include "recovery/fileidentity.h"
 #include "recovery/journalfolder.h"
 
@@ -20,9 +21,10 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
-class Editor;
 class FileChangedBar;
 class NoticeBar;
 class QTimer;
@@ -76,19 +78,41 @@ public:
     void track(Editor *editor);
     // Reads and decodes the document's file (textfile::readDocument),
     // remembering what the file was.
+    // With encoding, the file is read in it (textfile::readDocumentAs).
     bool readDocument(Editor *editor, const QString &path, textfile::Decoded &decoded,
-                      QString &errorText);
+                      QString &errorText, std::optional<textfile::Encoding> encoding = {});
+    // Reads the document's file again in encoding, in place of its text (the
+    // caret stays on its line); its journal goes. On failure says why and
+    // leaves the document as it was.
+    bool reopen(Editor *editor, textfile::Encoding encoding);
     // The document is to be a new file at its path, where nothing is now.
     void fileIsNew(Editor *editor);
     // Before a save to path: false when the user chose not to overwrite a file
     // that another program changed since it was read or saved.
     bool mayOverwrite(Editor *editor, const QString &path);
-    // Saves the document's bytes; on success its file is remembered anew and
-    // its journal goes.
-    bool saveFile(Editor *editor, const QString &path, const QByteArray &bytes, QString &errorText);
-    // The same with the bytes made piece by piece while they are written.
-    bool saveFile(Editor *editor, const QString &path, const textfile::ByteProducer &produce,
-                  QString &errorText);
+    // How a save ended: errorText says why it failed (unencodable when for a
+    // character the format cannot hold), in Czech.
+    struct SaveOutcome
+    {
+        bool ok = false;
+        QString errorText;
+        QString unencodable;
+    };
+    // Writes the text of point to path on a thread of its own while editing
+    // goes on; done is called on the window thread when the save has ended,
+    // and then saveEnded is emitted. On success the file is remembered anew,
+    // and the journal goes, or, when the text has changed since point, is
+    // written again for the new file. One save of a document at a time.
+    void startSave(Editor *editor, const QString &path, const Editor::SavePoint &point,
+                   std::function<void(const SaveOutcome &)> done);
+    bool isSaving(const Editor *editor) const;
+    // Returns when the document's save has ended (at once when none runs),
+    // keeping the window painted meanwhile; the user's input waits until then.
+    void waitForSave(const Editor *editor);
+    // The same for the saves of every document.
+    void waitForSaves();
+    // True while waitForSave or waitForSaves waits.
+    bool isWaiting() const { return m_waiting > 0; }
     // The document leaves the set: its journal goes.
     void forget(Editor *editor);
     // The main window became active: looks at every document's file.
@@ -105,10 +129,19 @@ public:
     NoticeBar *binaryBarOf(Editor *editor) const;
     // The bar that says a file was not all UTF-8 (null until one was read).
     NoticeBar *noticeBarOf(Editor *editor) const;
+    // The document's file as last read or saved (and confirmed since).
+    recovery::FileIdentity recordedFile(Editor *editor) const;
     // Window-thread time of the last journal write handed over, in ns.
     qint64 lastHandOverNs() const { return m_lastHandOverNs; }
+    // Called on a save's thread before its first byte is made: a test holds
+    // the save there.
+    void setSaveGate(std::function<void()> gate) { m_saveGate = std::move(gate); }
 
 Q_SIGNALS:
+    // A save of the document has ended, successful or not.
+    void saveEnded(Editor *editor);
+    // The last wait for saves has ended.
+    void waitEnded();
     // A journal reached the disk (a test waits for it).
     void journalWritten(const QString &fileName);
 
@@ -123,9 +156,11 @@ private:
     void showBar(Doc *doc, int kind);
     // Makes the document read-only under a bar that says so, or ends both.
     void showBinaryBar(Doc *doc, bool binary);
-    void reload(Doc *doc);
+    bool reload(Doc *doc, std::optional<textfile::Encoding> encoding = {});
     void keep(Doc *doc);
     bool restore(const recovery::JournalFolder::Found &found);
+    void saveFinished(Doc *doc, const std::function<void(const SaveOutcome &)> &done);
+    void waitWhile(const std::function<bool()> &saving);
 
     QWidget *m_form;
     DocumentSafetyHost &m_host;
@@ -136,4 +171,6 @@ private:
     bool m_writeFailureShown = false;
     bool m_checking = false;
     qint64 m_lastHandOverNs = 0;
+    std::function<void()> m_saveGate;
+    int m_waiting = 0;
 };

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace recovery {
@@ -28,10 +29,34 @@ inline quint64 mixWord(quint64 h, quint64 w)
     return h * kPrime;
 }
 
-// Timestamps are kept in steps of up to 2 s (FAT, some network file systems),
-// and a file written in the same step as our look at it keeps the same times
-// when it is written again: such a look decides nothing.
-constexpr qint64 kTimestampStepNs = 2'000'000'000;
+// A file written in the same timestamp step as our look at it keeps the same
+// times when it is written again: such a look decides nothing. Local file
+// systems that keep nanoseconds take their times from the kernel's coarse
+// clock, which moves in ticks; others may keep steps of up to 2 s.
+qint64 timestampStepNs(const QByteArray &path)
+{
+    struct statfs fs;
+    if (::statfs(path.constData(), &fs) != 0)
+        return kCoarsestTimestampStepNs;
+    switch (quint64(quint32(fs.f_type))) {
+    case 0xEF53:     // ext2, ext3, ext4
+    case 0x58465342: // XFS
+    case 0x9123683E: // Btrfs
+    case 0x01021994: // tmpfs
+    case 0xF2F52010: // F2FS
+    case 0x794C7630: // overlayfs, over one of these
+    case 0x2FC12FC1: // ZFS
+    case 0xCA451A4E: // bcachefs
+        break;
+    default:
+        return kCoarsestTimestampStepNs;
+    }
+    struct timespec tick;
+    if (::clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0)
+        return kCoarsestTimestampStepNs;
+    // Two ticks, and never less than a millisecond.
+    return qMax<qint64>(2 * (qint64(tick.tv_sec) * 1'000'000'000 + tick.tv_nsec), 1'000'000);
+}
 
 qint64 nanoseconds(const struct timespec &t)
 {
@@ -45,15 +70,13 @@ qint64 wallClockNs()
     return nanoseconds(now);
 }
 
-// The times were set before the look by more than a timestamp step, so a
-// later change of the file shows in them.
-bool settled(const FileIdentity &id)
+} // namespace
+
+bool isSettled(const FileIdentity &id)
 {
-    const qint64 limit = id.observedNs - kTimestampStepNs;
+    const qint64 limit = id.observedNs - id.stepNs;
     return id.mtimeNs < limit && id.ctimeNs < limit;
 }
-
-} // namespace
 
 LinkInfo linkAt(const QString &path)
 {
@@ -92,6 +115,7 @@ FileIdentity statFile(const QString &path, bool *missing)
     id.size = qint64(st.st_size);
     id.mtimeNs = nanoseconds(st.st_mtim);
     id.ctimeNs = nanoseconds(st.st_ctim);
+    id.stepNs = timestampStepNs(QFile::encodeName(path));
     return id;
 }
 
@@ -177,7 +201,7 @@ QByteArray ContentHasher::result() const
     return out;
 }
 
-bool hashFile(const QString &path, QByteArray &hash)
+bool hashFile(const QString &path, QByteArray &hash, const std::function<bool()> &stop)
 {
     // Another program may have put a named pipe, a device or a link to one at
     // the name: such a file would block the open or never end.
@@ -204,6 +228,10 @@ bool hashFile(const QString &path, QByteArray &hash)
             break;
         }
         h.add(QByteArrayView(buffer.constData(), n));
+        if (stop && stop()) {
+            ok = false;
+            break;
+        }
     }
     ::close(fd);
     if (ok)
@@ -240,6 +268,15 @@ void FileWatch::setRecorded(const FileIdentity &identity)
     m_seen = FileIdentity();
 }
 
+void FileWatch::confirm(const FileIdentity &settled)
+{
+    if (!m_set || !sameStat(settled, m_recorded) || settled.hash != m_recorded.hash ||
+        !isSettled(settled))
+        return;
+    m_recorded = settled;
+    m_seen = FileIdentity();
+}
+
 void FileWatch::recordAbsent()
 {
     setRecorded(FileIdentity());
@@ -253,9 +290,9 @@ DiskState FileWatch::check(const QString &path)
         return missing && m_recorded.exists ? DiskState::Missing : DiskState::Unchanged;
     if (!m_recorded.exists)
         return DiskState::Changed; // it appeared since
-    if (sameStat(now, m_recorded) && settled(m_recorded))
+    if (sameStat(now, m_recorded) && isSettled(m_recorded))
         return DiskState::Unchanged;
-    if (m_seen.exists && sameStat(now, m_seen) && settled(m_seen))
+    if (m_seen.exists && sameStat(now, m_seen) && isSettled(m_seen))
         return m_seenState;
     const bool read = hashFile(path, now.hash);
     const DiskState state =

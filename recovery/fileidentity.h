@@ -13,7 +13,12 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
+
 namespace recovery {
+
+// FAT and some network file systems keep times in steps of 2 s.
+constexpr qint64 kCoarsestTimestampStepNs = 2'000'000'000;
 
 struct FileIdentity
 {
@@ -25,6 +30,10 @@ struct FileIdentity
     qint64 ctimeNs = 0;
     // The wall clock (ns since the epoch) just before the file was looked at.
     qint64 observedNs = 0;
+    // The step in which the file's system sets its times: a change within it
+    // of the look may leave them as they were. Known from statFile; an
+    // identity recorded elsewhere takes the coarsest step any system has.
+    qint64 stepNs = kCoarsestTimestampStepNs;
     // Hash of the file's bytes (contentHash); empty when not known.
     QByteArray hash;
     // When the path was a symbolic link: the file a save writes through it
@@ -70,11 +79,14 @@ private:
 };
 
 // Hashes a file's bytes as contentHash does, reading it in pieces. False when
-// the file cannot be read.
-bool hashFile(const QString &path, QByteArray &hash);
+// the file cannot be read, or when stop (asked between pieces) says so.
+bool hashFile(const QString &path, QByteArray &hash, const std::function<bool()> &stop = {});
 
 // Same file, as far as its identity shows (the hash is not compared).
 bool sameStat(const FileIdentity &a, const FileIdentity &b);
+// The look came more than a timestamp step after the file's times were set,
+// so that any later change of the file shows in them.
+bool isSettled(const FileIdentity &id);
 
 // Remembers a document's file and compares the disk with it.
 class FileWatch
@@ -88,6 +100,9 @@ public:
     // Takes over an identity recorded elsewhere (a recovered document's); one
     // that does not exist records that the file was not there.
     void setRecorded(const FileIdentity &identity);
+    // A later look at the file recorded (the same identity and bytes) that is
+    // settled: from then on its identity alone tells a change.
+    void confirm(const FileIdentity &settled);
     // The document's path named no file when it was opened: a file that
     // appears there later is another program's.
     void recordAbsent();

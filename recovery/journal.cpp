@@ -357,7 +357,8 @@ int writeJournal(const JournalHeader &header, const TextSource &text, const Byte
     encodeSlices(text, scratch,
                  [&](QByteArrayView bytes, const textengine::BreakKind *kinds, qsizetype breaks) {
                      size += bytes.size();
-                     runs.add(kinds, breaks);
+                     // Breaks the user put in one style take the document's.
+                     runs.add(header.format.ownBreaks ? kinds : nullptr, breaks);
                      return true;
                  });
 

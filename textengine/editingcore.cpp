@@ -801,7 +801,7 @@ void EditingCore::normalize(qsizetype &from, qsizetype &to) const
 
 EditingCore::Step EditingCore::replaceRange(qsizetype from, qsizetype to, QStringView text)
 {
-    Step step{from, m_document->text(from, to - from), 0, QString()};
+    Step step{from, m_document->pieces(from, to - from), 0, TextPieces()};
     m_lastChange = TextChange();
     m_document->replace(from, to - from, text);
     step.insertedLength = m_lastChange.insertedLength;
@@ -847,7 +847,7 @@ void EditingCore::edit(qsizetype from, qsizetype to, QStringView text, EditKind 
     if (join) {
         Group &group = m_done.back();
         Step &last = group.steps.back();
-        m_historyCharacters += step.removed.size();
+        m_historyCharacters += step.removed.length();
         if (kind == EditKind::Typing) {
             last.insertedLength += step.insertedLength;
         } else if (kind == EditKind::DeleteBackward) {
@@ -953,7 +953,7 @@ qsizetype EditingCore::Group::characters() const
 {
     qsizetype n = 0;
     for (const Step &s : steps)
-        n += s.removed.size() + s.inserted.size();
+        n += s.removed.length() + s.inserted.length();
     return n;
 }
 
@@ -1013,12 +1013,12 @@ void EditingCore::applyGroup(Group &group, bool forward)
     m_editing = true;
     if (forward) {
         for (Step &s : group.steps) {
-            m_document->replace(s.offset, s.removed.size(), s.inserted);
-            s.inserted.clear();
+            m_document->replace(s.offset, s.removed.length(), s.inserted);
+            s.inserted = TextPieces();
         }
     } else {
         for (auto it = group.steps.rbegin(); it != group.steps.rend(); ++it) {
-            it->inserted = m_document->text(it->offset, it->insertedLength);
+            it->inserted = m_document->pieces(it->offset, it->insertedLength);
             m_document->replace(it->offset, it->insertedLength, it->removed);
         }
     }
@@ -1069,6 +1069,13 @@ void EditingCore::markClean()
     // after it is a step of its own.
     if (m_depth > 1)
         m_mayJoin = false;
+}
+
+qint64 EditingCore::cleanPoint()
+{
+    if (m_depth > 1)
+        m_mayJoin = false;
+    return currentState();
 }
 
 void EditingCore::setHistoryDepth(int steps)

@@ -233,6 +233,10 @@ public:
     // step made before the mark). forgetClean() leaves no text clean.
     void markClean();
     void forgetClean() { m_cleanState = -1; }
+    // The text as it stands now, for a markClean(state) once it is saved;
+    // in a deep history no edit joins the step it ends any more.
+    qint64 cleanPoint();
+    void markClean(qint64 state) { m_cleanState = state; }
     bool isClean() const { return m_cleanState >= 0 && m_cleanState == currentState(); }
     // The clock the joining of steps reads, in milliseconds; for tests.
     void setClock(std::function<qint64()> now) { m_clock = std::move(now); }
@@ -251,13 +255,15 @@ Q_SIGNALS:
     void blockChanged();
 
 private:
+    // What an edit took out and put in, as the document's pieces: brought
+    // back, each break keeps the kind it had.
     struct Step
     {
         qsizetype offset;
-        QString removed;
+        TextPieces removed;
         qsizetype insertedLength;
         // Filled while the step is undone, to redo it.
-        QString inserted;
+        TextPieces inserted;
     };
     struct Group
     {

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <utility>
 #include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#include <sys/mman.h>
 
 namespace textengine {
 namespace piecetree {
@@ -55,6 +57,8 @@ private:
     T *p_ = nullptr;
 };
 
+struct Block;
+
 // Characters that pieces point into, with the positions of its line breaks
 // (the CR of each CR LF, ascending). What a published piece covers never
 // changes; an append chunk only grows past it. The pieces that use a buffer
@@ -62,12 +66,20 @@ private:
 // history step and no snapshot holds), its memory goes too.
 struct Buffer : Counted
 {
+    // The characters: chars, or when it is null one byte each in narrow,
+    // whose values stand for the characters of table (bytes below 0x80 for
+    // themselves), as a loaded text keeps a block whose characters fit.
     const char16_t *chars = nullptr;
+    const quint8 *narrow = nullptr;
+    const char16_t *table = nullptr;
     const quint32 *breaks = nullptr;
-    QString text; // keeps a loaded text alive
     std::vector<quint32> breakList;
     std::unique_ptr<char16_t[]> ownChars;
+    std::unique_ptr<quint8[]> ownNarrow;
+    std::unique_ptr<char16_t[]> ownTable;
     std::unique_ptr<quint32[]> ownBreaks;
+    // Keeps a loaded block's characters and breaks.
+    std::shared_ptr<const Block> block;
     // The kinds of the breaks, one for each entry of breaks; null when all
     // are Usual (every buffer of typed text).
     const BreakKind *kinds = nullptr;
@@ -75,7 +87,74 @@ struct Buffer : Counted
 
     Buffer() = default;
     Buffer(const Buffer &) = delete;
+    ~Buffer() { heldBytes.fetch_sub(bytes, std::memory_order_relaxed); }
+
+    char16_t at(qsizetype i) const { return chars ? chars[i] : table[narrow[i]]; }
+    // Counts size bytes of characters as held (see heldTextBytes).
+    void hold(qsizetype size)
+    {
+        bytes += size;
+        heldBytes.fetch_add(size, std::memory_order_relaxed);
+    }
+
+    qsizetype bytes = 0;
+    static std::atomic<qsizetype> heldBytes;
 };
+std::atomic<qsizetype> Buffer::heldBytes{0};
+
+// Characters of a narrow buffer are handed out this many at a time, widened
+// on the caller's stack.
+constexpr qsizetype kWidened = 8192;
+constexpr qsizetype kFirstWindow = 256;
+
+// Writes the characters b holds at [from, from + n) to out.
+void widen(const Buffer *b, qsizetype from, qsizetype n, char16_t *out)
+{
+    const quint8 *p = b->narrow + from;
+    const char16_t *table = b->table;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        if (_mm_movemask_epi8(v) == 0) { // all below 0x80: themselves
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+        } else {
+            for (qsizetype k = i; k < i + 16; ++k)
+                out[k] = table[p[k]];
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = table[p[i]];
+}
+
+// How many of the n characters from from a widened window takes: at most
+// most, never ending between a CR and its LF or inside a surrogate pair
+// while more follows.
+inline qsizetype windowForward(const Buffer *b, qsizetype from, qsizetype n, qsizetype most)
+{
+    if (n <= most)
+        return n;
+    qsizetype k = most;
+    const char16_t last = b->at(from + k - 1);
+    if (last == u'\r' || QChar::isHighSurrogate(last))
+        --k;
+    return k;
+}
+
+// The same for a window that ends at to, taken backward from it.
+inline qsizetype windowBackward(const Buffer *b, qsizetype to, qsizetype n, qsizetype most)
+{
+    if (n <= most)
+        return n;
+    qsizetype k = most;
+    const char16_t first = b->at(to - k);
+    if (first == u'\n' || QChar::isLowSurrogate(first))
+        --k;
+    return k;
+}
 
 struct Node : Counted
 {
@@ -91,6 +170,40 @@ struct Node : Counted
     qsizetype totalBreaks = 0;
 };
 static_assert(sizeof(Node) == 64);
+
+// Calls f(view, at) with the characters of the piece n from its local
+// position at for len characters: the buffer's own characters in one view,
+// or a narrow buffer's widened in windows, in order (backward: last first).
+// The windows of one walk over the text grow from kFirstWindow to kWidened
+// characters (most says how far they have grown): a search that stops soon
+// widens little.
+template <class F>
+bool readPart(const Node *n, qsizetype at, qsizetype len, bool backward, qsizetype &most, F &f)
+{
+    const Buffer *b = n->buf.get();
+    const qsizetype from = n->start + at;
+    if (b->chars)
+        return f(QStringView(b->chars + from, len), at);
+    char16_t window[kWidened];
+    if (!backward) {
+        for (qsizetype done = 0; done < len; most = std::min(2 * most, kWidened)) {
+            const qsizetype k = windowForward(b, from + done, len - done, most);
+            widen(b, from + done, k, window);
+            if (!f(QStringView(window, k), at + done))
+                return false;
+            done += k;
+        }
+        return true;
+    }
+    for (qsizetype left = len; left > 0; most = std::min(2 * most, kWidened)) {
+        const qsizetype k = windowBackward(b, from + left, left, most);
+        widen(b, from + left - k, k, window);
+        if (!f(QStringView(window, k), at + left - k))
+            return false;
+        left -= k;
+    }
+    return true;
+}
 
 inline qsizetype lengthOf(const Node *n)
 {
@@ -250,27 +363,31 @@ bool visitParts(const Node *n, qsizetype base, qsizetype from, qsizetype to, F &
 
 template <class F> bool visit(const Node *n, qsizetype base, qsizetype from, qsizetype to, F &f)
 {
-    auto part = [&f](const Node *node, qsizetype at, qsizetype len) {
-        return f(QStringView(node->buf->chars + node->start + at, len));
+    auto view = [&f](QStringView chunk, qsizetype) { return f(chunk); };
+    qsizetype most = kFirstWindow;
+    auto part = [&view, &most](const Node *node, qsizetype at, qsizetype len) {
+        return readPart(node, at, len, false, most, view);
     };
     return visitParts(n, base, from, to, part);
 }
 
 // The same, last piece first.
 template <class F>
-bool visitBackward(const Node *n, qsizetype base, qsizetype from, qsizetype to, F &f)
+bool visitBackward(const Node *n, qsizetype base, qsizetype from, qsizetype to, F &f,
+                   qsizetype &most)
 {
     while (n) {
         if (to <= base || from >= base + n->total)
             return true;
         const qsizetype pieceStart = base + lengthOf(n->left);
         const qsizetype pieceEnd = pieceStart + n->len;
-        if (to > pieceEnd && !visitBackward(n->right.get(), pieceEnd, from, to, f))
+        if (to > pieceEnd && !visitBackward(n->right.get(), pieceEnd, from, to, f, most))
             return false;
         if (from < pieceEnd && to > pieceStart) {
             const qsizetype s = std::max(from, pieceStart);
             const qsizetype e = std::min(to, pieceEnd);
-            if (!f(QStringView(n->buf->chars + n->start + (s - pieceStart), e - s)))
+            auto view = [&f](QStringView chunk, qsizetype) { return f(chunk); };
+            if (!readPart(n, s - pieceStart, e - s, true, most, view))
                 return false;
         }
         n = n->left.get();
@@ -306,7 +423,7 @@ inline char16_t charAt(const Node *root, qsizetype off)
         return 0;
     qsizetype base;
     const Node *n = pieceAt(root, off, base);
-    return n->buf->chars[n->start + off];
+    return n->buf->at(n->start + off);
 }
 
 // Number of breaks that end at or before off.
@@ -399,10 +516,14 @@ QString collect(const Node *root, qsizetype offset, qsizetype length)
 
 void forEachKinded(const Node *root, const KindedChunkFunction &f)
 {
-    auto part = [&f](const Node *n, qsizetype at, qsizetype len) {
-        const BreakKind *kinds =
-            n->buf->kinds ? n->buf->kinds + n->firstBreak + breaksBefore(n, at) : nullptr;
-        return f(QStringView(n->buf->chars + n->start + at, len), kinds);
+    qsizetype most = kFirstWindow;
+    auto part = [&f, &most](const Node *n, qsizetype at, qsizetype len) {
+        auto view = [&f, n](QStringView chunk, qsizetype from) {
+            const BreakKind *kinds =
+                n->buf->kinds ? n->buf->kinds + n->firstBreak + breaksBefore(n, from) : nullptr;
+            return f(chunk, kinds);
+        };
+        return readPart(n, at, len, false, most, view);
     };
     visitParts(root, 0, 0, lengthOf(root), part);
 }
@@ -438,22 +559,43 @@ inline bool isCrLf(const char16_t *s, qsizetype i, qsizetype n)
     return s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n';
 }
 
-// Records the positions of the breaks of s[0, n) until it meets a CR or an
-// LF that is not part of a CR LF pair; counts all breaks and those lone ones.
-void scanBreaks(const char16_t *s, qsizetype n, std::vector<quint32> &out, qsizetype &breaks,
-                qsizetype &lone)
+// True when every break of s[0, n) is a CR LF whole in it; counts them.
+bool crLfOnly(const char16_t *s, qsizetype n, qsizetype &breaks)
 {
-    for (qsizetype i = nextBreak(s, 0, n); i < n;) {
-        ++breaks;
-        if (isCrLf(s, i, n)) {
-            if (lone == 0)
-                out.push_back(quint32(i));
-            i = nextBreak(s, i + 2, n);
-        } else {
-            ++lone;
-            i = nextBreak(s, i + 1, n);
+    qsizetype i = 0;
+    qsizetype crs = 0;
+#ifdef __SSE2__
+    // Two bits a character: each LF must stand right after a CR.
+    const __m128i crv = _mm_set1_epi16(0x0d);
+    const __m128i lfv = _mm_set1_epi16(0x0a);
+    unsigned carry = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const auto cr = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, crv)));
+        const auto lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, lfv)));
+        if (((cr << 2 | carry) & 0xffff) != lf)
+            return false;
+        carry = cr >> 14;
+        crs += __builtin_popcount(cr) / 2;
+    }
+    if (carry) {
+        if (i >= n || s[i] != u'\n')
+            return false;
+        ++i;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (s[i] == u'\n')
+            return false;
+        if (s[i] == u'\r') {
+            if (i + 1 >= n || s[i + 1] != u'\n')
+                return false;
+            ++crs;
+            ++i;
         }
     }
+    breaks = crs;
+    return true;
 }
 
 // Characters and breaks of text once each break is CR LF.
@@ -504,15 +646,6 @@ qsizetype writeNormalized(QStringView text, qsizetype &pos, char16_t *dst, qsize
     return w;
 }
 
-QString normalized(QStringView text)
-{
-    QString out(normalizedSize(text).first, Qt::Uninitialized);
-    qsizetype pos = 0;
-    writeNormalized(text, pos, reinterpret_cast<char16_t *>(out.data()), out.size(),
-                    [](qsizetype) {});
-    return out;
-}
-
 // A buffer's positions are 32 bits wide, so a longer text takes several.
 constexpr qsizetype kMaxBuffer = 0xffffffff;
 // The append buffer grows in chunks of this many characters.
@@ -520,29 +653,25 @@ constexpr quint32 kChunkChars = 16384;
 // Inserted text longer than this gets a buffer of its own.
 constexpr qsizetype kOwnBufferAbove = kChunkChars / 4;
 
-// The buffers that hold a loaded text, one unless it is very long, with
-// their breaks; usable only if no break is lone.
-void scanText(const QString &text, std::vector<std::pair<Ref<Buffer>, qsizetype>> &blocks,
-              qsizetype &breaks, qsizetype &lone)
+// A block of a loaded text, as LoadedText keeps it: its characters one byte
+// each (narrow, with its table) when they fit, else two; the CR of each break.
+struct Block
 {
-    const char16_t *chars = reinterpret_cast<const char16_t *>(text.constData());
-    const qsizetype n = text.size();
-    blocks.clear();
-    for (qsizetype at = 0; at < n;) {
-        qsizetype end = std::min(n, at + kMaxBuffer);
-        if (end < n && chars[end - 1] == u'\r')
-            --end; // keep a CR LF in one buffer
-        Ref<Buffer> b(new Buffer);
-        b->text = text;
-        b->chars = chars + at;
-        scanBreaks(b->chars, end - at, b->breakList, breaks, lone);
-        if (b->breakList.capacity() > b->breakList.size() + b->breakList.size() / 8)
-            b->breakList.shrink_to_fit();
-        b->breaks = b->breakList.data();
-        blocks.emplace_back(std::move(b), end - at);
-        at = end;
-    }
-}
+    std::shared_ptr<const quint8> narrow; // may point into a slab that it keeps
+    std::unique_ptr<char16_t[]> table;
+    std::unique_ptr<char16_t[]> chars;
+    std::vector<quint32> breaks;
+    quint32 len = 0;
+    qsizetype bytes = 0;
+    ~Block() { Buffer::heldBytes.fetch_sub(bytes, std::memory_order_relaxed); }
+};
+
+// Loaded text is kept in blocks of this many characters: small enough that
+// most blocks of a page fit a table of 256 characters, large enough that the
+// tree stays small.
+constexpr qsizetype kBlockChars = 65536;
+// Characters other than ASCII a narrow block can hold.
+constexpr int kTableExtras = 128;
 
 struct Piece
 {
@@ -562,6 +691,326 @@ struct TextSnapshot::Data
     Ref<Node> root;
 };
 
+struct TextPieces::Data
+{
+    Ref<Node> root;
+};
+
+struct LoadedText::Data
+{
+    std::vector<std::shared_ptr<const Block>> blocks;
+    qsizetype sealedLength = 0;
+    qsizetype breaks = 0;
+    // Characters not yet in a block, breaks already as CR LF.
+    std::vector<char16_t> staging;
+    // The last piece ended in a CR whose LF may begin the next.
+    bool pendingCr = false;
+    // Where the narrow blocks of a long text go, one after the other.
+    std::shared_ptr<quint8> slab;
+    size_t slabUsed = 0;
+
+    // Room for n bytes of a narrow block.
+    std::shared_ptr<const quint8> narrowRoom(size_t n);
+
+    // Puts the staged characters in a block of their own.
+    void seal() { sealChars(staging.data(), staging.size()); }
+    // Puts s[0, n) (breaks CR LF, no break cut) in a block of its own after
+    // the staged characters, which must be none.
+    void sealChars(const char16_t *s, size_t n);
+    // Puts a break (CR LF) in the staged characters.
+    void stageBreak()
+    {
+        if (staging.size() + 2 > size_t(kBlockChars))
+            seal();
+        staging.push_back(u'\r');
+        staging.push_back(u'\n');
+        ++breaks;
+    }
+    void finish()
+    {
+        if (pendingCr)
+            stageBreak();
+        pendingCr = false;
+        if (!staging.empty())
+            seal();
+    }
+};
+
+// A long text's narrow blocks are put in slabs of this size, mapped in large
+// pages where the system has them: they save most of the page faults that
+// fresh memory costs.
+constexpr size_t kSlabBytes = size_t(4) << 20;
+// A text shorter than this takes no slab.
+constexpr qsizetype kSlabsFrom = qsizetype(4) << 20;
+
+std::shared_ptr<const quint8> LoadedText::Data::narrowRoom(size_t n)
+{
+    if (sealedLength < kSlabsFrom)
+        return std::shared_ptr<const quint8>(new quint8[n], std::default_delete<quint8[]>());
+    if (!slab || slabUsed + n > kSlabBytes) {
+        // Mapped on its own, so that its memory goes back to the system
+        // with it; aligned to the large pages.
+        constexpr size_t huge = size_t(2) << 20;
+        void *p = ::mmap(nullptr, kSlabBytes + huge, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        auto *const mapped = static_cast<char *>(p);
+        char *const start =
+            reinterpret_cast<char *>((quintptr(mapped) + huge - 1) & ~quintptr(huge - 1));
+        if (start > mapped)
+            ::munmap(mapped, size_t(start - mapped));
+        if (start + kSlabBytes < mapped + kSlabBytes + huge)
+            ::munmap(start + kSlabBytes, size_t(mapped + kSlabBytes + huge - (start + kSlabBytes)));
+#ifdef MADV_HUGEPAGE
+        ::madvise(start, kSlabBytes, MADV_HUGEPAGE);
+#endif
+        slab = std::shared_ptr<quint8>(reinterpret_cast<quint8 *>(start),
+                                       [](quint8 *q) { ::munmap(q, kSlabBytes); });
+        slabUsed = 0;
+    }
+    // Shares the slab's ownership: the slab goes with its last block.
+    std::shared_ptr<const quint8> room(slab, slab.get() + slabUsed);
+    slabUsed += n;
+    return room;
+}
+
+// Which byte each character gets in the block being sealed: a character
+// below 0x80 itself, another the byte its table entry has, 0 for none yet.
+quint8 *byteSlots()
+{
+    thread_local std::unique_ptr<quint8[]> slots = [] {
+        std::unique_ptr<quint8[]> t(new quint8[65536]());
+        for (int c = 0; c < 0x80; ++c)
+            t[c] = quint8(c);
+        return t;
+    }();
+    return slots.get();
+}
+
+void LoadedText::Data::sealChars(const char16_t *s, size_t n)
+{
+    auto block = std::make_shared<Block>();
+    block->len = quint32(n);
+    quint8 *const slot = byteSlots();
+    thread_local std::vector<quint32> breaks;
+    breaks.clear();
+    // Written in place; given back when the block does not fit.
+    const size_t slabAt = slabUsed;
+    std::shared_ptr<const quint8> room = narrowRoom(n);
+    quint8 *out = const_cast<quint8 *>(room.get());
+    char16_t extras[kTableExtras];
+    int used = 0;
+    bool fits = true;
+    // Gives the characters of s[from, to) that have no byte yet the next
+    // ones; false when the table is full.
+    const auto assign = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            const char16_t u = s[k];
+            if (u == 0 || slot[u] != 0)
+                continue;
+            if (used == kTableExtras)
+                return false;
+            extras[used++] = u;
+            slot[u] = quint8(0x80 + used - 1);
+        }
+        return true;
+    };
+    // Writes the bytes of s[from, to) without a branch a character; false
+    // when one had no byte yet.
+    const auto write = [&](size_t from, size_t to) {
+        bool complete = true;
+        for (size_t k = from; k < to; ++k) {
+            const char16_t u = s[k];
+            const quint8 b = slot[u];
+            out[k] = b;
+            complete &= b != 0 || u == 0;
+        }
+        return complete;
+    };
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i high = _mm_set1_epi16(qint16(0xff80));
+    const __m128i cr = _mm_set1_epi16(0x0d);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        // Two bits a character in the mask.
+        for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, cr))); mask;) {
+            const unsigned bit = unsigned(__builtin_ctz(mask));
+            breaks.push_back(quint32(i + bit / 2));
+            mask &= ~(3u << bit);
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) == 0xffff) {
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(v, v));
+            continue;
+        }
+        if (!write(i, i + 8) && (!assign(i, i + 8) || !write(i, i + 8))) {
+            fits = false;
+            break;
+        }
+    }
+#endif
+    if (fits) {
+        for (size_t k = i; k < n; ++k)
+            if (s[k] == u'\r')
+                breaks.push_back(quint32(k));
+        fits = write(i, n) || (assign(i, n) && write(i, n));
+    }
+    if (fits) {
+        block->narrow = std::move(room);
+        block->table.reset(new char16_t[256]());
+        for (int c = 0; c < 0x80; ++c)
+            block->table[c] = char16_t(c);
+        std::copy(extras, extras + used, block->table.get() + 0x80);
+        block->bytes = qsizetype(n) + 512;
+        block->breaks.assign(breaks.begin(), breaks.end());
+    } else {
+        if (room.get() == slab.get() + slabAt)
+            slabUsed = slabAt;
+        room.reset();
+        block->chars.reset(new char16_t[n]);
+        std::copy(s, s + n, block->chars.get());
+        block->bytes = 2 * qsizetype(n);
+        for (size_t k = 0; k < n; ++k)
+            if (s[k] == u'\r')
+                block->breaks.push_back(quint32(k));
+        block->breaks.shrink_to_fit();
+    }
+    for (int k = 0; k < used; ++k)
+        slot[extras[k]] = 0;
+    block->bytes += qsizetype(block->breaks.size() * sizeof(quint32));
+    Buffer::heldBytes.fetch_add(block->bytes, std::memory_order_relaxed);
+    sealedLength += qsizetype(n);
+    blocks.push_back(std::move(block));
+    staging.clear();
+}
+
+LoadedText::LoadedText() : d(std::make_unique<Data>()) {}
+
+LoadedText::LoadedText(QStringView text) : LoadedText()
+{
+    append(text);
+}
+
+LoadedText::LoadedText(const LoadedText &other) : d(std::make_unique<Data>(*other.d)) {}
+
+LoadedText::LoadedText(LoadedText &&other) noexcept : d(std::make_unique<Data>())
+{
+    std::swap(d, other.d);
+}
+
+LoadedText &LoadedText::operator=(const LoadedText &other)
+{
+    if (this != &other)
+        *d = *other.d;
+    return *this;
+}
+
+LoadedText &LoadedText::operator=(LoadedText &&other) noexcept
+{
+    std::swap(d, other.d);
+    return *this;
+}
+
+LoadedText::~LoadedText() = default;
+
+void LoadedText::append(QStringView text)
+{
+    qsizetype pos = 0;
+    qsizetype n = text.size();
+    if (n == 0)
+        return;
+    if (d->pendingCr) {
+        d->pendingCr = false;
+        d->stageBreak();
+        if (text[0] == u'\n')
+            pos = 1;
+    }
+    // A CR at the end waits for the next piece, which may start with its LF.
+    if (text[n - 1] == u'\r') {
+        d->pendingCr = true;
+        --n;
+    }
+    const QStringView part = text.first(n);
+    if (d->staging.capacity() < size_t(kBlockChars))
+        d->staging.reserve(size_t(kBlockChars));
+    while (pos < n) {
+        const size_t had = d->staging.size();
+        // What a file reader gives, breaks CR LF already, is copied as it is.
+        qsizetype span = std::min(n - pos, kBlockChars - qsizetype(had));
+        if (span > 0 && pos + span < n && part[pos + span - 1] == u'\r')
+            --span;
+        qsizetype breaks = 0;
+        if (span > 0 && crLfOnly(part.utf16() + pos, span, breaks)) {
+            d->breaks += breaks;
+            if (had == 0 && span >= kBlockChars - 1) {
+                // A whole block: sealed from where it stands.
+                d->sealChars(part.utf16() + pos, size_t(span));
+                pos += span;
+                continue;
+            }
+            d->staging.insert(d->staging.end(), part.utf16() + pos, part.utf16() + pos + span);
+            pos += span;
+            if (pos < n || d->staging.size() == size_t(kBlockChars))
+                d->seal();
+            continue;
+        }
+        d->staging.resize(size_t(kBlockChars));
+        const qsizetype written =
+            writeNormalized(part, pos, d->staging.data() + had, kBlockChars - qsizetype(had),
+                            [this](qsizetype) { ++d->breaks; });
+        d->staging.resize(had + size_t(written));
+        if (pos < n)
+            d->seal();
+    }
+}
+
+void LoadedText::clear()
+{
+    *d = Data();
+}
+
+qsizetype LoadedText::length() const
+{
+    return d->sealedLength + qsizetype(d->staging.size()) + (d->pendingCr ? 2 : 0);
+}
+
+qsizetype LoadedText::breakCount() const
+{
+    return d->breaks + (d->pendingCr ? 1 : 0);
+}
+
+QString LoadedText::toString() const
+{
+    QString out;
+    out.reserve(length());
+    char16_t window[kWidened];
+    for (const auto &block : d->blocks) {
+        if (block->chars) {
+            out.append(QStringView(block->chars.get(), block->len));
+            continue;
+        }
+        Buffer view;
+        view.narrow = block->narrow.get();
+        view.table = block->table.get();
+        for (qsizetype at = 0; at < block->len; at += kWidened) {
+            const qsizetype k = std::min<qsizetype>(kWidened, block->len - at);
+            widen(&view, at, k, window);
+            out.append(QStringView(window, k));
+        }
+    }
+    out.append(QStringView(d->staging.data(), qsizetype(d->staging.size())));
+    if (d->pendingCr)
+        out.append(u"\r\n");
+    return out;
+}
+
+qsizetype heldTextBytes()
+{
+    return Buffer::heldBytes.load(std::memory_order_relaxed);
+}
+
 struct TextDocument::Impl
 {
     Tree tree;
@@ -578,6 +1027,7 @@ struct TextDocument::Impl
         b->ownBreaks.reset(new quint32[kChunkChars / 2]);
         b->chars = b->ownChars.get();
         b->breaks = b->ownBreaks.get();
+        b->hold(kChunkChars * qsizetype(sizeof(char16_t) + sizeof(quint32) / 2));
         chunk = Ref<Buffer>(b);
         chunkUsed = 0;
         chunkBreaks = 0;
@@ -623,6 +1073,7 @@ struct TextDocument::Impl
             b->chars = b->ownChars.get();
             b->breaks = b->breakList.data();
             const auto breaks = quint32(b->breakList.size());
+            b->hold(room * qsizetype(sizeof(char16_t)) + breaks * qsizetype(sizeof(quint32)));
             pieces.push_back({Ref<const Buffer>(b), 0, quint32(written), 0, breaks});
             remaining -= written;
             breaksLeft -= breaks;
@@ -713,15 +1164,31 @@ struct TextDocument::Impl
             return true;
         if (text.isEmpty() && shorten(s, e, change.removedBreaks))
             return true;
+        std::vector<Piece> pieces;
+        append(text, size, pieces);
+        splice(s, e, build(pieces), change);
+        return true;
+    }
+
+    // Puts inserted in the place of [s, e); fills what change says of the removed part.
+    void splice(qsizetype s, qsizetype e, Ref<Node> inserted, TextChange &change)
+    {
         Ref<Node> left, rest, middle, right;
         tree.split(std::move(root), s, left, rest);
         tree.split(std::move(rest), e - s, middle, right);
         change.removedBreaks = breaksOf(middle);
         middle.reset();
-        std::vector<Piece> pieces;
-        append(text, size, pieces);
-        root = tree.merge(tree.merge(std::move(left), build(pieces)), std::move(right));
-        return true;
+        root = tree.merge(tree.merge(std::move(left), std::move(inserted)), std::move(right));
+    }
+
+    // The subtree of [s, e), leaving the document as it is: the nodes that
+    // split would change are copied, as for a snapshot.
+    Ref<Node> copyRange(qsizetype s, qsizetype e)
+    {
+        Ref<Node> left, rest, middle, right;
+        tree.split(root, s, left, rest);
+        tree.split(std::move(rest), e - s, middle, right);
+        return middle;
     }
 };
 
@@ -754,6 +1221,37 @@ QString TextSnapshot::toString() const
     return d ? collect(d->root.get(), 0, lengthOf(d->root)) : QString();
 }
 
+TextPieces::TextPieces() = default;
+
+qsizetype TextPieces::length() const
+{
+    return d ? lengthOf(d->root) : 0;
+}
+
+void TextPieces::append(const TextPieces &other)
+{
+    if (other.isEmpty())
+        return;
+    if (isEmpty()) {
+        d = other.d;
+        return;
+    }
+    Tree tree;
+    d = std::make_shared<const Data>(Data{tree.merge(d->root, other.d->root)});
+}
+
+void TextPieces::prepend(const TextPieces &other)
+{
+    TextPieces joined = other;
+    joined.append(*this);
+    d = std::move(joined.d);
+}
+
+QString TextPieces::toString() const
+{
+    return d ? collect(d->root.get(), 0, lengthOf(d->root)) : QString();
+}
+
 TextDocument::TextDocument(QObject *parent) : QObject(parent), d(std::make_unique<Impl>()) {}
 
 TextDocument::TextDocument(const TextSnapshot &snapshot, QObject *parent)
@@ -769,7 +1267,12 @@ TextDocument::TextDocument(const TextSnapshot &snapshot, QObject *parent)
 
 TextDocument::~TextDocument() = default;
 
-void TextDocument::setText(QString text, QByteArray breakKinds)
+void TextDocument::setText(const QString &text, QByteArray breakKinds)
+{
+    setText(LoadedText(text), std::move(breakKinds));
+}
+
+void TextDocument::setText(LoadedText text, QByteArray breakKinds)
 {
     TextChange change;
     change.removedLength = length();
@@ -777,50 +1280,28 @@ void TextDocument::setText(QString text, QByteArray breakKinds)
     d->snapshot.reset();
     d->root = Ref<Node>();
     d->chunk = Ref<Buffer>();
-
-    // The loaded text stays as it is unless a break is not CR LF; then it is
-    // normalised once.
-    std::vector<std::pair<Ref<Buffer>, qsizetype>> blocks;
-    qsizetype breaks = 0;
-    qsizetype lone = 0;
-    scanText(text, blocks, breaks, lone);
-    if (lone > 0) {
-        if (text.size() + lone <= kMaxBuffer) {
-            // One buffer: its breaks are known as they are written.
-            Ref<Buffer> b(new Buffer);
-            b->breakList.reserve(size_t(breaks));
-            QString out(text.size() + lone, Qt::Uninitialized);
-            qsizetype pos = 0;
-            writeNormalized(text, pos, reinterpret_cast<char16_t *>(out.data()), out.size(),
-                            [&b](qsizetype at) { b->breakList.push_back(quint32(at)); });
-            b->text = std::move(out);
-            b->chars = reinterpret_cast<const char16_t *>(b->text.constData());
-            b->breaks = b->breakList.data();
-            blocks.clear();
-            blocks.emplace_back(std::move(b), text.size() + lone);
-        } else {
-            text = normalized(text);
-            breaks = lone = 0;
-            scanText(text, blocks, breaks, lone);
-        }
-    }
+    text.d->finish();
 
     // Kinds that do not fit the breaks would put breaks where nobody wrote them.
-    Q_ASSERT(breakKinds.isEmpty() || breakKinds.size() == breaks);
-    if (!breakKinds.isEmpty() && breakKinds.size() == breaks) {
-        qsizetype first = 0;
-        for (auto &block : blocks) {
-            Buffer *b = block.first.get();
-            b->kindBytes = breakKinds;
-            b->kinds = reinterpret_cast<const BreakKind *>(b->kindBytes.constData()) + first;
-            first += qsizetype(b->breakList.size());
-        }
-    }
-
+    Q_ASSERT(breakKinds.isEmpty() || breakKinds.size() == text.breakCount());
+    const bool kinded = !breakKinds.isEmpty() && breakKinds.size() == text.breakCount();
+    const auto *kinds = reinterpret_cast<const BreakKind *>(breakKinds.constData());
+    qsizetype first = 0;
     Ref<Node> root;
-    for (auto &[b, n] : blocks) {
-        root = d->tree.merge(std::move(root), d->tree.makeNode(b.get(), 0, quint32(n), 0,
-                                                               quint32(b->breakList.size())));
+    for (const auto &block : text.d->blocks) {
+        Ref<Buffer> b(new Buffer);
+        b->chars = block->chars.get();
+        b->narrow = block->narrow.get();
+        b->table = block->table.get();
+        b->breaks = block->breaks.data();
+        b->block = block;
+        if (kinded) {
+            b->kindBytes = breakKinds;
+            b->kinds = kinds + first;
+        }
+        const auto breaks = quint32(block->breaks.size());
+        first += breaks;
+        root = d->tree.merge(std::move(root), d->tree.makeNode(b.get(), 0, block->len, 0, breaks));
     }
     d->root = std::move(root);
 
@@ -891,8 +1372,9 @@ void TextDocument::forEachChunkBackward(qsizetype offset, qsizetype length,
                                         const ChunkFunction &f) const
 {
     const auto [s, e] = range(d->root.get(), offset, length);
+    qsizetype most = kFirstWindow;
     if (s < e)
-        visitBackward(d->root.get(), 0, s, e, f);
+        visitBackward(d->root.get(), 0, s, e, f, most);
 }
 
 void TextDocument::insert(qsizetype offset, QStringView text)
@@ -911,6 +1393,31 @@ void TextDocument::replace(qsizetype offset, qsizetype length, QStringView text)
     TextChange change;
     if (d->edit(s, e, text, change))
         Q_EMIT changed(change);
+}
+
+void TextDocument::replace(qsizetype offset, qsizetype length, const TextPieces &pieces)
+{
+    const auto [s, e] = range(d->root.get(), offset, length);
+    if (s == e && pieces.isEmpty())
+        return;
+    TextChange change;
+    d->snapshot.reset();
+    change.offset = s;
+    change.removedLength = e - s;
+    change.firstLine = breaksEndingBy(d->root.get(), s);
+    change.insertedLength = pieces.length();
+    change.insertedBreaks = pieces.d ? breaksOf(pieces.d->root) : 0;
+    d->splice(s, e, pieces.d ? pieces.d->root : Ref<Node>(), change);
+    Q_EMIT changed(change);
+}
+
+TextPieces TextDocument::pieces(qsizetype offset, qsizetype length) const
+{
+    const auto [s, e] = range(d->root.get(), offset, length);
+    TextPieces p;
+    if (s < e)
+        p.d = std::make_shared<const TextPieces::Data>(TextPieces::Data{d->copyRange(s, e)});
+    return p;
 }
 
 qsizetype TextDocument::find(QStringView needle, qsizetype from, Qt::CaseSensitivity cs) const
@@ -994,7 +1501,8 @@ qsizetype TextDocument::findBackward(QStringView needle, qsizetype from,
         chunkEnd -= chunk.size();
         return true;
     };
-    visitBackward(root, 0, 0, end, search);
+    qsizetype most = kFirstWindow;
+    visitBackward(root, 0, 0, end, search, most);
     return found;
 }
 

@@ -69,6 +69,60 @@ using KindedChunkFunction = std::function<bool(QStringView chunk, const BreakKin
 
 class TextDocument;
 
+// A text as a file reader makes it, piece by piece, for TextDocument::setText.
+// It is kept in blocks: a block whose characters fit (ASCII and at most 128
+// others) takes one byte a character, any other block two. A piece may use
+// CR LF, LF or CR breaks and may end inside a CR LF: each break becomes one
+// CR LF. Copies share the blocks.
+class LoadedText
+{
+public:
+    LoadedText();
+    explicit LoadedText(QStringView text);
+    LoadedText(const LoadedText &other);
+    LoadedText(LoadedText &&other) noexcept;
+    LoadedText &operator=(const LoadedText &other);
+    LoadedText &operator=(LoadedText &&other) noexcept;
+    ~LoadedText();
+
+    void append(QStringView text);
+    void clear();
+    // Characters (a break counting two) and breaks so far.
+    qsizetype length() const;
+    qsizetype breakCount() const;
+    bool isEmpty() const { return length() == 0; }
+    QString toString() const;
+
+private:
+    friend class TextDocument;
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
+// Bytes that the characters and break positions of every document's text
+// take now, in this process.
+qsizetype heldTextBytes();
+
+// A stretch of a text held as the pieces that made it, sharing their buffers
+// (no copy of the characters), with the kinds of its breaks: what an edit
+// took out, to be put back exactly as it was. Safe to keep on any thread.
+class TextPieces
+{
+public:
+    TextPieces();
+    qsizetype length() const;
+    bool isEmpty() const { return length() == 0; }
+    // The pieces of other after (append) or before (prepend) these.
+    void append(const TextPieces &other);
+    void prepend(const TextPieces &other);
+    QString toString() const;
+
+private:
+    friend class TextDocument;
+    struct Data;
+    std::shared_ptr<const Data> d;
+};
+
 // The text as it stood when the snapshot was taken. Cheap to take on the
 // window thread (no copy of the text) and safe to read on any thread while the
 // document goes on changing.
@@ -99,11 +153,11 @@ public:
     explicit TextDocument(const TextSnapshot &snapshot, QObject *parent = nullptr);
     ~TextDocument() override;
 
-    // Replaces the whole text without copying it when it already uses CR LF
-    // breaks only (the form the file reader gives); builds the line index in
-    // one pass. breakKinds, when not empty, holds a BreakKind for each break
-    // of text in order: the breaks keep them while they stand. Emits changed.
-    void setText(QString text, QByteArray breakKinds = {});
+    // Replaces the whole text, taking a loaded text's blocks as they are.
+    // breakKinds, when not empty, holds a BreakKind for each break of text in
+    // order: the breaks keep them while they stand. Emits changed.
+    void setText(LoadedText text, QByteArray breakKinds = {});
+    void setText(const QString &text, QByteArray breakKinds = {});
 
     qsizetype length() const;
     // At least 1: an empty text is one empty line.
@@ -128,6 +182,11 @@ public:
     void insert(qsizetype offset, QStringView text);
     void remove(qsizetype offset, qsizetype length);
     void replace(qsizetype offset, qsizetype length, QStringView text);
+    // The same with pieces taken from this document (or one made from its
+    // snapshot), each break keeping its kind.
+    void replace(qsizetype offset, qsizetype length, const TextPieces &pieces);
+    // The pieces of [offset, offset + length), its ends moved as text() moves them.
+    TextPieces pieces(qsizetype offset, qsizetype length) const;
 
     // The first match of needle at or after from (backward: the last one that
     // starts before from); -1 when there is none. Runs over the pieces without

@@ -62,7 +62,9 @@ bool TemplateMenu::read(const QAction *item, textfile::Decoded &decoded, int &ca
         messages::reportSystemError(m_window, texts::about(path, decoded.problem));
         return false;
     }
-    caret = templates::takeMarker(decoded.text);
+    QString text = decoded.text.toString();
+    caret = templates::takeMarker(text);
+    decoded.text = textengine::LoadedText(text);
     return true;
 }
 

@@ -6,12 +6,14 @@
 // Each size runs three saves, each after a key typed at the end. The pause is
 // measured on the window thread by a timer that ticks every millisecond: the
 // longest gap between its ticks from Ctrl+S until the file on disk is the new
-// one. Runs on the display when there is one, otherwise offscreen.
+// one and the window has taken the save's end in. Runs on the display when there is one, otherwise
+// offscreen.
 
 #include "app/tform1.h"
 #include "bench/support/benchclock.h"
 #include "bench/support/benchwindow.h"
 #include "platform/editor.h"
+#include "recovery/documentsafety.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -90,7 +92,8 @@ int runSize(int mb)
         benchwindow::key(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         benchwindow::timed(typeKey);
         const double keyDoneMs = benchclock::ms(t);
-        while (QFileInfo(path).size() == size && t.elapsed() < 60000)
+        while ((QFileInfo(path).size() == size || form.documentSafety()->isSaving(editor)) &&
+               t.elapsed() < 60000)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         const double savedMs = benchclock::ms(t);
         QApplication::processEvents();

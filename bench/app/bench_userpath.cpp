@@ -7,13 +7,15 @@
 // whole run, the save included, so each case runs in a process of its own.
 //
 //   bench_userpath                 all cases, each in a child process
-//   bench_userpath big|line|page   one case in this process
+//   bench_userpath big|czech|line|page   one case in this process
 //   bench_userpath big spelling    the same with the spelling on, and what a
 //                                  spelling pass over the lines in sight costs
-// big: 60 MB, 1,000,000 lines, CR LF; line: 7 MB minified page on one line;
+// big: 60 MB, 1,000,000 lines, CR LF; czech: 60 MB of Czech prose in
+// paragraphs; line: 7 MB minified page on one line;
 // page: a 200 KB typical page. Runs on the display when there is one (DISPLAY
 // or WAYLAND_DISPLAY set), otherwise on the offscreen platform.
 
+#include "app/documentset.h"
 #include "app/pagechecks.h"
 #include "app/tform1.h"
 #include "checks/spellmarks.h"
@@ -72,6 +74,33 @@ Case makeCase(const QByteArray &name)
         for (int i = 0; i < lines; ++i)
             c.bytes += line;
         c.middle = lineChars * (lines / 2);
+    } else if (name == "czech") {
+        // Czech prose in paragraphs, about 60 MB: most words carry a letter
+        // of two bytes.
+        const QStringList sentences = {
+            QStringLiteral("Na kopci nad řekou stál starý dům, v němž žila paní Šťastná se "
+                           "svými čtyřmi dcerami."),
+            QStringLiteral("Každé ráno chodila k potoku pro vodu a cestou zdravila "
+                           "sousedy, kteří už pracovali na polích."),
+            QStringLiteral("Příští týden přijede strýc Jiří z Brna a přiveze dětem "
+                           "knížky o zvířatech a cestování."),
+            QStringLiteral("Večer sedávali u kamen, vyprávěli si příběhy a poslouchali, "
+                           "jak venku fouká severák."),
+            QStringLiteral("Učitelka řekla, že úkoly musí být hotové do čtvrtka, jinak "
+                           "žáci nedostanou známku."),
+            QStringLiteral("Ve městě otevřeli novou knihovnu, kde si může každý půjčit "
+                           "až deset svazků najednou."),
+        };
+        QByteArray paragraph = "<p>";
+        for (int i = 0; i < 24; ++i)
+            paragraph += sentences.at(i % sentences.size()).toUtf8() + (i % 4 == 3 ? "\r\n" : " ");
+        paragraph += "</p>\r\n";
+        const qsizetype paragraphChars = QString::fromUtf8(paragraph).size();
+        const int count = int(60000000 / paragraph.size());
+        c.bytes.reserve(paragraph.size() * count);
+        for (int i = 0; i < count; ++i)
+            c.bytes += paragraph;
+        c.middle = paragraphChars * (count / 2);
     } else {
         // Minified HTML with inline CSS and script on one line, 7 MB.
         const QByteArray piece =
@@ -199,6 +228,7 @@ int runCase(const QByteArray &name, bool spelling)
     QApplication::processEvents();
     t.start();
     key(Qt::Key_S, Qt::ControlModifier);
+    form.documents()->waitForSaves();
     QApplication::processEvents();
     const double saveMs = msSince(t);
     const double wholeMs = msSince(path_);
@@ -288,6 +318,7 @@ int main(int argc, char *argv[])
     int failures = 0;
     const QList<QStringList> cases = {{QStringLiteral("page")},
                                       {QStringLiteral("big")},
+                                      {QStringLiteral("czech")},
                                       {QStringLiteral("line")},
                                       {QStringLiteral("big"), QStringLiteral("spelling")}};
     for (const QStringList &arguments : cases) {

@@ -120,7 +120,7 @@ int main(int argc, char **argv)
     {
         TextDocument doc;
         const double load = bestOf([&] { doc.setText(text); });
-        std::printf("  %-34s %7.1f ms   %.2f x the count\n", "setText, CR LF (kept as it is)",
+        std::printf("  %-34s %7.1f ms   %.2f x the count\n", "setText, CR LF (into narrow blocks)",
                     load * 1e3, load / scan);
         QString lf = text;
         lf.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -129,10 +129,14 @@ int main(int argc, char **argv)
     }
 
     const qint64 before = allocatedBytes();
+    const qsizetype heldBefore = textengine::heldTextBytes();
     TextDocument doc;
     doc.setText(text);
     const qint64 loaded = allocatedBytes();
-    std::printf("  %-34s %7.2f MB, %.1f bytes a line\n\nfresh:\n", "memory beyond the text",
+    const qsizetype held = textengine::heldTextBytes() - heldBefore;
+    std::printf("  %-34s %7.2f MB, %.2f bytes a character (its breaks' places included)\n",
+                "the text as the model holds it", held / 1e6, double(held) / double(text.size()));
+    std::printf("  %-34s %7.2f MB, %.1f bytes a line\n\nfresh:\n", "memory on the heap",
                 (loaded - before) / 1e6, double(loaded - before) / kLines);
     QRandomGenerator rng(1);
     operations(doc, rng);
@@ -153,7 +157,7 @@ int main(int argc, char **argv)
             doc.replace(at, rng.bounded(4), QStringLiteral("x"));
         }
     }
-    std::printf("\n100,000 random edits: %.1f ms; memory beyond the text %.1f MB\n",
+    std::printf("\n100,000 random edits: %.1f ms; memory on the heap %.1f MB\n",
                 t.nsecsElapsed() / 1e6, (allocatedBytes() - before) / 1e6);
     operations(doc, rng);
     return 0;

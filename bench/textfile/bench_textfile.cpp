@@ -69,9 +69,9 @@ bool measure(const QString &path, const char *name, const QString &text,
         textfile::readFile(path, b, error);
         decoded = textfile::decode(b);
     });
-    bool same = decoded.text == text && decoded.format.encoding == encoding;
+    bool same = decoded.text.toString() == text && decoded.format.encoding == encoding;
     const double readDocument = bestOf([&] { textfile::readDocument(path, decoded, error); });
-    same = same && decoded.text == text && decoded.format.encoding == encoding;
+    same = same && decoded.text.toString() == text && decoded.format.encoding == encoding;
     const double decodeOnly = bestOf([&] { decoded = textfile::decode(bytes); });
     const double encodeSave = bestOf([&] {
         QByteArray b;

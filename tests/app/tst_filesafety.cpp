@@ -2,6 +2,7 @@
 // a kill cut short, files that cannot be held, UTF-16 files, read-only files
 // saved by root. Real files, real message boxes, a real killed child process.
 
+#include "app/documentset.h"
 #include "app/tform1.h"
 #include "platform/editor.h"
 #include "platform/tabstrip.h"
@@ -188,7 +189,7 @@ private Q_SLOTS:
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            QVERIFY(f.resize(400 << 20)); // NUL bytes: valid UTF-8, two bytes a character decoded
+            QVERIFY(f.resize(400 << 20)); // NUL bytes: valid UTF-8, a byte a character held
         }
         TForm1 f(programDir->path());
         f.Przdn1Click();
@@ -199,9 +200,9 @@ private Q_SLOTS:
         QVERIFY(::getrlimit(RLIMIT_AS, &old) == 0);
         const qint64 inUse = addressSpaceInUse();
         QVERIFY(inUse > 0);
-        // Room for the file's bytes but not for its decoded text as well.
+        // Room for half of the text.
         struct rlimit tight = old;
-        tight.rlim_cur = rlim_t(inUse + (600 << 20));
+        tight.rlim_cur = rlim_t(inUse + (200 << 20));
         QVERIFY(::setrlimit(RLIMIT_AS, &tight) == 0);
         const bool opened = f.otevri(path);
         ::setrlimit(RLIMIT_AS, &old);
@@ -232,9 +233,11 @@ private Q_SLOTS:
         f.TabControl1Change();
         QCOMPARE(f.currentEditor()->line(0), QString::fromUtf8("<p>Příliš žluťoučký kůň</p>"));
         f.Uloit1Click(); // unedited: byte for byte
+        f.documents()->waitForSaves();
         QCOMPARE(readBytes(path), utf16(text, bigEndian));
         QTest::keyClicks(f.currentEditor(), QStringLiteral("X"));
         QTest::keyClick(f.currentEditor(), Qt::Key_S, Qt::ControlModifier);
+        f.documents()->waitForSaves();
         QCOMPARE(readBytes(path), utf16(QStringLiteral("X") + text, bigEndian));
     }
 
@@ -253,6 +256,7 @@ private Q_SLOTS:
         ModalAnswers answers;
         answers.thenMessage(QMessageBox::Ok);
         QTest::keyClick(f.currentEditor(), Qt::Key_S, Qt::ControlModifier);
+        f.documents()->waitForSaves();
         QCOMPARE(answers.texts(), QStringList{QString::fromUtf8("Nepodařilo se uložit\n"
                                                                 "Přístup odepřen.")});
         QCOMPARE(readBytes(path), QByteArray("old"));

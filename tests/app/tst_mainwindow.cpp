@@ -1,6 +1,7 @@
 // The main window driven as a user drives it: real menus, shortcuts, message
 // boxes and file dialogs, real files in a temporary folder.
 
+#include "app/documentset.h"
 #include "app/tform1.h"
 #include "editing/editingtools.h"
 #include "editing/findbar.h"
@@ -290,6 +291,7 @@ private Q_SLOTS:
         form->TabControl1Change();
         QTest::keyClicks(form->currentEditor(), QStringLiteral("X"));
         QTest::keyClick(form->currentEditor(), Qt::Key_S, Qt::ControlModifier);
+        form->documents()->waitForSaves();
         QCOMPARE(readBytes(path), after);
         QVERIFY(!form->currentEditor()->modified());
     }
@@ -321,40 +323,53 @@ private Q_SLOTS:
         form->Przdn1Click();
         form->TabControl1Change();
         QVERIFY(form->statusPanel(TForm1::StatusPanel::Format)->text().startsWith("UTF-8 · "));
+        // With no document there is no empty frame where the panel stood.
+        form->Zavtve1Click();
+        QVERIFY(form->statusPanel(TForm1::StatusPanel::Format)->isHidden());
     }
 
     // A character the page's encoding cannot hold: the message offers UTF-8
-    // and says the page's own declaration stays as it is.
+    // and, where the page declares its encoding, says the declaration stays.
     void unencodableCharacterSavedAsUtf8_data()
     {
         QTest::addColumn<int>("answer");
-        QTest::newRow("yes") << int(QMessageBox::Yes);
-        QTest::newRow("no") << int(QMessageBox::No);
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<bool>("declared");
+        const QByteArray meta("<meta charset=\"windows-1250\">");
+        QTest::newRow("yes") << int(QMessageBox::Yes) << QByteArray() << false;
+        QTest::newRow("no") << int(QMessageBox::No) << QByteArray() << false;
+        QTest::newRow("yes, declared") << int(QMessageBox::Yes) << meta << true;
+        QTest::newRow("no, declared") << int(QMessageBox::No) << meta << true;
     }
     void unencodableCharacterSavedAsUtf8()
     {
         QFETCH(int, answer);
+        QFETCH(QByteArray, head);
+        QFETCH(bool, declared);
         const QString path = workDir->filePath(QStringLiteral("cp.htm"));
-        writeBytes(path, "<p>\xE8</p>\r\n");
+        writeBytes(path, head + "<p>\xE8</p>\r\n");
         QVERIFY(form->otevri(path));
         form->TabControl1Change();
         Editor *editor = form->currentEditor();
-        editor->setSelStart(3);
+        editor->setSelStart(int(head.size()) + 3);
         editor->replaceSelection(QString::fromUtf16(u"\u2713"));
         ModalAnswers answers;
         answers.thenMessage(QMessageBox::StandardButton(answer));
         QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        form->documents()->waitForSaves();
         QVERIFY(answers.done());
         QCOMPARE(answers.texts().size(), 1);
-        QVERIFY(answers.texts().first().contains(QString::fromUtf16(u"U+2713")));
-        QVERIFY(answers.texts().first().contains("UTF-8"));
-        QVERIFY(answers.texts().first().contains("meta charset"));
+        const QString message = answers.texts().first();
+        QVERIFY(message.contains(QString::fromUtf16(u"U+2713")));
+        QVERIFY(message.contains("UTF-8"));
+        QCOMPARE(message.contains("windows-1250"), declared);
+        QCOMPARE(message.contains(QStringLiteral("nezmění")), declared);
         if (answer == QMessageBox::Yes) {
-            QCOMPARE(readBytes(path), QByteArray("<p>\xE2\x9C\x93\xC4\x8D</p>\r\n"));
+            QCOMPARE(readBytes(path), head + QByteArray("<p>\xE2\x9C\x93\xC4\x8D</p>\r\n"));
             QVERIFY(!editor->modified());
             QCOMPARE(form->statusPanel(TForm1::StatusPanel::Format)->text(), "UTF-8 · CR LF");
         } else {
-            QCOMPARE(readBytes(path), QByteArray("<p>\xE8</p>\r\n"));
+            QCOMPARE(readBytes(path), head + QByteArray("<p>\xE8</p>\r\n"));
             QVERIFY(editor->modified());
         }
     }

@@ -3,6 +3,7 @@
 // and files dropped on the window. The command line and the hand-over as real
 // processes are in tst_startup.cpp.
 
+#include "app/documentset.h"
 #include "app/tform1.h"
 #include "platform/editor.h"
 #include "platform/messagetexts.h"
@@ -71,6 +72,7 @@ private Q_SLOTS:
 
         QTest::keyClicks(form->currentEditor(), "<p>");
         QTest::keyClick(form->currentEditor(), Qt::Key_S, Qt::ControlModifier);
+        form->documents()->waitForSaves();
         QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray("<p>"));

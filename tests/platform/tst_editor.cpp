@@ -157,6 +157,67 @@ private Q_SLOTS:
         QVERIFY(saved == bytes);
     }
 
+    // What an edit took out comes back with the breaks it had: undo and redo
+    // leave a mixed-break file's bytes as they were.
+    void undoBringsBackBreakKinds_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("backspaces");
+        QTest::addColumn<bool>("redoFirst");
+        // Lines "l0" .. "l6", each 2 characters and a break (4 offsets a line).
+        QTest::newRow("whole lines") << 4 << 12 << 0 << false;
+        QTest::newRow("whole lines, redone and undone") << 4 << 12 << 0 << true;
+        QTest::newRow("one break, lines joined") << 10 << 2 << 0 << false;
+        QTest::newRow("from inside a line to the end") << 5 << 23 << 0 << true;
+        QTest::newRow("backspaces over breaks") << 14 << 0 << 7 << true;
+    }
+    void undoBringsBackBreakKinds()
+    {
+        QFETCH(int, from);
+        QFETCH(int, length);
+        QFETCH(int, backspaces);
+        QFETCH(bool, redoFirst);
+        const QByteArray bytes = "l0\nl1\r\nl2\rl3\nl4\r\nl5\rl6";
+        const textfile::Decoded decoded = textfile::decode(bytes);
+        QVERIFY(!decoded.breakKinds.isEmpty());
+        const auto saved = [this] {
+            QByteArray out;
+            QString problem;
+            editor->fileBytes()(
+                [&out](QByteArrayView chunk) {
+                    out.append(chunk);
+                    return true;
+                },
+                problem);
+            return out;
+        };
+        editor->setHistoryDepth(100);
+        editor->load(decoded.text, decoded.format, decoded.breakKinds);
+        editor->setSelStart(from);
+        if (length > 0) {
+            editor->setSelLength(length);
+            QTest::keyClick(editor, Qt::Key_Delete);
+        }
+        for (int i = 0; i < backspaces; ++i)
+            QTest::keyClick(editor, Qt::Key_Backspace);
+        const QByteArray edited = saved();
+        QVERIFY(edited != bytes);
+        const auto undoAll = [this] {
+            while (editor->canUndo())
+                editor->undoOnce();
+        };
+        undoAll();
+        QCOMPARE(saved(), bytes);
+        if (redoFirst) {
+            while (editor->canRedo())
+                editor->redo();
+            QCOMPARE(saved(), edited);
+            undoAll();
+            QCOMPARE(saved(), bytes);
+        }
+    }
+
     void modifiedFlag()
     {
         QVERIFY(!editor->modified());
@@ -212,6 +273,40 @@ private Q_SLOTS:
         QTest::keyClick(editor, Qt::Key_Q);
         QVERIFY(!editor->canRedo());
         QCOMPARE(editor->line(0), QStringLiteral("Xyqab"));
+    }
+
+    // A format chosen while a save of the text runs is not in that file: the
+    // document stays modified, also when undo comes back to the saved text.
+    void formatChosenDuringASaveStaysModified_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("typed"); // during the save too
+        QTest::newRow("the format alone") << 1 << false;
+        QTest::newRow("one step of undo") << 1 << true;
+        QTest::newRow("a deep history") << 100 << true;
+    }
+    void formatChosenDuringASaveStaysModified()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, typed);
+        editor->setHistoryDepth(depth);
+        QTest::keyClick(editor, Qt::Key_Y);
+        const Editor::SavePoint point = editor->savePoint();
+        if (typed) {
+            editor->setSelStart(editor->length());
+            QTest::keyClick(editor, Qt::Key_Z);
+        }
+        textfile::Format format = editor->fileFormat();
+        format.lineBreak = textfile::LineBreak::Cr;
+        format.ownBreaks = false;
+        editor->chooseFileFormat(format, false);
+        editor->setSaved(point);
+        QVERIFY(editor->modified());
+        if (typed) {
+            editor->undoOnce();
+            QCOMPARE(editor->line(0), QStringLiteral("yab"));
+            QVERIFY(editor->modified());
+        }
     }
 
     void typedCharactersAreReportedFirst()

@@ -96,14 +96,15 @@ QString mismatch(const textfile::Decoded &got, const textfile::Decoded &whole)
         return QStringLiteral("break kinds %1, expected %2")
             .arg(QString::fromLatin1(got.breakKinds.toHex()),
                  QString::fromLatin1(whole.breakKinds.toHex()));
-    if (got.text != whole.text) {
+    const QString gotText = got.text.toString(), wholeText = whole.text.toString();
+    if (gotText != wholeText) {
         qsizetype i = 0;
-        while (i < got.text.size() && i < whole.text.size() && got.text[i] == whole.text[i])
+        while (i < gotText.size() && i < wholeText.size() && gotText[i] == wholeText[i])
             ++i;
         return QStringLiteral("text differs at %1 (%2 characters, expected %3)")
             .arg(i)
-            .arg(got.text.size())
-            .arg(whole.text.size());
+            .arg(gotText.size())
+            .arg(wholeText.size());
     }
     return QString();
 }
@@ -145,7 +146,7 @@ QByteArray roundTrip(const QByteArray &bytes, textfile::Decoded *out = nullptr)
     if (out)
         *out = d;
     textengine::TextDocument doc;
-    doc.setText(d.text, d.breakKinds);
+    doc.setText(d.text.toString(), d.breakKinds);
     return encodeDocument(doc, d.format);
 }
 
@@ -183,6 +184,10 @@ private Q_SLOTS:
     void fileChangedWhileRead_data();
     void fileChangedWhileRead();
     void readDocumentRefusesWhatReadFileRefuses();
+    void readInAChosenEncoding_data();
+    void readInAChosenEncoding();
+    void oneStyleForEveryBreak_data();
+    void oneStyleForEveryBreak();
 };
 
 void TestTextCodec::roundTripIsExact_data()
@@ -273,12 +278,12 @@ void TestTextCodec::roundTripIsExact()
     textfile::Decoded d;
     QCOMPARE(roundTrip(bytes, &d), bytes);
     QCOMPARE(d.format.encoding, encoding);
-    QVERIFY(breaksAreCrLf(d.text));
+    QVERIFY(breaksAreCrLf(d.text.toString()));
 
     // The text must survive the editor's text model unchanged.
     textengine::TextDocument doc;
     doc.setText(d.text);
-    QCOMPARE(doc.toString(), d.text);
+    QCOMPARE(doc.toString(), d.text.toString());
 }
 
 void TestTextCodec::breakStyles_data()
@@ -327,7 +332,7 @@ void TestTextCodec::breakStyles()
     textfile::Decoded d;
     QCOMPARE(roundTrip(bytes, &d), saved);
     QCOMPARE(d.format.lineBreak, style);
-    QCOMPARE(d.text.count(QStringLiteral("\r\n")) + 1, lines);
+    QCOMPARE(d.text.toString().count(QStringLiteral("\r\n")) + 1, lines);
 }
 
 // A break keeps its kind while it stands, also when edits cut the loaded
@@ -365,7 +370,7 @@ void TestTextCodec::editsKeepEachLinesBreak()
     QFETCH(QByteArray, saved);
     const textfile::Decoded d = textfile::decode(bytes);
     textengine::TextDocument doc;
-    doc.setText(d.text, d.breakKinds);
+    doc.setText(d.text.toString(), d.breakKinds);
     doc.replace(offset, removed, inserted);
     QCOMPARE(encodeDocument(doc, d.format), saved);
 }
@@ -427,8 +432,8 @@ void TestTextCodec::tablesMatchTheSystem()
         const QByteArray bytes = declaration + one;
         textfile::Decoded d;
         QCOMPARE(roundTrip(bytes, &d), bytes);
-        QCOMPARE(d.text.size(), declaration.size() + 1);
-        const QChar ours = d.text.back();
+        QCOMPARE(d.text.toString().size(), declaration.size() + 1);
+        const QChar ours = d.text.toString().back();
         if (undefined.contains(b))
             QCOMPARE(ours.unicode(), char16_t(b));
         else
@@ -478,7 +483,7 @@ void TestTextCodec::declaredEncodings()
     QCOMPARE(roundTrip(bytes, &d), bytes);
     QCOMPARE(d.format.encoding, encoding);
     if (encoding == Encoding::Iso88592)
-        QVERIFY(d.text.endsWith(QString::fromUtf16(u"\u0161\u017E\u0165")));
+        QVERIFY(d.text.toString().endsWith(QString::fromUtf16(u"\u0161\u017E\u0165")));
     QCOMPARE(mismatch(readThroughFile(bytes), d), QString());
 }
 
@@ -518,7 +523,7 @@ void TestTextCodec::specialCharactersStandForThemselves()
 {
     const QByteArray bytes = utf8(u"\uF8FF\uF8FE\u2029\uFDD0\uFDD1\u2028\n");
     const textfile::Decoded d = textfile::decode(bytes);
-    QCOMPARE(d.text, QString::fromUtf16(u"\uF8FF\uF8FE\u2029\uFDD0\uFDD1\u2028\r\n"));
+    QCOMPARE(d.text.toString(), QString::fromUtf16(u"\uF8FF\uF8FE\u2029\uFDD0\uFDD1\u2028\r\n"));
 }
 
 void TestTextCodec::unencodableCharacterReported_data()
@@ -589,7 +594,7 @@ void TestTextCodec::refusedText()
     QFETCH(QString, says);
     const textfile::Decoded d = textfile::decode(bytes);
     QVERIFY2(d.problem.contains(says), qPrintable(d.problem));
-    QVERIFY(d.text.isEmpty());
+    QVERIFY(d.text.toString().isEmpty());
     const QString plain = textfile::decodePlain(bytes).problem;
     QVERIFY2(plain.contains(says), qPrintable(plain));
 }
@@ -665,7 +670,7 @@ void TestTextCodec::randomBytesRoundTrip()
             continue;
         }
         const QByteArray out = roundTrip(in, &d);
-        if (out != in || !breaksAreCrLf(d.text)) {
+        if (out != in || !breaksAreCrLf(d.text.toString())) {
             QFAIL(qPrintable(
                 QStringLiteral("seed %1, input %2, output %3")
                     .arg(seed)
@@ -836,7 +841,7 @@ void TestTextCodec::fileChangedWhileRead()
     if (always) {
         QVERIFY(!read);
         QVERIFY2(error.contains(QString::fromUtf8("opakovaně měnil")), qPrintable(error));
-        QVERIFY(got.text.isEmpty());
+        QVERIFY(got.text.toString().isEmpty());
         return;
     }
     QVERIFY2(read, qPrintable(error));
@@ -865,12 +870,103 @@ void TestTextCodec::readDocumentRefusesWhatReadFileRefuses()
         QString expected;
         QVERIFY(!textfile::readFile(path, bytes, expected));
         textfile::Decoded got;
-        got.text = QStringLiteral("kept");
+        got.text = textengine::LoadedText(u"kept");
         QString error;
         QVERIFY2(!textfile::readDocument(path, got, error), qPrintable(path));
         QCOMPARE(error, expected);
-        QCOMPARE(got.text, QStringLiteral("kept"));
+        QCOMPARE(got.text.toString(), QStringLiteral("kept"));
     }
+}
+
+// The user chose the encoding: the file's declaration, its guess and a UTF-16
+// mark count for nothing, every byte comes back, and UTF-8 that is not is refused.
+void TestTextCodec::readInAChosenEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Encoding>("encoding");
+    QTest::addColumn<QString>("text"); // empty: refused
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("ISO-8859-2 over the guess")
+        << QByteArray("\xB9\xBE\xBB\r\n") << Encoding::Iso88592 << QString::fromUtf8("šžť\r\n")
+        << QString();
+    QTest::newRow("a declaration that lies")
+        << QByteArray("<meta charset=iso-8859-2>\x9A") << Encoding::Windows1250
+        << QString::fromUtf8("<meta charset=iso-8859-2>š") << QString();
+    QTest::newRow("a UTF-16 mark as two characters")
+        << QByteArray("\xFF\xFE"
+                      "a\0\n\0",
+                      6)
+        << Encoding::Windows1252 << QString::fromUtf16(u"\u00FF\u00FEa\u0000\r\n\u0000", 7)
+        << QString();
+    QTest::newRow("UTF-8") << QByteArray("\xC5\xA1\n\xC5\xA1") << Encoding::Utf8
+                           << QString::fromUtf8("š\r\nš") << QString();
+    QTest::newRow("UTF-8 over a UTF-16 mark") << QByteArray("\xFF\xFE"
+                                                            "a\0",
+                                                            4)
+                                              << Encoding::Utf8 << QString() << "řádku 1";
+    QTest::newRow("UTF-8 invalid late")
+        << QByteArray("a\nb\r\n\xC5\xA1\xE8") << Encoding::Utf8 << QString() << "řádku 3";
+}
+
+void TestTextCodec::readInAChosenEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Encoding, encoding);
+    QFETCH(QString, text);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.html"));
+    QVERIFY(writeFile(path, bytes));
+    for (const qsizetype size : {qsizetype(1), qsizetype(3), textfile::readPieceSize}) {
+        textfile::Decoded got;
+        QString error;
+        const bool read = textfile::readDocumentAs(path, encoding, got, error, {}, size);
+        QCOMPARE(read, problem.isEmpty());
+        if (!read) {
+            QVERIFY2(error.contains(problem), qPrintable(error));
+            QCOMPARE(got.problem, error);
+            continue;
+        }
+        QCOMPARE(got.text.toString(), text);
+        QCOMPARE(got.format.encoding, encoding);
+        QVERIFY(got.notice.isEmpty());
+        textengine::TextDocument doc;
+        doc.setText(got.text, got.breakKinds);
+        QCOMPARE(encodeDocument(doc, got.format), bytes);
+    }
+}
+
+// A break style chosen for every break: the kinds read count no more.
+void TestTextCodec::oneStyleForEveryBreak_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("mixed to CR") << QByteArray("a\nb\r\nc\rd\n") << int(LineBreak::Cr)
+                                 << QByteArray("a\rb\rc\rd\r");
+    QTest::newRow("mixed UTF-16 to CR LF") << QByteArray("\xFF\xFE"
+                                                         "a\0\n\0b\0\r\0\n\0c\0\n\0",
+                                                         16)
+                                           << int(LineBreak::CrLf)
+                                           << QByteArray("\xFF\xFE"
+                                                         "a\0\r\0\n\0b\0\r\0\n\0c\0\r\0\n\0",
+                                                         20);
+}
+
+void TestTextCodec::oneStyleForEveryBreak()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, style);
+    QFETCH(QByteArray, saved);
+    const textfile::Decoded d = textfile::decode(bytes);
+    QVERIFY(!d.breakKinds.isEmpty());
+    textengine::TextDocument doc;
+    doc.setText(d.text, d.breakKinds);
+    textfile::Format format = d.format;
+    format.lineBreak = LineBreak(style);
+    format.ownBreaks = false;
+    QCOMPARE(encodeDocument(doc, format), saved);
+    QCOMPARE(encodeDocument(doc, d.format), bytes);
 }
 
 QTEST_MAIN(TestTextCodec)

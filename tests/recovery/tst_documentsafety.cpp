@@ -2,6 +2,7 @@
 // journals while typing, what becomes of them, the offer at start, and files
 // changed by another program.
 
+#include "app/documentset.h"
 #include "app/tform1.h"
 #include "platform/editor.h"
 #include "platform/messagetexts.h"
@@ -216,6 +217,7 @@ private Q_SLOTS:
         switch (way) {
         case 0:
             form->Uloit1Click();
+            form->documents()->waitForSaves();
             break;
         case 1:
             answers.thenMessage(QMessageBox::No);
@@ -340,6 +342,7 @@ private Q_SLOTS:
         QCOMPARE(journals().size(), 2);
         form->setTabIndex(0);
         form->Uloit1Click();
+        form->documents()->waitForSaves();
         QCOMPARE(readBytes(path), QByteArray("<p>\xe8</p>\r\nnov\xfd \xf8\xe1"
                                              "dek\r\n"));
         form->documentSafety()->writeJournalsNow();
@@ -386,6 +389,7 @@ private Q_SLOTS:
         QCOMPARE(form->currentEditor()->fileFormat().encoding, format.encoding);
         QCOMPARE(form->currentEditor()->fileFormat().lineBreak, format.lineBreak);
         form->Uloit1Click();
+        form->documents()->waitForSaves();
         QCOMPARE(answers.unexpected(), 0);
         QCOMPARE(readBytes(path), saved);
     }

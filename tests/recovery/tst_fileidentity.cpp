@@ -1,6 +1,7 @@
 // Whether a document's file was changed by another program: every way a file
 // is changed, replaced, removed or given back its bytes.
 
+#include "recovery/backgroundsave.h"
 #include "recovery/fileidentity.h"
 #include "tests/support/files.h"
 
@@ -44,6 +45,7 @@ enum class Action {
 
 Q_DECLARE_METATYPE(Action)
 Q_DECLARE_METATYPE(recovery::DiskState)
+Q_DECLARE_METATYPE(recovery::FileIdentity)
 
 class TestFileIdentity : public QObject
 {
@@ -134,7 +136,10 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("a.txt"));
         writeBytes(path, "new bytes");
         FileWatch watch;
-        watch.record(statFile(path), "old bytes");
+        // Looked at the moment the file was written.
+        FileIdentity fresh = statFile(path);
+        fresh.observedNs = qMax(fresh.mtimeNs, fresh.ctimeNs);
+        watch.record(fresh, "old bytes");
         QCOMPARE(watch.check(path), DiskState::Changed);
 
         // Looked at long after the file's times were set, the identity alone decides.
@@ -142,6 +147,90 @@ private Q_SLOTS:
         settled.observedNs += 10'000'000'000;
         watch.record(settled, "old bytes");
         QCOMPARE(watch.check(path), DiskState::Unchanged);
+    }
+
+    // On a local file system the times move in the kernel's ticks: a look
+    // a few milliseconds after a write already tells any later change.
+    void localFileSettlesWithinTicks()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.txt"));
+        writeBytes(path, "a");
+        QElapsedTimer t;
+        t.start();
+        QTRY_VERIFY_WITH_TIMEOUT(isSettled(statFile(path)), 1000);
+        qInfo("settled %lld ms after the write", t.elapsed());
+        // What is not known to come from such a system waits the longest step.
+        QCOMPARE(FileIdentity().stepNs, kCoarsestTimestampStepNs);
+    }
+
+    // A later look takes the record's place only when it is settled and
+    // shows the file the record knows.
+    void confirm_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("the same file, settled") << 0 << true;
+        QTest::newRow("not settled") << 1 << false;
+        QTest::newRow("other bytes") << 2 << false;
+        QTest::newRow("another identity") << 3 << false;
+    }
+    void confirm()
+    {
+        QFETCH(int, change);
+        QFETCH(bool, taken);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.txt"));
+        writeBytes(path, "bytes");
+        FileIdentity fresh = statFile(path);
+        fresh.observedNs = qMax(fresh.mtimeNs, fresh.ctimeNs);
+        FileWatch watch;
+        watch.record(fresh, "bytes");
+        FileIdentity later = statFile(path);
+        later.observedNs = fresh.observedNs + 10'000'000'000;
+        later.hash = contentHash("bytes");
+        if (change == 1)
+            later.observedNs = fresh.observedNs;
+        else if (change == 2)
+            later.hash = contentHash("other");
+        else if (change == 3)
+            later.inode += 1;
+        watch.confirm(later);
+        QCOMPARE(watch.recorded().observedNs == later.observedNs && isSettled(watch.recorded()),
+                 taken);
+    }
+
+    // A save on its own thread: the file written, and once its times are
+    // settled, a look that found it as written.
+    void backgroundSaveSettles()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("page.html"));
+        textengine::TextDocument text;
+        text.setText(QStringLiteral("<p>\r\nžluť"));
+        BackgroundSave save(path, text.snapshot(), textfile::Format{});
+        QSignalSpy finished(&save, &BackgroundSave::finished);
+        QSignalSpy settled(&save, &BackgroundSave::settled);
+        save.start();
+        QVERIFY(finished.wait(10000));
+        QVERIFY(save.result().ok);
+        const QByteArray bytes = readBytes(path);
+        QCOMPARE(bytes, QByteArray("<p>\n\xC5\xBElu\xC5\xA5"));
+        QCOMPARE(save.result().file.hash, contentHash(bytes));
+        QTRY_COMPARE_WITH_TIMEOUT(settled.size(), 1, 10000);
+        const FileIdentity file = settled.at(0).at(0).value<FileIdentity>();
+        QVERIFY(sameStat(file, statFile(path)));
+        QVERIFY(isSettled(file));
+        QCOMPARE(file.hash, contentHash(bytes));
+
+        // A folder that is not there: the failure, and no look.
+        BackgroundSave failing(dir.filePath(QStringLiteral("none/page.html")), text.snapshot(),
+                               textfile::Format{});
+        QSignalSpy failed(&failing, &BackgroundSave::finished);
+        failing.start();
+        QVERIFY(failed.wait(10000));
+        QVERIFY(!failing.result().ok);
+        QVERIFY(!failing.result().errorText.isEmpty());
     }
 
     // Bytes handed over in pieces of any size hash as the whole; one changed

@@ -38,7 +38,9 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
 class Program
 {
 public:
-    Program(const QString &programDir, const QString &stateDir, const QStringList &script)
+    // extra: variables set for this run besides the test's own.
+    Program(const QString &programDir, const QString &stateDir, const QStringList &script,
+            const QProcessEnvironment &extra = {})
     {
         m_script.open();
         m_script.write(script.join(u'\n').toUtf8());
@@ -49,6 +51,8 @@ public:
         env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(DRIVER_PLUGINS));
         env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("kaltodriver"));
         env.insert(QStringLiteral("KALTO_DRIVER_SCRIPT"), m_script.fileName());
+        for (const QString &name : extra.keys())
+            env.insert(name, extra.value(name));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(programDir + QStringLiteral("/kalto"), {});
@@ -157,6 +161,32 @@ class TestProgramRecovery : public QObject
         return all.value(QStringLiteral("documents")).toArray();
     }
 
+    // A page of 400,000 lines (12 MB, LF breaks) at doc, reopened at start; its bytes.
+    QByteArray bigDocument(const QString &doc)
+    {
+        QByteArray big;
+        for (int i = 0; i < 400000; ++i)
+            big += "<p>line of a big document</p>\n";
+        [&] {
+            QVERIFY(writeBytes(doc, big));
+            reopenAtStart(doc);
+        }();
+        return big;
+    }
+
+    // The next start offers one document and restores it with text, modified.
+    void restoresOne(const QString &text)
+    {
+        const QString report = workDir + QStringLiteral("/report.json");
+        Program next(programDir, stateDir,
+                     {"answer Obnovit vybrané", "dump " + report, "say restored", "wait 600000"});
+        QVERIFY(next.said(QStringLiteral("restored"), 60000));
+        const QJsonArray docs = documents(report);
+        QCOMPARE(docs.size(), 1);
+        QCOMPARE(docs.at(0).toObject().value("sha256").toString(), utf16Hash(text));
+        QCOMPARE(docs.at(0).toObject().value("status1").toString(), QStringLiteral("Změna"));
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -227,11 +257,7 @@ private Q_SLOTS:
     void killedWhileWritingAJournal()
     {
         const QString doc = workDir + QStringLiteral("/big.htm");
-        QByteArray big;
-        for (int i = 0; i < 400000; ++i)
-            big += "<p>line of a big document</p>\n";
-        QVERIFY(writeBytes(doc, big));
-        reopenAtStart(doc);
+        const QByteArray big = bigDocument(doc);
         const QString base = QString::fromUtf8(big).replace(u'\n', QStringLiteral("\r\n"));
         const QString one = base + u'A', two = base + QStringLiteral("AB");
         Program first(
@@ -264,17 +290,44 @@ private Q_SLOTS:
             QVERIFY2(texts.first() == one, "the journal write was cut, yet the journal changed");
         qInfo("killed %s the journal's rename", interrupted ? "before" : "after");
 
-        const QString report = workDir + QStringLiteral("/report.json");
-        Program second(programDir, stateDir,
-                       {"answer Obnovit vybrané", "dump " + report, "say restored", "wait 600000"});
-        QVERIFY(second.said(QStringLiteral("restored"), 60000));
-        const QJsonArray docs = documents(report);
-        QCOMPARE(docs.size(), 1);
-        QCOMPARE(docs.at(0).toObject().value("sha256").toString(), utf16Hash(texts.first()));
-        QCOMPARE(docs.at(0).toObject().value("status1").toString(), QStringLiteral("Změna"));
+        restoresOne(texts.first());
         // The temporary file of the cut write is gone.
         QCOMPARE(QDir(recoveryDir()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
                  QStringList());
+    }
+
+    // Killed while Ctrl+S writes the file and the user types on: the file is
+    // the old text or the saved one, whole, and what was typed comes back.
+    void killedDuringABackgroundSave()
+    {
+        const QString doc = workDir + QStringLiteral("/big.htm");
+        const QByteArray big = bigDocument(doc);
+        const QString base = QString::fromUtf8(big).replace(u'\n', QStringLiteral("\r\n"));
+        // Every write of a document's file takes half a second.
+        QProcessEnvironment slow;
+        slow.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FAULT_SHIM));
+        slow.insert(QStringLiteral("KALTO_SLOW_WRITE"), QStringLiteral("500"));
+        slow.insert(QStringLiteral("ASAN_OPTIONS"),
+                    QStringLiteral("detect_leaks=0:verify_asan_link_order=0"));
+        Program first(
+            programDir, stateDir,
+            {"key Ctrl+End", "type A", "key Ctrl+S", "type B", "say typed", "wait 600000"}, slow);
+        QVERIFY(first.said(QStringLiteral("typed"), 60000));
+        const auto saving = [&] {
+            return !QDir(workDir)
+                        .entryList({QStringLiteral(".big.htm.kalto-*")}, QDir::Files | QDir::Hidden)
+                        .isEmpty();
+        };
+        QVERIFY2(saving(), "the key after Ctrl+S came only after the save");
+        QVERIFY(journalsBecome({base + QStringLiteral("AB")}, 10000));
+        QVERIFY2(saving(), "the save ended before the journal was written");
+        first.kill();
+        const QByteArray onDisk = readBytes(doc);
+        QVERIFY2(onDisk == big || onDisk == big + "A", "the file is neither old nor new");
+
+        restoresOne(base + QStringLiteral("AB"));
+        // The killed save's temporary file went at the start.
+        QVERIFY(!saving());
     }
 
     void runningProgramsKeepApart()

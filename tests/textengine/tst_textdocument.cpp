@@ -40,6 +40,7 @@ char *toString(const TextChange &c)
 
 using textengine::TextChange;
 using textengine::TextDocument;
+using textengine::TextPieces;
 using textengine::TextSnapshot;
 
 namespace {
@@ -161,51 +162,115 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::addColumn<bool>("kept");
-        QTest::newRow("crlf kept") << "a\r\nb\r\n"
-                                   << "a\r\nb\r\n"
-                                   << true;
-        QTest::newRow("no breaks kept") << "abc"
-                                        << "abc" << true;
+        QTest::newRow("crlf") << "a\r\nb\r\n"
+                              << "a\r\nb\r\n";
+        QTest::newRow("no breaks") << "abc"
+                                   << "abc";
         QTest::newRow("paragraph separator is a character") << "a\u2029b"
-                                                            << "a\u2029b" << true;
+                                                            << "a\u2029b";
         QTest::newRow("lf") << "a\nb\n"
-                            << "a\r\nb\r\n"
-                            << false;
+                            << "a\r\nb\r\n";
         QTest::newRow("cr") << "a\rb"
-                            << "a\r\nb" << false;
+                            << "a\r\nb";
         QTest::newRow("mixed") << "a\r\nb\nc\rd"
-                               << "a\r\nb\r\nc\r\nd" << false;
+                               << "a\r\nb\r\nc\r\nd";
         QTest::newRow("lf cr is two breaks") << "\n\r"
-                                             << "\r\n\r\n"
-                                             << false;
+                                             << "\r\n\r\n";
         QTest::newRow("cr cr lf") << "\r\r\n"
-                                  << "\r\n\r\n"
-                                  << false;
+                                  << "\r\n\r\n";
         QTest::newRow("lone cr at the end") << "a\r"
-                                            << "a\r\n"
-                                            << false;
+                                            << "a\r\n";
         QTest::newRow("lone lf at the start") << "\na"
-                                              << "\r\na" << false;
+                                              << "\r\na";
         QTest::newRow("empty") << ""
-                               << "" << false;
+                               << "";
     }
     void setText()
     {
         QFETCH(QString, input);
         QFETCH(QString, expected);
-        QFETCH(bool, kept);
-        const QChar *data = input.constData();
         TextDocument doc;
         doc.setText(input);
         QCOMPARE(doc.toString(), expected);
         QCOMPARE(doc.lineCount(), expected.count(u'\n') + 1);
-        const QChar *first = nullptr;
-        doc.forEachChunk(0, doc.length(), [&first](QStringView c) {
-            first = c.data();
-            return false;
+    }
+
+    // A loaded text kept one byte a character in the blocks whose characters
+    // fit, two in the others, read back the same through every query; pieces
+    // may end inside a break.
+    void loadedText_data()
+    {
+        QTest::addColumn<QStringList>("pieces");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<double>("bytesPerChar"); // about what the text takes
+        const QString czech = QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy\r\n");
+        QTest::newRow("czech, one byte a character")
+            << QStringList{czech.repeated(3000)} << czech.repeated(3000) << 1.0;
+        QString units;
+        for (char16_t u = 0; u < 256; ++u)
+            if (u != u'\r' && u != u'\n')
+                units += QChar(u);
+        QTest::newRow("every unit below 256 fits") << QStringList{units} << units << 1.0;
+        const QString tooMany = units + QChar(0x100);
+        QTest::newRow("one character too many") << QStringList{tooMany} << tooMany << 2.0;
+        const QString a(65535, u'a');
+        QTest::newRow("a block border inside a piece's CR LF")
+            << QStringList{a + u'\r', u"\nb"_qs} << a + u"\r\nb" << 1.0;
+        QTest::newRow("a surrogate pair across a block border")
+            << QStringList{a + u"\U0001F600x"_qs} << a + u"\U0001F600x" << 1.0;
+        QTest::newRow("breaks of every kind across pieces")
+            << QStringList{u"a\n"_qs, u"\rb\r"_qs, u"\r\n"_qs, u"\r"_qs}
+            << u"a\r\n\r\nb\r\n\r\n\r\n"_qs << 1.0;
+        QStringList one;
+        for (const QChar c : czech.repeated(2000))
+            one.append(QString(c));
+        QTest::newRow("a character a piece") << one << czech.repeated(2000) << 1.0;
+        QString cyrillic;
+        for (char16_t u = 0x400; u < 0x500; ++u)
+            cyrillic += QChar(u);
+        const QString mixed = a + cyrillic + a + u"\r\n" + a;
+        QTest::newRow("a wide block between narrow ones") << QStringList{mixed} << mixed << 0.0;
+    }
+    void loadedText()
+    {
+        QFETCH(QStringList, pieces);
+        QFETCH(QString, expected);
+        QFETCH(double, bytesPerChar);
+        const qsizetype heldBefore = textengine::heldTextBytes();
+        TextDocument doc;
+        {
+            textengine::LoadedText loaded;
+            for (const QString &piece : pieces)
+                loaded.append(piece);
+            QCOMPARE(loaded.length(), expected.size());
+            QCOMPARE(loaded.toString(), expected);
+            doc.setText(std::move(loaded));
+        }
+        const qsizetype n = expected.size();
+        const qsizetype held = textengine::heldTextBytes() - heldBefore;
+        if (bytesPerChar > 0) {
+            QVERIFY2(held >= bytesPerChar * n && held <= bytesPerChar * n * 1.1 + 1024,
+                     qPrintable(QStringLiteral("%1 bytes for %2 characters").arg(held).arg(n)));
+        }
+        QCOMPARE(doc.toString(), expected);
+        QCOMPARE(chunksOf(doc, 0, n, true), expected);
+        for (qsizetype i = 0; i < n; ++i) {
+            if (doc.charAt(i) != expected.at(i))
+                QFAIL(qPrintable(QStringLiteral("character %1").arg(i)));
+        }
+        QCOMPARE(doc.lineCount(), expected.count(u'\n') + 1);
+        QString kinded;
+        doc.forEachKindedChunk([&kinded](QStringView chunk, const textengine::BreakKind *kinds) {
+            kinded += chunk;
+            return kinds == nullptr;
         });
-        QCOMPARE(first == data, kept);
+        QCOMPARE(kinded, expected);
+        // A search for what stands on both sides of a block's border.
+        if (n > 65540) {
+            const QStringView across = QStringView(expected).mid(65530, 12);
+            QCOMPARE(doc.find(across, 0), expected.indexOf(across));
+            QCOMPARE(doc.findBackward(across, n), expected.lastIndexOf(across));
+        }
     }
 
     // Every query against the reference after every edit of a random run.
@@ -215,6 +280,13 @@ private Q_SLOTS:
         QTest::newRow("empty start") << QString();
         QTest::newRow("loaded crlf") << QString("<p>\r\nřádek\r\n\r\nkonec").repeated(40);
         QTest::newRow("loaded lf") << QString("x\ny\n\nz").repeated(60);
+        // Over block borders, one byte a character and two.
+        QTest::newRow("loaded in blocks")
+            << QString("<p>\r\nřádek \U0001F600\r\n\r\nkonec").repeated(4000);
+        QString wide;
+        for (char16_t u = 0x400; u < 0x500; ++u)
+            wide += QChar(u) + QString(u % 7 == 0 ? "\r\n" : "");
+        QTest::newRow("loaded wide") << wide.repeated(300);
     }
     void randomEdits()
     {
@@ -231,6 +303,7 @@ private Q_SLOTS:
         changes.clear();
 
         QList<std::pair<TextSnapshot, QString>> kept;
+        QList<std::pair<TextPieces, QString>> keptPieces;
         qsizetype typingAt = -1; // where a run of typing or deleting goes on
         const int steps = testSteps(4000);
         int step = 0;
@@ -269,6 +342,24 @@ private Q_SLOTS:
                 QCOMPARE(changes.last().insertedLength, ref.text.size());
                 changes.clear();
                 continue;
+            } else if (kind < 93) {
+                // A stretch of the text put in elsewhere as its own pieces, as
+                // the history puts back what an edit took out; kept to be read later.
+                const qsizetype from = rng.bounded(int(size + 1));
+                const qsizetype count = rng.bounded(200);
+                const auto [s, e] = ref.range(from, count);
+                const TextPieces taken = doc.pieces(from, count);
+                QCOMPARE(taken.toString(), ref.text.mid(s, e - s));
+                keptPieces.append({taken, ref.text.mid(s, e - s)});
+                length = rng.bounded(10);
+                const TextChange expected = ref.replace(offset, length, taken.toString());
+                doc.replace(offset, length, taken);
+                QCOMPARE(changes.size(), expected.removedLength + expected.insertedLength > 0);
+                if (!changes.isEmpty())
+                    QCOMPARE(changes.first(), expected);
+                changes.clear();
+                QCOMPARE(doc.toString(), ref.text);
+                continue;
             } else {
                 typingAt = offset;
                 continue;
@@ -294,6 +385,8 @@ private Q_SLOTS:
                 return;
         }
         fullCheck(doc, ref, rng);
+        for (const auto &[pieces, text] : keptPieces)
+            QCOMPARE(pieces.toString(), text);
         for (const auto &[snapshot, text] : kept) {
             QCOMPARE(snapshot.length(), text.size());
             QCOMPARE(snapshot.lineCount(), text.count(u'\n') + 1);
@@ -516,7 +609,7 @@ private Q_SLOTS:
     }
 
     // A text no piece uses any more is let go of at once, unless a snapshot
-    // still reads it; the loaded text shows it, being shared with the caller.
+    // still reads it.
     void unusedTextIsReleased_data()
     {
         QTest::addColumn<bool>("whole");
@@ -530,11 +623,13 @@ private Q_SLOTS:
         QFETCH(bool, whole);
         QFETCH(bool, snapshotKept);
         QString loaded;
-        for (int i = 0; i < 1000; ++i)
+        for (int i = 0; i < 30000; ++i)
             loaded += QStringLiteral("<p>%1</p>\r\n").arg(i);
+        const qsizetype before = textengine::heldTextBytes();
         TextDocument doc;
         doc.setText(loaded);
-        QVERIFY(!loaded.isDetached());
+        const qsizetype held = textengine::heldTextBytes() - before;
+        QVERIFY(held >= loaded.size());
         // Typing and big insertions go to buffers of their own first.
         doc.insert(5, QString(100000, u'x'));
         doc.insert(0, u"a");
@@ -544,14 +639,17 @@ private Q_SLOTS:
             doc.replace(0, doc.length(), rest);
         else
             doc.remove(0, doc.length());
-        QCOMPARE(loaded.isDetached(), !snapshotKept);
+        const qsizetype left = textengine::heldTextBytes() - before;
+        // What stays is the append chunk that holds the new text.
+        QCOMPARE(left < held, !snapshotKept);
+        QVERIFY(snapshotKept || left < 100000);
         if (!whole)
             doc.insert(0, rest);
         QCOMPARE(doc.toString(), rest);
         if (snapshotKept) {
             QCOMPARE(snapshot.length(), loaded.size() + 100001);
             snapshot = TextSnapshot();
-            QVERIFY(loaded.isDetached());
+            QVERIFY(textengine::heldTextBytes() - before < 100000);
         }
     }
 

@@ -185,7 +185,7 @@ void TestTemplates::shippedTemplatesHoldOneMarker()
         QByteArray bytes;
         QString error;
         QVERIFY2(textfile::readFile(e.path, bytes, error), qPrintable(error));
-        QString text = textfile::decode(bytes).text;
+        QString text = textfile::decode(bytes).text.toString();
         QVERIFY2(templates::takeMarker(text) >= 0, qPrintable(e.path));
         QVERIFY2(!text.contains(templates::marker()), qPrintable(e.path));
     }
