@@ -887,22 +887,55 @@ bool Encoder::fail(char32_t cp)
 
 bool Encoder::add(QStringView piece, QByteArray &out)
 {
+    return addUnits(piece.utf16(), piece.size(), nullptr, out);
+}
+
+bool Encoder::add(const textengine::RawChunk &piece, QByteArray &out)
+{
+    if (piece.chars)
+        return addUnits(piece.chars, piece.size, nullptr, out);
+    return addUnits(piece.bytes, piece.size, piece.table, out);
+}
+
+// Units are characters, or bytes that stand for the characters of table.
+template <typename Unit>
+bool Encoder::addUnits(const Unit *s, qsizetype n, const char16_t *table, QByteArray &out)
+{
     if (!m_problem.isEmpty())
         return false;
     const qsizetype before = out.size();
     // A unit never takes more than 4 bytes (a break at most 4 too).
-    out.resize(before + piece.size() * 4 + 8);
+    out.resize(before + n * 4 + 8);
     char *o = out.data() + before;
     if (!m_started) {
         m_started = true;
         if (m_encoding == Encoding::Utf16Le || m_encoding == Encoding::Utf16Be)
             o = putUnit(o, 0xFEFF);
     }
-    const char16_t *s = reinterpret_cast<const char16_t *>(piece.data());
-    const char16_t *const end = s + piece.size();
+    const Unit *const end = s + n;
+    const bool asciiAsIs = m_encoding != Encoding::Utf16Le && m_encoding != Encoding::Utf16Be;
     bool ok = true;
     for (; s < end; ++s) {
-        const char16_t c = *s;
+#ifdef __SSE2__
+        if constexpr (sizeof(Unit) == 1) {
+            // Runs of ASCII without a break are written as they stand.
+            if (asciiAsIs && m_pendingHigh == 0 && end - s >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+                const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+                const int special = _mm_movemask_epi8(v) | _mm_movemask_epi8(breaks);
+                const int run = special == 0 ? 16 : __builtin_ctz(unsigned(special));
+                if (run > 0) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), v);
+                    o += run;
+                    s += run - 1;
+                    m_afterCr = false;
+                    continue;
+                }
+            }
+        }
+#endif
+        const char16_t c = sizeof(Unit) == 1 ? table[*s] : char16_t(*s);
         if (m_pendingHigh != 0) {
             const char16_t high = m_pendingHigh;
             m_pendingHigh = 0;
@@ -930,7 +963,7 @@ bool Encoder::add(QStringView piece, QByteArray &out)
         m_afterCr = false;
         if (c == '\n')
             ++m_line;
-        if (c < 0x80 && m_encoding != Encoding::Utf16Le && m_encoding != Encoding::Utf16Be) {
+        if (c < 0x80 && asciiAsIs) {
             *o++ = char(c);
             continue;
         }
@@ -1158,19 +1191,26 @@ ByteProducer textBytes(textengine::TextSnapshot text, const Format &format)
         QByteArray out;
         out.reserve(4 * kPiece + 16);
         bool ok = true;
-        text.forEachKindedChunk([&](QStringView chunk, const textengine::BreakKind *kinds) {
-            encoder.setBreakKinds(kinds);
-            // Pieces of the model can be large (a loaded file is one): cut them.
-            for (qsizetype at = 0; ok && at < chunk.size(); at += kPiece) {
-                out.clear();
-                ok = encoder.add(chunk.mid(at, kPiece), out);
-                if (!ok)
-                    problem = encoder.problem();
-                else if (!out.isEmpty() && !sink(out))
-                    ok = false;
-            }
-            return ok;
-        });
+        text.forEachKindedRawChunk(
+            [&](const textengine::RawChunk &chunk, const textengine::BreakKind *kinds) {
+                encoder.setBreakKinds(kinds);
+                // Pieces of the model can be large (a long paste is one): cut them.
+                for (qsizetype at = 0; ok && at < chunk.size; at += kPiece) {
+                    textengine::RawChunk part = chunk;
+                    part.size = std::min(kPiece, chunk.size - at);
+                    if (part.chars)
+                        part.chars += at;
+                    else
+                        part.bytes += at;
+                    out.clear();
+                    ok = encoder.add(part, out);
+                    if (!ok)
+                        problem = encoder.problem();
+                    else if (!out.isEmpty() && !sink(out))
+                        ok = false;
+                }
+                return ok;
+            });
         if (!ok)
             return false;
         out.clear();

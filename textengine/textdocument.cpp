@@ -529,6 +529,24 @@ void forEachKinded(const Node *root, const KindedChunkFunction &f)
     visitParts(root, 0, 0, lengthOf(root), part);
 }
 
+void forEachKindedRaw(const Node *root, const KindedRawChunkFunction &f)
+{
+    auto part = [&f](const Node *n, qsizetype at, qsizetype len) {
+        const Buffer *b = n->buf.get();
+        const qsizetype from = n->start + at;
+        RawChunk chunk;
+        chunk.size = len;
+        if (b->chars) {
+            chunk.chars = b->chars + from;
+        } else {
+            chunk.bytes = b->narrow + from;
+            chunk.table = b->table;
+        }
+        return f(chunk, b->kinds ? b->kinds + n->firstBreak + breaksBefore(n, at) : nullptr);
+    };
+    visitParts(root, 0, 0, lengthOf(root), part);
+}
+
 inline bool isBreak(char16_t c)
 {
     return c == u'\r' || c == u'\n';
@@ -1415,6 +1433,12 @@ void TextSnapshot::forEachKindedChunk(const KindedChunkFunction &f) const
 {
     if (d)
         forEachKinded(d->root.get(), f);
+}
+
+void TextSnapshot::forEachKindedRawChunk(const KindedRawChunkFunction &f) const
+{
+    if (d)
+        forEachKindedRaw(d->root.get(), f);
 }
 
 QString TextSnapshot::toString() const

@@ -67,6 +67,20 @@ using ChunkFunction = std::function<bool(QStringView chunk)>;
 // order; kinds is null when all of them are Usual.
 using KindedChunkFunction = std::function<bool(QStringView chunk, const BreakKind *kinds)>;
 
+// A stretch of a text as it is held: UTF-16 characters in chars, or when
+// chars is null one byte a character in bytes, a byte below 0x80 standing for
+// itself, another for the character table gives it.
+struct RawChunk
+{
+    const char16_t *chars = nullptr;
+    const quint8 *bytes = nullptr;
+    const char16_t *table = nullptr;
+    qsizetype size = 0;
+};
+// The whole text in such stretches, in order, with the kinds of the breaks
+// whose CR stands in each as KindedChunkFunction has them.
+using KindedRawChunkFunction = std::function<bool(const RawChunk &chunk, const BreakKind *kinds)>;
+
 class TextDocument;
 
 // A text as a file reader makes it, piece by piece, for TextDocument::setText.
@@ -150,6 +164,9 @@ public:
     void forEachChunk(qsizetype offset, qsizetype length, const ChunkFunction &f) const;
     void forEachChunk(const ChunkFunction &f) const { forEachChunk(0, length(), f); }
     void forEachKindedChunk(const KindedChunkFunction &f) const;
+    // The same as the text is held, without widening what is one byte a
+    // character.
+    void forEachKindedRawChunk(const KindedRawChunkFunction &f) const;
     QString toString() const;
 
 private:

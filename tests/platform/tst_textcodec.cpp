@@ -112,16 +112,16 @@ QString mismatch(const textfile::Decoded &got, const textfile::Decoded &whole)
 // A document's bytes as a save writes them: its pieces with their break kinds.
 QByteArray encodeDocument(const textengine::TextDocument &doc, const textfile::Format &format)
 {
-    textfile::Encoder encoder(format);
     QByteArray out;
-    bool ok = true;
-    doc.forEachKindedChunk([&](QStringView chunk, const textengine::BreakKind *kinds) {
-        encoder.setBreakKinds(kinds);
-        ok = encoder.add(chunk, out);
-        return ok;
-    });
-    if (!ok || !encoder.finish(out)) {
-        qWarning() << "encode failed:" << encoder.problem();
+    QString problem;
+    const bool ok = textfile::textBytes(doc.snapshot(), format)(
+        [&out](QByteArrayView chunk) {
+            out += chunk;
+            return true;
+        },
+        problem);
+    if (!ok) {
+        qWarning() << "encode failed:" << problem;
         return "not encoded";
     }
     return out;
@@ -543,6 +543,10 @@ void TestTextCodec::unencodableCharacterReported_data()
     QTest::newRow("emoji in Windows-1250")
         << QString::fromUtf16(u"\U0001F600") << Encoding::Windows1250
         << QString::fromUtf16(u"\U0001F600") << QStringLiteral("U+1F600") << 1;
+    QTest::newRow("after long ASCII lines, in Windows-1252")
+        << (QStringLiteral("<p>abcdefghijklmnopqrstuvwxyz0123456789</p>\r\n").repeated(3) +
+            QString::fromUtf16(u"\u0159"))
+        << Encoding::Windows1252 << QString::fromUtf16(u"\u0159") << QStringLiteral("U+0159") << 4;
     QTest::newRow("lone high surrogate in UTF-8")
         << (par + QChar(0xD800) + QStringLiteral("a")) << Encoding::Utf8 << QString()
         << QStringLiteral("U+D800") << 2;
@@ -568,6 +572,13 @@ void TestTextCodec::unencodableCharacterReported()
     if (!shown.isEmpty())
         QVERIFY2(problem.contains(shown), qPrintable(problem));
     QVERIFY2(problem.contains(QString::fromUtf8("řádku %1").arg(line)), qPrintable(problem));
+    // The same from a document, as a save encodes it.
+    textengine::TextDocument doc;
+    doc.setText(text);
+    QString saveProblem;
+    QVERIFY(!textfile::textBytes(doc.snapshot(), format)([](QByteArrayView) { return true; },
+                                                         saveProblem));
+    QCOMPARE(saveProblem, problem);
 }
 
 // What cannot be held unchanged is refused, never decoded into something else.
