@@ -1196,8 +1196,6 @@ PassEnd readPass(int fd, qint64 size, Encoding &encoding, bool chosen, qsizetype
     BreakKinds kinds;
     qsizetype line = 1;
     qsizetype carry = 0;
-    // Each piece's characters, before they go into d.text.
-    QString decodedPiece;
     bool sawNonAscii = false;
     BinaryCheck binary;
     d.text.clear();
@@ -1238,31 +1236,39 @@ PassEnd readPass(int fd, qint64 size, Encoding &encoding, bool chosen, qsizetype
         const bool wide = encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be;
         if (first && wide)
             p += 2;
-        // At most two characters a byte (a lone LF becomes CR LF).
-        const qsizetype room = 2 * (end - p) + 16;
-        if (decodedPiece.size() < room)
-            decodedPiece.resize(room);
-        char16_t *const start = reinterpret_cast<char16_t *>(decodedPiece.data());
-        char16_t *o = start;
-        const uchar *const stop =
-            encoding == Encoding::Utf8 ? utf8Range(p, end, more, false, o, kinds)
-            : highTable(encoding)
-                ? byteRange(p, end, more, false, highTable(encoding), o, kinds)
-                : utf16Range(p, end, more, encoding == Encoding::Utf16Be, false, o, kinds, line);
-        const QStringView decoded(start, o - start);
-        sawNonAscii = sawNonAscii || hasNonAscii(decoded);
-        if (!stop && encoding == Encoding::Utf8) {
-            miss.line = kinds.total + 1;
-            miss.sawUtf8 = sawNonAscii;
-            return PassEnd::NotUtf8;
+        // Decoded straight into the text's last block, in steps that fit its
+        // room: at most two characters a byte (a lone LF becomes CR LF).
+        const uchar *stop = p;
+        for (;;) {
+            const qsizetype take = std::min<qsizetype>(end - stop, (d.text.roomInBlock() - 16) / 2);
+            const bool last = take == end - stop;
+            const bool cut = !last || more;
+            char16_t *const start = d.text.appendRoom(2 * take + 16);
+            char16_t *o = start;
+            const qsizetype breaksBefore = kinds.total;
+            const uchar *const from = stop;
+            stop = encoding == Encoding::Utf8 ? utf8Range(from, from + take, cut, false, o, kinds)
+                   : highTable(encoding)
+                       ? byteRange(from, from + take, cut, false, highTable(encoding), o, kinds)
+                       : utf16Range(from, from + take, cut, encoding == Encoding::Utf16Be, false, o,
+                                    kinds, line);
+            const QStringView decoded(start, o - start);
+            sawNonAscii = sawNonAscii || hasNonAscii(decoded);
+            if (!stop && encoding == Encoding::Utf8) {
+                miss.line = kinds.total + 1;
+                miss.sawUtf8 = sawNonAscii;
+                return PassEnd::NotUtf8;
+            }
+            // Left over at the end of the file: only the odd byte of UTF-16.
+            if (!stop || (!more && last && stop != end)) {
+                d.problem = brokenUtf16Problem(encoding, stop ? 0 : line);
+                return PassEnd::Refused;
+            }
+            binary.add(decoded);
+            d.text.appendWritten(decoded.size(), kinds.total - breaksBefore);
+            if (last)
+                break;
         }
-        // Left over at the end of the file: only the odd byte of UTF-16.
-        if (!stop || (!more && stop != end)) {
-            d.problem = brokenUtf16Problem(encoding, stop ? 0 : line);
-            return PassEnd::Refused;
-        }
-        binary.add(decoded);
-        d.text.append(decoded);
         if (!more)
             break;
         carry = end - stop;

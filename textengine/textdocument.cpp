@@ -881,13 +881,34 @@ struct TextPieces::Data
     Ref<Node> root;
 };
 
+// An allocator whose resize leaves the new elements unwritten.
+template <typename T> struct Unfilled : std::allocator<T>
+{
+    template <typename U> struct rebind
+    {
+        using other = Unfilled<U>;
+    };
+    template <typename U> void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
+    template <typename U, typename... Args> void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// A block that a reader fills is sealed once it has fewer than this many
+// characters of room left.
+constexpr qsizetype kLeastRoom = 256;
+
 struct LoadedText::Data
 {
     std::vector<std::shared_ptr<const Block>> blocks;
     qsizetype sealedLength = 0;
     qsizetype breaks = 0;
-    // Characters not yet in a block, breaks already as CR LF.
-    std::vector<char16_t> staging;
+    // Characters not yet in a block, breaks already as CR LF; growing it
+    // leaves the new room unwritten, for a reader to decode into.
+    std::vector<char16_t, Unfilled<char16_t>> staging;
+    // Where the room appendRoom gave starts.
+    size_t roomAt = 0;
     // The last piece ended in a CR whose LF may begin the next.
     bool pendingCr = false;
     // Where the narrow blocks of a long text go, one after the other.
@@ -1149,6 +1170,36 @@ void LoadedText::append(QStringView text)
         if (pos < n)
             d->seal();
     }
+}
+
+qsizetype LoadedText::roomInBlock() const
+{
+    const qsizetype left = kBlockChars - qsizetype(d->staging.size()) - (d->pendingCr ? 2 : 0);
+    // Less than that, and appendRoom starts a new block.
+    return left < kLeastRoom ? kBlockChars : left;
+}
+
+char16_t *LoadedText::appendRoom(qsizetype n)
+{
+    if (d->pendingCr) {
+        d->pendingCr = false;
+        d->stageBreak();
+    }
+    if (qsizetype(d->staging.size()) + n > kBlockChars)
+        d->seal();
+    if (d->staging.capacity() < size_t(kBlockChars))
+        d->staging.reserve(size_t(kBlockChars));
+    d->roomAt = d->staging.size();
+    d->staging.resize(d->roomAt + size_t(n));
+    return d->staging.data() + d->roomAt;
+}
+
+void LoadedText::appendWritten(qsizetype written, qsizetype breaks)
+{
+    d->staging.resize(d->roomAt + size_t(written));
+    d->breaks += breaks;
+    if (qsizetype(d->staging.size()) > kBlockChars - kLeastRoom)
+        d->seal();
 }
 
 void LoadedText::clear()

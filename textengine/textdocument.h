@@ -86,6 +86,14 @@ public:
     ~LoadedText();
 
     void append(QStringView text);
+    // For a file reader that decodes straight into the text, without a copy:
+    // room for n characters at its end (n at most roomInBlock()), to be
+    // written with every break as CR LF and no CR LF cut at the end, then
+    // handed over with appendWritten, which says how many were written and
+    // how many breaks they hold. roomInBlock is never less than 256.
+    qsizetype roomInBlock() const;
+    char16_t *appendRoom(qsizetype n);
+    void appendWritten(qsizetype written, qsizetype breaks);
     void clear();
     // Characters (a break counting two) and breaks so far.
     qsizetype length() const;

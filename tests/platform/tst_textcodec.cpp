@@ -186,6 +186,8 @@ private Q_SLOTS:
     void readDocumentRefusesWhatReadFileRefuses();
     void readInAChosenEncoding_data();
     void readInAChosenEncoding();
+    void everyByteOfACodePage_data();
+    void everyByteOfACodePage();
     void oneStyleForEveryBreak_data();
     void oneStyleForEveryBreak();
 };
@@ -715,6 +717,17 @@ void TestTextCodec::readInPiecesMatchesDecode_data()
     add("UTF-8 over several pieces", czech.repeated(copies));
     add("not UTF-8 only near the end", czech.repeated(copies) + "\xE8\r\n");
     add("UTF-16 over several pieces", utf16(QString::fromUtf8(czech).repeated(copies / 2), false));
+    // Sequences of one to four bytes, a CR LF, a lone LF and a lone CR at every
+    // offset of the piece borders and of the borders of the text's blocks.
+    const QByteArray mixed = utf8(u"a\u00E9\u20AC\U0001F600\r\nb\n\r");
+    add("every sequence at every border", mixed.repeated(int(3 * textfile::readPieceSize / 15)));
+    // More characters above ASCII than a block of one byte each can name.
+    QString many;
+    for (char16_t c = 0x0400; c < 0x0400 + 400; ++c)
+        many += QChar(c) + QStringLiteral("x\r\n");
+    add("a block too varied for one byte a character",
+        czech.repeated(copies / 3) + utf8(reinterpret_cast<const char16_t *>(many.utf16())) +
+            czech.repeated(copies / 3));
     add("UTF-16 lone surrogate in a later piece",
         utf16(QString::fromUtf8(czech).repeated(copies / 2) + QChar(0xD800) + u'x', true));
 }
@@ -934,6 +947,49 @@ void TestTextCodec::readInAChosenEncoding()
         doc.setText(got.text, got.breakKinds);
         QCOMPARE(encodeDocument(doc, got.format), bytes);
     }
+}
+
+// Every byte of an 8-bit code page, across the borders of pieces and of the
+// text's blocks, reads as one character (breaks as CR LF) and saves back as
+// the same byte.
+void TestTextCodec::everyByteOfACodePage_data()
+{
+    QTest::addColumn<Encoding>("encoding");
+    QTest::addColumn<uchar>("byte");
+    QTest::addColumn<QChar>("character"); // what byte reads as
+    QTest::newRow("Windows-1250") << Encoding::Windows1250 << uchar(0x8A) << QChar(0x0160);
+    QTest::newRow("ISO-8859-2") << Encoding::Iso88592 << uchar(0xA9) << QChar(0x0160);
+    QTest::newRow("Windows-1252") << Encoding::Windows1252 << uchar(0x80) << QChar(0x20AC);
+}
+
+void TestTextCodec::everyByteOfACodePage()
+{
+    QFETCH(Encoding, encoding);
+    QFETCH(uchar, byte);
+    QFETCH(QChar, character);
+    QByteArray all;
+    for (int b = 1; b < 256; ++b)
+        all += char(b);
+    // 255 bytes a copy, which holds one CR, one LF and no CR LF: cut
+    // everywhere by pieces and blocks.
+    const int copies = int(3 * textfile::readPieceSize / all.size());
+    const QByteArray bytes = all.repeated(copies);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.html"));
+    QVERIFY(writeFile(path, bytes));
+    textfile::Decoded got;
+    QString error;
+    QVERIFY2(textfile::readDocumentAs(path, encoding, got, error), qPrintable(error));
+    const QString text = got.text.toString();
+    QCOMPARE(text.size(), qsizetype(copies) * (all.size() + 2));
+    QCOMPARE(got.text.breakCount(), qsizetype(copies) * 2);
+    const qsizetype at = qsizetype(copies - 1) * (all.size() + 2);
+    QCOMPARE(text.mid(at, 12), QStringLiteral("\x01\x02\x03\x04\x05\x06\x07\x08\t\r\n\x0B"));
+    // After the CR LFs of the LF and the CR, byte b stands at b + 1.
+    QCOMPARE(text[at + byte + 1], character);
+    textengine::TextDocument doc;
+    doc.setText(got.text, got.breakKinds);
+    QVERIFY(encodeDocument(doc, got.format) == bytes);
 }
 
 // A break style chosen for every break: the kinds read count no more.
