@@ -867,6 +867,98 @@ struct Piece
     quint32 breaks;
 };
 
+// The first match of needle in [from, to) (backward: the last); -1 for none.
+// Broad parts are looked through whole, narrow ones on their bytes; a match
+// that starts in parts already looked through (backward: ends there) is
+// looked for in their n - 1 characters next to the part, joined to its n - 1.
+qsizetype findInParts(const Node *root, QStringView needle, qsizetype from, qsizetype to,
+                      Qt::CaseSensitivity cs, bool backward)
+{
+    const qsizetype n = needle.size();
+    QString window;
+    QString joint;
+    qsizetype at = backward ? to : from; // where the next part starts (backward: ends)
+    qsizetype found = -1;
+    // near: the part's characters next to the window.
+    const auto across = [&](QStringView near) {
+        if (window.isEmpty())
+            return false;
+        joint.resize(0);
+        if (!backward) {
+            joint.append(window);
+            joint.append(near);
+            const qsizetype i = joint.indexOf(needle, 0, cs);
+            if (i >= 0 && i < window.size())
+                found = at - window.size() + i;
+        } else {
+            joint.append(near);
+            joint.append(window);
+            const qsizetype i = joint.lastIndexOf(needle, near.size() - 1, cs);
+            if (i >= 0)
+                found = at - near.size() + i;
+        }
+        return found >= 0;
+    };
+    // far: the part's characters at its other end.
+    const auto keep = [&](QStringView far, qsizetype size) {
+        if (n > 1) {
+            if (!backward) {
+                window.append(far);
+                if (window.size() > n - 1)
+                    window.remove(0, window.size() - (n - 1));
+            } else {
+                window.prepend(far);
+                window.truncate(n - 1);
+            }
+        }
+        at += backward ? -size : size;
+    };
+    // i counts from the start of a part of size characters.
+    const auto take = [&](qsizetype i, qsizetype size) {
+        found = (backward ? at - size : at) + i;
+        return false;
+    };
+    auto search = [&](QStringView chunk, qsizetype) {
+        if (across(backward ? chunk.right(n - 1) : chunk.left(n - 1)))
+            return false;
+        const qsizetype i = !backward           ? chunk.indexOf(needle, 0, cs)
+                            : chunk.size() >= n ? chunk.lastIndexOf(needle, chunk.size() - n, cs)
+                                                : -1;
+        if (i >= 0)
+            return take(i, chunk.size());
+        keep(backward ? chunk.left(n - 1) : chunk.right(n - 1), chunk.size());
+        return true;
+    };
+    ByteNeedle bytes(needle, cs);
+    QString edge;
+    qsizetype most = kFirstWindow;
+    auto part = [&](const Node *node, qsizetype start, qsizetype len) {
+        const Buffer *b = node->buf.get();
+        if (b->chars || !bytes.usable())
+            return readPart(node, start, len, backward, most, search);
+        // Only the ends, where a match may cross into the next part, are widened.
+        const qsizetype pos = node->start + start;
+        const qsizetype k = std::min(n - 1, len);
+        const auto widened = [&](qsizetype first) {
+            edge.resize(k);
+            widen(b, first, k, reinterpret_cast<char16_t *>(edge.data()));
+            return QStringView(edge);
+        };
+        if (across(widened(backward ? pos + len - k : pos)))
+            return false;
+        const qsizetype i = backward ? bytes.last(b, pos, len) : bytes.first(b, pos, len);
+        if (i >= 0)
+            return take(i, len);
+        keep(widened(backward ? pos : pos + len - k), len);
+        return true;
+    };
+    if (backward)
+        visitPartsBackward(root, 0, from, to, part);
+    else
+        visitParts(root, 0, from, to, part);
+    return found;
+}
+
 } // namespace piecetree
 
 using namespace piecetree;
@@ -1662,67 +1754,7 @@ qsizetype TextDocument::find(QStringView needle, qsizetype from, Qt::CaseSensiti
     from = position(root, from);
     if (n == 0 || from + n > length())
         return -1;
-    // A match that starts in earlier chunks is looked for in the last n - 1
-    // characters before the chunk joined to its first n - 1.
-    QString window;
-    QString joint;
-    qsizetype chunkStart = from;
-    qsizetype found = -1;
-    const auto across = [&](QStringView head) {
-        if (window.isEmpty())
-            return false;
-        joint.resize(0);
-        joint.append(window);
-        joint.append(head);
-        const qsizetype i = joint.indexOf(needle, 0, cs);
-        if (i >= 0 && i < window.size())
-            found = chunkStart - window.size() + i;
-        return found >= 0;
-    };
-    const auto keep = [&](QStringView tail, qsizetype size) {
-        if (n > 1) {
-            window.append(tail);
-            if (window.size() > n - 1)
-                window.remove(0, window.size() - (n - 1));
-        }
-        chunkStart += size;
-    };
-    auto search = [&](QStringView chunk, qsizetype) {
-        if (across(chunk.left(n - 1)))
-            return false;
-        const qsizetype i = chunk.indexOf(needle, 0, cs);
-        if (i >= 0) {
-            found = chunkStart + i;
-            return false;
-        }
-        keep(chunk.right(n - 1), chunk.size());
-        return true;
-    };
-    ByteNeedle bytes(needle, cs);
-    QString edge;
-    qsizetype most = kFirstWindow;
-    auto part = [&](const Node *node, qsizetype at, qsizetype len) {
-        const Buffer *b = node->buf.get();
-        if (b->chars || !bytes.usable())
-            return readPart(node, at, len, false, most, search);
-        // Only the ends, where a match may cross into the next part, are widened.
-        const qsizetype pos = node->start + at;
-        const qsizetype k = std::min(n - 1, len);
-        edge.resize(k);
-        widen(b, pos, k, reinterpret_cast<char16_t *>(edge.data()));
-        if (across(edge))
-            return false;
-        const qsizetype i = bytes.first(b, pos, len);
-        if (i >= 0) {
-            found = chunkStart + i;
-            return false;
-        }
-        widen(b, pos + len - k, k, reinterpret_cast<char16_t *>(edge.data()));
-        keep(edge, len);
-        return true;
-    };
-    visitParts(root, 0, from, length(), part);
-    return found;
+    return findInParts(root, needle, from, length(), cs, false);
 }
 
 qsizetype TextDocument::findBackward(QStringView needle, qsizetype from,
@@ -1731,69 +1763,11 @@ qsizetype TextDocument::findBackward(QStringView needle, qsizetype from,
     const Node *root = d->root.get();
     const qsizetype n = needle.size();
     from = position(root, from);
+    // A match that starts before from may end after it.
     const qsizetype end = std::min(length(), from + n - 1);
     if (n == 0 || end < n)
         return -1;
-    // Mirrors find: the window holds the first n - 1 characters after the chunk.
-    QString window;
-    QString joint;
-    qsizetype chunkEnd = end;
-    qsizetype found = -1;
-    const auto across = [&](QStringView tail) {
-        if (window.isEmpty())
-            return false;
-        joint.resize(0);
-        joint.append(tail);
-        joint.append(window);
-        const qsizetype i = joint.lastIndexOf(needle, tail.size() - 1, cs);
-        if (i >= 0)
-            found = chunkEnd - tail.size() + i;
-        return found >= 0;
-    };
-    const auto keep = [&](QStringView head, qsizetype size) {
-        if (n > 1) {
-            window.prepend(head);
-            window.truncate(n - 1);
-        }
-        chunkEnd -= size;
-    };
-    auto search = [&](QStringView chunk, qsizetype) {
-        if (across(chunk.right(n - 1)))
-            return false;
-        if (chunk.size() >= n) {
-            const qsizetype i = chunk.lastIndexOf(needle, chunk.size() - n, cs);
-            if (i >= 0) {
-                found = chunkEnd - chunk.size() + i;
-                return false;
-            }
-        }
-        keep(chunk.left(n - 1), chunk.size());
-        return true;
-    };
-    ByteNeedle bytes(needle, cs);
-    QString edge;
-    qsizetype most = kFirstWindow;
-    auto part = [&](const Node *node, qsizetype at, qsizetype len) {
-        const Buffer *b = node->buf.get();
-        if (b->chars || !bytes.usable())
-            return readPart(node, at, len, true, most, search);
-        const qsizetype pos = node->start + at;
-        const qsizetype k = std::min(n - 1, len);
-        edge.resize(k);
-        widen(b, pos + len - k, k, reinterpret_cast<char16_t *>(edge.data()));
-        if (across(edge))
-            return false;
-        const qsizetype i = bytes.last(b, pos, len);
-        if (i >= 0) {
-            found = chunkEnd - len + i;
-            return false;
-        }
-        widen(b, pos, k, reinterpret_cast<char16_t *>(edge.data()));
-        keep(edge, len);
-        return true;
-    };
-    visitPartsBackward(root, 0, 0, end, part);
-    return found;
+    return findInParts(root, needle, 0, end, cs, true);
 }
 
 TextSnapshot TextDocument::snapshot() const
