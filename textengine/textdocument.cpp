@@ -987,6 +987,8 @@ template <typename T> struct Unfilled : std::allocator<T>
     }
 };
 
+constexpr size_t kNotInSlab = ~size_t(0);
+
 // A block that a reader fills is sealed once it has fewer than this many
 // characters of room left.
 constexpr qsizetype kLeastRoom = 256;
@@ -1001,6 +1003,43 @@ struct LoadedText::Data
     std::vector<char16_t, Unfilled<char16_t>> staging;
     // Where the room appendRoom gave starts.
     size_t roomAt = 0;
+    // A block being written one byte a character: its room in a slab (or
+    // its own), how much of it is written and the characters it names.
+    std::shared_ptr<const quint8> narrowBlock;
+    size_t narrowAt = 0; // where it stands in the slab, when in one
+    size_t narrowUsed = 0;
+    size_t narrowCap = 0;
+    char16_t narrowExtras[kTableExtras];
+    int narrowNamed = 0;
+    bool narrowFull = false; // a character was refused a byte
+    // Which byte each character has in that block, as byteSlots; its own,
+    // so that texts written at the same time do not share it.
+    std::shared_ptr<quint8[]> narrowSlots;
+    void makeNarrowSlots()
+    {
+        narrowSlots.reset(new quint8[65536]());
+        for (int c = 0; c < 0x80; ++c)
+            narrowSlots[c] = quint8(c);
+        for (int k = 0; k < narrowNamed; ++k)
+            narrowSlots[narrowExtras[k]] = quint8(0x80 + k);
+    }
+    // Puts the bytes written one a character in a block of their own.
+    void sealNarrow();
+    // After a copy: what goes on being written goes to room of its own, not
+    // to the slab or the block that the original writes on in.
+    void detach()
+    {
+        slab.reset();
+        slabUsed = 0;
+        if (narrowBlock) {
+            std::shared_ptr<quint8> own(new quint8[narrowCap], std::default_delete<quint8[]>());
+            std::memcpy(own.get(), narrowBlock.get(), narrowUsed);
+            narrowBlock = std::move(own);
+            narrowAt = kNotInSlab;
+        }
+        if (narrowSlots)
+            makeNarrowSlots();
+    }
     // The last piece ended in a CR whose LF may begin the next.
     bool pendingCr = false;
     // Where the narrow blocks of a long text go, one after the other.
@@ -1026,6 +1065,8 @@ struct LoadedText::Data
     }
     void finish()
     {
+        sealNarrow();
+        narrowSlots.reset();
         if (pendingCr)
             stageBreak();
         pendingCr = false;
@@ -1184,6 +1225,52 @@ void LoadedText::Data::sealChars(const char16_t *s, size_t n)
     staging.clear();
 }
 
+void LoadedText::Data::sealNarrow()
+{
+    if (!narrowBlock)
+        return;
+    quint8 *const slot = narrowSlots.get();
+    for (int k = 0; k < narrowNamed; ++k)
+        slot[narrowExtras[k]] = 0;
+    if (narrowUsed == 0) {
+        if (narrowAt != kNotInSlab && slab && narrowAt + narrowCap == slabUsed)
+            slabUsed = narrowAt;
+        narrowBlock.reset();
+        narrowNamed = 0;
+        narrowFull = false;
+        return;
+    }
+    // The unwritten rest of the room goes back to the slab, or is let go.
+    if (narrowAt != kNotInSlab && slab && narrowBlock.get() == slab.get() + narrowAt &&
+        narrowAt + narrowCap == slabUsed) {
+        slabUsed = narrowAt + narrowUsed;
+    } else if (narrowAt == kNotInSlab) {
+        std::shared_ptr<quint8> own(new quint8[narrowUsed], std::default_delete<quint8[]>());
+        std::memcpy(own.get(), narrowBlock.get(), narrowUsed);
+        narrowBlock = std::move(own);
+    }
+    auto block = std::make_shared<Block>();
+    block->len = quint32(narrowUsed);
+    block->table.reset(new char16_t[256]());
+    for (int c = 0; c < 0x80; ++c)
+        block->table[c] = char16_t(c);
+    std::copy(narrowExtras, narrowExtras + narrowNamed, block->table.get() + 0x80);
+    const quint8 *const bytes = narrowBlock.get();
+    for (const quint8 *p = bytes, *end = bytes + narrowUsed;
+         (p = static_cast<const quint8 *>(std::memchr(p, '\r', size_t(end - p)))) != nullptr; ++p)
+        block->breaks.push_back(quint32(p - bytes));
+    block->breaks.shrink_to_fit();
+    block->narrow = std::move(narrowBlock);
+    block->bytes = qsizetype(narrowUsed) + 512 + qsizetype(block->breaks.size() * sizeof(quint32));
+    Buffer::heldBytes.fetch_add(block->bytes, std::memory_order_relaxed);
+    sealedLength += qsizetype(narrowUsed);
+    blocks.push_back(std::move(block));
+    narrowUsed = 0;
+    narrowCap = 0;
+    narrowNamed = 0;
+    narrowFull = false;
+}
+
 LoadedText::LoadedText() : d(std::make_unique<Data>()) {}
 
 LoadedText::LoadedText(QStringView text) : LoadedText()
@@ -1191,7 +1278,10 @@ LoadedText::LoadedText(QStringView text) : LoadedText()
     append(text);
 }
 
-LoadedText::LoadedText(const LoadedText &other) : d(std::make_unique<Data>(*other.d)) {}
+LoadedText::LoadedText(const LoadedText &other) : d(std::make_unique<Data>(*other.d))
+{
+    d->detach();
+}
 
 LoadedText::LoadedText(LoadedText &&other) noexcept : d(std::make_unique<Data>())
 {
@@ -1200,8 +1290,10 @@ LoadedText::LoadedText(LoadedText &&other) noexcept : d(std::make_unique<Data>()
 
 LoadedText &LoadedText::operator=(const LoadedText &other)
 {
-    if (this != &other)
+    if (this != &other) {
         *d = *other.d;
+        d->detach();
+    }
     return *this;
 }
 
@@ -1215,6 +1307,7 @@ LoadedText::~LoadedText() = default;
 
 void LoadedText::append(QStringView text)
 {
+    d->sealNarrow();
     qsizetype pos = 0;
     qsizetype n = text.size();
     if (n == 0)
@@ -1266,13 +1359,16 @@ void LoadedText::append(QStringView text)
 
 qsizetype LoadedText::roomInBlock() const
 {
-    const qsizetype left = kBlockChars - qsizetype(d->staging.size()) - (d->pendingCr ? 2 : 0);
+    const qsizetype left =
+        d->narrowBlock ? qsizetype(d->narrowCap - d->narrowUsed)
+                       : kBlockChars - qsizetype(d->staging.size()) - (d->pendingCr ? 2 : 0);
     // Less than that, and appendRoom starts a new block.
     return left < kLeastRoom ? kBlockChars : left;
 }
 
 char16_t *LoadedText::appendRoom(qsizetype n)
 {
+    d->sealNarrow();
     if (d->pendingCr) {
         d->pendingCr = false;
         d->stageBreak();
@@ -1294,6 +1390,49 @@ void LoadedText::appendWritten(qsizetype written, qsizetype breaks)
         d->seal();
 }
 
+quint8 *LoadedText::narrowRoom(qsizetype n)
+{
+    if (d->pendingCr) {
+        d->pendingCr = false;
+        d->stageBreak();
+    }
+    if (!d->staging.empty())
+        d->seal();
+    if (d->narrowBlock && d->narrowUsed + size_t(n) > d->narrowCap)
+        d->sealNarrow();
+    if (!d->narrowBlock) {
+        if (!d->narrowSlots)
+            d->makeNarrowSlots();
+        d->narrowBlock = d->narrowRoom(size_t(kBlockChars));
+        d->narrowCap = size_t(kBlockChars);
+        d->narrowAt = d->slab && d->narrowBlock.get() == d->slab.get() + d->slabUsed - kBlockChars
+                          ? d->slabUsed - size_t(kBlockChars)
+                          : kNotInSlab;
+    }
+    return const_cast<quint8 *>(d->narrowBlock.get()) + d->narrowUsed;
+}
+
+quint8 LoadedText::byteOf(char16_t c)
+{
+    quint8 *const slot = d->narrowSlots.get();
+    if (slot[c] != 0)
+        return slot[c];
+    if (d->narrowNamed == kTableExtras) {
+        d->narrowFull = true;
+        return 0;
+    }
+    d->narrowExtras[d->narrowNamed++] = c;
+    return slot[c] = quint8(0x80 + d->narrowNamed - 1);
+}
+
+void LoadedText::narrowWritten(qsizetype written, qsizetype breaks)
+{
+    d->narrowUsed += size_t(written);
+    d->breaks += breaks;
+    if (d->narrowUsed + size_t(kLeastRoom) > d->narrowCap || d->narrowFull)
+        d->sealNarrow();
+}
+
 void LoadedText::clear()
 {
     *d = Data();
@@ -1301,7 +1440,8 @@ void LoadedText::clear()
 
 qsizetype LoadedText::length() const
 {
-    return d->sealedLength + qsizetype(d->staging.size()) + (d->pendingCr ? 2 : 0);
+    return d->sealedLength + qsizetype(d->narrowUsed) + qsizetype(d->staging.size()) +
+           (d->pendingCr ? 2 : 0);
 }
 
 qsizetype LoadedText::breakCount() const
@@ -1314,19 +1454,28 @@ QString LoadedText::toString() const
     QString out;
     out.reserve(length());
     char16_t window[kWidened];
-    for (const auto &block : d->blocks) {
-        if (block->chars) {
-            out.append(QStringView(block->chars.get(), block->len));
-            continue;
-        }
+    const auto appendNarrow = [&](const quint8 *bytes, const char16_t *table, qsizetype len) {
         Buffer view;
-        view.narrow = block->narrow.get();
-        view.table = block->table.get();
-        for (qsizetype at = 0; at < block->len; at += kWidened) {
-            const qsizetype k = std::min<qsizetype>(kWidened, block->len - at);
+        view.narrow = bytes;
+        view.table = table;
+        for (qsizetype at = 0; at < len; at += kWidened) {
+            const qsizetype k = std::min<qsizetype>(kWidened, len - at);
             widen(&view, at, k, window);
             out.append(QStringView(window, k));
         }
+    };
+    for (const auto &block : d->blocks) {
+        if (block->chars)
+            out.append(QStringView(block->chars.get(), block->len));
+        else
+            appendNarrow(block->narrow.get(), block->table.get(), block->len);
+    }
+    if (d->narrowUsed > 0) {
+        char16_t table[256] = {};
+        for (int c = 0; c < 0x80; ++c)
+            table[c] = char16_t(c);
+        std::copy(d->narrowExtras, d->narrowExtras + d->narrowNamed, table + 0x80);
+        appendNarrow(d->narrowBlock.get(), table, qsizetype(d->narrowUsed));
     }
     out.append(QStringView(d->staging.data(), qsizetype(d->staging.size())));
     if (d->pendingCr)

@@ -94,6 +94,13 @@ public:
     qsizetype roomInBlock() const;
     char16_t *appendRoom(qsizetype n);
     void appendWritten(qsizetype written, qsizetype breaks);
+    // The same one byte a character, into a block that keeps them so: bytes
+    // below 0x80 stand for themselves, a character above ASCII for the byte
+    // byteOf gives it, which is 0 once the block names all it can (then
+    // hand over what was written before it; the next room is a new block).
+    quint8 *narrowRoom(qsizetype n);
+    quint8 byteOf(char16_t c);
+    void narrowWritten(qsizetype written, qsizetype breaks);
     void clear();
     // Characters (a break counting two) and breaks so far.
     qsizetype length() const;

@@ -979,7 +979,10 @@ void TestTextCodec::everyByteOfACodePage()
     QVERIFY(writeFile(path, bytes));
     textfile::Decoded got;
     QString error;
+    const qsizetype heldBefore = textengine::heldTextBytes();
     QVERIFY2(textfile::readDocumentAs(path, encoding, got, error), qPrintable(error));
+    // One byte a character, and a little for the tables and breaks.
+    QVERIFY(textengine::heldTextBytes() - heldBefore < got.text.length() * 11 / 10);
     const QString text = got.text.toString();
     QCOMPARE(text.size(), qsizetype(copies) * (all.size() + 2));
     QCOMPARE(got.text.breakCount(), qsizetype(copies) * 2);
