@@ -69,7 +69,8 @@ struct Buffer : Counted
 {
     // The characters: chars, or when it is null one byte each in narrow,
     // whose values stand for the characters of table (bytes below 0x80 for
-    // themselves), as a loaded text keeps a block whose characters fit.
+    // themselves, the others from 0x80 on in a row, the unused entries 0), as
+    // a loaded text keeps a block whose characters fit.
     const char16_t *chars = nullptr;
     const quint8 *narrow = nullptr;
     const char16_t *table = nullptr;
