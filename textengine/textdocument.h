@@ -222,8 +222,8 @@ public:
 
     // The first match of needle at or after from (backward: the last one that
     // starts before from); -1 when there is none. Runs over the pieces without
-    // joining the text; a match may span pieces and breaks. An empty needle
-    // matches nowhere.
+    // joining the text, a loaded text's one-byte blocks on their bytes; a match
+    // may span pieces, blocks and breaks. An empty needle matches nowhere.
     qsizetype find(QStringView needle, qsizetype from,
                    Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
     qsizetype findBackward(QStringView needle, qsizetype from,
