@@ -200,17 +200,22 @@ inline const uchar *takeBreak(const uchar *p, const uchar *end, BreakKinds &kind
     return p + 1;
 }
 
-// Copies the next 16 bytes widened to UTF-16 and returns how many of them, from
+// Copies the next 16 bytes to o (widened when o takes UTF-16) and returns how
+// many of them, from
 // the first on, are plain ASCII (no CR or LF): those are done; the characters
 // written after them are overwritten by the caller. Needs 16 bytes of input and
 // room for 16 characters, which the output always has: it never outgrows the input.
-inline int asciiRun16(const uchar *p, char16_t *o)
+template <typename Out> inline int asciiRun16(const uchar *p, Out *o)
 {
 #ifdef __SSE2__
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    const __m128i zero = _mm_setzero_si128();
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
+    if constexpr (sizeof(Out) == 1) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), v);
+    } else {
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
+    }
     const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
                                         _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
     const int special = _mm_movemask_epi8(v) | _mm_movemask_epi8(breaks);
@@ -218,7 +223,7 @@ inline int asciiRun16(const uchar *p, char16_t *o)
 #else
     int n = 0;
     while (n < 16 && p[n] < 0x80 && p[n] != '\r' && p[n] != '\n') {
-        o[n] = p[n];
+        o[n] = Out(p[n]);
         ++n;
     }
     return n;
@@ -416,27 +421,6 @@ const uchar *byteRange(const uchar *p, const uchar *end, bool more, bool plain,
     return p;
 }
 
-// The ASCII bytes before the first CR, LF or byte above ASCII of the 16 at
-// p, copied to o as they are (all 16 may be written).
-inline int asciiBytes16(const uchar *p, quint8 *o)
-{
-#ifdef __SSE2__
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), v);
-    const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
-                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
-    const int special = _mm_movemask_epi8(v) | _mm_movemask_epi8(breaks);
-    return special == 0 ? 16 : __builtin_ctz(unsigned(special));
-#else
-    int n = 0;
-    while (n < 16 && p[n] < 0x80 && p[n] != '\r' && p[n] != '\n') {
-        o[n] = p[n];
-        ++n;
-    }
-    return n;
-#endif
-}
-
 // utf8Range and byteRange (high not null) writing one byte a character into
 // a block of text (LoadedText::narrowRoom), which also makes them stop before
 // a character the block cannot name: full is then set.
@@ -445,7 +429,7 @@ const uchar *narrowRange(const uchar *p, const uchar *end, bool more, const char
 {
     while (p < end) {
         if (end - p >= 16) {
-            const int run = asciiBytes16(p, o);
+            const int run = asciiRun16(p, o);
             p += run;
             o += run;
             if (run == 16)
@@ -916,17 +900,11 @@ bool Encoder::addUnits(const Unit *s, qsizetype n, const char16_t *table, QByteA
     const bool asciiAsIs = m_encoding != Encoding::Utf16Le && m_encoding != Encoding::Utf16Be;
     bool ok = true;
     for (; s < end; ++s) {
-#ifdef __SSE2__
         if constexpr (sizeof(Unit) == 1) {
             // Runs of ASCII without a break are written as they stand.
             if (asciiAsIs && m_pendingHigh == 0 && end - s >= 16) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-                const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
-                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
-                const int special = _mm_movemask_epi8(v) | _mm_movemask_epi8(breaks);
-                const int run = special == 0 ? 16 : __builtin_ctz(unsigned(special));
+                const int run = asciiRun16(s, reinterpret_cast<quint8 *>(o));
                 if (run > 0) {
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), v);
                     o += run;
                     s += run - 1;
                     m_afterCr = false;
@@ -934,7 +912,6 @@ bool Encoder::addUnits(const Unit *s, qsizetype n, const char16_t *table, QByteA
                 }
             }
         }
-#endif
         const char16_t c = sizeof(Unit) == 1 ? table[*s] : char16_t(*s);
         if (m_pendingHigh != 0) {
             const char16_t high = m_pendingHigh;
