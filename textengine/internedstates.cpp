@@ -27,6 +27,7 @@ qsizetype InternedStates::size() const
 void InternedStates::clear()
 {
     m_values.assign(1, HighlightState(0));
+    m_lastIndex = 0;
     m_indexOf.clear();
     m_indexOf.insert(0, 0);
     m_indices = std::vector<std::uint8_t>();
@@ -49,9 +50,12 @@ std::uint32_t InternedStates::indexAt(qsizetype line) const
 
 std::uint32_t InternedStates::intern(HighlightState state)
 {
+    // Lines in a row mostly share their state: no look-up for those.
+    if (state == m_values[m_lastIndex])
+        return m_lastIndex;
     const auto it = m_indexOf.constFind(state);
     if (it != m_indexOf.cend())
-        return *it;
+        return m_lastIndex = *it;
     if (m_values.size() > keepAnyway && m_values.size() > 2 * size_t(size())) {
         dropUnused();
         const auto again = m_indexOf.constFind(state);
@@ -62,7 +66,7 @@ std::uint32_t InternedStates::intern(HighlightState state)
     m_values.push_back(state);
     m_indexOf.insert(state, index);
     widenFor(index);
-    return index;
+    return m_lastIndex = index;
 }
 
 void InternedStates::widenFor(std::uint32_t index)
@@ -100,6 +104,7 @@ void InternedStates::dropUnused()
         },
         m_indices);
     m_values = std::move(values);
+    m_lastIndex = 0;
     m_indexOf.clear();
     for (size_t i = 0; i < m_values.size(); ++i)
         m_indexOf.insert(m_values[i], std::uint32_t(i));

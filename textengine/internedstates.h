@@ -54,6 +54,8 @@ private:
     std::vector<HighlightState> m_values;
     QHash<HighlightState, std::uint32_t> m_indexOf;
     Indices m_indices;
+    // The index interned last.
+    std::uint32_t m_lastIndex = 0;
 };
 
 } // namespace textengine
