@@ -416,22 +416,124 @@ const uchar *byteRange(const uchar *p, const uchar *end, bool more, bool plain,
     return p;
 }
 
+// The ASCII bytes before the first CR, LF or byte above ASCII of the 16 at
+// p, copied to o as they are (all 16 may be written).
+inline int asciiBytes16(const uchar *p, quint8 *o)
+{
+#ifdef __SSE2__
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), v);
+    const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    const int special = _mm_movemask_epi8(v) | _mm_movemask_epi8(breaks);
+    return special == 0 ? 16 : __builtin_ctz(unsigned(special));
+#else
+    int n = 0;
+    while (n < 16 && p[n] < 0x80 && p[n] != '\r' && p[n] != '\n') {
+        o[n] = p[n];
+        ++n;
+    }
+    return n;
+#endif
+}
+
+// utf8Range and byteRange (high not null) writing one byte a character into
+// a block of text (LoadedText::narrowRoom), which also makes them stop before
+// a character the block cannot name: full is then set.
+const uchar *narrowRange(const uchar *p, const uchar *end, bool more, const char16_t *high,
+                         quint8 *&o, BreakKinds &kinds, textengine::LoadedText &text, bool &full)
+{
+    while (p < end) {
+        if (end - p >= 16) {
+            const int run = asciiBytes16(p, o);
+            p += run;
+            o += run;
+            if (run == 16)
+                continue;
+        }
+        const uchar b = *p;
+        if (b < 0x80) {
+            if (b == '\n' || b == '\r') {
+                if (more && p + 1 == end)
+                    return p;
+                *o++ = '\r';
+                *o++ = '\n';
+                p = takeBreak(p, end, kinds);
+            } else {
+                *o++ = b;
+                ++p;
+            }
+            continue;
+        }
+        if (high) {
+            const quint8 named = text.byteOf(high[b - 0x80]);
+            if (named == 0) {
+                full = true;
+                return p;
+            }
+            *o++ = named;
+            ++p;
+            continue;
+        }
+        if (more && end - p < utf8Length(b))
+            return p;
+        char32_t cp = 0;
+        const int n = utf8Sequence(p, end, cp);
+        if (n == 0)
+            return nullptr;
+        if (n == 4) {
+            const quint8 hi = text.byteOf(char16_t(0xD7C0 + (cp >> 10)));
+            const quint8 lo = hi ? text.byteOf(char16_t(0xDC00 | (cp & 0x3FF))) : 0;
+            if (lo == 0) {
+                full = true;
+                return p;
+            }
+            *o++ = hi;
+            *o++ = lo;
+        } else {
+            const quint8 named = text.byteOf(char16_t(cp));
+            if (named == 0) {
+                full = true;
+                return p;
+            }
+            *o++ = named;
+        }
+        p += n;
+    }
+    return p;
+}
+
+// Whether a byte of the n at p is above ASCII.
+bool hasHighByte(const quint8 *p, qsizetype n)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    for (; i + 16 <= n; i += 16)
+        if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i))) != 0)
+            return true;
+#endif
+    for (; i < n; ++i)
+        if (p[i] >= 0x80)
+            return true;
+    return false;
+}
+
 // A NUL anywhere, or in the text's start more than one character in 32 a
 // control character that text files do not hold; told the text piece by piece.
 class BinaryCheck
 {
 public:
-    void add(QStringView text)
+    template <typename Char> void add(const Char *text, qsizetype n)
     {
-        m_nul = m_nul || text.indexOf(QChar(0)) >= 0;
-        const QStringView start = text.first(std::min(text.size(), kStart - m_seen));
-        for (const QChar c : start) {
-            const char16_t u = c.unicode();
+        m_nul = m_nul || std::find(text, text + n, Char(0)) != text + n;
+        const qsizetype start = std::min(n, kStart - m_seen);
+        for (qsizetype i = 0; i < start; ++i) {
+            const char16_t u = text[i];
             m_controls +=
                 (u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f' && u != 0x1B) ||
                 u == 0x7F;
         }
-        m_seen += start.size();
+        m_seen += start;
     }
     bool result() const { return m_nul || m_controls * 32 > m_seen; }
 
@@ -445,7 +547,7 @@ private:
 bool looksBinary(QStringView text)
 {
     BinaryCheck check;
-    check.add(text);
+    check.add(text.utf16(), text.size());
     return check.result();
 }
 
@@ -785,22 +887,55 @@ bool Encoder::fail(char32_t cp)
 
 bool Encoder::add(QStringView piece, QByteArray &out)
 {
+    return addUnits(piece.utf16(), piece.size(), nullptr, out);
+}
+
+bool Encoder::add(const textengine::RawChunk &piece, QByteArray &out)
+{
+    if (piece.chars)
+        return addUnits(piece.chars, piece.size, nullptr, out);
+    return addUnits(piece.bytes, piece.size, piece.table, out);
+}
+
+// Units are characters, or bytes that stand for the characters of table.
+template <typename Unit>
+bool Encoder::addUnits(const Unit *s, qsizetype n, const char16_t *table, QByteArray &out)
+{
     if (!m_problem.isEmpty())
         return false;
     const qsizetype before = out.size();
     // A unit never takes more than 4 bytes (a break at most 4 too).
-    out.resize(before + piece.size() * 4 + 8);
+    out.resize(before + n * 4 + 8);
     char *o = out.data() + before;
     if (!m_started) {
         m_started = true;
         if (m_encoding == Encoding::Utf16Le || m_encoding == Encoding::Utf16Be)
             o = putUnit(o, 0xFEFF);
     }
-    const char16_t *s = reinterpret_cast<const char16_t *>(piece.data());
-    const char16_t *const end = s + piece.size();
+    const Unit *const end = s + n;
+    const bool asciiAsIs = m_encoding != Encoding::Utf16Le && m_encoding != Encoding::Utf16Be;
     bool ok = true;
     for (; s < end; ++s) {
-        const char16_t c = *s;
+#ifdef __SSE2__
+        if constexpr (sizeof(Unit) == 1) {
+            // Runs of ASCII without a break are written as they stand.
+            if (asciiAsIs && m_pendingHigh == 0 && end - s >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+                const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+                const int special = _mm_movemask_epi8(v) | _mm_movemask_epi8(breaks);
+                const int run = special == 0 ? 16 : __builtin_ctz(unsigned(special));
+                if (run > 0) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), v);
+                    o += run;
+                    s += run - 1;
+                    m_afterCr = false;
+                    continue;
+                }
+            }
+        }
+#endif
+        const char16_t c = sizeof(Unit) == 1 ? table[*s] : char16_t(*s);
         if (m_pendingHigh != 0) {
             const char16_t high = m_pendingHigh;
             m_pendingHigh = 0;
@@ -828,7 +963,7 @@ bool Encoder::add(QStringView piece, QByteArray &out)
         m_afterCr = false;
         if (c == '\n')
             ++m_line;
-        if (c < 0x80 && m_encoding != Encoding::Utf16Le && m_encoding != Encoding::Utf16Be) {
+        if (c < 0x80 && asciiAsIs) {
             *o++ = char(c);
             continue;
         }
@@ -1056,19 +1191,26 @@ ByteProducer textBytes(textengine::TextSnapshot text, const Format &format)
         QByteArray out;
         out.reserve(4 * kPiece + 16);
         bool ok = true;
-        text.forEachKindedChunk([&](QStringView chunk, const textengine::BreakKind *kinds) {
-            encoder.setBreakKinds(kinds);
-            // Pieces of the model can be large (a loaded file is one): cut them.
-            for (qsizetype at = 0; ok && at < chunk.size(); at += kPiece) {
-                out.clear();
-                ok = encoder.add(chunk.mid(at, kPiece), out);
-                if (!ok)
-                    problem = encoder.problem();
-                else if (!out.isEmpty() && !sink(out))
-                    ok = false;
-            }
-            return ok;
-        });
+        text.forEachKindedRawChunk(
+            [&](const textengine::RawChunk &chunk, const textengine::BreakKind *kinds) {
+                encoder.setBreakKinds(kinds);
+                // Pieces of the model can be large (a long paste is one): cut them.
+                for (qsizetype at = 0; ok && at < chunk.size; at += kPiece) {
+                    textengine::RawChunk part = chunk;
+                    part.size = std::min(kPiece, chunk.size - at);
+                    if (part.chars)
+                        part.chars += at;
+                    else
+                        part.bytes += at;
+                    out.clear();
+                    ok = encoder.add(part, out);
+                    if (!ok)
+                        problem = encoder.problem();
+                    else if (!out.isEmpty() && !sink(out))
+                        ok = false;
+                }
+                return ok;
+            });
         if (!ok)
             return false;
         out.clear();
@@ -1196,8 +1338,6 @@ PassEnd readPass(int fd, qint64 size, Encoding &encoding, bool chosen, qsizetype
     BreakKinds kinds;
     qsizetype line = 1;
     qsizetype carry = 0;
-    // Each piece's characters, before they go into d.text.
-    QString decodedPiece;
     bool sawNonAscii = false;
     BinaryCheck binary;
     d.text.clear();
@@ -1238,31 +1378,58 @@ PassEnd readPass(int fd, qint64 size, Encoding &encoding, bool chosen, qsizetype
         const bool wide = encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be;
         if (first && wide)
             p += 2;
-        // At most two characters a byte (a lone LF becomes CR LF).
-        const qsizetype room = 2 * (end - p) + 16;
-        if (decodedPiece.size() < room)
-            decodedPiece.resize(room);
-        char16_t *const start = reinterpret_cast<char16_t *>(decodedPiece.data());
-        char16_t *o = start;
-        const uchar *const stop =
-            encoding == Encoding::Utf8 ? utf8Range(p, end, more, false, o, kinds)
-            : highTable(encoding)
-                ? byteRange(p, end, more, false, highTable(encoding), o, kinds)
-                : utf16Range(p, end, more, encoding == Encoding::Utf16Be, false, o, kinds, line);
-        const QStringView decoded(start, o - start);
-        sawNonAscii = sawNonAscii || hasNonAscii(decoded);
-        if (!stop && encoding == Encoding::Utf8) {
-            miss.line = kinds.total + 1;
-            miss.sawUtf8 = sawNonAscii;
-            return PassEnd::NotUtf8;
+        // Decoded straight into the text's last block, in steps that fit its
+        // room: at most two characters a byte (a lone LF becomes CR LF). UTF-8
+        // and the 8-bit encodings go one byte a character until a block cannot
+        // name a character, then two bytes for the rest of the piece.
+        bool narrow = !wide;
+        const uchar *stop = p;
+        for (;;) {
+            const qsizetype take = std::min<qsizetype>(end - stop, (d.text.roomInBlock() - 16) / 2);
+            const bool last = take == end - stop;
+            const bool cut = !last || more;
+            const qsizetype breaksBefore = kinds.total;
+            const uchar *const from = stop;
+            bool full = false;
+            if (narrow) {
+                quint8 *const start = d.text.narrowRoom(2 * take + 16);
+                quint8 *o = start;
+                stop = narrowRange(from, from + take, cut, highTable(encoding), o, kinds, d.text,
+                                   full);
+                sawNonAscii = sawNonAscii || hasHighByte(start, o - start);
+                if (stop)
+                    binary.add(start, o - start);
+                d.text.narrowWritten(o - start, kinds.total - breaksBefore);
+            } else {
+                char16_t *const start = d.text.appendRoom(2 * take + 16);
+                char16_t *o = start;
+                stop = encoding == Encoding::Utf8
+                           ? utf8Range(from, from + take, cut, false, o, kinds)
+                       : highTable(encoding)
+                           ? byteRange(from, from + take, cut, false, highTable(encoding), o, kinds)
+                           : utf16Range(from, from + take, cut, encoding == Encoding::Utf16Be,
+                                        false, o, kinds, line);
+                const QStringView decoded(start, o - start);
+                sawNonAscii = sawNonAscii || hasNonAscii(decoded);
+                if (stop)
+                    binary.add(decoded.utf16(), decoded.size());
+                d.text.appendWritten(decoded.size(), kinds.total - breaksBefore);
+            }
+            if (!stop && encoding == Encoding::Utf8) {
+                miss.line = kinds.total + 1;
+                miss.sawUtf8 = sawNonAscii;
+                return PassEnd::NotUtf8;
+            }
+            // Left over at the end of the file: only the odd byte of UTF-16.
+            if (!stop || (!more && last && stop != end && !full)) {
+                d.problem = brokenUtf16Problem(encoding, stop ? 0 : line);
+                return PassEnd::Refused;
+            }
+            if (full)
+                narrow = false;
+            else if (last)
+                break;
         }
-        // Left over at the end of the file: only the odd byte of UTF-16.
-        if (!stop || (!more && stop != end)) {
-            d.problem = brokenUtf16Problem(encoding, stop ? 0 : line);
-            return PassEnd::Refused;
-        }
-        binary.add(decoded);
-        d.text.append(decoded);
         if (!more)
             break;
         carry = end - stop;

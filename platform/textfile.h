@@ -174,6 +174,8 @@ public:
     // character cannot be held by the encoding; problem() then says which
     // character and on which line (1-based), in Czech, for the user.
     bool add(QStringView piece, QByteArray &out);
+    // The same for a piece held one byte a character (textengine::RawChunk).
+    bool add(const textengine::RawChunk &piece, QByteArray &out);
     // The kinds of the breaks that the next pieces start, one each in order
     // (as TextDocument::forEachKindedChunk gives them); null writes each in
     // the file's style. A kind other than Usual is written as it says, unless
@@ -191,6 +193,8 @@ private:
     char *putBreak(char *o);
     bool putCodePoint(char *&o, char32_t cp);
     bool fail(char32_t cp);
+    template <typename Unit>
+    bool addUnits(const Unit *s, qsizetype n, const char16_t *table, QByteArray &out);
 
     Encoding m_encoding;
     bool m_plain;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -68,7 +69,8 @@ struct Buffer : Counted
 {
     // The characters: chars, or when it is null one byte each in narrow,
     // whose values stand for the characters of table (bytes below 0x80 for
-    // themselves), as a loaded text keeps a block whose characters fit.
+    // themselves, the others from 0x80 on in a row, the unused entries 0), as
+    // a loaded text keeps a block whose characters fit.
     const char16_t *chars = nullptr;
     const quint8 *narrow = nullptr;
     const char16_t *table = nullptr;
@@ -204,6 +206,181 @@ bool readPart(const Node *n, qsizetype at, qsizetype len, bool backward, qsizety
     }
     return true;
 }
+
+// A needle matched on a narrow buffer's bytes without widening them: its
+// characters mapped through the buffer's table (made again when the table
+// changes). Ignoring case, each byte and each needle character stand for the
+// class of their case-folded character, so the bytes are mapped to classes a
+// window at a time. A folded surrogate pair is no single byte's character:
+// a needle that holds one ignoring case is matched on widened characters.
+class ByteNeedle
+{
+public:
+    ByteNeedle(QStringView needle, Qt::CaseSensitivity cs)
+        : needle_(needle), ignoreCase_(cs == Qt::CaseInsensitive), bytes_(needle.size())
+    {
+        if (!ignoreCase_)
+            return;
+        for (const QChar c : needle) {
+            if (c.isSurrogate()) {
+                usable_ = false;
+                return;
+            }
+            const char16_t f = c.toCaseFolded().unicode();
+            auto at = std::find(classes_.begin(), classes_.end(), f);
+            if (at == classes_.end()) {
+                if (classes_.size() == 255) {
+                    usable_ = false;
+                    return;
+                }
+                at = classes_.insert(classes_.end(), f);
+            }
+            ids_.push_back(quint8(at - classes_.begin() + 1));
+        }
+        // An ASCII letter folds to its small form, any other ASCII character to itself.
+        for (size_t k = 0; k < classes_.size(); ++k) {
+            const char16_t f = classes_[k];
+            if (f >= 0x80)
+                continue;
+            asciiClass_[f] = quint8(k + 1);
+            if (f >= u'a' && f <= u'z')
+                asciiClass_[f - u'a' + u'A'] = quint8(k + 1);
+        }
+    }
+
+    bool usable() const { return usable_; }
+
+    // Where the first (last) match that lies wholly in the n bytes of b from
+    // from starts, counted from from; -1 for none.
+    qsizetype first(const Buffer *b, qsizetype from, qsizetype n)
+    {
+        const qsizetype m = needle_.size();
+        if (n < m || !prepare(b->table))
+            return -1;
+        const quint8 *hay = b->narrow + from;
+        if (!ignoreCase_) {
+            const void *p = memmem(hay, size_t(n), bytes_.data(), size_t(m));
+            return p ? static_cast<const quint8 *>(p) - hay : -1;
+        }
+        // The windows grow, as widened ones do: a match found soon costs little.
+        qsizetype step = std::max(kFirstWindow, 2 * m);
+        for (qsizetype s = 0;; s += step, step = std::max(std::min(2 * step, kWidened), step)) {
+            const qsizetype e = std::min(n, s + step + m - 1);
+            const quint8 *w = classes(hay + s, e - s);
+            if (const void *p = memmem(w, size_t(e - s), bytes_.data(), size_t(m)))
+                return s + (static_cast<const quint8 *>(p) - w);
+            if (e == n)
+                return -1;
+        }
+    }
+    qsizetype last(const Buffer *b, qsizetype from, qsizetype n)
+    {
+        const qsizetype m = needle_.size();
+        if (n < m || !prepare(b->table))
+            return -1;
+        const quint8 *hay = b->narrow + from;
+        if (!ignoreCase_)
+            return lastIn(hay, n);
+        qsizetype step = std::max(kFirstWindow, 2 * m);
+        for (qsizetype e = n;; step = std::max(std::min(2 * step, kWidened), step)) {
+            const qsizetype s = std::max<qsizetype>(0, e - step);
+            const qsizetype i = lastIn(classes(hay + s, e - s), e - s);
+            if (i >= 0)
+                return s + i;
+            if (s == 0)
+                return -1;
+            e = s + m - 1;
+        }
+    }
+
+private:
+    quint8 classOf(char16_t folded) const
+    {
+        const auto at = std::find(classes_.begin(), classes_.end(), folded);
+        return at == classes_.end() ? 0 : quint8(at - classes_.begin() + 1);
+    }
+
+    // False when the needle cannot match in a buffer with this table.
+    bool prepare(const char16_t *table)
+    {
+        if (table == table_)
+            return possible_;
+        table_ = table;
+        possible_ = false;
+        // The table's characters above ASCII are its first entries from 0x80
+        // on; the rest are 0.
+        const auto extras = [table](qsizetype &count) {
+            count = 0;
+            while (count < 0x80 && table[0x80 + count] != 0)
+                ++count;
+            return table + 0x80;
+        };
+        qsizetype count = 0;
+        const char16_t *extra = extras(count);
+        if (!ignoreCase_) {
+            for (qsizetype i = 0; i < needle_.size(); ++i) {
+                const char16_t c = needle_[i].unicode();
+                if (c < 0x80) {
+                    bytes_[i] = quint8(c);
+                    continue;
+                }
+                const char16_t *at = std::find(extra, extra + count, c);
+                if (at == extra + count)
+                    return false;
+                bytes_[i] = quint8(0x80 + (at - extra));
+            }
+            return possible_ = true;
+        }
+        std::copy(asciiClass_, asciiClass_ + 0x80, class_);
+        std::fill(class_ + 0x80, class_ + 0x100, quint8(0));
+        for (qsizetype k = 0; k < count; ++k)
+            class_[0x80 + k] = classOf(QChar(extra[k]).toCaseFolded().unicode());
+        bool seen[256] = {};
+        for (const quint8 c : class_)
+            seen[c] = true;
+        for (const quint8 id : ids_)
+            if (!seen[id])
+                return false;
+        std::copy(ids_.begin(), ids_.end(), bytes_.begin());
+        return possible_ = true;
+    }
+
+    // The n bytes from hay as classes, in a scratch buffer.
+    const quint8 *classes(const quint8 *hay, qsizetype n)
+    {
+        scratch_.resize(size_t(n));
+        for (qsizetype i = 0; i < n; ++i)
+            scratch_[size_t(i)] = class_[hay[i]];
+        return scratch_.data();
+    }
+
+    qsizetype lastIn(const quint8 *hay, qsizetype n) const
+    {
+        const qsizetype m = needle_.size();
+        for (qsizetype limit = n - m + 1; limit > 0;) {
+            const void *p = memrchr(hay, bytes_[0], size_t(limit));
+            if (!p)
+                return -1;
+            const qsizetype i = static_cast<const quint8 *>(p) - hay;
+            if (std::memcmp(hay + i + 1, bytes_.data() + 1, size_t(m - 1)) == 0)
+                return i;
+            limit = i;
+        }
+        return -1;
+    }
+
+    QStringView needle_;
+    bool ignoreCase_;
+    bool usable_ = true;
+    std::vector<char16_t> classes_; // the folded characters of the needle, each once
+    std::vector<quint8> ids_;       // the needle as classes (1 + index in classes_)
+    quint8 asciiClass_[0x80] = {};
+    const char16_t *table_ = nullptr;
+    bool possible_ = false;
+    std::vector<quint8> bytes_; // the needle for table_: bytes, or classes ignoring case
+    quint8 class_[256] = {};    // ignoring case: the class of each byte of table_, 0 for none
+    std::vector<quint8> scratch_;
+};
 
 inline qsizetype lengthOf(const Node *n)
 {
@@ -371,28 +548,37 @@ template <class F> bool visit(const Node *n, qsizetype base, qsizetype from, qsi
     return visitParts(n, base, from, to, part);
 }
 
-// The same, last piece first.
+// The same as visitParts, last piece first.
 template <class F>
-bool visitBackward(const Node *n, qsizetype base, qsizetype from, qsizetype to, F &f,
-                   qsizetype &most)
+bool visitPartsBackward(const Node *n, qsizetype base, qsizetype from, qsizetype to, F &f)
 {
     while (n) {
         if (to <= base || from >= base + n->total)
             return true;
         const qsizetype pieceStart = base + lengthOf(n->left);
         const qsizetype pieceEnd = pieceStart + n->len;
-        if (to > pieceEnd && !visitBackward(n->right.get(), pieceEnd, from, to, f, most))
+        if (to > pieceEnd && !visitPartsBackward(n->right.get(), pieceEnd, from, to, f))
             return false;
         if (from < pieceEnd && to > pieceStart) {
             const qsizetype s = std::max(from, pieceStart);
             const qsizetype e = std::min(to, pieceEnd);
-            auto view = [&f](QStringView chunk, qsizetype) { return f(chunk); };
-            if (!readPart(n, s - pieceStart, e - s, true, most, view))
+            if (!f(n, s - pieceStart, e - s))
                 return false;
         }
         n = n->left.get();
     }
     return true;
+}
+
+template <class F>
+bool visitBackward(const Node *n, qsizetype base, qsizetype from, qsizetype to, F &f)
+{
+    auto view = [&f](QStringView chunk, qsizetype) { return f(chunk); };
+    qsizetype most = kFirstWindow;
+    auto part = [&view, &most](const Node *node, qsizetype at, qsizetype len) {
+        return readPart(node, at, len, true, most, view);
+    };
+    return visitPartsBackward(n, base, from, to, part);
 }
 
 // The piece that holds the character at off (0 <= off < total); off becomes
@@ -524,6 +710,24 @@ void forEachKinded(const Node *root, const KindedChunkFunction &f)
             return f(chunk, kinds);
         };
         return readPart(n, at, len, false, most, view);
+    };
+    visitParts(root, 0, 0, lengthOf(root), part);
+}
+
+void forEachKindedRaw(const Node *root, const KindedRawChunkFunction &f)
+{
+    auto part = [&f](const Node *n, qsizetype at, qsizetype len) {
+        const Buffer *b = n->buf.get();
+        const qsizetype from = n->start + at;
+        RawChunk chunk;
+        chunk.size = len;
+        if (b->chars) {
+            chunk.chars = b->chars + from;
+        } else {
+            chunk.bytes = b->narrow + from;
+            chunk.table = b->table;
+        }
+        return f(chunk, b->kinds ? b->kinds + n->firstBreak + breaksBefore(n, at) : nullptr);
     };
     visitParts(root, 0, 0, lengthOf(root), part);
 }
@@ -682,6 +886,98 @@ struct Piece
     quint32 breaks;
 };
 
+// The first match of needle in [from, to) (backward: the last); -1 for none.
+// Broad parts are looked through whole, narrow ones on their bytes; a match
+// that starts in parts already looked through (backward: ends there) is
+// looked for in their n - 1 characters next to the part, joined to its n - 1.
+qsizetype findInParts(const Node *root, QStringView needle, qsizetype from, qsizetype to,
+                      Qt::CaseSensitivity cs, bool backward)
+{
+    const qsizetype n = needle.size();
+    QString window;
+    QString joint;
+    qsizetype at = backward ? to : from; // where the next part starts (backward: ends)
+    qsizetype found = -1;
+    // near: the part's characters next to the window.
+    const auto across = [&](QStringView near) {
+        if (window.isEmpty())
+            return false;
+        joint.resize(0);
+        if (!backward) {
+            joint.append(window);
+            joint.append(near);
+            const qsizetype i = joint.indexOf(needle, 0, cs);
+            if (i >= 0 && i < window.size())
+                found = at - window.size() + i;
+        } else {
+            joint.append(near);
+            joint.append(window);
+            const qsizetype i = joint.lastIndexOf(needle, near.size() - 1, cs);
+            if (i >= 0)
+                found = at - near.size() + i;
+        }
+        return found >= 0;
+    };
+    // far: the part's characters at its other end.
+    const auto keep = [&](QStringView far, qsizetype size) {
+        if (n > 1) {
+            if (!backward) {
+                window.append(far);
+                if (window.size() > n - 1)
+                    window.remove(0, window.size() - (n - 1));
+            } else {
+                window.prepend(far);
+                window.truncate(n - 1);
+            }
+        }
+        at += backward ? -size : size;
+    };
+    // i counts from the start of a part of size characters.
+    const auto take = [&](qsizetype i, qsizetype size) {
+        found = (backward ? at - size : at) + i;
+        return false;
+    };
+    auto search = [&](QStringView chunk, qsizetype) {
+        if (across(backward ? chunk.right(n - 1) : chunk.left(n - 1)))
+            return false;
+        const qsizetype i = !backward           ? chunk.indexOf(needle, 0, cs)
+                            : chunk.size() >= n ? chunk.lastIndexOf(needle, chunk.size() - n, cs)
+                                                : -1;
+        if (i >= 0)
+            return take(i, chunk.size());
+        keep(backward ? chunk.left(n - 1) : chunk.right(n - 1), chunk.size());
+        return true;
+    };
+    ByteNeedle bytes(needle, cs);
+    QString edge;
+    qsizetype most = kFirstWindow;
+    auto part = [&](const Node *node, qsizetype start, qsizetype len) {
+        const Buffer *b = node->buf.get();
+        if (b->chars || !bytes.usable())
+            return readPart(node, start, len, backward, most, search);
+        // Only the ends, where a match may cross into the next part, are widened.
+        const qsizetype pos = node->start + start;
+        const qsizetype k = std::min(n - 1, len);
+        const auto widened = [&](qsizetype first) {
+            edge.resize(k);
+            widen(b, first, k, reinterpret_cast<char16_t *>(edge.data()));
+            return QStringView(edge);
+        };
+        if (across(widened(backward ? pos + len - k : pos)))
+            return false;
+        const qsizetype i = backward ? bytes.last(b, pos, len) : bytes.first(b, pos, len);
+        if (i >= 0)
+            return take(i, len);
+        keep(widened(backward ? pos : pos + len - k), len);
+        return true;
+    };
+    if (backward)
+        visitPartsBackward(root, 0, from, to, part);
+    else
+        visitParts(root, 0, from, to, part);
+    return found;
+}
+
 } // namespace piecetree
 
 using namespace piecetree;
@@ -696,13 +992,73 @@ struct TextPieces::Data
     Ref<Node> root;
 };
 
+// An allocator whose resize leaves the new elements unwritten.
+template <typename T> struct Unfilled : std::allocator<T>
+{
+    template <typename U> struct rebind
+    {
+        using other = Unfilled<U>;
+    };
+    template <typename U> void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
+    template <typename U, typename... Args> void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+constexpr size_t kNotInSlab = ~size_t(0);
+
+// A block that a reader fills is sealed once it has fewer than this many
+// characters of room left.
+constexpr qsizetype kLeastRoom = 256;
+
 struct LoadedText::Data
 {
     std::vector<std::shared_ptr<const Block>> blocks;
     qsizetype sealedLength = 0;
     qsizetype breaks = 0;
-    // Characters not yet in a block, breaks already as CR LF.
-    std::vector<char16_t> staging;
+    // Characters not yet in a block, breaks already as CR LF; growing it
+    // leaves the new room unwritten, for a reader to decode into.
+    std::vector<char16_t, Unfilled<char16_t>> staging;
+    // Where the room appendRoom gave starts.
+    size_t roomAt = 0;
+    // A block being written one byte a character: its room in a slab (or
+    // its own), how much of it is written and the characters it names.
+    std::shared_ptr<const quint8> narrowBlock;
+    size_t narrowAt = 0; // where it stands in the slab, when in one
+    size_t narrowUsed = 0;
+    size_t narrowCap = 0;
+    char16_t narrowExtras[kTableExtras];
+    int narrowNamed = 0;
+    bool narrowFull = false; // a character was refused a byte
+    // Which byte each character has in that block, as byteSlots; its own,
+    // so that texts written at the same time do not share it.
+    std::shared_ptr<quint8[]> narrowSlots;
+    void makeNarrowSlots()
+    {
+        narrowSlots.reset(new quint8[65536]());
+        for (int c = 0; c < 0x80; ++c)
+            narrowSlots[c] = quint8(c);
+        for (int k = 0; k < narrowNamed; ++k)
+            narrowSlots[narrowExtras[k]] = quint8(0x80 + k);
+    }
+    // Puts the bytes written one a character in a block of their own.
+    void sealNarrow();
+    // After a copy: what goes on being written goes to room of its own, not
+    // to the slab or the block that the original writes on in.
+    void detach()
+    {
+        slab.reset();
+        slabUsed = 0;
+        if (narrowBlock) {
+            std::shared_ptr<quint8> own(new quint8[narrowCap], std::default_delete<quint8[]>());
+            std::memcpy(own.get(), narrowBlock.get(), narrowUsed);
+            narrowBlock = std::move(own);
+            narrowAt = kNotInSlab;
+        }
+        if (narrowSlots)
+            makeNarrowSlots();
+    }
     // The last piece ended in a CR whose LF may begin the next.
     bool pendingCr = false;
     // Where the narrow blocks of a long text go, one after the other.
@@ -728,6 +1084,8 @@ struct LoadedText::Data
     }
     void finish()
     {
+        sealNarrow();
+        narrowSlots.reset();
         if (pendingCr)
             stageBreak();
         pendingCr = false;
@@ -886,6 +1244,52 @@ void LoadedText::Data::sealChars(const char16_t *s, size_t n)
     staging.clear();
 }
 
+void LoadedText::Data::sealNarrow()
+{
+    if (!narrowBlock)
+        return;
+    quint8 *const slot = narrowSlots.get();
+    for (int k = 0; k < narrowNamed; ++k)
+        slot[narrowExtras[k]] = 0;
+    if (narrowUsed == 0) {
+        if (narrowAt != kNotInSlab && slab && narrowAt + narrowCap == slabUsed)
+            slabUsed = narrowAt;
+        narrowBlock.reset();
+        narrowNamed = 0;
+        narrowFull = false;
+        return;
+    }
+    // The unwritten rest of the room goes back to the slab, or is let go.
+    if (narrowAt != kNotInSlab && slab && narrowBlock.get() == slab.get() + narrowAt &&
+        narrowAt + narrowCap == slabUsed) {
+        slabUsed = narrowAt + narrowUsed;
+    } else if (narrowAt == kNotInSlab) {
+        std::shared_ptr<quint8> own(new quint8[narrowUsed], std::default_delete<quint8[]>());
+        std::memcpy(own.get(), narrowBlock.get(), narrowUsed);
+        narrowBlock = std::move(own);
+    }
+    auto block = std::make_shared<Block>();
+    block->len = quint32(narrowUsed);
+    block->table.reset(new char16_t[256]());
+    for (int c = 0; c < 0x80; ++c)
+        block->table[c] = char16_t(c);
+    std::copy(narrowExtras, narrowExtras + narrowNamed, block->table.get() + 0x80);
+    const quint8 *const bytes = narrowBlock.get();
+    for (const quint8 *p = bytes, *end = bytes + narrowUsed;
+         (p = static_cast<const quint8 *>(std::memchr(p, '\r', size_t(end - p)))) != nullptr; ++p)
+        block->breaks.push_back(quint32(p - bytes));
+    block->breaks.shrink_to_fit();
+    block->narrow = std::move(narrowBlock);
+    block->bytes = qsizetype(narrowUsed) + 512 + qsizetype(block->breaks.size() * sizeof(quint32));
+    Buffer::heldBytes.fetch_add(block->bytes, std::memory_order_relaxed);
+    sealedLength += qsizetype(narrowUsed);
+    blocks.push_back(std::move(block));
+    narrowUsed = 0;
+    narrowCap = 0;
+    narrowNamed = 0;
+    narrowFull = false;
+}
+
 LoadedText::LoadedText() : d(std::make_unique<Data>()) {}
 
 LoadedText::LoadedText(QStringView text) : LoadedText()
@@ -893,7 +1297,10 @@ LoadedText::LoadedText(QStringView text) : LoadedText()
     append(text);
 }
 
-LoadedText::LoadedText(const LoadedText &other) : d(std::make_unique<Data>(*other.d)) {}
+LoadedText::LoadedText(const LoadedText &other) : d(std::make_unique<Data>(*other.d))
+{
+    d->detach();
+}
 
 LoadedText::LoadedText(LoadedText &&other) noexcept : d(std::make_unique<Data>())
 {
@@ -902,8 +1309,10 @@ LoadedText::LoadedText(LoadedText &&other) noexcept : d(std::make_unique<Data>()
 
 LoadedText &LoadedText::operator=(const LoadedText &other)
 {
-    if (this != &other)
+    if (this != &other) {
         *d = *other.d;
+        d->detach();
+    }
     return *this;
 }
 
@@ -917,6 +1326,7 @@ LoadedText::~LoadedText() = default;
 
 void LoadedText::append(QStringView text)
 {
+    d->sealNarrow();
     qsizetype pos = 0;
     qsizetype n = text.size();
     if (n == 0)
@@ -966,6 +1376,82 @@ void LoadedText::append(QStringView text)
     }
 }
 
+qsizetype LoadedText::roomInBlock() const
+{
+    const qsizetype left =
+        d->narrowBlock ? qsizetype(d->narrowCap - d->narrowUsed)
+                       : kBlockChars - qsizetype(d->staging.size()) - (d->pendingCr ? 2 : 0);
+    // Less than that, and appendRoom starts a new block.
+    return left < kLeastRoom ? kBlockChars : left;
+}
+
+char16_t *LoadedText::appendRoom(qsizetype n)
+{
+    d->sealNarrow();
+    if (d->pendingCr) {
+        d->pendingCr = false;
+        d->stageBreak();
+    }
+    if (qsizetype(d->staging.size()) + n > kBlockChars)
+        d->seal();
+    if (d->staging.capacity() < size_t(kBlockChars))
+        d->staging.reserve(size_t(kBlockChars));
+    d->roomAt = d->staging.size();
+    d->staging.resize(d->roomAt + size_t(n));
+    return d->staging.data() + d->roomAt;
+}
+
+void LoadedText::appendWritten(qsizetype written, qsizetype breaks)
+{
+    d->staging.resize(d->roomAt + size_t(written));
+    d->breaks += breaks;
+    if (qsizetype(d->staging.size()) > kBlockChars - kLeastRoom)
+        d->seal();
+}
+
+quint8 *LoadedText::narrowRoom(qsizetype n)
+{
+    if (d->pendingCr) {
+        d->pendingCr = false;
+        d->stageBreak();
+    }
+    if (!d->staging.empty())
+        d->seal();
+    if (d->narrowBlock && d->narrowUsed + size_t(n) > d->narrowCap)
+        d->sealNarrow();
+    if (!d->narrowBlock) {
+        if (!d->narrowSlots)
+            d->makeNarrowSlots();
+        d->narrowBlock = d->narrowRoom(size_t(kBlockChars));
+        d->narrowCap = size_t(kBlockChars);
+        d->narrowAt = d->slab && d->narrowBlock.get() == d->slab.get() + d->slabUsed - kBlockChars
+                          ? d->slabUsed - size_t(kBlockChars)
+                          : kNotInSlab;
+    }
+    return const_cast<quint8 *>(d->narrowBlock.get()) + d->narrowUsed;
+}
+
+quint8 LoadedText::byteOf(char16_t c)
+{
+    quint8 *const slot = d->narrowSlots.get();
+    if (slot[c] != 0)
+        return slot[c];
+    if (d->narrowNamed == kTableExtras) {
+        d->narrowFull = true;
+        return 0;
+    }
+    d->narrowExtras[d->narrowNamed++] = c;
+    return slot[c] = quint8(0x80 + d->narrowNamed - 1);
+}
+
+void LoadedText::narrowWritten(qsizetype written, qsizetype breaks)
+{
+    d->narrowUsed += size_t(written);
+    d->breaks += breaks;
+    if (d->narrowUsed + size_t(kLeastRoom) > d->narrowCap || d->narrowFull)
+        d->sealNarrow();
+}
+
 void LoadedText::clear()
 {
     *d = Data();
@@ -973,7 +1459,8 @@ void LoadedText::clear()
 
 qsizetype LoadedText::length() const
 {
-    return d->sealedLength + qsizetype(d->staging.size()) + (d->pendingCr ? 2 : 0);
+    return d->sealedLength + qsizetype(d->narrowUsed) + qsizetype(d->staging.size()) +
+           (d->pendingCr ? 2 : 0);
 }
 
 qsizetype LoadedText::breakCount() const
@@ -986,19 +1473,28 @@ QString LoadedText::toString() const
     QString out;
     out.reserve(length());
     char16_t window[kWidened];
-    for (const auto &block : d->blocks) {
-        if (block->chars) {
-            out.append(QStringView(block->chars.get(), block->len));
-            continue;
-        }
+    const auto appendNarrow = [&](const quint8 *bytes, const char16_t *table, qsizetype len) {
         Buffer view;
-        view.narrow = block->narrow.get();
-        view.table = block->table.get();
-        for (qsizetype at = 0; at < block->len; at += kWidened) {
-            const qsizetype k = std::min<qsizetype>(kWidened, block->len - at);
+        view.narrow = bytes;
+        view.table = table;
+        for (qsizetype at = 0; at < len; at += kWidened) {
+            const qsizetype k = std::min<qsizetype>(kWidened, len - at);
             widen(&view, at, k, window);
             out.append(QStringView(window, k));
         }
+    };
+    for (const auto &block : d->blocks) {
+        if (block->chars)
+            out.append(QStringView(block->chars.get(), block->len));
+        else
+            appendNarrow(block->narrow.get(), block->table.get(), block->len);
+    }
+    if (d->narrowUsed > 0) {
+        char16_t table[256] = {};
+        for (int c = 0; c < 0x80; ++c)
+            table[c] = char16_t(c);
+        std::copy(d->narrowExtras, d->narrowExtras + d->narrowNamed, table + 0x80);
+        appendNarrow(d->narrowBlock.get(), table, qsizetype(d->narrowUsed));
     }
     out.append(QStringView(d->staging.data(), qsizetype(d->staging.size())));
     if (d->pendingCr)
@@ -1216,6 +1712,12 @@ void TextSnapshot::forEachKindedChunk(const KindedChunkFunction &f) const
         forEachKinded(d->root.get(), f);
 }
 
+void TextSnapshot::forEachKindedRawChunk(const KindedRawChunkFunction &f) const
+{
+    if (d)
+        forEachKindedRaw(d->root.get(), f);
+}
+
 QString TextSnapshot::toString() const
 {
     return d ? collect(d->root.get(), 0, lengthOf(d->root)) : QString();
@@ -1372,9 +1874,8 @@ void TextDocument::forEachChunkBackward(qsizetype offset, qsizetype length,
                                         const ChunkFunction &f) const
 {
     const auto [s, e] = range(d->root.get(), offset, length);
-    qsizetype most = kFirstWindow;
     if (s < e)
-        visitBackward(d->root.get(), 0, s, e, f, most);
+        visitBackward(d->root.get(), 0, s, e, f);
 }
 
 void TextDocument::insert(qsizetype offset, QStringView text)
@@ -1427,38 +1928,7 @@ qsizetype TextDocument::find(QStringView needle, qsizetype from, Qt::CaseSensiti
     from = position(root, from);
     if (n == 0 || from + n > length())
         return -1;
-    // A match that starts in earlier chunks is looked for in the last n - 1
-    // characters before the chunk joined to its first n - 1.
-    QString window;
-    QString joint;
-    qsizetype chunkStart = from;
-    qsizetype found = -1;
-    auto search = [&](QStringView chunk) {
-        if (!window.isEmpty()) {
-            joint.resize(0);
-            joint.append(window);
-            joint.append(chunk.left(n - 1));
-            const qsizetype i = joint.indexOf(needle, 0, cs);
-            if (i >= 0 && i < window.size()) {
-                found = chunkStart - window.size() + i;
-                return false;
-            }
-        }
-        const qsizetype i = chunk.indexOf(needle, 0, cs);
-        if (i >= 0) {
-            found = chunkStart + i;
-            return false;
-        }
-        if (n > 1) {
-            window.append(chunk.right(n - 1));
-            if (window.size() > n - 1)
-                window.remove(0, window.size() - (n - 1));
-        }
-        chunkStart += chunk.size();
-        return true;
-    };
-    visit(root, 0, from, length(), search);
-    return found;
+    return findInParts(root, needle, from, length(), cs, false);
 }
 
 qsizetype TextDocument::findBackward(QStringView needle, qsizetype from,
@@ -1467,43 +1937,11 @@ qsizetype TextDocument::findBackward(QStringView needle, qsizetype from,
     const Node *root = d->root.get();
     const qsizetype n = needle.size();
     from = position(root, from);
+    // A match that starts before from may end after it.
     const qsizetype end = std::min(length(), from + n - 1);
     if (n == 0 || end < n)
         return -1;
-    // Mirrors find: the window holds the first n - 1 characters after the chunk.
-    QString window;
-    QString joint;
-    qsizetype chunkEnd = end;
-    qsizetype found = -1;
-    auto search = [&](QStringView chunk) {
-        if (!window.isEmpty()) {
-            const QStringView tail = chunk.right(n - 1);
-            joint.resize(0);
-            joint.append(tail);
-            joint.append(window);
-            const qsizetype i = joint.lastIndexOf(needle, tail.size() - 1, cs);
-            if (i >= 0) {
-                found = chunkEnd - tail.size() + i;
-                return false;
-            }
-        }
-        if (chunk.size() >= n) {
-            const qsizetype i = chunk.lastIndexOf(needle, chunk.size() - n, cs);
-            if (i >= 0) {
-                found = chunkEnd - chunk.size() + i;
-                return false;
-            }
-        }
-        if (n > 1) {
-            window.prepend(chunk.left(n - 1));
-            window.truncate(n - 1);
-        }
-        chunkEnd -= chunk.size();
-        return true;
-    };
-    qsizetype most = kFirstWindow;
-    visitBackward(root, 0, 0, end, search, most);
-    return found;
+    return findInParts(root, needle, 0, end, cs, true);
 }
 
 TextSnapshot TextDocument::snapshot() const

@@ -67,6 +67,20 @@ using ChunkFunction = std::function<bool(QStringView chunk)>;
 // order; kinds is null when all of them are Usual.
 using KindedChunkFunction = std::function<bool(QStringView chunk, const BreakKind *kinds)>;
 
+// A stretch of a text as it is held: UTF-16 characters in chars, or when
+// chars is null one byte a character in bytes, a byte below 0x80 standing for
+// itself, another for the character table gives it.
+struct RawChunk
+{
+    const char16_t *chars = nullptr;
+    const quint8 *bytes = nullptr;
+    const char16_t *table = nullptr;
+    qsizetype size = 0;
+};
+// The whole text in such stretches, in order, with the kinds of the breaks
+// whose CR stands in each as KindedChunkFunction has them.
+using KindedRawChunkFunction = std::function<bool(const RawChunk &chunk, const BreakKind *kinds)>;
+
 class TextDocument;
 
 // A text as a file reader makes it, piece by piece, for TextDocument::setText.
@@ -86,6 +100,21 @@ public:
     ~LoadedText();
 
     void append(QStringView text);
+    // For a file reader that decodes straight into the text, without a copy:
+    // room for n characters at its end (n at most roomInBlock()), to be
+    // written with every break as CR LF and no CR LF cut at the end, then
+    // handed over with appendWritten, which says how many were written and
+    // how many breaks they hold. roomInBlock is never less than 256.
+    qsizetype roomInBlock() const;
+    char16_t *appendRoom(qsizetype n);
+    void appendWritten(qsizetype written, qsizetype breaks);
+    // The same one byte a character, into a block that keeps them so: bytes
+    // below 0x80 stand for themselves, a character above ASCII for the byte
+    // byteOf gives it, which is 0 once the block names all it can (then
+    // hand over what was written before it; the next room is a new block).
+    quint8 *narrowRoom(qsizetype n);
+    quint8 byteOf(char16_t c);
+    void narrowWritten(qsizetype written, qsizetype breaks);
     void clear();
     // Characters (a break counting two) and breaks so far.
     qsizetype length() const;
@@ -135,6 +164,9 @@ public:
     void forEachChunk(qsizetype offset, qsizetype length, const ChunkFunction &f) const;
     void forEachChunk(const ChunkFunction &f) const { forEachChunk(0, length(), f); }
     void forEachKindedChunk(const KindedChunkFunction &f) const;
+    // The same as the text is held, without widening what is one byte a
+    // character.
+    void forEachKindedRawChunk(const KindedRawChunkFunction &f) const;
     QString toString() const;
 
 private:
@@ -190,8 +222,8 @@ public:
 
     // The first match of needle at or after from (backward: the last one that
     // starts before from); -1 when there is none. Runs over the pieces without
-    // joining the text; a match may span pieces and breaks. An empty needle
-    // matches nowhere.
+    // joining the text, a loaded text's one-byte blocks on their bytes; a match
+    // may span pieces, blocks and breaks. An empty needle matches nowhere.
     qsizetype find(QStringView needle, qsizetype from,
                    Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
     qsizetype findBackward(QStringView needle, qsizetype from,

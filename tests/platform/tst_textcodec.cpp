@@ -112,16 +112,16 @@ QString mismatch(const textfile::Decoded &got, const textfile::Decoded &whole)
 // A document's bytes as a save writes them: its pieces with their break kinds.
 QByteArray encodeDocument(const textengine::TextDocument &doc, const textfile::Format &format)
 {
-    textfile::Encoder encoder(format);
     QByteArray out;
-    bool ok = true;
-    doc.forEachKindedChunk([&](QStringView chunk, const textengine::BreakKind *kinds) {
-        encoder.setBreakKinds(kinds);
-        ok = encoder.add(chunk, out);
-        return ok;
-    });
-    if (!ok || !encoder.finish(out)) {
-        qWarning() << "encode failed:" << encoder.problem();
+    QString problem;
+    const bool ok = textfile::textBytes(doc.snapshot(), format)(
+        [&out](QByteArrayView chunk) {
+            out += chunk;
+            return true;
+        },
+        problem);
+    if (!ok) {
+        qWarning() << "encode failed:" << problem;
         return "not encoded";
     }
     return out;
@@ -186,6 +186,8 @@ private Q_SLOTS:
     void readDocumentRefusesWhatReadFileRefuses();
     void readInAChosenEncoding_data();
     void readInAChosenEncoding();
+    void everyByteOfACodePage_data();
+    void everyByteOfACodePage();
     void oneStyleForEveryBreak_data();
     void oneStyleForEveryBreak();
 };
@@ -541,6 +543,10 @@ void TestTextCodec::unencodableCharacterReported_data()
     QTest::newRow("emoji in Windows-1250")
         << QString::fromUtf16(u"\U0001F600") << Encoding::Windows1250
         << QString::fromUtf16(u"\U0001F600") << QStringLiteral("U+1F600") << 1;
+    QTest::newRow("after long ASCII lines, in Windows-1252")
+        << (QStringLiteral("<p>abcdefghijklmnopqrstuvwxyz0123456789</p>\r\n").repeated(3) +
+            QString::fromUtf16(u"\u0159"))
+        << Encoding::Windows1252 << QString::fromUtf16(u"\u0159") << QStringLiteral("U+0159") << 4;
     QTest::newRow("lone high surrogate in UTF-8")
         << (par + QChar(0xD800) + QStringLiteral("a")) << Encoding::Utf8 << QString()
         << QStringLiteral("U+D800") << 2;
@@ -566,6 +572,13 @@ void TestTextCodec::unencodableCharacterReported()
     if (!shown.isEmpty())
         QVERIFY2(problem.contains(shown), qPrintable(problem));
     QVERIFY2(problem.contains(QString::fromUtf8("řádku %1").arg(line)), qPrintable(problem));
+    // The same from a document, as a save encodes it.
+    textengine::TextDocument doc;
+    doc.setText(text);
+    QString saveProblem;
+    QVERIFY(!textfile::textBytes(doc.snapshot(), format)([](QByteArrayView) { return true; },
+                                                         saveProblem));
+    QCOMPARE(saveProblem, problem);
 }
 
 // What cannot be held unchanged is refused, never decoded into something else.
@@ -715,6 +728,17 @@ void TestTextCodec::readInPiecesMatchesDecode_data()
     add("UTF-8 over several pieces", czech.repeated(copies));
     add("not UTF-8 only near the end", czech.repeated(copies) + "\xE8\r\n");
     add("UTF-16 over several pieces", utf16(QString::fromUtf8(czech).repeated(copies / 2), false));
+    // Sequences of one to four bytes, a CR LF, a lone LF and a lone CR at every
+    // offset of the piece borders and of the borders of the text's blocks.
+    const QByteArray mixed = utf8(u"a\u00E9\u20AC\U0001F600\r\nb\n\r");
+    add("every sequence at every border", mixed.repeated(int(3 * textfile::readPieceSize / 15)));
+    // More characters above ASCII than a block of one byte each can name.
+    QString many;
+    for (char16_t c = 0x0400; c < 0x0400 + 400; ++c)
+        many += QChar(c) + QStringLiteral("x\r\n");
+    add("a block too varied for one byte a character",
+        czech.repeated(copies / 3) + utf8(reinterpret_cast<const char16_t *>(many.utf16())) +
+            czech.repeated(copies / 3));
     add("UTF-16 lone surrogate in a later piece",
         utf16(QString::fromUtf8(czech).repeated(copies / 2) + QChar(0xD800) + u'x', true));
 }
@@ -934,6 +958,52 @@ void TestTextCodec::readInAChosenEncoding()
         doc.setText(got.text, got.breakKinds);
         QCOMPARE(encodeDocument(doc, got.format), bytes);
     }
+}
+
+// Every byte of an 8-bit code page, across the borders of pieces and of the
+// text's blocks, reads as one character (breaks as CR LF) and saves back as
+// the same byte.
+void TestTextCodec::everyByteOfACodePage_data()
+{
+    QTest::addColumn<Encoding>("encoding");
+    QTest::addColumn<uchar>("byte");
+    QTest::addColumn<QChar>("character"); // what byte reads as
+    QTest::newRow("Windows-1250") << Encoding::Windows1250 << uchar(0x8A) << QChar(0x0160);
+    QTest::newRow("ISO-8859-2") << Encoding::Iso88592 << uchar(0xA9) << QChar(0x0160);
+    QTest::newRow("Windows-1252") << Encoding::Windows1252 << uchar(0x80) << QChar(0x20AC);
+}
+
+void TestTextCodec::everyByteOfACodePage()
+{
+    QFETCH(Encoding, encoding);
+    QFETCH(uchar, byte);
+    QFETCH(QChar, character);
+    QByteArray all;
+    for (int b = 1; b < 256; ++b)
+        all += char(b);
+    // 255 bytes a copy, which holds one CR, one LF and no CR LF: cut
+    // everywhere by pieces and blocks.
+    const int copies = int(3 * textfile::readPieceSize / all.size());
+    const QByteArray bytes = all.repeated(copies);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.html"));
+    QVERIFY(writeFile(path, bytes));
+    textfile::Decoded got;
+    QString error;
+    const qsizetype heldBefore = textengine::heldTextBytes();
+    QVERIFY2(textfile::readDocumentAs(path, encoding, got, error), qPrintable(error));
+    // One byte a character, and a little for the tables and breaks.
+    QVERIFY(textengine::heldTextBytes() - heldBefore < got.text.length() * 11 / 10);
+    const QString text = got.text.toString();
+    QCOMPARE(text.size(), qsizetype(copies) * (all.size() + 2));
+    QCOMPARE(got.text.breakCount(), qsizetype(copies) * 2);
+    const qsizetype at = qsizetype(copies - 1) * (all.size() + 2);
+    QCOMPARE(text.mid(at, 12), QStringLiteral("\x01\x02\x03\x04\x05\x06\x07\x08\t\r\n\x0B"));
+    // After the CR LFs of the LF and the CR, byte b stands at b + 1.
+    QCOMPARE(text[at + byte + 1], character);
+    textengine::TextDocument doc;
+    doc.setText(got.text, got.breakKinds);
+    QVERIFY(encodeDocument(doc, got.format) == bytes);
 }
 
 // A break style chosen for every break: the kinds read count no more.

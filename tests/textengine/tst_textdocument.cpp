@@ -449,6 +449,158 @@ private Q_SLOTS:
         QCOMPARE(doc.findBackward(needle, from, cs), backward);
     }
 
+    // Finding over a loaded text's blocks (one byte a character where the
+    // characters fit, two otherwise), with pieces typed over it: every match
+    // the text holds is found from before, at and after it, both ways.
+    void findOverBlocks_data()
+    {
+        constexpr qsizetype kBlock = 65536;
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<bool>("caseInsensitive");
+        QTest::addColumn<QList<qsizetype>>("retyped"); // characters typed again: piece borders
+        QTest::addColumn<qsizetype>("first");          // where the first match starts
+        const QString a(kBlock, u'a');
+        const auto fill = [](const QString &head, qsizetype length,
+                             const QString &tail) -> QString {
+            return head + QString(length - head.size() - tail.size(), u'a') + tail;
+        };
+        const QList<qsizetype> none;
+        QTest::newRow("across a narrow block border")
+            << fill({}, kBlock, u"xy"_qs) + u"zw"_qs + a << u"yz"_qs << false << none << kBlock - 1;
+        QTest::newRow("ends at a block's end, backward from its start")
+            << fill({}, kBlock, u"ř"_qs) + a << u"ař"_qs << false << none << kBlock - 2;
+        QTest::newRow("starts a block") << a + u"řb"_qs + a << u"řb"_qs << false << none << kBlock;
+        QString cyrillic;
+        for (char16_t u = 0x400; u < 0x500; ++u)
+            cyrillic += QChar(u);
+        QTest::newRow("narrow into wide")
+            << a + cyrillic + a << u"a\u0400\u0401"_qs << false << none << kBlock - 1;
+        QTest::newRow("wide into narrow") << cyrillic + fill({}, kBlock, u"Ж"_qs) << u"\u04ffa"_qs
+                                          << false << none << qsizetype(255);
+        QTest::newRow("a break across a block border")
+            << fill({}, kBlock, u"q\r"_qs) + u"\nq"_qs + a << u"q\r\nq"_qs << false << none
+            << kBlock - 2;
+        QTest::newRow("a surrogate pair across a block border")
+            << fill({}, kBlock + 1, u"b\U0001F600"_qs) + u"c"_qs << u"b\U0001F600c"_qs << true
+            << none << kBlock - 2;
+        // Each block lacks one of the needle's characters: only the border holds both.
+        QTest::newRow("characters absent from a block's table")
+            << fill(u"č"_qs, kBlock, u"č"_qs) + fill(u"ř"_qs, kBlock, {}) << u"čř"_qs << false
+            << none << kBlock - 1;
+        QTest::newRow("a character absent from the first block")
+            << a + fill(u"ř"_qs, kBlock, {}) << u"ř"_qs << false << none << kBlock;
+        QTest::newRow("czech ignoring case") << fill(u"Čtyři"_qs, kBlock, u"ŘÍZENÍ ŮL"_qs) + u"ů"_qs
+                                             << u"řízení ůlů"_qs << true << none << kBlock - 9;
+        QTest::newRow("case forms in different blocks")
+            << fill(u"x"_qs, kBlock, u"ř"_qs) + fill(u"Ř"_qs, kBlock, {}) << u"ŘŘ"_qs << true
+            << none << kBlock - 1;
+        QTest::newRow("small needle, capitals in the text")
+            << fill({}, kBlock, u"ŽLUŤOUČKÝ"_qs) << u"žluťoučký"_qs << true << none << kBlock - 9;
+        QTest::newRow("a sign that folds to ASCII")
+            << fill({}, kBlock, u"\u212A"_qs) << u"k"_qs << true << none << kBlock - 1;
+        QTest::newRow("case counts")
+            << fill({}, kBlock, u"ŘÍZENÍ řízení"_qs) << u"řízení"_qs << false << none << kBlock - 6;
+        QTest::newRow("across typed pieces inside a block")
+            << fill(u"xřízení"_qs, kBlock, {}) << u"xŘÍZENÍ"_qs << true << QList<qsizetype>{2, 4}
+            << qsizetype(0);
+        QTest::newRow("a typed piece at a block border")
+            << fill({}, kBlock, u"ťo"_qs) + u"uč"_qs + a << u"ťouč"_qs << false
+            << QList<qsizetype>{kBlock - 1, kBlock} << kBlock - 2;
+        // Ignoring case the bytes are looked at in windows that grow from 256
+        // on: one match straddles the first edge forward, one backward.
+        const QString edges =
+            QString(255, u'a') + u"Řb" + QString(1000, u'a') + u"řB" + QString(255, u'a');
+        QTest::newRow("ignoring case, across the edges of windows")
+            << edges << u"řb"_qs << true << none << qsizetype(255);
+        QString longNeedle;
+        for (int i = 0; i < 700; ++i)
+            longNeedle += QChar(i % 3 == 0 ? u'Ř' : i % 3 == 1 ? u'b' : u'ů');
+        QTest::newRow("a needle longer than a window")
+            << fill({}, kBlock + 300, longNeedle.toLower()) + a << longNeedle << true << none
+            << kBlock + 300 - 700;
+    }
+    void findOverBlocks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, needle);
+        QFETCH(bool, caseInsensitive);
+        QFETCH(QList<qsizetype>, retyped);
+        QFETCH(qsizetype, first);
+        const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        QCOMPARE(text.indexOf(needle, 0, cs), first);
+        TextDocument doc;
+        doc.setText(text);
+        for (const qsizetype at : retyped)
+            doc.replace(at, 1, text.mid(at, 1));
+        QCOMPARE(doc.toString(), text);
+        const qsizetype n = text.size();
+        QList<qsizetype> froms = {0, n};
+        for (qsizetype i = text.indexOf(needle, 0, cs); i >= 0; i = text.indexOf(needle, i + 1, cs))
+            froms << i - 1 << i << i + 1 << i + needle.size();
+        for (const qsizetype from : froms) {
+            if (from < 0 || from > n || (from < n && text[from] == u'\n'))
+                continue;
+            QCOMPARE(doc.find(needle, from, cs), text.indexOf(needle, from, cs));
+            QCOMPARE(doc.findBackward(needle, from, cs),
+                     from == 0 ? -1 : text.lastIndexOf(needle, from - 1, cs));
+        }
+    }
+
+    // Random finds over a text of several blocks, some of one byte a
+    // character, against QString's own search.
+    void findOverBlocksRandom()
+    {
+        QRandomGenerator rng(testSeed("findOverBlocksRandom"));
+        // Each block draws from a few of these: their tables differ, and
+        // case forms of one letter land in different blocks.
+        static const QStringList parts = {"a",    "B", "č", "Č",          "ř",      "Ř", "ů", "Ů",
+                                          "\r\n", " ", "x", "\U0001F600", "\u212A", "k", "ab"};
+        QString text;
+        while (text.size() < 4 * 65536) {
+            const qsizetype blockEnd = text.size() + 65536;
+            const QString a = parts[rng.bounded(int(parts.size()))];
+            const QString b = parts[rng.bounded(int(parts.size()))];
+            const QString c = parts[rng.bounded(int(parts.size()))];
+            while (text.size() < blockEnd) {
+                const int pick = rng.bounded(10);
+                text += pick < 6 ? a : pick < 9 ? b : c;
+            }
+        }
+        TextDocument doc;
+        doc.setText(text);
+        const int steps = testSteps(400);
+        for (int step = 0; step < steps; ++step) {
+            if (step % 20 == 0) { // a piece border somewhere, the text as it was
+                const qsizetype at = rng.bounded(int(text.size()));
+                if (!text[at].isSurrogate() && text[at] != u'\r' && text[at] != u'\n')
+                    doc.replace(at, 1, text.mid(at, 1));
+            }
+            // Mostly near a block border, where a match spans blocks.
+            qsizetype a = rng.bounded(2) ? 65536 * (1 + rng.bounded(3)) - rng.bounded(40)
+                                         : rng.bounded(int(text.size()));
+            qsizetype b = std::min(text.size(), a + 1 + rng.bounded(rng.bounded(4) ? 8 : 400));
+            if (text[a].isLowSurrogate())
+                --a;
+            if (b < text.size() && text[b].isLowSurrogate())
+                ++b;
+            QString needle = text.mid(a, b - a);
+            if (rng.bounded(3) == 0)
+                needle = needle.toUpper();
+            else if (rng.bounded(2) == 0)
+                needle[rng.bounded(int(needle.size()))] = u'ů';
+            for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+                qsizetype from = rng.bounded(int(text.size()) + 1);
+                if (from < text.size() && text[from] == u'\n')
+                    --from;
+                QCOMPARE(doc.find(needle, from, cs), text.indexOf(needle, from, cs));
+                QCOMPARE(doc.findBackward(needle, from, cs),
+                         from == 0 ? -1 : text.lastIndexOf(needle, from - 1, cs));
+            }
+        }
+        QCOMPARE(doc.toString(), text);
+    }
+
     void changed_data()
     {
         QTest::addColumn<QString>("initial");
