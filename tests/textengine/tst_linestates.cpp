@@ -126,6 +126,18 @@ static QString seldomComments(Pick &pick, int lines, const std::function<int(int
     return text;
 }
 
+// A few edits at random places, each putting one of pieces in and taking out
+// up to maxRemoved characters a third of the time.
+static void editAtRandom(TextDocument &doc, Pick &pick, const QStringList &pieces,
+                         qsizetype maxRemoved)
+{
+    for (int e = 0, edits = 1 + int(pick(4)); e < edits; ++e) {
+        const qsizetype at = pick(doc.length() + 1);
+        const qsizetype removed = pick(3) == 0 ? pick(maxRemoved) : 0;
+        doc.replace(at, removed, pieces[pick(pieces.size())]);
+    }
+}
+
 class TestLineStates : public QObject
 {
     Q_OBJECT
@@ -218,12 +230,7 @@ private Q_SLOTS:
         TextDocument &doc = coloured.doc;
         LineStates &states = coloured.states;
         for (int round = 0; round < 300; ++round) {
-            const int edits = 1 + int(pick(4));
-            for (int e = 0; e < edits; ++e) {
-                const qsizetype at = pick(doc.length() + 1);
-                const qsizetype removed = pick(3) == 0 ? pick(40) : 0;
-                doc.replace(at, removed, pieces[pick(pieces.size())]);
-            }
+            editAtRandom(doc, pick, pieces, 40);
             const QList<HighlightState> expected = reference(coloured.h, doc.toString());
             for (int q = 0; q < 6; ++q) {
                 const qsizetype line = q == 0 ? doc.lineCount() - 1 : pick(doc.lineCount());
@@ -482,12 +489,7 @@ private Q_SLOTS:
         CommentHighlighter &h = coloured.h;
         LineStates &states = coloured.states;
         for (int round = 0; round < 150; ++round) {
-            const int edits = 1 + int(pick(4));
-            for (int e = 0; e < edits; ++e) {
-                const qsizetype at = pick(doc.length() + 1);
-                const qsizetype removed = pick(3) == 0 ? pick(12) : 0;
-                doc.replace(at, removed, pieces[pick(pieces.size())]);
-            }
+            editAtRandom(doc, pick, pieces, 12);
             const QString now = doc.toString();
             const QList<HighlightState> expected = reference(h, now);
             for (int q = 0; q < 4; ++q) {
