@@ -263,7 +263,7 @@ bool LineStates::store(qsizetype line, HighlightState state, qsizetype target)
         // the lines after them.
         if (m_states[line] != state)
             report(line, m_document->lineCount() - 1);
-        m_states[line] = state;
+        m_states.set(line, state);
     } else {
         m_states.push_back(state);
     }
@@ -482,7 +482,7 @@ void LineStates::colourAheadFrom(qsizetype line)
     job->offset = m_document->lineStart(line);
     job->state = m_states[line];
     // The states of every line will be known: room for them once, not by doubling.
-    m_states.reserve(size_t(m_document->lineCount()));
+    m_states.reserve(m_document->lineCount());
     m_limitLine = noLimit;
     m_limitColumn = noLimit;
     if (!m_receiver)
@@ -741,8 +741,8 @@ void LineStates::documentChanged(const TextChange &change)
     const qsizetype size = qsizetype(m_states.size());
     if (first + 1 < size) {
         const qsizetype eraseEnd = std::min(size, first + 1 + removed);
-        m_states.erase(m_states.begin() + first + 1, m_states.begin() + eraseEnd);
-        m_states.insert(m_states.begin() + first + 1, inserted, HighlightState(0));
+        m_states.erase(first + 1, eraseEnd);
+        m_states.insertZeros(first + 1, inserted);
     }
     // Held states stand again only where one comes out the same after this
     // edit and after the earlier ones they wait for. States that held until

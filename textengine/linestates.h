@@ -19,6 +19,7 @@
 // changed handler is told which lines to paint again.
 
 #include "textengine/highlighting.h"
+#include "textengine/internedstates.h"
 
 #include <QHash>
 #include <QList>
@@ -145,7 +146,7 @@ private:
     const TextDocument *m_document;
     const Highlighter *m_highlighter = nullptr;
     // m_states[n] is the state at the start of line n; [0, m_valid) hold.
-    std::vector<HighlightState> m_states;
+    InternedStates m_states;
     qsizetype m_valid = 0;
     // When pending, m_states[m_valid, size) held before the last edits, and
     // hold again once one at m_matchFrom or later comes out equal.

@@ -43,8 +43,27 @@ public:
     HighlightState lineEnd(HighlightState state) const override { return state; }
 };
 
+// The state is how deep in brackets the text is: as many distinct states as
+// the text has depths.
+class DepthHighlighter : public textengine::Highlighter
+{
+public:
+    HighlightState highlight(QStringView text, HighlightState state,
+                             QList<StyleSpan> *) const override
+    {
+        for (const QChar c : text) {
+            if (c == u'(')
+                ++state;
+            else if (c == u')' && state > 0)
+                --state;
+        }
+        return state;
+    }
+    HighlightState lineEnd(HighlightState state) const override { return state; }
+};
+
 // The states as colouring the whole text from its start gives them.
-static QList<HighlightState> reference(const CommentHighlighter &h, const QString &text)
+static QList<HighlightState> reference(const textengine::Highlighter &h, const QString &text)
 {
     QList<HighlightState> states{0};
     HighlightState s = 0;
@@ -61,9 +80,9 @@ static QList<HighlightState> reference(const CommentHighlighter &h, const QStrin
 constexpr int workerTimeout = 60000;
 
 // A document and its states, told of every edit.
-struct Coloured
+template <typename H> struct ColouredWith
 {
-    explicit Coloured(const QString &text)
+    explicit ColouredWith(const QString &text)
     {
         doc.setText(text);
         states.setHighlighter(&h);
@@ -71,9 +90,10 @@ struct Coloured
                          [this](const textengine::TextChange &c) { states.documentChanged(c); });
     }
     TextDocument doc;
-    CommentHighlighter h;
+    H h;
     LineStates states{&doc};
 };
+using Coloured = ColouredWith<CommentHighlighter>;
 
 // Random numbers below n, the same in every run.
 class Pick
@@ -104,6 +124,18 @@ static QString seldomComments(Pick &pick, int lines, const std::function<int(int
         text += QStringLiteral("\r\n");
     }
     return text;
+}
+
+// A few edits at random places, each putting one of pieces in and taking out
+// up to maxRemoved characters a third of the time.
+static void editAtRandom(TextDocument &doc, Pick &pick, const QStringList &pieces,
+                         qsizetype maxRemoved)
+{
+    for (int e = 0, edits = 1 + int(pick(4)); e < edits; ++e) {
+        const qsizetype at = pick(doc.length() + 1);
+        const qsizetype removed = pick(3) == 0 ? pick(maxRemoved) : 0;
+        doc.replace(at, removed, pieces[pick(pieces.size())]);
+    }
 }
 
 class TestLineStates : public QObject
@@ -138,6 +170,74 @@ private Q_SLOTS:
             states.stateAt(line);
         doc.replace(offset, removed, inserted);
         const QList<HighlightState> expected = reference(h, doc.toString());
+        for (qsizetype line = 0; line < doc.lineCount(); ++line)
+            QCOMPARE(states.stateAt(line), expected[line]);
+    }
+
+    // Edits that bring states never seen before, or back states seen before.
+    void manyDistinctStatesFollowEdits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QString>("inserted");
+        const QString deeper = QStringLiteral("(\r\n").repeated(400) + QStringLiteral("x");
+        const QString flat = QStringLiteral("a\r\n").repeated(50);
+        QTest::newRow("every state one deeper") << deeper << 0 << 0 << "(";
+        QTest::newRow("every state one shallower") << deeper << 0 << 0 << ")";
+        QTest::newRow("a bracket removed and put back") << deeper << 600 << 1 << "(";
+        QTest::newRow("lines removed from deep states") << deeper << 30 << 300 << "";
+        QTest::newRow("the table growing past a byte")
+            << flat << 10 << 0 << QStringLiteral("(\r\n").repeated(300);
+        QTest::newRow("the table growing past two bytes")
+            << flat << 10 << 0 << QStringLiteral("(\r\n").repeated(70000);
+    }
+    void manyDistinctStatesFollowEdits()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, offset);
+        QFETCH(int, removed);
+        QFETCH(QString, inserted);
+        ColouredWith<DepthHighlighter> coloured(text);
+        TextDocument &doc = coloured.doc;
+        LineStates &states = coloured.states;
+        for (qsizetype line = 0; line < doc.lineCount(); ++line)
+            states.stateAt(line);
+        doc.replace(offset, removed, inserted);
+        const QList<HighlightState> expected = reference(coloured.h, doc.toString());
+        for (qsizetype line = 0; line < doc.lineCount(); ++line)
+            QCOMPARE(states.stateAt(line), expected[line]);
+        // And back: the states held before come back.
+        doc.replace(offset, inserted.size(), text.mid(offset, removed));
+        QCOMPARE(doc.toString(), text);
+        const QList<HighlightState> before = reference(coloured.h, text);
+        for (qsizetype line = doc.lineCount() - 1; line >= 0; --line)
+            QCOMPARE(states.stateAt(line), before[line]);
+    }
+
+    void randomEditsWithManyStatesAgainstColouringFromTheStart()
+    {
+        const QStringList pieces{QStringLiteral("("),       QStringLiteral(")"),
+                                 QStringLiteral("\r\n"),    QStringLiteral("word "),
+                                 QStringLiteral("(((\r\n"), QStringLiteral(")\r\n)")};
+        const unsigned seed = 20270103;
+        qInfo("seed %u", seed);
+        Pick pick(seed);
+        QString text;
+        for (int line = 0; line < 600; ++line)
+            text += (pick(3) ? QStringLiteral("(") : QStringLiteral("w")) + QStringLiteral("\r\n");
+        ColouredWith<DepthHighlighter> coloured(text);
+        TextDocument &doc = coloured.doc;
+        LineStates &states = coloured.states;
+        for (int round = 0; round < 300; ++round) {
+            editAtRandom(doc, pick, pieces, 40);
+            const QList<HighlightState> expected = reference(coloured.h, doc.toString());
+            for (int q = 0; q < 6; ++q) {
+                const qsizetype line = q == 0 ? doc.lineCount() - 1 : pick(doc.lineCount());
+                QCOMPARE(states.stateAt(line), expected[line]);
+            }
+        }
+        const QList<HighlightState> expected = reference(coloured.h, doc.toString());
         for (qsizetype line = 0; line < doc.lineCount(); ++line)
             QCOMPARE(states.stateAt(line), expected[line]);
     }
@@ -389,12 +489,7 @@ private Q_SLOTS:
         CommentHighlighter &h = coloured.h;
         LineStates &states = coloured.states;
         for (int round = 0; round < 150; ++round) {
-            const int edits = 1 + int(pick(4));
-            for (int e = 0; e < edits; ++e) {
-                const qsizetype at = pick(doc.length() + 1);
-                const qsizetype removed = pick(3) == 0 ? pick(12) : 0;
-                doc.replace(at, removed, pieces[pick(pieces.size())]);
-            }
+            editAtRandom(doc, pick, pieces, 12);
             const QString now = doc.toString();
             const QList<HighlightState> expected = reference(h, now);
             for (int q = 0; q < 4; ++q) {
