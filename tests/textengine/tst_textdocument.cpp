@@ -274,6 +274,27 @@ private Q_SLOTS:
     }
 
     // Every query against the reference after every edit of a random run.
+    // A copy of a long loaded text goes on apart from the original: what
+    // either appends leaves the other's characters as they were.
+    void loadedTextCopiesGoApart()
+    {
+        const QString start =
+            QStringLiteral("<p>abcdefghijklmnopqrstuvwxyz</p>\r\n").repeated(150000);
+        textengine::LoadedText original(start);
+        textengine::LoadedText copy(original);
+        const QString more = QStringLiteral("x").repeated(200000);
+        const QString other = QStringLiteral("y").repeated(200000);
+        original.append(more);
+        copy.append(other);
+        QCOMPARE(original.toString(), start + more);
+        QCOMPARE(copy.toString(), start + other);
+        textengine::LoadedText assigned;
+        assigned = copy;
+        assigned.append(more);
+        copy.append(more);
+        QCOMPARE(copy.toString(), start + other + more);
+        QCOMPARE(assigned.toString(), start + other + more);
+    }
     void randomEdits_data()
     {
         QTest::addColumn<QString>("initial");
