@@ -151,8 +151,10 @@ void TForm1::chooseFileFormat()
     }
     const textfile::Format chosen = dialog.saveFormat();
     const textfile::Format &was = document.format;
-    const bool sameBreaks = chosen.ownBreaks == was.ownBreaks &&
-                            (chosen.ownBreaks || chosen.lineBreak == was.lineBreak);
+    // A file whose breaks are all alike is offered no "each its own", so
+    // the dialog gives one style: the same style is no change.
+    const bool sameBreaks = chosen.lineBreak == was.lineBreak &&
+                            (chosen.ownBreaks == was.ownBreaks || !document.ownBreaksPossible);
     if (chosen.encoding == was.encoding && sameBreaks &&
         dialog.byteOrderMark() == document.byteOrderMark)
         return;

@@ -260,6 +260,29 @@ private Q_SLOTS:
 
     // A file with mixed breaks offers each line's own as its style: OK
     // without a change changes nothing.
+    // OK with nothing changed leaves the document as it was.
+    void okWithNothingChanged_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringLiteral("UTF-8 · CR LF");
+        QTest::newRow("LF") << QByteArray("a\nb\n") << QStringLiteral("UTF-8 · LF");
+        QTest::newRow("mixed") << QByteArray("a\nb\r\nc")
+                               << QStringLiteral("UTF-8 · smíšené konce řádků");
+    }
+    void okWithNothingChanged()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, panel);
+        QVERIFY(!openFile(QStringLiteral("same.txt"), bytes).isEmpty());
+        ModalAnswers answers;
+        onDialog(answers, [](FormatDialog *) {});
+        form->chooseFileFormat();
+        QVERIFY(answers.done());
+        QVERIFY(!form->currentEditor()->modified());
+        QCOMPARE(form->statusPanel(TForm1::StatusPanel::Format)->text(), panel);
+    }
+
     void mixedBreaksKeptByDefault()
     {
         const QString path = openFile(QStringLiteral("mixed.txt"), "a\nb\r\nc");
