@@ -224,11 +224,6 @@ bool Editor::declaredEncoding(textfile::Encoding &encoding) const
     return textfile::declaredEncoding(head, encoding);
 }
 
-bool Editor::encodable(QString &problem) const
-{
-    return fileBytes()([](QByteArrayView) { return true; }, problem);
-}
-
 textengine::TextSnapshot Editor::snapshot() const
 {
     return m_document.snapshot();

@@ -112,9 +112,6 @@ public:
     bool declaredEncoding(textfile::Encoding &encoding) const;
     // The text starts with a byte order mark (U+FEFF), which a save writes too.
     bool startsWithByteOrderMark() const;
-    // False, with problem said in Czech, when the text has a character the
-    // file's encoding cannot hold.
-    bool encodable(QString &problem) const;
 
     // A read-only editor takes no typing, command, undo or redo; load still works.
     void setReadOnly(bool readOnly);

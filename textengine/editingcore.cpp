@@ -1064,15 +1064,13 @@ void EditingCore::clearHistory()
 
 void EditingCore::markClean()
 {
-    m_cleanState = currentState();
-    // In a deep history undo can come back to the saved text: typing on
-    // after it is a step of its own.
-    if (m_depth > 1)
-        m_mayJoin = false;
+    markClean(cleanPoint());
 }
 
 qint64 EditingCore::cleanPoint()
 {
+    // In a deep history undo can come back to the saved text: typing on
+    // after it is a step of its own.
     if (m_depth > 1)
         m_mayJoin = false;
     return currentState();

@@ -83,9 +83,7 @@ void SearchTask::stop()
     if (!m_run)
         return;
     m_run->cancel = true;
-    m_run->delivered = true;
     m_stopped.push_back(std::move(m_run));
-    m_run.reset();
 }
 
 void SearchTask::start(const TextSnapshot &snapshot, const TextSearch &search,

@@ -1154,7 +1154,6 @@ void LoadedText::Data::sealChars(const char16_t *s, size_t n)
     thread_local std::vector<quint32> breaks;
     breaks.clear();
     // Written in place; given back when the block does not fit.
-    const size_t slabAt = slabUsed;
     std::shared_ptr<const quint8> room = narrowRoom(n);
     quint8 *out = const_cast<quint8 *>(room.get());
     char16_t extras[kTableExtras];
@@ -1224,8 +1223,9 @@ void LoadedText::Data::sealChars(const char16_t *s, size_t n)
         block->bytes = qsizetype(n) + 512;
         block->breaks.assign(breaks.begin(), breaks.end());
     } else {
-        if (room.get() == slab.get() + slabAt)
-            slabUsed = slabAt;
+        // The room is the slab's last n bytes, in a slab begun for it too.
+        if (slab && room.get() + n == slab.get() + slabUsed)
+            slabUsed -= n;
         room.reset();
         block->chars.reset(new char16_t[n]);
         std::copy(s, s + n, block->chars.get());
