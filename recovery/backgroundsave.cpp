@@ -106,25 +106,28 @@ void BackgroundSave::start(std::function<void()> gate)
 
         Result &r = job->result;
         ContentHasher hasher;
-        const textfile::ByteProducer produce = textfile::textBytes(job->text, job->format);
-        const textfile::ByteProducer hashing = [&](const textfile::ByteSink &sink,
-                                                   QString &problem) {
-            if (gate)
-                gate();
-            const bool made = produce(
-                [&](QByteArrayView chunk) {
-                    hasher.add(chunk);
-                    return sink(chunk);
-                },
-                problem);
-            // A sink that refused (a failed write) leaves no problem of the text.
-            if (!made)
-                r.unencodable = problem;
-            return made;
-        };
-        r.ok = textfile::saveFile(job->path, hashing, r.errorText);
-        // Written: the text's pieces may go as soon as the document lets them.
-        job->text = textengine::TextSnapshot();
+        {
+            // The producer holds the text only for the write: once written,
+            // its pieces may go as soon as the document lets them.
+            const textfile::ByteProducer produce =
+                textfile::textBytes(std::move(job->text), job->format);
+            const textfile::ByteProducer hashing = [&](const textfile::ByteSink &sink,
+                                                       QString &problem) {
+                if (gate)
+                    gate();
+                const bool made = produce(
+                    [&](QByteArrayView chunk) {
+                        hasher.add(chunk);
+                        return sink(chunk);
+                    },
+                    problem);
+                // A sink that refused (a failed write) leaves no problem of the text.
+                if (!made)
+                    r.unencodable = problem;
+                return made;
+            };
+            r.ok = textfile::saveFile(job->path, hashing, r.errorText);
+        }
         if (r.ok) {
             r.unencodable.clear();
             r.file = statFile(job->path);
