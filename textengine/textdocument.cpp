@@ -870,6 +870,17 @@ struct Block
     ~Block() { Buffer::heldBytes.fetch_sub(bytes, std::memory_order_relaxed); }
 };
 
+// Gives a one-byte block its table: bytes below 0x80 for themselves, then
+// the used extras from 0x80 on; counted in its bytes.
+void setTable(Block &block, const char16_t *extras, int used)
+{
+    block.table.reset(new char16_t[256]());
+    for (int c = 0; c < 0x80; ++c)
+        block.table[c] = char16_t(c);
+    std::copy(extras, extras + used, block.table.get() + 0x80);
+    block.bytes += qsizetype(256 * sizeof(char16_t));
+}
+
 // Loaded text is kept in blocks of this many characters: small enough that
 // most blocks of a page fit a table of 256 characters, large enough that the
 // tree stays small.
@@ -1068,6 +1079,14 @@ struct LoadedText::Data
     // Room for n bytes of a narrow block.
     std::shared_ptr<const quint8> narrowRoom(size_t n);
 
+    // Adds a sealed block, its breaks counted in its bytes, to the text.
+    void pushBlock(std::shared_ptr<Block> block)
+    {
+        block->bytes += qsizetype(block->breaks.size() * sizeof(quint32));
+        Buffer::heldBytes.fetch_add(block->bytes, std::memory_order_relaxed);
+        sealedLength += qsizetype(block->len);
+        blocks.push_back(std::move(block));
+    }
     // Puts the staged characters in a block of their own.
     void seal() { sealChars(staging.data(), staging.size()); }
     // Puts s[0, n) (breaks CR LF, no break cut) in a block of its own after
@@ -1216,11 +1235,8 @@ void LoadedText::Data::sealChars(const char16_t *s, size_t n)
     }
     if (fits) {
         block->narrow = std::move(room);
-        block->table.reset(new char16_t[256]());
-        for (int c = 0; c < 0x80; ++c)
-            block->table[c] = char16_t(c);
-        std::copy(extras, extras + used, block->table.get() + 0x80);
-        block->bytes = qsizetype(n) + 512;
+        setTable(*block, extras, used);
+        block->bytes += qsizetype(n);
         block->breaks.assign(breaks.begin(), breaks.end());
     } else {
         // The room is the slab's last n bytes, in a slab begun for it too.
@@ -1237,10 +1253,7 @@ void LoadedText::Data::sealChars(const char16_t *s, size_t n)
     }
     for (int k = 0; k < used; ++k)
         slot[extras[k]] = 0;
-    block->bytes += qsizetype(block->breaks.size() * sizeof(quint32));
-    Buffer::heldBytes.fetch_add(block->bytes, std::memory_order_relaxed);
-    sealedLength += qsizetype(n);
-    blocks.push_back(std::move(block));
+    pushBlock(std::move(block));
     staging.clear();
 }
 
@@ -1270,20 +1283,15 @@ void LoadedText::Data::sealNarrow()
     }
     auto block = std::make_shared<Block>();
     block->len = quint32(narrowUsed);
-    block->table.reset(new char16_t[256]());
-    for (int c = 0; c < 0x80; ++c)
-        block->table[c] = char16_t(c);
-    std::copy(narrowExtras, narrowExtras + narrowNamed, block->table.get() + 0x80);
+    setTable(*block, narrowExtras, narrowNamed);
     const quint8 *const bytes = narrowBlock.get();
     for (const quint8 *p = bytes, *end = bytes + narrowUsed;
          (p = static_cast<const quint8 *>(std::memchr(p, '\r', size_t(end - p)))) != nullptr; ++p)
         block->breaks.push_back(quint32(p - bytes));
     block->breaks.shrink_to_fit();
     block->narrow = std::move(narrowBlock);
-    block->bytes = qsizetype(narrowUsed) + 512 + qsizetype(block->breaks.size() * sizeof(quint32));
-    Buffer::heldBytes.fetch_add(block->bytes, std::memory_order_relaxed);
-    sealedLength += qsizetype(narrowUsed);
-    blocks.push_back(std::move(block));
+    block->bytes += qsizetype(narrowUsed);
+    pushBlock(std::move(block));
     narrowUsed = 0;
     narrowCap = 0;
     narrowNamed = 0;
