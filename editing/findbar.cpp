@@ -548,7 +548,7 @@ void FindBar::ended(const textengine::SearchTask::Outcome &outcome)
     } else {
         const textengine::SearchMatch &m = outcome.match;
         const bool forward = outcome.kind == textengine::SearchTask::Kind::Next;
-        const textengine::TextSearch s = m_ran.value_or(search());
+        const textengine::TextSearch s = m_ran ? *m_ran : search();
         m_lastFound = m.isValid();
         if (m.isValid()) {
             place(editor, m.offset, m.length);

@@ -120,6 +120,17 @@ void FoldRanges::documentChanged(const TextChange &change)
     m_known = std::move(kept);
 }
 
+void FoldRanges::statesChanged(qsizetype first)
+{
+    // One line of margin: a search may look at the state after its last line.
+    for (auto it = m_known.begin(); it != m_known.end();) {
+        if (it->second.readUpTo + 1 >= first)
+            it = m_known.erase(it);
+        else
+            ++it;
+    }
+}
+
 void FoldRanges::keepOnly(qsizetype first, qsizetype last)
 {
     for (auto it = m_known.begin(); it != m_known.end();) {

@@ -72,6 +72,9 @@ public:
     void documentChanged(const TextChange &change);
     // The states may have changed: every range is found again.
     void clear() { m_known.clear(); }
+    // The states from line first on may have changed: what was found by
+    // reading that far is found again.
+    void statesChanged(qsizetype first);
     // Forgets what was found for lines outside [first, last].
     void keepOnly(qsizetype first, qsizetype last);
 

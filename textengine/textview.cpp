@@ -839,12 +839,11 @@ int TextView::lineTop(qsizetype line) const
 void TextView::centreOnLine(qsizetype line)
 {
     const qsizetype half = std::max(1, viewport()->height() / m_lineHeight) / 2;
+    updateScrollBars();
     if (wraps()) {
-        updateScrollBars();
         scrollToRow(rowsAway({line, 0}, -half));
         return;
     }
-    updateScrollBars();
     verticalScrollBar()->setValue(clampToInt(std::max<qsizetype>(0, shownRow(line) - half)));
 }
 
@@ -1052,7 +1051,7 @@ void TextView::updateLines(qsizetype first, qsizetype last)
 void TextView::coloursChanged(qsizetype first, qsizetype last)
 {
     if (m_folding && m_foldStates == nullptr) {
-        m_foldRanges->clear();
+        m_foldRanges->statesChanged(first);
         updateGutter();
     }
     const auto again = [this](qsizetype a, qsizetype b) {
@@ -2210,8 +2209,8 @@ void TextView::setFoldLanguage(const Highlighter *highlighter)
     } else {
         m_foldStates = std::make_unique<LineStates>(m_document);
         m_foldStates->setHighlighter(language);
-        m_foldStates->setChangedHandler([this](qsizetype, qsizetype) {
-            m_foldRanges->clear();
+        m_foldStates->setChangedHandler([this](qsizetype first, qsizetype) {
+            m_foldRanges->statesChanged(first);
             updateGutter();
         });
         m_foldRanges->setLanguage(language, [this](qsizetype line) {
@@ -2256,10 +2255,10 @@ bool TextView::unfoldLine(qsizetype line)
 void TextView::toggleFoldAtCaret()
 {
     const qsizetype line = cursorLine();
-    if (unfoldLine(line))
+    if (unfoldLine(line) || !m_folding)
         return;
     const LineRange range = m_foldRanges->rangeAround(line);
-    if (range.isValid() && m_folding)
+    if (range.isValid())
         fold(range);
 }
 
