@@ -177,22 +177,17 @@ void FindBar::open(bool replacing, const QString &text)
     m_typingFrom = editor->selStart();
     m_placedStart = editor->selStart();
     m_placedLength = editor->selLength();
-    const textengine::TextSearch s = search();
-    if (!s.isValid()) {
-        mark(editor, std::nullopt);
-        forgetCount();
-        return;
-    }
-    mark(editor, s);
-    const bool current = s.isMatch(editor->document(), m_placedStart, m_placedLength);
-    count(editor, s, current ? m_placedStart : -1, Step::Anew);
+    markAndCount(editor);
 }
 
 void FindBar::refresh()
 {
-    if (!isVisible())
-        return;
-    Editor *editor = m_currentEditor();
+    if (isVisible())
+        markAndCount(m_currentEditor());
+}
+
+void FindBar::markAndCount(Editor *editor)
+{
     const textengine::TextSearch s = search();
     if (!editor || !s.isValid()) {
         mark(nullptr, std::nullopt);
@@ -220,13 +215,18 @@ bool FindBar::hasSearchText() const
     return !m_findField->text().isEmpty();
 }
 
-textengine::TextSearch FindBar::search() const
+textengine::SearchOptions FindBar::options() const
 {
     textengine::SearchOptions options;
     options.matchCase = m_matchCase->isChecked();
     options.wholeWords = m_wholeWords->isChecked();
     options.regularExpression = m_regularExpression->isChecked();
-    return textengine::TextSearch(m_findField->text(), options);
+    return options;
+}
+
+textengine::TextSearch FindBar::search() const
+{
+    return textengine::TextSearch(m_findField->text(), options());
 }
 
 // Why the search's regular expression is invalid, in the program's words.
@@ -397,10 +397,7 @@ void FindBar::count(Editor *editor, const textengine::TextSearch &search, qsizet
                     Step step)
 {
     const bool same = editor == m_counted && !m_countStale && m_countTotal >= 0 &&
-                      m_countedPattern == m_findField->text() &&
-                      m_countedOptions.matchCase == m_matchCase->isChecked() &&
-                      m_countedOptions.wholeWords == m_wholeWords->isChecked() &&
-                      m_countedOptions.regularExpression == m_regularExpression->isChecked();
+                      m_countedPattern == m_findField->text() && m_countedOptions == options();
     // A step to the next or the one before from a known count: no need to
     // count them all again.
     if (same && current >= 0 && m_countIndex > 0 && step != Step::Anew) {
@@ -442,9 +439,7 @@ void FindBar::count(Editor *editor, const textengine::TextSearch &search, qsizet
     }
     m_recount->stop();
     m_countedPattern = m_findField->text();
-    m_countedOptions.matchCase = m_matchCase->isChecked();
-    m_countedOptions.wholeWords = m_wholeWords->isChecked();
-    m_countedOptions.regularExpression = m_regularExpression->isChecked();
+    m_countedOptions = options();
     m_countStale = false;
     m_countIndex = 0;
     m_countTotal = -1;

@@ -115,6 +115,8 @@ protected:
 private:
     void open(bool replacing, const QString &text);
     void arrange(bool wide);
+    // The options its boxes say.
+    textengine::SearchOptions options() const;
     textengine::TextSearch search() const;
     // The current document when the search text is usable; says why not otherwise.
     Editor *ready(const textengine::TextSearch &search);
@@ -131,6 +133,8 @@ private:
     void place(Editor *editor, qsizetype start, qsizetype length);
     // Every match in sight marked in editor (none without a search).
     void mark(Editor *editor, const std::optional<textengine::TextSearch> &search);
+    // Marks and counts the matches of the search text in editor anew.
+    void markAndCount(Editor *editor);
     // How the current match was reached from the one counted before.
     enum class Step { Anew, Next, Previous, NextWrapped, PreviousWrapped };
     // Counts the matches of search in editor, current being the current

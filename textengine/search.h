@@ -42,6 +42,11 @@ struct SearchOptions
     bool matchCase = false;
     bool wholeWords = false;
     bool regularExpression = false;
+    friend bool operator==(const SearchOptions &a, const SearchOptions &b)
+    {
+        return a.matchCase == b.matchCase && a.wholeWords == b.wholeWords &&
+               a.regularExpression == b.regularExpression;
+    }
 };
 
 // How a search ended: it went through the text (found or not), its caller
