@@ -427,6 +427,10 @@ const uchar *byteRange(const uchar *p, const uchar *end, bool more, bool plain,
 const uchar *narrowRange(const uchar *p, const uchar *end, bool more, const char16_t *high,
                          quint8 *&o, BreakKinds &kinds, textengine::LoadedText &text, bool &full)
 {
+    // Most characters above ASCII are named already: looked up here, not
+    // through a call for each.
+    const quint8 *const slots = text.namedBytes();
+    const auto named = [&](char16_t c) { return slots[c] != 0 ? slots[c] : text.byteOf(c); };
     while (p < end) {
         if (end - p >= 16) {
             const int run = asciiRun16(p, o);
@@ -450,13 +454,24 @@ const uchar *narrowRange(const uchar *p, const uchar *end, bool more, const char
             continue;
         }
         if (high) {
-            const quint8 named = text.byteOf(high[b - 0x80]);
-            if (named == 0) {
+            const quint8 byte = named(high[b - 0x80]);
+            if (byte == 0) {
                 full = true;
                 return p;
             }
-            *o++ = named;
+            *o++ = byte;
             ++p;
+            continue;
+        }
+        // Two bytes, as most letters of Central European languages take.
+        if (b >= 0xC2 && b <= 0xDF && end - p >= 2 && isCont(p[1])) {
+            const quint8 byte = named(char16_t((b & 0x1F) << 6 | (p[1] & 0x3F)));
+            if (byte == 0) {
+                full = true;
+                return p;
+            }
+            *o++ = byte;
+            p += 2;
             continue;
         }
         if (more && end - p < utf8Length(b))
@@ -466,8 +481,8 @@ const uchar *narrowRange(const uchar *p, const uchar *end, bool more, const char
         if (n == 0)
             return nullptr;
         if (n == 4) {
-            const quint8 hi = text.byteOf(char16_t(0xD7C0 + (cp >> 10)));
-            const quint8 lo = hi ? text.byteOf(char16_t(0xDC00 | (cp & 0x3FF))) : 0;
+            const quint8 hi = named(char16_t(0xD7C0 + (cp >> 10)));
+            const quint8 lo = hi ? named(char16_t(0xDC00 | (cp & 0x3FF))) : 0;
             if (lo == 0) {
                 full = true;
                 return p;
@@ -475,12 +490,12 @@ const uchar *narrowRange(const uchar *p, const uchar *end, bool more, const char
             *o++ = hi;
             *o++ = lo;
         } else {
-            const quint8 named = text.byteOf(char16_t(cp));
-            if (named == 0) {
+            const quint8 byte = named(char16_t(cp));
+            if (byte == 0) {
                 full = true;
                 return p;
             }
-            *o++ = named;
+            *o++ = byte;
         }
         p += n;
     }
@@ -509,7 +524,10 @@ class BinaryCheck
 public:
     template <typename Char> void add(const Char *text, qsizetype n)
     {
-        m_nul = m_nul || std::find(text, text + n, Char(0)) != text + n;
+        if constexpr (sizeof(Char) == 1)
+            m_nul = m_nul || std::memchr(text, 0, size_t(n)) != nullptr;
+        else
+            m_nul = m_nul || std::find(text, text + n, Char(0)) != text + n;
         const qsizetype start = std::min(n, kStart - m_seen);
         for (qsizetype i = 0; i < start; ++i) {
             const char16_t u = text[i];

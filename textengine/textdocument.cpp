@@ -1439,6 +1439,11 @@ quint8 *LoadedText::narrowRoom(qsizetype n)
     return const_cast<quint8 *>(d->narrowBlock.get()) + d->narrowUsed;
 }
 
+const quint8 *LoadedText::namedBytes() const
+{
+    return d->narrowSlots.get();
+}
+
 quint8 LoadedText::byteOf(char16_t c)
 {
     quint8 *const slot = d->narrowSlots.get();

@@ -114,6 +114,9 @@ public:
     // hand over what was written before it; the next room is a new block).
     quint8 *narrowRoom(qsizetype n);
     quint8 byteOf(char16_t c);
+    // Which byte each UTF-16 code unit has in the block narrowRoom gave room
+    // in, 0 where byteOf has not named it yet; valid until narrowWritten.
+    const quint8 *namedBytes() const;
     void narrowWritten(qsizetype written, qsizetype breaks);
     void clear();
     // Characters (a break counting two) and breaks so far.

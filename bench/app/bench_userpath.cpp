@@ -3,8 +3,9 @@
 // typed at the end, in the middle and at the start, and caret moves, each
 // timed with the repaint it causes. Every figure of the path is printed also as
 // a ratio against the floor: the program's own read + line split + decode of
-// the same file, measured in the same run. Peak memory (VmHWM) covers the
-// whole run, the save included, so each case runs in a process of its own.
+// the same file, measured in a process of its own. Peak memory (VmHWM) is
+// printed from launch to saved and for the whole run, so each case runs in a
+// process of its own, and the case's file is written piece by piece.
 //
 //   bench_userpath                 all cases, each in a child process
 //   bench_userpath big|czech|line|page   one case in this process
@@ -21,6 +22,7 @@
 #include "checks/spellmarks.h"
 #include "platform/editor.h"
 #include "platform/textfile.h"
+#include "textengine/textdocument.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -48,6 +50,34 @@ long peakKiB()
     return -1;
 }
 
+// What is resident now, in MiB: everything, pages of files (libraries,
+// fonts), shared memory (the window's image on a display), and the text's
+// characters and break positions among the anonymous rest.
+QByteArray residentNow()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    double rss = 0, files = 0, shared = 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const double mib = line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith("VmRSS:"))
+            rss = mib;
+        else if (line.startsWith("RssFile:"))
+            files = mib;
+        else if (line.startsWith("RssShmem:"))
+            shared = mib;
+    }
+    const double text = double(textengine::heldTextBytes()) / (1024.0 * 1024.0);
+    return QStringLiteral("%1 MiB (files %2, shared %3, text %4, the rest %5)")
+        .arg(rss, 0, 'f', 1)
+        .arg(files, 0, 'f', 1)
+        .arg(shared, 0, 'f', 1)
+        .arg(text, 0, 'f', 1)
+        .arg(rss - files - shared - text, 0, 'f', 1)
+        .toUtf8();
+}
+
 double msSince(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
@@ -55,25 +85,20 @@ double msSince(const QElapsedTimer &t)
 
 struct Case
 {
-    QByteArray name;
-    QByteArray bytes;
+    qint64 size = 0;
     // Offsets (a break counting two) where keys are typed in the middle.
     qint64 middle = 0;
 };
 
-Case makeCase(const QByteArray &name)
+// Writes the case's file one repeated piece at a time, so that its bytes are
+// never whole in this process's memory and do not count in its peak.
+bool writeCase(const QByteArray &name, const QString &path, Case &c)
 {
-    Case c;
-    c.name = name;
+    QByteArray piece;
+    qint64 count = 0;
     if (name == "big" || name == "page") {
-        const int lines = name == "big" ? 1000000 : 3300;
-        const QByteArray line =
-            QStringLiteral("  <p class=\"t\">Příliš žluťoučký kůň úpěl ďábelské</p>\r\n").toUtf8();
-        const qint64 lineChars = QString::fromUtf8(line).size(); // CR LF counts two, as offsets do
-        c.bytes.reserve(line.size() * lines);
-        for (int i = 0; i < lines; ++i)
-            c.bytes += line;
-        c.middle = lineChars * (lines / 2);
+        piece = QStringLiteral("  <p class=\"t\">Příliš žluťoučký kůň úpěl ďábelské</p>\r\n").toUtf8();
+        count = name == "big" ? 1000000 : 3300;
     } else if (name == "czech") {
         // Czech prose in paragraphs, about 60 MB: most words carry a letter
         // of two bytes.
@@ -91,26 +116,28 @@ Case makeCase(const QByteArray &name)
             QStringLiteral("Ve městě otevřeli novou knihovnu, kde si může každý půjčit "
                            "až deset svazků najednou."),
         };
-        QByteArray paragraph = "<p>";
+        piece = "<p>";
         for (int i = 0; i < 24; ++i)
-            paragraph += sentences.at(i % sentences.size()).toUtf8() + (i % 4 == 3 ? "\r\n" : " ");
-        paragraph += "</p>\r\n";
-        const qsizetype paragraphChars = QString::fromUtf8(paragraph).size();
-        const int count = int(60000000 / paragraph.size());
-        c.bytes.reserve(paragraph.size() * count);
-        for (int i = 0; i < count; ++i)
-            c.bytes += paragraph;
-        c.middle = paragraphChars * (count / 2);
+            piece += sentences.at(i % sentences.size()).toUtf8() + (i % 4 == 3 ? "\r\n" : " ");
+        piece += "</p>\r\n";
+        count = 60000000 / piece.size();
     } else {
         // Minified HTML with inline CSS and script on one line, 7 MB.
-        const QByteArray piece =
-            "<div class=\"card\"><a href=\"/p?id=1&amp;x=2\" style=\"color:#c00;margin:0 4px\">"
-            "Položka</a><script>var a=[1,2,3].map(function(x){return x*2});</script></div>";
-        while (c.bytes.size() < 7000000)
-            c.bytes += piece;
-        c.middle = QString::fromUtf8(c.bytes).size() / 2;
+        piece = "<div class=\"card\"><a href=\"/p?id=1&amp;x=2\" style=\"color:#c00;margin:0 4px\">"
+                "Položka</a><script>var a=[1,2,3].map(function(x){return x*2});</script></div>";
+        count = (7000000 + piece.size() - 1) / piece.size();
     }
-    return c;
+    // A break counts two characters, as offsets do.
+    const qint64 pieceChars = QString::fromUtf8(piece).size();
+    c.middle = pieceChars * (count / 2);
+    c.size = piece.size() * count;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    for (qint64 i = 0; i < count; ++i)
+        if (f.write(piece) != piece.size())
+            return false;
+    return f.flush();
 }
 
 void key(Qt::Key k, Qt::KeyboardModifiers mods = {}, const QString &text = QString())
@@ -153,19 +180,45 @@ Timing timed(int n, const std::function<void()> &action)
     return result;
 }
 
+// The floor: read, split into lines and decode with the program's own code,
+// the best of three. Measured in a process of its own (this program with
+// "floor FILE"), so that its text does not count in the case's memory.
+double floorOf(const QString &path)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("floor"), path});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const double ms = child.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok ? ms : -1;
+}
+
+int printFloor(const QString &path)
+{
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        textfile::Decoded decoded;
+        QString error;
+        if (!textfile::readDocument(path, decoded, error))
+            return 1;
+        best = qMin(best, msSince(t));
+    }
+    std::printf("%.3f\n", best);
+    return 0;
+}
+
 int runCase(const QByteArray &name, bool spelling)
 {
-    Case c = makeCase(name);
+    Case c;
     QTemporaryDir dir, programDir;
     const QString path = dir.filePath(QStringLiteral("case.html"));
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(c.bytes) != c.bytes.size())
-            return 1;
-    }
-    // The fixture's bytes must not count in the program's peak memory.
-    const qint64 fileSize = c.bytes.size();
-    c.bytes = QByteArray();
+    if (!writeCase(name, path, c))
+        return 1;
+    const qint64 fileSize = c.size;
     const double mb = double(fileSize) / 1e6;
     std::printf("== %s: %.1f MB on %s%s\n", name.constData(), mb,
                 QGuiApplication::platformName().toUtf8().constData(),
@@ -176,21 +229,13 @@ int runCase(const QByteArray &name, bool spelling)
             return 1;
     }
 
-    // The floor: read, split into lines and decode with the program's own code.
-    QElapsedTimer t;
-    double floorMs = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        t.start();
-        textfile::Decoded decoded;
-        QString error;
-        if (!textfile::readDocument(path, decoded, error))
-            return 1;
-        floorMs = qMin(floorMs, msSince(t));
-    }
-
-    const long floorPeak = peakKiB();
+    const double floorMs = floorOf(path);
+    if (floorMs < 0)
+        return 1;
+    const QByteArray residentBefore = residentNow();
     QElapsedTimer path_;
     path_.start();
+    QElapsedTimer t;
     TForm1 form(programDir.path());
     form.show();
     while (!form.windowHandle() || !form.windowHandle()->isExposed())
@@ -207,6 +252,7 @@ int runCase(const QByteArray &name, bool spelling)
         return 1;
     }
     const double startMs = msSince(path_);
+    const QByteArray residentWindow = residentNow();
     t.start();
     form.openFile(path);
     QApplication::processEvents();
@@ -216,6 +262,7 @@ int runCase(const QByteArray &name, bool spelling)
     editor->repaint();
     const double openMs = msSince(t);
     const long openPeak = peakKiB();
+    const QByteArray residentOpen = residentNow();
     t.start();
     key(Qt::Key_End, Qt::ControlModifier);
     paintNow();
@@ -231,14 +278,22 @@ int runCase(const QByteArray &name, bool spelling)
     form.documents()->waitForSaves();
     QApplication::processEvents();
     const double saveMs = msSince(t);
+    const QByteArray residentSaved = residentNow();
+    const long savedPeak = peakKiB();
+
+
     const double wholeMs = msSince(path_);
     if (QFileInfo(path).size() != fileSize + 1 || editor->modified()) {
         std::printf("the save did not happen\n");
         return 1;
     }
     std::printf("floor (read + split + decode): %.0f ms\n", floorMs);
-    std::printf("peak memory after the floor %.0f MiB, after the open %.0f MiB\n",
-                floorPeak / 1024.0, openPeak / 1024.0);
+    std::printf("peak memory after the open %.1f MiB, launch to saved %.1f MiB = %.2f x the file\n",
+                openPeak / 1024.0, savedPeak / 1024.0, savedPeak * 1024.0 / double(fileSize));
+    std::printf("resident before the window %s\n  with the window %s\n  after the open %s\n"
+                "  after the save %s\n",
+                residentBefore.constData(), residentWindow.constData(), residentOpen.constData(),
+                residentSaved.constData());
     std::printf("start window %.0f ms, open %.0f ms, Ctrl+End %.1f ms (its first frame %.1f ms), "
                 "Ctrl+S %.0f ms\n",
                 startMs, openMs, endMs, endFrameMs, saveMs);
@@ -310,6 +365,10 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 3 && QByteArray(argv[1]) == "floor") {
+        QCoreApplication app(argc, argv);
+        return printFloor(QString::fromLocal8Bit(argv[2]));
+    }
     if (argc > 1) {
         QApplication app(argc, argv);
         return runCase(QByteArray(argv[1]), argc > 2 && QByteArray(argv[2]) == "spelling");
