@@ -60,7 +60,8 @@ QByteArray residentNow()
         return QByteArray();
     double rss = 0, files = 0, shared = 0;
     for (const QByteArray &line : f.readAll().split('\n')) {
-        const double mib = line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toDouble() / 1024.0;
+        const double mib =
+            line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toDouble() / 1024.0;
         if (line.startsWith("VmRSS:"))
             rss = mib;
         else if (line.startsWith("RssFile:"))
@@ -97,7 +98,8 @@ bool writeCase(const QByteArray &name, const QString &path, Case &c)
     QByteArray piece;
     qint64 count = 0;
     if (name == "big" || name == "page") {
-        piece = QStringLiteral("  <p class=\"t\">Příliš žluťoučký kůň úpěl ďábelské</p>\r\n").toUtf8();
+        piece =
+            QStringLiteral("  <p class=\"t\">Příliš žluťoučký kůň úpěl ďábelské</p>\r\n").toUtf8();
         count = name == "big" ? 1000000 : 3300;
     } else if (name == "czech") {
         // Czech prose in paragraphs, about 60 MB: most words carry a letter
@@ -280,7 +282,6 @@ int runCase(const QByteArray &name, bool spelling)
     const double saveMs = msSince(t);
     const QByteArray residentSaved = residentNow();
     const long savedPeak = peakKiB();
-
 
     const double wholeMs = msSince(path_);
     if (QFileInfo(path).size() != fileSize + 1 || editor->modified()) {
