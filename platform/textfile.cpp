@@ -1181,7 +1181,8 @@ bool encode(QStringView text, const Format &format, QByteArray &bytes, QString &
 ByteProducer textBytes(textengine::TextSnapshot text, const Format &format)
 {
     return [text = std::move(text), format](const ByteSink &sink, QString &problem) {
-        constexpr qsizetype kPiece = 1 << 20;
+        // Small pieces keep the bytes waiting to be written few.
+        constexpr qsizetype kPiece = 1 << 18;
         Encoder encoder(format);
         QByteArray out;
         out.reserve(4 * kPiece + 16);
@@ -1378,6 +1379,8 @@ PassEnd readPass(int fd, qint64 size, Encoding &encoding, bool chosen, qsizetype
         // and the 8-bit encodings go one byte a character until a block cannot
         // name a character, then two bytes for the rest of the piece.
         bool narrow = !wide;
+        // Every byte still to decode makes at least a third of a character.
+        d.text.expectAtLeast((qMax<qint64>(size - offset, 0) + (end - p)) / 3);
         const uchar *stop = p;
         for (;;) {
             const qsizetype take = std::min<qsizetype>(end - stop, (d.text.roomInBlock() - 16) / 2);

@@ -210,7 +210,7 @@ bool hashFile(const QString &path, QByteArray &hash, const std::function<bool()>
     if (fd < 0)
         return false;
     ContentHasher h;
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
     qint64 total = 0;
     bool ok = true;
     for (;;) {

@@ -1075,6 +1075,8 @@ struct LoadedText::Data
     // Where the narrow blocks of a long text go, one after the other.
     std::shared_ptr<quint8> slab;
     size_t slabUsed = 0;
+    // The length the text will surely reach, as its reader says.
+    qsizetype sureLength = 0;
 
     // Room for n bytes of a narrow block.
     std::shared_ptr<const quint8> narrowRoom(size_t n);
@@ -1140,7 +1142,14 @@ std::shared_ptr<const quint8> LoadedText::Data::narrowRoom(size_t n)
         if (start + kSlabBytes < mapped + kSlabBytes + huge)
             ::munmap(start + kSlabBytes, size_t(mapped + kSlabBytes + huge - (start + kSlabBytes)));
 #ifdef MADV_HUGEPAGE
-        ::madvise(start, kSlabBytes, MADV_HUGEPAGE);
+        // A large page is all there as soon as it is touched: only the ones
+        // the text will surely fill are asked for, so that the text's end
+        // takes no more than it uses.
+        const qsizetype sure = sureLength - sealedLength;
+        const size_t large =
+            std::min(kSlabBytes, size_t(std::max<qsizetype>(sure, 0))) & ~(huge - 1);
+        if (large > 0)
+            ::madvise(start, large, MADV_HUGEPAGE);
 #endif
         slab = std::shared_ptr<quint8>(reinterpret_cast<quint8 *>(start),
                                        [](quint8 *q) { ::munmap(q, kSlabBytes); });
@@ -1437,6 +1446,11 @@ quint8 *LoadedText::narrowRoom(qsizetype n)
                           : kNotInSlab;
     }
     return const_cast<quint8 *>(d->narrowBlock.get()) + d->narrowUsed;
+}
+
+void LoadedText::expectAtLeast(qsizetype chars)
+{
+    d->sureLength = length() + chars;
 }
 
 const quint8 *LoadedText::namedBytes() const

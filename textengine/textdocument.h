@@ -118,6 +118,9 @@ public:
     // in, 0 where byteOf has not named it yet; valid until narrowWritten.
     const quint8 *namedBytes() const;
     void narrowWritten(qsizetype written, qsizetype breaks);
+    // At least chars more characters are to come: a long text maps the room
+    // it will surely fill in large pages.
+    void expectAtLeast(qsizetype chars);
     void clear();
     // Characters (a break counting two) and breaks so far.
     qsizetype length() const;

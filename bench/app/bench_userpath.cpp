@@ -273,8 +273,10 @@ int runCase(const QByteArray &name, bool spelling)
     const double endFrameMs = msSince(t);
     editor->repaint();
     const double endMs = msSince(t);
+    const QByteArray residentEnd = residentNow();
     key(Qt::Key_A, {}, QStringLiteral("a"));
     QApplication::processEvents();
+    const QByteArray residentKey = residentNow();
     t.start();
     key(Qt::Key_S, Qt::ControlModifier);
     form.documents()->waitForSaves();
@@ -292,9 +294,9 @@ int runCase(const QByteArray &name, bool spelling)
     std::printf("peak memory after the open %.1f MiB, launch to saved %.1f MiB = %.2f x the file\n",
                 openPeak / 1024.0, savedPeak / 1024.0, savedPeak * 1024.0 / double(fileSize));
     std::printf("resident before the window %s\n  with the window %s\n  after the open %s\n"
-                "  after the save %s\n",
+                "  after Ctrl+End %s\n  after the key %s\n  after the save %s\n",
                 residentBefore.constData(), residentWindow.constData(), residentOpen.constData(),
-                residentSaved.constData());
+                residentEnd.constData(), residentKey.constData(), residentSaved.constData());
     std::printf("start window %.0f ms, open %.0f ms, Ctrl+End %.1f ms (its first frame %.1f ms), "
                 "Ctrl+S %.0f ms\n",
                 startMs, openMs, endMs, endFrameMs, saveMs);
