@@ -61,7 +61,8 @@ private:
 struct Block;
 
 // Characters that pieces point into, with the positions of its line breaks
-// (the CR of each CR LF, ascending). What a published piece covers never
+// (the CR of each CR LF, ascending): 16 bits each in a loaded block, whose
+// positions all fit them, 32 in any other buffer. What a published piece covers never
 // changes; an append chunk only grows past it. The pieces that use a buffer
 // keep it: once the last of them is gone (an undone or replaced text that no
 // history step and no snapshot holds), its memory goes too.
@@ -75,6 +76,7 @@ struct Buffer : Counted
     const quint8 *narrow = nullptr;
     const char16_t *table = nullptr;
     const quint32 *breaks = nullptr;
+    const quint16 *shortBreaks = nullptr; // in place of breaks in a loaded block
     std::vector<quint32> breakList;
     std::unique_ptr<char16_t[]> ownChars;
     std::unique_ptr<quint8[]> ownNarrow;
@@ -92,6 +94,7 @@ struct Buffer : Counted
     ~Buffer() { heldBytes.fetch_sub(bytes, std::memory_order_relaxed); }
 
     char16_t at(qsizetype i) const { return chars ? chars[i] : table[narrow[i]]; }
+    quint32 breakAt(qsizetype k) const { return shortBreaks ? shortBreaks[k] : breaks[k]; }
     // Counts size bytes of characters as held (see heldTextBytes).
     void hold(qsizetype size)
     {
@@ -414,12 +417,21 @@ inline Node *mutate(Ref<Node> &p)
     return p.get();
 }
 
+// Breaks among the count from first that stand before at.
+template <class T> inline quint32 countBefore(const T *first, quint32 count, quint32 at)
+{
+    return quint32(std::lower_bound(first, first + count, at,
+                                    [](T position, quint32 value) { return position < value; }) -
+                   first);
+}
+
 // Breaks of a piece before its local position pos.
 inline quint32 breaksBefore(const Node *n, qsizetype pos)
 {
-    const quint32 *first = n->buf->breaks + n->firstBreak;
-    const quint32 *last = first + n->breaks;
-    return quint32(std::lower_bound(first, last, quint32(n->start + pos)) - first);
+    const Buffer *b = n->buf.get();
+    const auto at = quint32(n->start + pos);
+    return b->shortBreaks ? countBefore(b->shortBreaks + n->firstBreak, n->breaks, at)
+                          : countBefore(b->breaks + n->firstBreak, n->breaks, at);
 }
 
 class Tree
@@ -646,7 +658,7 @@ inline qsizetype breakOffset(const Node *n, qsizetype k)
         k -= leftBreaks;
         base += lengthOf(n->left);
         if (k < n->breaks)
-            return base + qsizetype(n->buf->breaks[n->firstBreak + k] - n->start);
+            return base + qsizetype(n->buf->breakAt(n->firstBreak + k) - n->start);
         k -= n->breaks;
         base += n->len;
         n = n->right.get();
@@ -858,13 +870,14 @@ constexpr quint32 kChunkChars = 16384;
 constexpr qsizetype kOwnBufferAbove = kChunkChars / 4;
 
 // A block of a loaded text, as LoadedText keeps it: its characters one byte
-// each (narrow, with its table) when they fit, else two; the CR of each break.
+// each (narrow, with its table) when they fit, else two; the CR of each break,
+// which in a block of at most 64 Ki characters fits 16 bits.
 struct Block
 {
     std::shared_ptr<const quint8> narrow; // may point into a slab that it keeps
     std::unique_ptr<char16_t[]> table;
     std::unique_ptr<char16_t[]> chars;
-    std::vector<quint32> breaks;
+    std::vector<quint16> breaks;
     quint32 len = 0;
     qsizetype bytes = 0;
     ~Block() { Buffer::heldBytes.fetch_sub(bytes, std::memory_order_relaxed); }
@@ -885,6 +898,7 @@ void setTable(Block &block, const char16_t *extras, int used)
 // most blocks of a page fit a table of 256 characters, large enough that the
 // tree stays small.
 constexpr qsizetype kBlockChars = 65536;
+static_assert(kBlockChars <= 0x10000, "a block keeps its break positions in 16 bits");
 // Characters other than ASCII a narrow block can hold.
 constexpr int kTableExtras = 128;
 
@@ -1084,7 +1098,7 @@ struct LoadedText::Data
     // Adds a sealed block, its breaks counted in its bytes, to the text.
     void pushBlock(std::shared_ptr<Block> block)
     {
-        block->bytes += qsizetype(block->breaks.size() * sizeof(quint32));
+        block->bytes += qsizetype(block->breaks.capacity() * sizeof(quint16));
         Buffer::heldBytes.fetch_add(block->bytes, std::memory_order_relaxed);
         sealedLength += qsizetype(block->len);
         blocks.push_back(std::move(block));
@@ -1179,7 +1193,7 @@ void LoadedText::Data::sealChars(const char16_t *s, size_t n)
     auto block = std::make_shared<Block>();
     block->len = quint32(n);
     quint8 *const slot = byteSlots();
-    thread_local std::vector<quint32> breaks;
+    thread_local std::vector<quint16> breaks;
     breaks.clear();
     // Written in place; given back when the block does not fit.
     std::shared_ptr<const quint8> room = narrowRoom(n);
@@ -1223,7 +1237,7 @@ void LoadedText::Data::sealChars(const char16_t *s, size_t n)
         // Two bits a character in the mask.
         for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, cr))); mask;) {
             const unsigned bit = unsigned(__builtin_ctz(mask));
-            breaks.push_back(quint32(i + bit / 2));
+            breaks.push_back(quint16(i + bit / 2));
             mask &= ~(3u << bit);
         }
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) == 0xffff) {
@@ -1239,7 +1253,7 @@ void LoadedText::Data::sealChars(const char16_t *s, size_t n)
     if (fits) {
         for (size_t k = i; k < n; ++k)
             if (s[k] == u'\r')
-                breaks.push_back(quint32(k));
+                breaks.push_back(quint16(k));
         fits = write(i, n) || (assign(i, n) && write(i, n));
     }
     if (fits) {
@@ -1257,7 +1271,7 @@ void LoadedText::Data::sealChars(const char16_t *s, size_t n)
         block->bytes = 2 * qsizetype(n);
         for (size_t k = 0; k < n; ++k)
             if (s[k] == u'\r')
-                block->breaks.push_back(quint32(k));
+                block->breaks.push_back(quint16(k));
         block->breaks.shrink_to_fit();
     }
     for (int k = 0; k < used; ++k)
@@ -1296,7 +1310,7 @@ void LoadedText::Data::sealNarrow()
     const quint8 *const bytes = narrowBlock.get();
     for (const quint8 *p = bytes, *end = bytes + narrowUsed;
          (p = static_cast<const quint8 *>(std::memchr(p, '\r', size_t(end - p)))) != nullptr; ++p)
-        block->breaks.push_back(quint32(p - bytes));
+        block->breaks.push_back(quint16(p - bytes));
     block->breaks.shrink_to_fit();
     block->narrow = std::move(narrowBlock);
     block->bytes += qsizetype(narrowUsed);
@@ -1822,7 +1836,7 @@ void TextDocument::setText(LoadedText text, QByteArray breakKinds)
         b->chars = block->chars.get();
         b->narrow = block->narrow.get();
         b->table = block->table.get();
-        b->breaks = block->breaks.data();
+        b->shortBreaks = block->breaks.data();
         b->block = block;
         if (kinded) {
             b->kindBytes = breakKinds;

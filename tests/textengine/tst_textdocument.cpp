@@ -230,6 +230,15 @@ private Q_SLOTS:
             cyrillic += QChar(u);
         const QString mixed = a + cyrillic + a + u"\r\n" + a;
         QTest::newRow("a wide block between narrow ones") << QStringList{mixed} << mixed << 0.0;
+        // A block's break positions take 2 bytes each.
+        const QString full = QString(65534, u'a') + u"\r\n";
+        QTest::newRow("a break at the end of a full block")
+            << QStringList{full + full + u"b"_qs} << full + full + u"b" << 1.0;
+        QTest::newRow("a wide block with a break at its end")
+            << QStringList{cyrillic + full.mid(256) + cyrillic}
+            << cyrillic + full.mid(256) + cyrillic << 2.0;
+        const QString breaks = QStringLiteral("\r\n").repeated(50000);
+        QTest::newRow("blocks of only breaks") << QStringList{breaks} << breaks << 2.0;
     }
     void loadedText()
     {
@@ -259,6 +268,16 @@ private Q_SLOTS:
                 QFAIL(qPrintable(QStringLiteral("character %1").arg(i)));
         }
         QCOMPARE(doc.lineCount(), expected.count(u'\n') + 1);
+        const Reference ref{expected};
+        const QList<qsizetype> starts = ref.lineStarts();
+        for (qsizetype line = 0; line < starts.size(); ++line) {
+            if (doc.lineStart(line) != starts[line])
+                QFAIL(qPrintable(QStringLiteral("start of line %1").arg(line)));
+        }
+        for (qsizetype i = 0; i <= n; ++i) {
+            if (doc.lineOfOffset(i) != Reference::lineOf(starts, i))
+                QFAIL(qPrintable(QStringLiteral("line of offset %1").arg(i)));
+        }
         QString kinded;
         doc.forEachKindedChunk([&kinded](QStringView chunk, const textengine::BreakKind *kinds) {
             kinded += chunk;
@@ -271,6 +290,78 @@ private Q_SLOTS:
             QCOMPARE(doc.find(across, 0), expected.indexOf(across));
             QCOMPARE(doc.findBackward(across, n), expected.lastIndexOf(across));
         }
+    }
+
+    // Edits that split a full loaded block next to its breaks, the last of
+    // which stands at 65,534, and the history putting back what they took
+    // out, read back as the reference has them. CRs stand at 4k + 2.
+    void editsInLoadedBlocks_data()
+    {
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<qsizetype>("offset");
+        QTest::addColumn<qsizetype>("length");
+        QTest::addColumn<QString>("inserted");
+        for (const bool wide : {false, true}) {
+            const auto row = [wide](const char *what) -> QTestData & {
+                return QTest::addRow("%s, %s", what, wide ? "wide" : "narrow") << wide;
+            };
+            row("insert before the last break") << qsizetype(65534) << qsizetype(0) << u"x"_qs;
+            row("insert after a break") << qsizetype(65532) << qsizetype(0) << u"x\r\n"_qs;
+            row("remove before the last break") << qsizetype(65533) << qsizetype(1) << QString();
+            row("remove the last break") << qsizetype(65534) << qsizetype(2) << QString();
+            row("remove after a break") << qsizetype(65532) << qsizetype(1) << QString();
+            row("replace across the block border")
+                << qsizetype(65533) << qsizetype(6) << u"y\nz"_qs;
+            row("remove the block's first line") << qsizetype(0) << qsizetype(4) << QString();
+            row("replace inside, over many breaks")
+                << qsizetype(30001) << qsizetype(20000) << u"q"_qs;
+        }
+    }
+    void editsInLoadedBlocks()
+    {
+        QFETCH(bool, wide);
+        QFETCH(qsizetype, offset);
+        QFETCH(qsizetype, length);
+        QFETCH(QString, inserted);
+        // 256 characters (more than a one-byte block can name, when wide),
+        // lines of "ab" to a block of 65,536 with a break at its end, more lines.
+        QString first;
+        for (char16_t u = 0; u < 256; ++u)
+            first += QChar(wide ? char16_t(0x400 + u) : u'p');
+        first += QStringLiteral("ab\r\n").repeated((65534 - 256) / 4) + u"ab\r\n";
+        QCOMPARE(first.size(), 65536);
+        const QString text = first + QStringLiteral("cd\r\n").repeated(100);
+        TextDocument doc;
+        doc.setText(textengine::LoadedText(text));
+        Reference ref{text};
+        const auto check = [&] {
+            QCOMPARE(doc.toString(), ref.text);
+            const QList<qsizetype> starts = ref.lineStarts();
+            QCOMPARE(doc.lineCount(), starts.size());
+            for (qsizetype line = 0; line < starts.size(); ++line) {
+                if (doc.lineStart(line) != starts[line])
+                    QFAIL(qPrintable(QStringLiteral("start of line %1").arg(line)));
+            }
+            for (qsizetype i = 0; i <= ref.text.size(); ++i) {
+                if (doc.lineOfOffset(i) != Reference::lineOf(starts, i))
+                    QFAIL(qPrintable(QStringLiteral("line of offset %1").arg(i)));
+            }
+        };
+        const TextPieces taken = doc.pieces(offset, length);
+        const TextChange change = ref.replace(offset, length, inserted);
+        doc.replace(offset, length, inserted);
+        check();
+        if (QTest::currentTestFailed())
+            return;
+        // Undone: the pieces of the loaded block come back, and once more elsewhere.
+        doc.replace(change.offset, change.insertedLength, taken);
+        ref.text = text;
+        check();
+        if (QTest::currentTestFailed())
+            return;
+        doc.replace(doc.length(), 0, taken);
+        ref.text += taken.toString();
+        check();
     }
 
     // Every query against the reference after every edit of a random run.
