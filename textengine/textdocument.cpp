@@ -781,19 +781,28 @@ bool crLfOnly(const char16_t *s, qsizetype n, qsizetype &breaks)
     qsizetype i = 0;
     qsizetype crs = 0;
 #ifdef __SSE2__
-    // Two bits a character: each LF must stand right after a CR.
+    // Two bits a character: each LF must stand right after a CR. The CRs
+    // are counted in the lanes of perLane (-1 for each), which hold the
+    // 8,192 of a block.
+    Q_ASSERT(n < 8 * 0x10000);
     const __m128i crv = _mm_set1_epi16(0x0d);
     const __m128i lfv = _mm_set1_epi16(0x0a);
+    __m128i perLane = _mm_setzero_si128();
     unsigned carry = 0;
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-        const auto cr = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, crv)));
+        const __m128i isCr = _mm_cmpeq_epi16(v, crv);
+        const auto cr = unsigned(_mm_movemask_epi8(isCr));
         const auto lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, lfv)));
         if (((cr << 2 | carry) & 0xffff) != lf)
             return false;
         carry = cr >> 14;
-        crs += __builtin_popcount(cr) / 2;
+        perLane = _mm_sub_epi16(perLane, isCr);
     }
+    quint16 lanes[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(lanes), perLane);
+    for (const quint16 count : lanes)
+        crs += count;
     if (carry) {
         if (i >= n || s[i] != u'\n')
             return false;
@@ -1106,8 +1115,10 @@ struct LoadedText::Data
     // Puts the staged characters in a block of their own.
     void seal() { sealChars(staging.data(), staging.size()); }
     // Puts s[0, n) (breaks CR LF, no break cut) in a block of its own after
-    // the staged characters, which must be none.
-    void sealChars(const char16_t *s, size_t n);
+    // the staged characters, which must be none. With checked, s is text
+    // handed in whose breaks are counted here, and seen to be CR LF on the
+    // way: when one is not, nothing is sealed and the answer is false.
+    bool sealChars(const char16_t *s, size_t n, bool checked = false);
     // Puts a break (CR LF) in the staged characters.
     void stageBreak()
     {
@@ -1188,84 +1199,118 @@ quint8 *byteSlots()
     return slots.get();
 }
 
-void LoadedText::Data::sealChars(const char16_t *s, size_t n)
+bool LoadedText::Data::sealChars(const char16_t *s, size_t n, bool checked)
 {
     auto block = std::make_shared<Block>();
     block->len = quint32(n);
     quint8 *const slot = byteSlots();
-    thread_local std::vector<quint16> breaks;
-    breaks.clear();
+    // The CRs found, a break at most every two characters.
+    thread_local std::unique_ptr<quint16[]> breakRoom(new quint16[kBlockChars / 2 + 1]);
+    quint16 *const crAt = breakRoom.get();
+    size_t breakCount = 0;
     // Written in place; given back when the block does not fit.
     std::shared_ptr<const quint8> room = narrowRoom(n);
     quint8 *out = const_cast<quint8 *>(room.get());
     char16_t extras[kTableExtras];
     int used = 0;
     bool fits = true;
-    // Gives the characters of s[from, to) that have no byte yet the next
-    // ones; false when the table is full.
-    const auto assign = [&](size_t from, size_t to) {
-        for (size_t k = from; k < to; ++k) {
-            const char16_t u = s[k];
-            if (u == 0 || slot[u] != 0)
-                continue;
-            if (used == kTableExtras)
-                return false;
-            extras[used++] = u;
-            slot[u] = quint8(0x80 + used - 1);
-        }
-        return true;
-    };
-    // Writes the bytes of s[from, to) without a branch a character; false
-    // when one had no byte yet.
-    const auto write = [&](size_t from, size_t to) {
-        bool complete = true;
-        for (size_t k = from; k < to; ++k) {
-            const char16_t u = s[k];
-            const quint8 b = slot[u];
-            out[k] = b;
-            complete &= b != 0 || u == 0;
-        }
-        return complete;
+    bool lone = false; // checked, a break was found that is not CR LF
+    // The byte of a character above ASCII: the one it has, or the next one
+    // free; 0 when the table is full.
+    const auto byteOf = [&](char16_t u) -> quint8 {
+        if (slot[u] != 0)
+            return slot[u];
+        if (used == kTableExtras)
+            return 0;
+        extras[used++] = u;
+        return slot[u] = quint8(0x80 + used - 1);
     };
     size_t i = 0;
 #ifdef __SSE2__
+    // Sixteen characters at a time, one bit each in the masks: the ASCII
+    // ones are packed to bytes, the others then looked up one by one.
     const __m128i high = _mm_set1_epi16(qint16(0xff80));
     const __m128i cr = _mm_set1_epi16(0x0d);
+    const __m128i lf = _mm_set1_epi16(0x0a);
     const __m128i zero = _mm_setzero_si128();
-    for (; i + 8 <= n; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-        // Two bits a character in the mask.
-        for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, cr))); mask;) {
-            const unsigned bit = unsigned(__builtin_ctz(mask));
-            breaks.push_back(quint16(i + bit / 2));
-            mask &= ~(3u << bit);
+    unsigned carry = 0; // the last sixteen ended in a CR
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 8));
+        auto crs = unsigned(
+            _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, cr), _mm_cmpeq_epi16(b, cr))));
+        if (checked) {
+            // Each LF must stand right after a CR.
+            const auto lfs = unsigned(
+                _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, lf), _mm_cmpeq_epi16(b, lf))));
+            if (((crs << 1 | carry) & 0xffff) != lfs) {
+                lone = true;
+                break;
+            }
+            carry = crs >> 15;
         }
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) == 0xffff) {
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(v, v));
+        for (; crs; crs &= crs - 1)
+            crAt[breakCount++] = quint16(i + unsigned(__builtin_ctz(crs)));
+        const __m128i ascii = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(a, high), zero),
+                                              _mm_cmpeq_epi16(_mm_and_si128(b, high), zero));
+        if (_mm_movemask_epi8(ascii) == 0xffff) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(a, b));
             continue;
         }
-        if (!write(i, i + 8) && (!assign(i, i + 8) || !write(i, i + 8))) {
-            fits = false;
-            break;
+        // All sixteen looked up without a branch each; a character not named
+        // yet reads 0, as only NUL does of the rest.
+        quint64 low = 0;
+        quint64 high8 = 0;
+#pragma GCC unroll 8
+        for (unsigned k = 0; k < 8; ++k) {
+            low |= quint64(slot[s[i + k]]) << (8 * k);
+            high8 |= quint64(slot[s[i + 8 + k]]) << (8 * k);
         }
+        const __m128i bytes = _mm_set_epi64x(qint64(high8), qint64(low));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), bytes);
+        const __m128i nul = _mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)) == _mm_movemask_epi8(nul))
+            continue;
+        for (size_t k = i; k < i + 16; ++k) {
+            if (s[k] >= 0x80 && (out[k] = byteOf(s[k])) == 0) {
+                fits = false;
+                break;
+            }
+        }
+        if (!fits)
+            break;
     }
+    // What is left is checked from the CR that may have ended the last sixteen.
+    const size_t unchecked = fits && !lone ? i - carry : 0;
+#else
+    const size_t unchecked = 0;
 #endif
-    if (fits) {
-        for (size_t k = i; k < n; ++k)
-            if (s[k] == u'\r')
-                breaks.push_back(quint16(k));
-        fits = write(i, n) || (assign(i, n) && write(i, n));
+    for (; fits && !lone && i < n; ++i) {
+        const char16_t u = s[i];
+        if (u == u'\r')
+            crAt[breakCount++] = quint16(i);
+        out[i] = u < 0x80 ? quint8(u) : byteOf(u);
+        fits = u < 0x80 || out[i] != 0;
+    }
+    qsizetype counted = 0;
+    lone = lone || (checked && !crLfOnly(s + unchecked, qsizetype(n - unchecked), counted));
+    if (lone || !fits) {
+        // The room is the slab's last n bytes, in a slab begun for it too.
+        if (slab && room.get() + n == slab.get() + slabUsed)
+            slabUsed -= n;
+        room.reset();
+    }
+    if (lone) {
+        for (int k = 0; k < used; ++k)
+            slot[extras[k]] = 0;
+        return false;
     }
     if (fits) {
         block->narrow = std::move(room);
         setTable(*block, extras, used);
         block->bytes += qsizetype(n);
-        block->breaks.assign(breaks.begin(), breaks.end());
+        block->breaks.assign(crAt, crAt + breakCount);
     } else {
-        // The room is the slab's last n bytes, in a slab begun for it too.
-        if (slab && room.get() + n == slab.get() + slabUsed)
-            slabUsed -= n;
-        room.reset();
         block->chars.reset(new char16_t[n]);
         std::copy(s, s + n, block->chars.get());
         block->bytes = 2 * qsizetype(n);
@@ -1276,8 +1321,11 @@ void LoadedText::Data::sealChars(const char16_t *s, size_t n)
     }
     for (int k = 0; k < used; ++k)
         slot[extras[k]] = 0;
+    if (checked)
+        this->breaks += qsizetype(block->breaks.size());
     pushBlock(std::move(block));
     staging.clear();
+    return true;
 }
 
 void LoadedText::Data::sealNarrow()
@@ -1325,6 +1373,8 @@ LoadedText::LoadedText() : d(std::make_unique<Data>()) {}
 
 LoadedText::LoadedText(QStringView text) : LoadedText()
 {
+    // The text grows to at least its length, breaks made CR LF only adding.
+    expectAtLeast(text.size());
     append(text);
 }
 
@@ -1382,15 +1432,15 @@ void LoadedText::append(QStringView text)
         qsizetype span = std::min(n - pos, kBlockChars - qsizetype(had));
         if (span > 0 && pos + span < n && part[pos + span - 1] == u'\r')
             --span;
+        // A whole block: sealed from where it stands, when its breaks are.
+        if (had == 0 && span >= kBlockChars - 1 &&
+            d->sealChars(part.utf16() + pos, size_t(span), true)) {
+            pos += span;
+            continue;
+        }
         qsizetype breaks = 0;
         if (span > 0 && crLfOnly(part.utf16() + pos, span, breaks)) {
             d->breaks += breaks;
-            if (had == 0 && span >= kBlockChars - 1) {
-                // A whole block: sealed from where it stands.
-                d->sealChars(part.utf16() + pos, size_t(span));
-                pos += span;
-                continue;
-            }
             d->staging.insert(d->staging.end(), part.utf16() + pos, part.utf16() + pos + span);
             pos += span;
             if (pos < n || d->staging.size() == size_t(kBlockChars))

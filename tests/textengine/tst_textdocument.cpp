@@ -239,6 +239,25 @@ private Q_SLOTS:
             << cyrillic + full.mid(256) + cyrillic << 2.0;
         const QString breaks = QStringLiteral("\r\n").repeated(50000);
         QTest::newRow("blocks of only breaks") << QStringList{breaks} << breaks << 2.0;
+        // A whole block taken as it stands only while its breaks are CR LF;
+        // sixteen characters are looked at a time.
+        const QString lines =
+            QStringLiteral("y") + QStringLiteral("čxxxxxxxxxxxxx\r\n").repeated(5000);
+        QTest::newRow("CR LFs across sixteens") << QStringList{lines} << lines << 0.0;
+        QString crAtEnd = lines;
+        crAtEnd[16 * 2000 + 16] = u'b'; // a CR at a sixteen's end, no LF after it
+        QTest::newRow("a lone CR at a sixteen's end")
+            << QStringList{crAtEnd} << Reference::normalized(crAtEnd) << 0.0;
+        QString lfLate = lines;
+        lfLate[16 * 4000 + 15] = u'b'; // an LF alone late in the first block
+        QTest::newRow("a lone LF late in a block")
+            << QStringList{lfLate} << Reference::normalized(lfLate) << 0.0;
+        const QString lfInTail = QString(65520, u'a') + u'\n' + QString(14, u'a') + u"\r\nb";
+        QTest::newRow("a lone LF in a block's last characters")
+            << QStringList{lfInTail} << Reference::normalized(lfInTail) << 1.0;
+        const QString crInTail = QString(65525, u'a') + u"\rcd" + QString(7, u'a') + u"\r\nb";
+        QTest::newRow("a lone CR in a block's last characters")
+            << QStringList{crInTail} << Reference::normalized(crInTail) << 1.0;
     }
     void loadedText()
     {
@@ -252,6 +271,7 @@ private Q_SLOTS:
             for (const QString &piece : pieces)
                 loaded.append(piece);
             QCOMPARE(loaded.length(), expected.size());
+            QCOMPARE(loaded.breakCount(), expected.count(u'\n'));
             QCOMPARE(loaded.toString(), expected);
             doc.setText(std::move(loaded));
         }
