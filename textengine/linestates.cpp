@@ -22,7 +22,7 @@ constexpr qsizetype guessLead = 2048;
 // The worker reads the text in blocks of this many characters and hands what
 // it found over in pieces of this many.
 constexpr qsizetype blockLength = 65536;
-constexpr size_t foundPiece = 16384;
+constexpr size_t foundPiece = 4096;
 
 // Where the text goes on after the line break whose CR stands at cr; when
 // the LF is still to come, in the next piece, skipLineFeed is set.
