@@ -62,10 +62,10 @@ struct Block;
 
 // Characters that pieces point into, with the positions of its line breaks
 // (the CR of each CR LF, ascending): 16 bits each in a loaded block, whose
-// positions all fit them, 32 in any other buffer. What a published piece covers never
-// changes; an append chunk only grows past it. The pieces that use a buffer
-// keep it: once the last of them is gone (an undone or replaced text that no
-// history step and no snapshot holds), its memory goes too.
+// positions all fit them, 32 in any other buffer, which may be longer. What a
+// published piece covers never changes; an append chunk only grows past it. The pieces that use a
+// buffer keep it: once the last of them is gone (an undone or replaced text that no history step
+// and no snapshot holds), its memory goes too.
 struct Buffer : Counted
 {
     // The characters: chars, or when it is null one byte each in narrow,
@@ -782,8 +782,8 @@ bool crLfOnly(const char16_t *s, qsizetype n, qsizetype &breaks)
     qsizetype crs = 0;
 #ifdef __SSE2__
     // Two bits a character: each LF must stand right after a CR. The CRs
-    // are counted in the lanes of perLane (-1 for each), which hold the
-    // 8,192 of a block.
+    // are counted in the eight lanes of perLane (-1 for each), 16 bits each:
+    // a block's 64 Ki characters give a lane at most 8 Ki.
     Q_ASSERT(n < 8 * 0x10000);
     const __m128i crv = _mm_set1_epi16(0x0d);
     const __m128i lfv = _mm_set1_epi16(0x0a);
@@ -1227,8 +1227,8 @@ bool LoadedText::Data::sealChars(const char16_t *s, size_t n, bool checked)
     };
     size_t i = 0;
 #ifdef __SSE2__
-    // Sixteen characters at a time, one bit each in the masks: the ASCII
-    // ones are packed to bytes, the others then looked up one by one.
+    // Sixteen characters at a time, one bit each in the masks: all ASCII,
+    // they are packed to bytes, else all looked up in the slots.
     const __m128i high = _mm_set1_epi16(qint16(0xff80));
     const __m128i cr = _mm_set1_epi16(0x0d);
     const __m128i lf = _mm_set1_epi16(0x0a);
@@ -1292,8 +1292,8 @@ bool LoadedText::Data::sealChars(const char16_t *s, size_t n, bool checked)
         out[i] = u < 0x80 ? quint8(u) : byteOf(u);
         fits = u < 0x80 || out[i] != 0;
     }
-    qsizetype counted = 0;
-    lone = lone || (checked && !crLfOnly(s + unchecked, qsizetype(n - unchecked), counted));
+    qsizetype ignored = 0; // counted in the block
+    lone = lone || (checked && !crLfOnly(s + unchecked, qsizetype(n - unchecked), ignored));
     if (lone || !fits) {
         // The room is the slab's last n bytes, in a slab begun for it too.
         if (slab && room.get() + n == slab.get() + slabUsed)
