@@ -46,7 +46,12 @@ public:
         : m_view(text), m_base(offset), m_begin(offset), m_end(offset + text.size())
     {
     }
-    explicit Reader(const TextDocument &doc) : m_doc(&doc), m_begin(0), m_end(doc.length()) {}
+    // firstRead: how much the first read of the document takes; each read
+    // after it takes twice as much, up to 64 Ki characters.
+    explicit Reader(const TextDocument &doc, qsizetype firstRead = kLongestRead)
+        : m_doc(&doc), m_readLength(firstRead), m_begin(0), m_end(doc.length())
+    {
+    }
 
     qsizetype end() const { return m_end; }
 
@@ -92,13 +97,16 @@ private:
         qsizetype start = std::max<qsizetype>(0, pos - 16);
         if (start > 0 && m_doc->charAt(start - 1) == u'\r')
             --start; // the model would move a start inside a break there anyway
-        m_buffer = m_doc->text(start, 1 << 16);
+        m_buffer = m_doc->text(start, m_readLength);
+        m_readLength = std::min(2 * m_readLength, kLongestRead);
         m_view = m_buffer;
         m_base = start;
         return true;
     }
 
+    static constexpr qsizetype kLongestRead = 1 << 16;
     const TextDocument *m_doc = nullptr;
+    qsizetype m_readLength = kLongestRead;
     QString m_buffer;
     QStringView m_view;
     qsizetype m_base = 0;
@@ -551,7 +559,9 @@ MatchedTag matchingTag(QStringView text, qsizetype textOffset, qsizetype caret)
 
 TagSpan endTagOf(const TextDocument &doc, qsizetype tagStart, qsizetype *readEnd)
 {
-    Reader r(doc);
+    // Asked for every start tag in sight, whose end tag is mostly on its own
+    // line: the reading starts small.
+    Reader r(doc, 1024);
     const qsizetype limit = std::min(r.end(), tagStart + 1 + kMatchReach);
     if (readEnd)
         *readEnd = limit;

@@ -121,13 +121,14 @@ void widen(const Buffer *b, qsizetype from, qsizetype n, char16_t *out)
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
     for (; i + 16 <= n; i += 16) {
+        // Bytes below 0x80 stand for themselves; the few others of a line of
+        // text are looked up in the table one by one.
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        if (_mm_movemask_epi8(v) == 0) { // all below 0x80: themselves
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(v, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(v, zero));
-        } else {
-            for (qsizetype k = i; k < i + 16; ++k)
-                out[k] = table[p[k]];
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+        for (unsigned high = unsigned(_mm_movemask_epi8(v)); high != 0; high &= high - 1) {
+            const qsizetype k = i + __builtin_ctz(high);
+            out[k] = table[p[k]];
         }
     }
 #endif

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void rangeAroundALine();
     void keptRangesAfterAnEdit();
     void farEndNotLookedFor();
+    void endTagAcrossReads();
     void shownLines();
     void foldTakesInTheFoldsInside();
     void editsMoveOrUnfold_data();
@@ -243,6 +244,22 @@ void TestFoldRanges::farEndNotLookedFor()
     QCOMPARE(rangesOf(QStringLiteral("a.html"), text), QString());
     const QString near = QStringLiteral("<div>\n") + filler.repeated(100) + u"</div>\n";
     QCOMPARE(rangesOf(QStringLiteral("a.html"), near), QStringLiteral("0-101"));
+}
+
+void TestFoldRanges::endTagAcrossReads()
+{
+    // The end tag is read in pieces that start small: one cut anywhere by a
+    // piece's end is found all the same.
+    for (int n = 980; n < 1030; ++n) {
+        const QString text =
+            QStringLiteral("<div>\n") + QString(n, u'x') + QStringLiteral("\n\n</div>\n");
+        QCOMPARE(rangesOf(QStringLiteral("a.html"), text), QStringLiteral("0-3"));
+    }
+    for (int n = 3020; n < 3100; ++n) {
+        const QString text = QStringLiteral("<div>\n") + QString(n, u'x') +
+                             QStringLiteral("<br>\n<p>a</p>\n</div>\n");
+        QCOMPARE(rangesOf(QStringLiteral("a.html"), text), QStringLiteral("0-3"));
+    }
 }
 
 void TestFoldRanges::shownLines()
