@@ -170,7 +170,7 @@ struct Node : Counted
     Ref<const Buffer> buf;
     quint32 start = 0;      // in buf
     quint32 len = 0;        // characters of the piece
-    quint32 firstBreak = 0; // index in buf->breaks of the piece's first break
+    quint32 firstBreak = 0; // index in its buffer's breaks of the piece's first break
     quint32 breaks = 0;     // breaks inside the piece
     qsizetype total = 0;    // characters of the subtree
     qsizetype totalBreaks = 0;
@@ -702,14 +702,20 @@ template <class F> void forEach(const Node *root, qsizetype offset, qsizetype le
 QString collect(const Node *root, qsizetype offset, qsizetype length)
 {
     const auto [s, e] = range(root, offset, length);
-    QString out;
-    out.reserve(e - s);
-    auto add = [&out](QStringView chunk) {
-        out.append(chunk);
+    QString out(e - s, Qt::Uninitialized);
+    // Each piece straight into the string, a narrow one widened there.
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    auto put = [&o](const Node *n, qsizetype at, qsizetype len) {
+        const Buffer *b = n->buf.get();
+        if (b->chars)
+            std::copy_n(b->chars + n->start + at, len, o);
+        else
+            widen(b, n->start + at, len, o);
+        o += len;
         return true;
     };
     if (s < e)
-        visit(root, 0, s, e, add);
+        visitParts(root, 0, s, e, put);
     return out;
 }
 
@@ -1169,8 +1175,9 @@ std::shared_ptr<const quint8> LoadedText::Data::narrowRoom(size_t n)
             ::munmap(start + kSlabBytes, size_t(mapped + kSlabBytes + huge - (start + kSlabBytes)));
 #ifdef MADV_HUGEPAGE
         // A large page is all there as soon as it is touched: only the ones
-        // the text will surely fill are asked for, so that the text's end
-        // takes no more than it uses.
+        // the text will surely fill (while its blocks stay one byte a
+        // character) are asked for, so that the text's end takes no more
+        // than it uses.
         const qsizetype sure = sureLength - sealedLength;
         const size_t large =
             std::min(kSlabBytes, size_t(std::max<qsizetype>(sure, 0))) & ~(huge - 1);
@@ -1286,6 +1293,10 @@ bool LoadedText::Data::sealChars(const char16_t *s, size_t n, bool checked)
 #else
     const size_t unchecked = 0;
 #endif
+    // Checked before the rest is written, so that the CRs put in crAt are
+    // those of CR LFs, at most one every two characters.
+    qsizetype ignored = 0; // counted in the block
+    lone = lone || (checked && !crLfOnly(s + unchecked, qsizetype(n - unchecked), ignored));
     for (; fits && !lone && i < n; ++i) {
         const char16_t u = s[i];
         if (u == u'\r')
@@ -1293,8 +1304,6 @@ bool LoadedText::Data::sealChars(const char16_t *s, size_t n, bool checked)
         out[i] = u < 0x80 ? quint8(u) : byteOf(u);
         fits = u < 0x80 || out[i] != 0;
     }
-    qsizetype ignored = 0; // counted in the block
-    lone = lone || (checked && !crLfOnly(s + unchecked, qsizetype(n - unchecked), ignored));
     if (lone || !fits) {
         // The room is the slab's last n bytes, in a slab begun for it too.
         if (slab && room.get() + n == slab.get() + slabUsed)

@@ -258,6 +258,15 @@ private Q_SLOTS:
         const QString crInTail = QString(65525, u'a') + u"\rcd" + QString(7, u'a') + u"\r\nb";
         QTest::newRow("a lone CR in a block's last characters")
             << QStringList{crInTail} << Reference::normalized(crInTail) << 1.0;
+        const QString manyCrs = QStringLiteral("\r\n").repeated(32760) + QString(16, u'\r');
+        QTest::newRow("lone CRs after a block's worth of CR LFs")
+            << QStringList{manyCrs} << Reference::normalized(manyCrs) << 0.0;
+        const QString crEndsSixteen = QString(65519, u'a') + u"\rx" + QString(13, u'a') + u"\r\nb";
+        QTest::newRow("a lone CR ending the last sixteen")
+            << QStringList{crEndsSixteen} << Reference::normalized(crEndsSixteen) << 0.0;
+        const QString nulBesideLetter = u"č"_qs + QChar(0) + QString(40, u'a');
+        QTest::newRow("a NUL beside a letter above ASCII")
+            << QStringList{nulBesideLetter} << nulBesideLetter << 1.0;
     }
     void loadedText()
     {
