@@ -321,6 +321,66 @@ private Q_SLOTS:
         }
     }
 
+    // Texts handed in as strings, in pieces, read back as the reference has
+    // them: runs of letters of one and two bytes, NULs, surrogate pairs,
+    // wide characters and breaks of every kind, about one to three blocks
+    // long; half of them CR LF throughout but for up to two lone breaks
+    // next to where sixteen characters end, so that whole blocks are taken
+    // as they stand and checked.
+    void loadedTextRandom()
+    {
+        QRandomGenerator rng(testSeed("loadedTextRandom"));
+        static const QStringList parts = {
+            "abcdefghijklmnop", "x",  "č", "Ř",      "\r\n", "\r", "\n",        "\n\r",
+            QString(QChar(0)),  "\t", "ó", "\u4E2D", " ",    "ab", "\U0001F600"};
+        for (int step = 0, steps = testSteps(40); step < steps; ++step) {
+            const qsizetype length = 60000 + rng.bounded(140000);
+            const bool wideToo = rng.bounded(4) == 0;
+            QString text;
+            while (text.size() < length) {
+                const QString &part = parts[rng.bounded(int(parts.size()))];
+                if (!wideToo && part == u"\u4E2D")
+                    continue;
+                text += part;
+            }
+            if (rng.bounded(2) == 0) {
+                // Lone breaks put in where sixteens and blocks meet.
+                text = Reference::normalized(text);
+                for (int k = rng.bounded(3); k > 0; --k) {
+                    static const int nearBorder[] = {-2, -1, 0, 1, 14, 15, 16};
+                    const qsizetype at =
+                        std::min<qsizetype>(text.size(), 16 * rng.bounded(int(text.size() / 16)) +
+                                                             nearBorder[rng.bounded(7)] + 1);
+                    text.insert(std::max<qsizetype>(at, 0), rng.bounded(2) ? u'\r' : u'\n');
+                }
+            }
+            QStringList pieces;
+            for (qsizetype at = 0; at < text.size();) {
+                const qsizetype n = std::min<qsizetype>(text.size() - at, 1 + rng.bounded(90000));
+                pieces.append(text.mid(at, n));
+                at += n;
+            }
+            textengine::LoadedText loaded;
+            for (const QString &piece : std::as_const(pieces))
+                loaded.append(piece);
+            const QString expected = Reference::normalized(text);
+            QCOMPARE(loaded.length(), expected.size());
+            QCOMPARE(loaded.breakCount(), expected.count(u'\n'));
+            TextDocument doc;
+            doc.setText(std::move(loaded));
+            QCOMPARE(doc.toString(), expected);
+            const Reference ref{expected};
+            const QList<qsizetype> starts = ref.lineStarts();
+            QCOMPARE(doc.lineCount(), starts.size());
+            for (int i = 0; i < 200; ++i) {
+                const qsizetype line = rng.bounded(int(starts.size()));
+                QCOMPARE(doc.lineStart(line), starts[line]);
+                const qsizetype offset = rng.bounded(int(expected.size()) + 1);
+                QCOMPARE(doc.lineOfOffset(offset), Reference::lineOf(starts, offset));
+            }
+        }
+    }
+
     // Edits that split a full loaded block next to its breaks, the last of
     // which stands at 65,534, and the history putting back what they took
     // out, read back as the reference has them. CRs stand at 4k + 2.
