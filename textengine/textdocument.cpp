@@ -421,9 +421,7 @@ inline Node *mutate(Ref<Node> &p)
 // Breaks among the count from first that stand before at.
 template <class T> inline quint32 countBefore(const T *first, quint32 count, quint32 at)
 {
-    return quint32(std::lower_bound(first, first + count, at,
-                                    [](T position, quint32 value) { return position < value; }) -
-                   first);
+    return quint32(std::lower_bound(first, first + count, at) - first);
 }
 
 // Breaks of a piece before its local position pos.
@@ -1442,14 +1440,15 @@ void LoadedText::append(QStringView text)
         qsizetype span = std::min(n - pos, kBlockChars - qsizetype(had));
         if (span > 0 && pos + span < n && part[pos + span - 1] == u'\r')
             --span;
-        // A whole block: sealed from where it stands, when its breaks are.
-        if (had == 0 && span >= kBlockChars - 1 &&
-            d->sealChars(part.utf16() + pos, size_t(span), true)) {
+        // A whole block: sealed from where it stands when its breaks are CR
+        // LF, else normalised below (the check has seen a lone one already).
+        const bool whole = had == 0 && span >= kBlockChars - 1;
+        if (whole && d->sealChars(part.utf16() + pos, size_t(span), true)) {
             pos += span;
             continue;
         }
         qsizetype breaks = 0;
-        if (span > 0 && crLfOnly(part.utf16() + pos, span, breaks)) {
+        if (!whole && span > 0 && crLfOnly(part.utf16() + pos, span, breaks)) {
             d->breaks += breaks;
             d->staging.insert(d->staging.end(), part.utf16() + pos, part.utf16() + pos + span);
             pos += span;
